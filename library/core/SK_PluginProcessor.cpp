@@ -1,0 +1,167 @@
+#include "SK_PluginProcessor.h"
+#include "SK_Product.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+SK_PluginProcessor::SK_PluginProcessor (const BusesProperties& buses)
+    : juce::AudioProcessor (buses),
+      creationTime (juce::Time::getMillisecondCounter()),
+      runningInReason (isRunningInReason())
+{
+    positionInfo.resetToDefault();
+}
+
+std::unique_ptr<juce::XmlElement> SK_PluginProcessor::parseStateChunk (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes < 9)
+        return {};
+
+    const auto* bytes = static_cast<const char*> (data);
+
+    if (bytes[0] != 'V' || bytes[1] != 'C' || bytes[2] != '2' || bytes[3] != '!')
+        return {};
+
+    const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+
+    if (length <= 0)
+        return {};
+
+    // The text may end early (a zero byte) or run past the data: take what is there.
+    const auto available = juce::jmin (length, sizeInBytes - 8);
+    const auto text = juce::String::fromUTF8 (bytes + 8, available);
+    return juce::parseXML (text);
+}
+
+void SK_PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    lastHostStateTime.store (juce::Time::getMillisecondCounter());
+
+    if (auto xml = parseStateChunk (data, sizeInBytes))
+        readPresetXml (*xml, true);
+}
+
+void SK_PluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const auto numIns  = getTotalNumInputChannels();
+    const auto numOuts = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels());
+    const auto n = buffer.getNumSamples();
+
+    for (int ch = numIns; ch < numOuts; ++ch)
+        buffer.clear (ch, 0, n);
+
+    if (numIns == 1 && numOuts == 2 && n >= 1)
+        buffer.copyFrom (1, 0, buffer, 0, 0, n);
+}
+
+void SK_PluginProcessor::updatePlayHeadInfo (juce::AudioPlayHead* playHead)
+{
+    positionInfo.resetToDefault();
+
+    if (playHead != nullptr)
+    {
+        if (const auto position = playHead->getPosition())
+        {
+            if (const auto bpm = position->getBpm())
+                positionInfo.bpm = *bpm;
+
+            if (const auto sig = position->getTimeSignature())
+            {
+                positionInfo.timeSigNumerator = sig->numerator;
+                positionInfo.timeSigDenominator = sig->denominator;
+            }
+
+            if (const auto samples = position->getTimeInSamples())   positionInfo.timeInSamples = *samples;
+            if (const auto seconds = position->getTimeInSeconds())   positionInfo.timeInSeconds = *seconds;
+            if (const auto ppq = position->getPpqPosition())         positionInfo.ppqPosition = *ppq;
+
+            positionInfo.isPlaying = position->getIsPlaying();
+            positionInfo.isRecording = position->getIsRecording();
+        }
+    }
+
+    tempo = (int) positionInfo.bpm;
+    timeSigNumerator = positionInfo.timeSigNumerator;
+    timeSigDenominator = positionInfo.timeSigDenominator;
+
+    if ((double) tempo != lastTempo)
+        lastTempo = tempo;
+}
+
+juce::uint32 SK_PluginProcessor::getMillisecondsSinceCreation() const noexcept
+{
+    return juce::Time::getMillisecondCounter() - creationTime;
+}
+
+bool SK_PluginProcessor::isRunningInReason (const juce::String& hostExecutablePath)
+{
+    // Paths made on Windows still split at their backslashes.
+    const auto fileName = juce::File::createFileWithoutCheckingPath (hostExecutablePath.replaceCharacter ('\\', '/'))
+                              .getFileName();
+    return fileName.contains ("Reason");
+}
+
+bool SK_PluginProcessor::isRunningInReason()
+{
+    return isRunningInReason (juce::File::getSpecialLocation (juce::File::hostApplicationPath).getFullPathName());
+}
+
+int SK_PluginProcessor::getPluginVersionPart (const juce::String& versionLiteral, int index)
+{
+    juce::StringArray tokens;
+    tokens.addTokens (versionLiteral, ".", {});
+
+    if (! juce::isPositiveAndBelow (index, 3) || index >= tokens.size())
+        return 0;
+
+    return tokens[index].getIntValue();
+}
+
+int SK_PluginProcessor::getPluginVersionPart (int index)
+{
+    return getPluginVersionPart (SK_Product::version(), index);
+}
+
+void SK_PluginProcessor::showWarningMessage (const juce::String& text)
+{
+    if (text.isEmpty())
+        return;
+
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, SK_Product::warningTitle(), text);
+}
+
+static bool isMonoOrStereo (const juce::AudioChannelSet& set)
+{
+    return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo();
+}
+
+bool SK_PluginProcessor::busesStereoOutput (const BusesLayout& layout)
+{
+    const auto in = layout.getMainInputChannelSet(), out = layout.getMainOutputChannelSet();
+
+    if (! isMonoOrStereo (out) || out == juce::AudioChannelSet::mono())
+        return false;
+
+    if (in == juce::AudioChannelSet::mono())
+        return true;
+
+    return in == out;
+}
+
+bool SK_PluginProcessor::busesSameInAndOut (const BusesLayout& layout)
+{
+    const auto in = layout.getMainInputChannelSet(), out = layout.getMainOutputChannelSet();
+    return isMonoOrStereo (out) && in == out;
+}
+
+bool SK_PluginProcessor::busesMonoOrStereo (const BusesLayout& layout)
+{
+    const auto in = layout.getMainInputChannelSet(), out = layout.getMainOutputChannelSet();
+
+    if (! isMonoOrStereo (out))
+        return false;
+
+    if (in == juce::AudioChannelSet::mono() && out == juce::AudioChannelSet::stereo())
+        return true;
+
+    return in == out;
+}

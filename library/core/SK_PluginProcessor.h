@@ -1,0 +1,65 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+
+// Members and bodies every product processor shares: preset name, the state
+// chunk reader, the bypass path, the play-head record, the host check and the
+// version reader. A product derives from it and supplies its state reader.
+class SK_PluginProcessor : public juce::AudioProcessor
+{
+public:
+    explicit SK_PluginProcessor (const BusesProperties& buses);
+    ~SK_PluginProcessor() override = default;
+
+    juce::String getCurrentPresetName() const           { return currentPresetName; }
+    void setCurrentPresetName (const juce::String& n)   { currentPresetName = n; }
+
+    // Applies a state or preset element. `fromHostState` is true only for an
+    // element that came through setStateInformation (editor size, page, HQ).
+    // Returns false when the element was not applied (wrong tag).
+    virtual bool readPresetXml (const juce::XmlElement& element, bool fromHostState) = 0;
+
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
+
+    void updatePlayHeadInfo (juce::AudioPlayHead* playHead);
+    juce::uint32 getMillisecondsSinceCreation() const noexcept;
+
+    // Shared helpers.
+    static float crossfadeLinear (float a, float b, float t) noexcept  { return (1.0f - t) * a + t * b; }
+    static bool isRunningInReason (const juce::String& hostExecutablePath);
+    static bool isRunningInReason();
+    static juce::String toBackslashPath (const juce::String& path)     { return path.replaceCharacter ('/', '\\'); }
+    static int getPluginVersionPart (const juce::String& versionLiteral, int index);
+    static int getPluginVersionPart (int index);
+    static void showWarningMessage (const juce::String& text);
+
+    // Parses a host state chunk ("VC2!", length, XML text). Returns nullptr for
+    // anything short, mislabelled or unparsable.
+    static std::unique_ptr<juce::XmlElement> parseStateChunk (const void* data, int sizeInBytes);
+
+    // Shared isBusesLayoutSupported bodies.
+    static bool busesStereoOutput (const BusesLayout& layout);
+    static bool busesSameInAndOut (const BusesLayout& layout);
+    static bool busesMonoOrStereo (const BusesLayout& layout);
+
+    // Raised by every parameter change; the next block maps parameters once.
+    std::atomic<bool> parametersChanged { true };
+
+    juce::String currentPresetName;
+    std::atomic<juce::uint32> lastHostStateTime { 0 };
+    const juce::uint32 creationTime;
+    const bool runningInReason;
+
+    juce::AudioPlayHead::CurrentPositionInfo positionInfo;
+    int tempo = 120;
+    int timeSigNumerator = 4;
+    int timeSigDenominator = 4;
+    double lastTempo = 120.0;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SK_PluginProcessor)
+};

@@ -1,0 +1,161 @@
+#include "SK_PluginSettings.h"
+#include "SK_Product.h"
+
+SK_PluginSettings::SK_PluginSettings()
+    : settingsFileName (SK_Product::name() + ".sks")
+{
+}
+
+juce::String SK_PluginSettings::getExpectedRootTag() const
+{
+    return "SNKPLG_" + juce::String (SK_Product::pluginCodeNumber()) + "_Plugin_Settings";
+}
+
+void SK_PluginSettings::initialise()
+{
+    documentsRoot = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getFullPathName();
+
+    const auto maker = documentsRoot + "/" + getMakerFolderName();
+    const auto product = SK_Product::name();
+
+    defaultSettingsPath = maker + "/Settings/";
+    defaultPresetsPath  = maker + "/Presets/" + product + "/";
+    defaultIrFilesPath  = maker + "/IRs/" + product + "/";
+    defaultMidiMapsPath = maker + "/MIDI/" + product + "/";
+    defaultSamplesPath  = maker + "/Samples/" + product + "/";
+    presetsRoot         = maker + "/Presets/";
+
+    settingsPath = defaultSettingsPath;
+    presetsPath  = defaultPresetsPath;
+    samplesPath  = defaultSamplesPath;
+    irFilesPath  = defaultIrFilesPath;
+    midiMapsPath = defaultMidiMapsPath;
+    loadedSettingsVersion = settingsVersion;
+
+    createFolders();
+
+    const auto file = getSettingsFile();
+
+    if (file.existsAsFile())
+    {
+        loadSettings (file);
+
+        if (loadedSettingsVersion < settingsVersion)
+            saveSettings();
+    }
+    else
+    {
+        saveSettings();
+    }
+
+    const juce::File userFolder (presetsPath + "User/");
+    lastPresetFile = userFolder.isDirectory() ? userFolder : juce::File (presetsPath);
+}
+
+void SK_PluginSettings::createFolders()
+{
+    for (const auto& path : { settingsPath, midiMapsPath })
+    {
+        const juce::File folder (path);
+
+        if (! folder.isDirectory())
+            folder.createDirectory();
+    }
+}
+
+bool SK_PluginSettings::saveSettings()
+{
+    juce::XmlElement root (getExpectedRootTag());
+
+    root.setAttribute ("pluginName", SK_Product::name());
+    root.setAttribute ("settingsVersion", juce::String (settingsVersion));
+    root.setAttribute ("presetsPath", presetsPath);
+    root.setAttribute ("samplesPath", samplesPath);
+    root.setAttribute ("settingsPath", settingsPath);
+    root.setAttribute ("irFilesPath", irFilesPath);
+    root.setAttribute ("midiMapsPath", midiMapsPath);
+    root.setAttribute ("newsfeedDisabled", newsfeedDisabled ? "1" : "0");
+    root.setAttribute ("usingLegacyParameters", usingLegacyParameters ? "1" : "0");
+    root.setAttribute ("guiSizeSaved", guiSizeSaved ? "1" : "0");
+    root.setAttribute ("savedWidth", savedWidth);
+    root.setAttribute ("savedHeight", savedHeight);
+
+    if (! customSettings.empty())
+    {
+        auto* custom = root.createNewChildElement ("CUSTOM_SETTINGS");
+
+        for (const auto& entry : customSettings)
+            custom->setAttribute (entry.name, juce::var (entry.value).toString());
+    }
+
+    const auto file = getSettingsFile();
+    file.getParentDirectory().createDirectory();
+    return root.writeTo (file);
+}
+
+void SK_PluginSettings::loadSettings (const juce::File& file)
+{
+    const auto xml = juce::parseXML (file);
+
+    if (xml == nullptr)
+        return;
+
+    const auto code = juce::String (SK_Product::pluginCodeNumber());
+
+    if (xml->getTagName().equalsIgnoreCase (getExpectedRootTag()))
+    {
+        if (xml->getStringAttribute ("pluginName") != SK_Product::name())
+            return;
+
+        loadedSettingsVersion = xml->getIntAttribute ("settingsVersion", 0);
+        presetsPath  = xml->getStringAttribute ("presetsPath", defaultPresetsPath);
+        samplesPath  = xml->getStringAttribute ("samplesPath", defaultSamplesPath);
+        settingsPath = xml->getStringAttribute ("settingsPath", defaultSettingsPath);
+        irFilesPath  = xml->getStringAttribute ("irFilesPath", defaultIrFilesPath);
+        midiMapsPath = xml->getStringAttribute ("midiMapsPath", defaultMidiMapsPath);
+        newsfeedDisabled      = xml->getBoolAttribute ("newsfeedDisabled", false);
+        usingLegacyParameters = xml->getBoolAttribute ("usingLegacyParameters", false);
+        guiSizeSaved          = xml->getBoolAttribute ("guiSizeSaved", false);
+        savedWidth  = xml->getIntAttribute ("savedWidth", 960);
+        savedHeight = xml->getIntAttribute ("savedHeight", 540);
+
+        if (auto* custom = xml->getChildByName ("CUSTOM_SETTINGS"))
+        {
+            customSettings.clear();
+
+            for (int i = 0; i < custom->getNumAttributes(); ++i)
+                customSettings.push_back ({ custom->getAttributeName (i),
+                                            custom->getAttributeValue (i).getDoubleValue(),
+                                            i });
+        }
+    }
+    else if (xml->getTagName().equalsIgnoreCase (code + "_Plugin_Settings"))
+    {
+        // The older unprefixed form is replaced by a fresh file with the defaults.
+        if (file.deleteFile())
+            initialise();
+    }
+}
+
+bool SK_PluginSettings::findPresetFile (const juce::String& name)
+{
+    const juce::File presetsFolder (presetsPath);
+
+    if (! presetsFolder.isDirectory())
+        return false;
+
+    for (const auto& folder : presetsFolder.findChildFiles (juce::File::findDirectories, false))
+    {
+        for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.skp"))
+        {
+            if (file.getFileNameWithoutExtension() == name)
+            {
+                foundPresetFile = file;
+                foundPresetName = name;
+                return true;
+            }
+        }
+    }
+
+    return false;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <optional>
+
+// The general state element every product writes to host state and preset
+// files: tag <Root>_Preset, presetName, the version triple, then one normalised
+// value per parameter under its name without blanks.
+namespace SK_StateXml
+{
+    juce::String attributeNameFor (const juce::AudioProcessorParameter& parameter);
+
+    // Tag, presetName and version attributes, in that order.
+    std::unique_ptr<juce::XmlElement> createElement (const juce::String& presetName);
+
+    // One attribute per parameter in index order (optionally skipping some IDs).
+    void writeParameters (juce::XmlElement& element, const juce::AudioProcessor& processor,
+                          const juce::StringArray& skipIDs = {});
+
+    // A normalised value read from outside input: clamped to 0..1; absent or
+    // not a finite number gives nothing.
+    std::optional<float> readNormalised (const juce::XmlElement& element, const juce::String& attributeName);
+
+    bool hasStateTag (const juce::XmlElement& element);
+
+    // JUCE's default text form, as preset files are written.
+    bool writeToFile (const juce::XmlElement& element, const juce::File& file);
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+// Circular float buffer with an integer write position and a fractional read.
+// The owner sets size and sampleRate, then calls prepare(); the audio path only
+// writes and reads.
+class SK_DelayLine
+{
+public:
+    SK_DelayLine() = default;
+
+    // Allocates and zeroes the buffer, resets the smoothing (1 ms glide).
+    void prepare();
+    void clear() noexcept;
+
+    void write (float x) noexcept
+    {
+        jassert (size > 0 && (size_t) size == buffer.size());
+        writeIndex %= size;
+        buffer[(size_t) writeIndex] = x;
+        ++writeIndex;
+    }
+
+    // A delay of d, read before the next write, returns the input of d + 1
+    // writes ago (linear in between); a delay of size wraps to the newest sample.
+    float readFractional (float delay) const noexcept;
+
+    // One step of the delay-time glide toward targetDelay.
+    float stepSmoothedDelay() noexcept
+    {
+        smoothedDelay = smoothCoefficient * smoothedDelay + smoothComplement * targetDelay;
+        return smoothedDelay;
+    }
+
+    int size = 0;
+    int writeIndex = 0;
+    std::vector<float> buffer;
+    double sampleRate = 44100.0;
+    float lastInput = 0.0f;
+    float lastOutput = 0.0f;
+    float smoothCoefficient = 0.0f;
+    float smoothComplement = 1.0f;
+    float smoothedDelay = 0.0f;
+    float targetDelay = 0.0f;
+};
+
+// Smaller circular buffer whose fractional read takes the neighbours at the
+// integer part of the position and the one after it.
+class SK_SimpleDelay
+{
+public:
+    SK_SimpleDelay() : buffer (1, 0.0f) {}
+
+    // Reallocates only when the length changes; always clears.
+    void setLength (int newLength);
+    void clear() noexcept;
+
+    float readAt (float position) const noexcept;
+
+    // Position of the sample written `delay` writes ago, wrapped once.
+    float positionForDelay (int delay) const noexcept
+    {
+        int p = writeIndex - delay;
+        if (p < 0) p += length;
+        return (float) p;
+    }
+
+    void writeAndAdvance (float x) noexcept
+    {
+        buffer[(size_t) writeIndex] = x;
+        writeIndex = (writeIndex + 1) % length;
+    }
+
+    std::vector<float> buffer;
+    int length = 1;
+    int writeIndex = 0;
+    float smoothCoefficient = 0.0f;
+    float smoothComplement = 0.0f;
+    float smoothedDelay = 0.0f;
+    float minimumDelay = 0.1f;
+};

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "SK_ModSource.h"
+
+#include <vector>
+
+namespace sonderik
+{
+
+// Wavetable LFO with nine fixed shapes and two random shapes. The owner writes
+// shape, unipolar, sampleRate, frequency and increment directly (increment =
+// tableSize * frequency / sampleRate); nothing is recomputed behind its back.
+class SK_QuadratureOsc : public SK_ModSource
+{
+public:
+    enum Shape
+    {
+        sine = 0, cosine, triangle, rampUp, rampDown, square, squareSmooth,
+        blipDown, blipUp, randomHeld, randomSmooth
+    };
+
+    static constexpr int numTables = 9;
+    static constexpr int numShapes = 11;
+
+    SK_QuadratureOsc();
+    ~SK_QuadratureOsc() override = default;
+
+    void tickScaled (float rateFactor) override;   // cubic read, phase += rateFactor * increment
+    void tick() override;                          // linear read
+    float getValue() override;
+
+    void nextValue (int shapeIndex);
+    void nextValueScaled (int shapeIndex, float rateFactor);
+
+    static float interpolateLinear (const double* table, int size, float position) noexcept;
+    static float interpolateCubic (const double* table, int size, float position) noexcept;
+
+    const double* getTable (int index) const noexcept;
+
+    // Random shapes seed themselves at construction; tests and reproducible
+    // renders fix the sequence here.
+    void setRandomSeed (juce::int64 seed) noexcept { random.setSeed (seed); }
+
+    int tableSize = 4096;
+    int shape = 0;
+    bool unipolar = false;
+
+private:
+    std::vector<double> tables;   // numTables rows of tableSize values
+
+public:
+    juce::Random random;
+    double sampleRate = 44100.0;
+    float increment = 0.0f;
+    float phase = 0.0f;
+    float frequency = 0.0f;
+    double value = 0.0;
+    double heldRandom = 0.0;
+    double secondRandom = 0.0;
+    float smoothCoefficient = 0.0f;
+    float smoothComplement = 1.0f;
+    float smoothedRandom = 0.0f;
+    float heldRandomFloat = 0.0f;
+    juce::StringArray shapeNames;
+
+private:
+    void readShape (int shapeIndex, bool cubic) noexcept;
+    void advance (float step) noexcept;
+    void buildTables();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SK_QuadratureOsc)
+};
+
+} // namespace sonderik

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "SK_CombDelay.h"
+#include "SK_DelayLine.h"
+#include "SK_QuadratureOsc.h"
+#include "SK_SaturatingOnePole.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+
+// Stereo reverb of twelve modulated, damped feedback combs (six per side) fed
+// through a saturating low-cut input stage and leaving through one Schroeder
+// all-pass per side. Buffers are sized in setSampleRate; process allocates nothing.
+class SK_RoomBReverb
+{
+public:
+    static constexpr int numCombsPerSide = 6;
+
+    SK_RoomBReverb();
+    ~SK_RoomBReverb() = default;
+
+    // Sizes and clears every buffer; forces freeze off.
+    void setSampleRate (double fs);
+
+    void setSize (float x);             // 0..1; call setDecayTime afterwards
+    void setDecayTime (float ms);
+    void setDamping (float x);          // 0..1, 1 = least damping
+    void setModulation (float x);       // 0..1, depth and rate
+    void setInputGain (float g) noexcept { inputGain = g; }
+    void setLowCut (float hz);
+
+    // The comb modulators draw random values; fixing their seed makes the
+    // output reproducible.
+    void setRandomSeed (juce::int64 seed);
+
+    // Clears the audio history without reallocating.
+    void reset() noexcept;
+
+    // In place. right may be null (mono): the output is then the dry left
+    // input mixed once with the wet signal of the right side.
+    void process (float* left, float* right, float mix, int numSamples) noexcept;
+
+    double sampleRate = 44100.0;
+    float sizeFactor = 0.0f;
+    float damping = 0.2f;
+    float modulationDepth = 0.0f;
+    float inputGain = 0.5f;
+    float freezeCoefficient = 0.0f;
+    float freezeComplement = 0.0f;
+    float freezeAmount = 0.0f;
+    float freezeTarget = 0.0f;          // 0 or 1, written by the owner
+    juce::NormalisableRange<float> dampingRange { 0.2f, 0.8f, 0.0f, 1.0f };
+    std::array<SK_SaturatingOnePole, 2> inputFilters;
+    std::array<float, numCombsPerSide> combBaseMs {{ 50.0f, 56.0f, 61.0f, 68.0f, 72.0f, 78.0f }};
+    float decayTimeMs = 0.0f;
+    std::array<SK_CombDelay, 2 * numCombsPerSide> combs;      // 0..5 left, 6..11 right
+    std::array<SK_SimpleDelay, 2> outputAllpasses;
+    std::array<sonderik::SK_QuadratureOsc, numCombsPerSide> lfos;   // one per comb pair
+
+private:
+    float rightExtraMs() const noexcept { return (float) (23.0 / sampleRate * 1000.0); }
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SK_RoomBReverb)
+};
