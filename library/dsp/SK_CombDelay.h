@@ -31,8 +31,9 @@ public:
     {
         constexpr float invalidLimit = -9.94626945e17f;
 
+        modulationTargetFloat = (float) modulationTarget;
         smoothedModulation = modulationCoefficient * smoothedModulation
-                           + modulationComplement * (float) modulationTarget;
+                           + modulationComplement * modulationTargetFloat;
 
         float offset = modulationDepth * smoothedModulation;
         if (offset <= invalidLimit) offset = 0.0f;

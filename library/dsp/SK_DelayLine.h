@@ -2,7 +2,24 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cmath>
 #include <vector>
+
+// Indices are normally at most one length outside [0, size): wrap those with a
+// compare, anything further with a division.
+inline int skWrapIndex (int i, int size) noexcept
+{
+    if (i < 0)          i += size;
+    else if (i >= size) i -= size;
+
+    if (i < 0 || i >= size)
+    {
+        i %= size;
+        if (i < 0) i += size;
+    }
+
+    return i;
+}
 
 // Circular float buffer with an integer write position and a fractional read.
 // The owner sets size and sampleRate, then calls prepare(); the audio path only
@@ -19,14 +36,33 @@ public:
     void write (float x) noexcept
     {
         jassert (size > 0 && (size_t) size == buffer.size());
-        writeIndex %= size;
+        if (writeIndex >= size || writeIndex < 0)   // normally only at the end: no division per sample
+            writeIndex = ((writeIndex % size) + size) % size;
         buffer[(size_t) writeIndex] = x;
         ++writeIndex;
     }
 
     // A delay of d, read before the next write, returns the input of d + 1
     // writes ago (linear in between); a delay of size wraps to the newest sample.
-    float readFractional (float delay) const noexcept;
+    float readFractional (float delay) const noexcept
+    {
+        jassert (size > 0 && (size_t) size == buffer.size());
+
+        // A negative or non-finite delay (a runaway modulation) reads as no
+        // delay rather than indexing outside the buffer.
+        if (! (delay >= 0.0f) || ! std::isfinite (delay))
+            delay = 0.0f;
+
+        float p = (float) writeIndex - delay;
+        if (p >= (float) size) p -= (float) size;
+        if (p < 0.0f)          p += (float) size;
+
+        const int whole = (int) p;
+        const float f = p - (float) whole;
+        const int i0 = skWrapIndex (whole - 1, size);
+        const int i1 = skWrapIndex (whole, size);
+        return (1.0f - f) * buffer[(size_t) i0] + f * buffer[(size_t) i1];
+    }
 
     // One step of the delay-time glide toward targetDelay.
     float stepSmoothedDelay() noexcept
@@ -58,7 +94,14 @@ public:
     void setLength (int newLength);
     void clear() noexcept;
 
-    float readAt (float position) const noexcept;
+    float readAt (float position) const noexcept
+    {
+        const int whole = (int) position;
+        const float f = position - (float) whole;
+        const int i0 = skWrapIndex (whole, length);
+        const int i1 = skWrapIndex (whole + 1, length);
+        return (1.0f - f) * buffer[(size_t) i0] + f * buffer[(size_t) i1];
+    }
 
     // Position of the sample written `delay` writes ago, wrapped once.
     float positionForDelay (int delay) const noexcept

@@ -7,10 +7,20 @@ namespace sonderik
 
 namespace
 {
+    // Table positions are normally within one length of the range: no
+    // division per read unless they are further out.
     inline int wrapIndex (int i, int size) noexcept
     {
-        i %= size;
-        return i < 0 ? i + size : i;
+        if (i < 0)          i += size;
+        else if (i >= size) i -= size;
+
+        if (i < 0 || i >= size)
+        {
+            i %= size;
+            if (i < 0) i += size;
+        }
+
+        return i;
     }
 }
 
