@@ -53,13 +53,13 @@ void SK_PluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer,
         buffer.copyFrom (1, 0, buffer, 0, 0, n);
 }
 
-void SK_PluginProcessor::updatePlayHeadInfo (juce::AudioPlayHead* playHead)
+void SK_PluginProcessor::updatePlayHeadInfo (juce::AudioPlayHead* head)
 {
     positionInfo.resetToDefault();
 
-    if (playHead != nullptr)
+    if (head != nullptr)
     {
-        if (const auto position = playHead->getPosition())
+        if (const auto position = head->getPosition())
         {
             if (const auto bpm = position->getBpm())
                 positionInfo.bpm = *bpm;

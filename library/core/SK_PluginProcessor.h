@@ -25,7 +25,7 @@ public:
     void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlockBypassed;
 
-    void updatePlayHeadInfo (juce::AudioPlayHead* playHead);
+    void updatePlayHeadInfo (juce::AudioPlayHead* head);
     juce::uint32 getMillisecondsSinceCreation() const noexcept;
 
     // Shared helpers.
