@@ -1,5 +1,8 @@
 #include "SK_JsonRequest.h"
 
+#include <condition_variable>
+#include <thread>
+
 SK_JsonRequest::SK_JsonRequest (const juce::String& baseUrl)
     : url (baseUrl)
 {
@@ -65,8 +68,17 @@ juce::String SK_JsonRequest::headersToString (const juce::StringPairArray& heade
 
 void SK_JsonRequest::cancel()
 {
+    {
+        const std::lock_guard<std::mutex> guard (streamLock);
+        cancelled = true;
+    }
+
+    cancelActiveStream();
+}
+
+void SK_JsonRequest::cancelActiveStream()
+{
     const std::lock_guard<std::mutex> guard (streamLock);
-    cancelled = true;
 
     // WebInputStream::cancel is made for this: it ends a blocking connect or
     // read on the other thread within one network poll.
@@ -86,13 +98,50 @@ SK_JsonResponse SK_JsonRequest::fail()
     return response;
 }
 
+struct SK_JsonRequest::Watchdog
+{
+    Watchdog (SK_JsonRequest& request, int timeoutMs)
+    {
+        if (timeoutMs <= 0)
+            return;
+
+        thread = std::thread ([this, &request, timeoutMs]
+        {
+            std::unique_lock<std::mutex> l (mutex);
+
+            if (! wake.wait_for (l, std::chrono::milliseconds (timeoutMs), [this] { return finished; }))
+                request.cancelActiveStream();
+        });
+    }
+
+    ~Watchdog()
+    {
+        if (! thread.joinable())
+            return;
+
+        {
+            const std::lock_guard<std::mutex> l (mutex);
+            finished = true;
+        }
+
+        wake.notify_all();
+        thread.join();
+    }
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool finished = false;
+    std::thread thread;
+};
+
 SK_JsonResponse SK_JsonRequest::execute()
 {
     response = {};
 
     auto target = url.getChildURL (endpoint);
+    const auto hasBody = jsonBody.getProperties().size() > 0;
 
-    if (jsonBody.getProperties().size() > 0)
+    if (hasBody)
     {
         juce::MemoryOutputStream json;
         jsonBody.writeAsJSON (json, 0, false, 20);
@@ -101,7 +150,9 @@ SK_JsonResponse SK_JsonRequest::execute()
 
     // The stream is made here rather than by URL::createInputStream so that
     // cancel() can reach it while it is still connecting.
-    juce::WebInputStream stream (target, true);
+    // Without a body this is a plain request: no POST machinery, no
+    // Content-Length.
+    juce::WebInputStream stream (target, hasBody);
 
     const auto extraHeaders = headersToString (requestHeaders);
 
@@ -138,6 +189,10 @@ SK_JsonResponse SK_JsonRequest::execute()
     if (registration.wasCancelled || (progressCallback && ! progressCallback()))
         return fail();
 
+    // A blocked connect or read cannot look at the clock, so a watchdog ends
+    // the exchange when the time is up.
+    Watchdog watchdog (*this, readTimeoutMs);
+
     const auto connected = stream.connect (nullptr);
     response.statusCode = juce::jmax (0, stream.getStatusCode());
     response.headers = stream.getResponseHeaders();
@@ -145,16 +200,12 @@ SK_JsonResponse SK_JsonRequest::execute()
     if (! connected || stream.isError())
         return fail();
 
-    const auto startTime = juce::Time::getMillisecondCounter();
     juce::MemoryOutputStream bodyBytes;
     char buffer[1024];
 
     while (! stream.isExhausted())
     {
         if (progressCallback && ! progressCallback())
-            return fail();
-
-        if (readTimeoutMs > 0 && juce::Time::getMillisecondCounter() - startTime > (juce::uint32) readTimeoutMs)
             return fail();
 
         const auto numRead = stream.read (buffer, (int) sizeof (buffer));

@@ -25,8 +25,8 @@ public:
 
     static juce::String headersToString (const juce::StringPairArray& headers);
 
-    // Limits the whole exchange once connected; 0 = only the connection and
-    // stall time-outs apply.
+    // Limits the whole exchange, connecting included; 0 = only the connection
+    // time-out (which also drops a server that stalls) applies.
     void setReadTimeout (int milliseconds)                         { readTimeoutMs = milliseconds; }
 
     // Asked before connecting and between chunks of the body; returning false
@@ -47,7 +47,9 @@ public:
     juce::DynamicObject jsonBody;
 
 private:
+    struct Watchdog;
     SK_JsonResponse fail();
+    void cancelActiveStream();
 
     int readTimeoutMs = 0;
     std::function<bool()> progressCallback;
