@@ -1,0 +1,382 @@
+#include <gtest/gtest.h>
+
+#include "AllocationCounter.h"
+#include "SK_CabinetIrGenerator.h"
+#include "dsp/Z9300DualCab.h"
+
+#include <cmath>
+#include <thread>
+
+namespace
+{
+constexpr double pi = 3.141592653589793;
+
+juce::File testFolder()
+{
+    auto f = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("cabinet-tests");
+    f.createDirectory();
+    return f;
+}
+
+juce::AudioBuffer<float> voicedImpulse (double rate, int length)
+{
+    return SK_CabinetIrGenerator::synthesise (cabinetFactoryVoicings[2], rate, length);
+}
+
+juce::File writeWav (const juce::String& name, double rate, int length)
+{
+    auto file = testFolder().getChildFile (name);
+    file.getParentDirectory().createDirectory();
+    EXPECT_TRUE (SK_CabinetIrGenerator::writeWav (file, voicedImpulse (rate, length), rate));
+    return file;
+}
+
+juce::File writeText (const juce::String& name, const juce::String& text)
+{
+    auto file = testFolder().getChildFile (name);
+    file.getParentDirectory().createDirectory();
+    EXPECT_TRUE (file.replaceWithText (text, false, false, nullptr));
+    return file;
+}
+
+int pendingLength (Z9300CabChannel& cab)
+{
+    const juce::SpinLock::ScopedLockType lock (cab.slotLock);
+    return cab.pending ? cab.pendingImpulse.getNumSamples() : -1;
+}
+
+// Sine of the given frequency on every channel.
+void fillSine (juce::AudioBuffer<float>& b, int startSample, double hz, double fs)
+{
+    for (int c = 0; c < b.getNumChannels(); ++c)
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            b.setSample (c, i, (float) (0.5 * std::sin (2.0 * pi * hz * (startSample + i) / fs)));
+}
+
+double rms (const juce::AudioBuffer<float>& b, int channel)
+{
+    return b.getRMSLevel (channel, 0, b.getNumSamples());
+}
+
+struct DualCabFixture
+{
+    static constexpr double fs = 44100.0;
+    static constexpr int block = 256;
+    Z9300DualCab cab;
+
+    explicit DualCabFixture (int channels = 2)
+    {
+        cab.prepare (fs);
+        cab.prepare (juce::dsp::ProcessSpec { fs, (juce::uint32) block, (juce::uint32) channels });
+        for (auto* side : { &cab.cabA, &cab.cabB })
+            for (auto& p : side->powerSmoother)
+                p.target = 1.0f;
+    }
+
+    // Runs a 1 kHz sine long enough for every smoother to settle; returns
+    // the RMS of each output channel over the last block.
+    std::pair<double, double> settle (int channels = 2, double seconds = 0.4)
+    {
+        juce::AudioBuffer<float> b (channels, block);
+        const int blocks = (int) (seconds * fs / block);
+        for (int k = 0; k < blocks; ++k)
+        {
+            fillSine (b, k * block, 1000.0, fs);
+            cab.process (b);
+        }
+        return { rms (b, 0), channels > 1 ? rms (b, 1) : 0.0 };
+    }
+};
+}
+
+TEST (CabinetImpulseFiles, WavAndSnkIrAreCutToHalfASecondAtTheHostRate)
+{
+    // A 2 s response at 48 kHz, read while the host runs at 44.1 kHz.
+    const auto wav = writeWav ("long.wav", 48000.0, 96000);
+    const auto snk = testFolder().getChildFile ("long.snkIR");
+    ASSERT_TRUE (SK_CabinetIrGenerator::writeSnkIr (snk, voicedImpulse (48000.0, 96000), 48000.0));
+
+    for (const auto& file : { wav, snk })
+    {
+        Z9300CabChannel cab;
+        cab.prepare (44100.0);
+        cab.loadImpulseResponse (file.getFullPathName());
+
+        EXPECT_EQ (pendingLength (cab), 22050) << file.getFileName();
+        EXPECT_EQ (cab.pendingSampleRate, 48000.0);
+        EXPECT_EQ (cab.pendingImpulse.getNumChannels(), 1);
+        EXPECT_EQ (cab.currentImpulseFile, file.getFullPathName());
+        EXPECT_TRUE (cab.impulseChanged.load());
+    }
+
+    // The decoded .snkIR carries the same samples as the WAV.
+    Z9300CabChannel a, b;
+    a.loadImpulseResponse (wav.getFullPathName());
+    b.loadImpulseResponse (snk.getFullPathName());
+    for (int i = 0; i < 22050; i += 97)
+        ASSERT_EQ (a.pendingImpulse.getSample (0, i), b.pendingImpulse.getSample (0, i)) << i;
+
+    // A short file keeps its own length; the cut follows the last set-up rate.
+    const auto shortWav = writeWav ("short.wav", 44100.0, 4410);
+    Z9300CabChannel c;
+    c.prepare (96000.0);
+    c.loadImpulseResponse (shortWav.getFullPathName());
+    EXPECT_EQ (pendingLength (c), 4410);
+    c.loadImpulseResponse (wav.getFullPathName());
+    EXPECT_EQ (pendingLength (c), 48000);
+}
+
+TEST (CabinetImpulseFiles, ExtensionDecidesTheReaderThroughTheFileName)
+{
+    const auto audio = SK_CabinetIrGenerator::encodeWav (voicedImpulse (44100.0, 1000), 44100.0);
+
+    struct Case { const char* name; bool asAudio; bool loads; };
+    const Case cases[] = {
+        { "upper.SNKIR", true, true },            // other case: read as audio, not decoded
+        { "noextension", true, true },
+        { "old.irs/cab", true, true },            // the only dot is in a folder name
+        { "cab.aiff.snkIR", false, true },
+        { "upper-text.SNKIR", false, false },     // Base64 text read as audio: no format accepts it
+    };
+
+    for (const auto& c : cases)
+    {
+        auto file = testFolder().getChildFile (c.name);
+        file.getParentDirectory().createDirectory();
+        if (c.asAudio)
+            ASSERT_TRUE (file.replaceWithData (audio.getData(), audio.getSize()));
+        else
+            ASSERT_TRUE (file.replaceWithText (SK_CabinetIrGenerator::encodeSnkIr (audio), false, false, nullptr));
+
+        Z9300CabChannel cab;
+        cab.loadImpulseResponse (file.getFullPathName());
+        EXPECT_EQ (pendingLength (cab), c.loads ? 1000 : -1) << c.name;
+        EXPECT_EQ (cab.currentImpulseFile, c.loads ? file.getFullPathName() : juce::String()) << c.name;
+    }
+}
+
+TEST (CabinetImpulseFiles, UnreadableFilesKeepThePreviousResponseAndName)
+{
+    const auto good = writeWav ("good.wav", 44100.0, 2000);
+    const auto base64 = SK_CabinetIrGenerator::encodeSnkIr (SK_CabinetIrGenerator::encodeWav (voicedImpulse (44100.0, 500), 44100.0));
+    const auto half = base64.length() / 2;
+
+    juce::MemoryBlock noHeader;
+    noHeader.setSize (4000, true);
+
+    const juce::String badPaths[] = {
+        "",
+        testFolder().getChildFile ("missing.wav").getFullPathName(),
+        testFolder().getChildFile ("missing.snkIR").getFullPathName(),
+        testFolder().getFullPathName(),                                                   // a folder
+        writeText ("trailing-newline.snkIR", base64 + "\n").getFullPathName(),
+        writeText ("line-break.snkIR", base64.substring (0, half) + "\n" + base64.substring (half)).getFullPathName(),
+        writeText ("crlf.snkIR", base64.substring (0, half) + "\r\n" + base64.substring (half)).getFullPathName(),
+        writeText ("space.snkIR", " " + base64).getFullPathName(),
+        writeText ("truncated.snkIR", base64.dropLastCharacters (1)).getFullPathName(),
+        writeText ("not-audio.snkIR", juce::Base64::toBase64 ("just some text")).getFullPathName(),
+        writeText ("empty.snkIR", {}).getFullPathName(),
+        writeText ("text.wav", "RIFF but not really").getFullPathName(),
+        "relative/good.wav",
+    };
+
+    Z9300CabChannel cab;
+    cab.loadImpulseResponse (good.getFullPathName());
+    ASSERT_EQ (pendingLength (cab), 2000);
+
+    for (const auto& path : badPaths)
+    {
+        {
+            const juce::SpinLock::ScopedLockType lock (cab.slotLock);
+            cab.pending = false;   // as if the audio thread had taken it
+        }
+        cab.impulseChanged = false;
+
+        cab.loadImpulseResponse (path);
+
+        EXPECT_EQ (pendingLength (cab), -1) << path;
+        EXPECT_FALSE (cab.impulseChanged.load()) << path;
+        EXPECT_EQ (cab.currentImpulseFile, good.getFullPathName()) << path;
+    }
+}
+
+TEST (CabinetHandOver, AudioThreadMovesThePendingImpulseAndNeverWaits)
+{
+    DualCabFixture f;
+    const auto wav = writeWav ("handover.wav", 44100.0, 3000);
+    f.cab.cabA.loadImpulseResponse (wav.getFullPathName());
+    juce::AudioBuffer<float> b (2, 64);
+
+    {
+        // The loading side holds the slot: the block runs and leaves it pending.
+        const juce::SpinLock::ScopedLockType lock (f.cab.cabA.slotLock);
+        b.clear();
+        f.cab.process (b);
+        EXPECT_TRUE (f.cab.cabA.pending);
+        EXPECT_EQ (f.cab.cabA.pendingImpulse.getNumSamples(), 3000);
+    }
+
+    b.clear();
+    f.cab.process (b);
+    EXPECT_FALSE (f.cab.cabA.pending);
+    EXPECT_EQ (f.cab.cabA.pendingImpulse.getNumSamples(), 0);   // moved, not copied
+    EXPECT_EQ (f.cab.cabA.currentImpulseFile, wav.getFullPathName());
+}
+
+TEST (CabinetHandOver, LoadedResponseShapesTheOutput)
+{
+    // A response that is a single tap 100 samples late.
+    juce::AudioBuffer<float> tap (1, 400);
+    tap.clear();
+    tap.setSample (0, 100, 0.5f);
+    const auto file = testFolder().getChildFile ("tap.wav");
+    ASSERT_TRUE (SK_CabinetIrGenerator::writeWav (file, tap, 44100.0));
+
+    DualCabFixture f (1);
+    f.cab.cabA.loadImpulseResponse (file.getFullPathName());
+    f.cab.blendSmoother[0].value = f.cab.blendSmoother[0].target = 0.0f;
+
+    // The convolution's loader builds the engine off the audio thread; keep
+    // feeding blocks until an impulse comes out late.
+    juce::AudioBuffer<float> b (1, 256);
+    int peakAt = -1;
+    for (int attempt = 0; attempt < 400 && peakAt < 0; ++attempt)
+    {
+        f.cab.cabA.powerSmoother[0].value = 1.0f;
+        b.clear();
+        b.setSample (0, 0, 1.0f);
+        f.cab.process (b);
+        const auto* d = b.getReadPointer (0);
+        const int at = (int) (std::max_element (d, d + 256, [] (float x, float y) { return std::abs (x) < std::abs (y); }) - d);
+        if (at > 50)
+            peakAt = at;
+        else
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+
+        // Let the tail of this attempt die out before the next.
+        for (int k = 0; k < 4; ++k) { b.clear(); f.cab.process (b); }
+    }
+
+    EXPECT_NEAR (peakAt, 100, 3);
+}
+
+TEST (DualCab, ProcessingNeverAllocatesWhateverTheBlockLength)
+{
+    DualCabFixture f;
+    f.cab.cabA.loadImpulseResponse (writeWav ("alloc-a.wav", 44100.0, 8000).getFullPathName());
+    f.cab.cabB.loadImpulseResponse (writeWav ("alloc-b.wav", 48000.0, 8000).getFullPathName());
+
+    const int lengths[] = { 256, 17, 1, 255, 128, 64, 256, 3, 200, 600, 1000, 256 };   // the last ones exceed the prepared size
+    juce::AudioBuffer<float> big (2, 1024);
+    big.clear();
+
+    // Warm-up block performs the impulse hand-over.
+    {
+        juce::AudioBuffer<float> view (big.getArrayOfWritePointers(), 2, 256);
+        f.cab.process (view);
+    }
+
+    for (int round = 0; round < 20; ++round)
+    {
+        for (int n : lengths)
+        {
+            juce::AudioBuffer<float> view (big.getArrayOfWritePointers(), 2, n);
+            fillSine (view, 0, 440.0, 44100.0);
+            AllocationCounter counter;
+            f.cab.process (view);
+            ASSERT_EQ (counter.count(), 0u) << "block of " << n;
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+
+    // A mono block through the stereo-prepared cabinet, and a fresh load handed over.
+    f.cab.cabA.loadImpulseResponse (writeWav ("alloc-c.wav", 44100.0, 5000).getFullPathName());
+    juce::AudioBuffer<float> mono (big.getArrayOfWritePointers(), 1, 100);
+    AllocationCounter counter;
+    f.cab.process (mono);
+    EXPECT_EQ (counter.count(), 0u);
+    EXPECT_FALSE (f.cab.cabA.pending);
+}
+
+TEST (DualCab, EqualPowerBlendLaw)
+{
+    struct Case { float blend; bool sideA; double expected; };
+    const Case cases[] = {
+        { 0.0f, true, 1.0 },      { 0.0f, false, 0.0 },
+        { 0.5f, true, 0.70710678 }, { 0.5f, false, 0.70710678 },
+        { 1.0f, true, 0.0 },      { 1.0f, false, 1.0 },
+        { 0.25f, true, std::sin (0.75 * pi / 2) }, { 0.25f, false, std::sin (0.25 * pi / 2) },
+    };
+
+    // Reference: side A alone at blend 0 (the same response on both sides).
+    DualCabFixture reference;
+    for (auto& p : reference.cab.cabB.powerSmoother) p.target = 0.0f;
+    const double full = reference.settle().first;
+    ASSERT_GT (full, 0.1);
+
+    for (const auto& c : cases)
+    {
+        DualCabFixture f;
+        for (auto& p : (c.sideA ? f.cab.cabB : f.cab.cabA).powerSmoother)
+            p.target = 0.0f;
+        for (auto& s : f.cab.blendSmoother)
+            s.target = c.blend;
+
+        const auto out = f.settle();
+        EXPECT_NEAR (out.first / full, c.expected, 2.0e-3) << "blend " << c.blend << (c.sideA ? " side A" : " side B");
+        EXPECT_NEAR (out.second / full, c.expected, 2.0e-3);
+    }
+}
+
+TEST (DualCab, PanVolumeAndMono)
+{
+    DualCabFixture reference;
+    for (auto& p : reference.cab.cabB.powerSmoother) p.target = 0.0f;
+    reference.cab.panGains[0][0] = reference.cab.panGains[1][0] = 1.0f;
+    const double unity = reference.settle().first;
+
+    struct Case { double theta; float volume; };
+    const Case cases[] = { { 0.0, 1.0f }, { pi / 4, 1.0f }, { pi / 2, 1.0f }, { pi / 6, 0.5f } };
+
+    for (const auto& c : cases)
+    {
+        DualCabFixture f;
+        for (auto& p : f.cab.cabB.powerSmoother) p.target = 0.0f;
+        f.cab.panGains[0][0] = (float) std::cos (c.theta);
+        f.cab.panGains[1][0] = (float) std::sin (c.theta);
+        f.cab.volume[0] = c.volume;
+
+        const auto out = f.settle();
+        EXPECT_NEAR (out.first / unity, std::cos (c.theta) * c.volume, 2.0e-3) << c.theta;
+        EXPECT_NEAR (out.second / unity, std::sin (c.theta) * c.volume, 2.0e-3) << c.theta;
+    }
+
+    // Mono: only the channel-0 gain applies, so a centred pan lowers the side by 3 dB.
+    DualCabFixture mono (1);
+    for (auto& p : mono.cab.cabB.powerSmoother) p.target = 0.0f;
+    const auto out = mono.settle (1);
+    EXPECT_NEAR (20.0 * std::log10 (out.first / unity), -3.01, 0.02);
+}
+
+TEST (DualCab, SidePowerOffSilencesAndBadInputStaysFinite)
+{
+    DualCabFixture f;
+    for (auto& p : f.cab.cabA.powerSmoother) p.target = 0.0f;   // CAB1 off, blend 0: nothing heard
+    const auto out = f.settle (2, 0.5);
+    EXPECT_LT (out.first, 1.0e-6);
+    EXPECT_LT (out.second, 1.0e-6);
+
+    DualCabFixture g;
+    juce::AudioBuffer<float> b (2, 256);
+    fillSine (b, 0, 1000.0, 44100.0);
+    b.setSample (0, 10, std::numeric_limits<float>::quiet_NaN());
+    b.setSample (1, 20, std::numeric_limits<float>::infinity());
+    for (int k = 0; k < 20; ++k)
+    {
+        g.cab.process (b);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 256; ++i)
+                ASSERT_TRUE (std::isfinite (b.getSample (c, i)));
+        fillSine (b, (k + 1) * 256, 1000.0, 44100.0);
+    }
+}
