@@ -1,0 +1,95 @@
+#include "SK_StandaloneFilterApp.h"
+#include "SK_Product.h"
+
+// A deliverable whose properties live in a shared maker folder names it here;
+// otherwise the folder is named after the application.
+#ifndef SK_STANDALONE_SETTINGS_FOLDER
+ #define SK_STANDALONE_SETTINGS_FOLDER ""
+#endif
+
+namespace sonderik
+{
+
+SK_StandaloneFilterApp::SK_StandaloneFilterApp()
+{
+    appProperties.setStorageParameters (makePropertiesOptions (SK_Product::name(), getSettingsFolderName()));
+}
+
+juce::String SK_StandaloneFilterApp::getSettingsFolderName()
+{
+    const juce::String folder (SK_STANDALONE_SETTINGS_FOLDER);
+    return folder.isNotEmpty() ? folder : SK_Product::name();
+}
+
+juce::PropertiesFile::Options SK_StandaloneFilterApp::makePropertiesOptions (const juce::String& applicationName,
+                                                                             const juce::String& settingsFolder)
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName     = applicationName;
+    options.filenameSuffix      = ".settings";
+    options.osxLibrarySubFolder = "Application Support";
+    options.folderName          = ".config/" + settingsFolder;
+    options.storageFormat       = juce::PropertiesFile::storeAsXML;
+    options.millisecondsBeforeSaving = 3000;
+    options.commonToAllUsers    = false;
+    options.ignoreCaseOfKeyNames = false;
+    return options;
+}
+
+const juce::String SK_StandaloneFilterApp::getApplicationName()
+{
+    return SK_Product::name();
+}
+
+const juce::String SK_StandaloneFilterApp::getApplicationVersion()
+{
+    return SK_Product::version();
+}
+
+SK_StandaloneFilterWindow* SK_StandaloneFilterApp::createWindow()
+{
+    return new SK_StandaloneFilterWindow (getApplicationName(),
+                                          juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+                                          appProperties.getUserSettings(), false, {}, nullptr, {}, false);
+}
+
+void SK_StandaloneFilterApp::initialise (const juce::String&)
+{
+    mainWindow.reset (createWindow());
+    mainWindow->setVisible (true);
+}
+
+void SK_StandaloneFilterApp::shutdown()
+{
+    mainWindow = nullptr;
+    appProperties.saveIfNeeded();
+}
+
+void SK_StandaloneFilterApp::systemRequestedQuit()
+{
+    if (mainWindow != nullptr)
+        mainWindow->getPluginHolder()->savePluginState();
+
+    // Open dialogs are dismissed first (oldest to topmost); the quit is then
+    // tried again once they have gone.
+    auto* modalManager = juce::ModalComponentManager::getInstance();
+    const auto numModal = modalManager->getNumModalComponents();
+
+    if (numModal == 0)
+    {
+        quit();
+        return;
+    }
+
+    for (int i = numModal; --i >= 0;)
+        if (auto* c = modalManager->getModalComponent (i))
+            c->exitModalState (0);
+
+    juce::Timer::callAfterDelay (100, []
+    {
+        if (auto* app = juce::JUCEApplicationBase::getInstance())
+            app->systemRequestedQuit();
+    });
+}
+
+} // namespace sonderik

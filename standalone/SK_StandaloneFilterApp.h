@@ -1,0 +1,39 @@
+#pragma once
+
+#include "SK_StandaloneFilterWindow.h"
+
+namespace sonderik
+{
+
+// The application object of a standalone deliverable. Its name and version
+// are the compiling product's; the properties file lies in
+// ~/.config/<settings folder>/<name>.settings.
+class SK_StandaloneFilterApp : public juce::JUCEApplication
+{
+public:
+    SK_StandaloneFilterApp();
+    ~SK_StandaloneFilterApp() override = default;
+
+    const juce::String getApplicationName() override;
+    const juce::String getApplicationVersion() override;
+    bool moreThanOneInstanceAllowed() override                  { return true; }
+    void initialise (const juce::String&) override;
+    void shutdown() override;
+    void anotherInstanceStarted (const juce::String&) override  {}
+    void systemRequestedQuit() override;
+
+    virtual SK_StandaloneFilterWindow* createWindow();
+
+    // The properties options every standalone deliverable uses.
+    static juce::PropertiesFile::Options makePropertiesOptions (const juce::String& applicationName,
+                                                                const juce::String& settingsFolder);
+    static juce::String getSettingsFolderName();
+
+    SK_StandaloneFilterWindow* getMainWindow() const noexcept   { return mainWindow.get(); }
+
+protected:
+    juce::ApplicationProperties appProperties;
+    std::unique_ptr<SK_StandaloneFilterWindow> mainWindow;
+};
+
+} // namespace sonderik
