@@ -1,5 +1,6 @@
 // The holder's block path, driven through a stand-in device so block sizes
 // and input data are exactly what the test hands in.
+#include "FakeAudioDevice.h"
 #include "StandaloneTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -9,40 +10,6 @@ using sonderik::SK_StandalonePluginHolder;
 
 namespace
 {
-class FakeDevice : public juce::AudioIODevice
-{
-public:
-    FakeDevice (int bufferSizeIn, int numIns, int numOuts)
-        : AudioIODevice ("Fake", "Fake"), bufferSize (bufferSizeIn)
-    {
-        ins.setRange (0, numIns, true);
-        outs.setRange (0, numOuts, true);
-    }
-
-    juce::StringArray getOutputChannelNames() override        { return { "L", "R" }; }
-    juce::StringArray getInputChannelNames() override         { return { "L", "R" }; }
-    juce::Array<double> getAvailableSampleRates() override    { return { 44100.0 }; }
-    juce::Array<int> getAvailableBufferSizes() override       { return { bufferSize }; }
-    int getDefaultBufferSize() override                       { return bufferSize; }
-    juce::String open (const juce::BigInteger&, const juce::BigInteger&, double, int) override { return {}; }
-    void close() override                                     {}
-    bool isOpen() override                                    { return true; }
-    void start (juce::AudioIODeviceCallback*) override        {}
-    void stop() override                                      {}
-    bool isPlaying() override                                 { return true; }
-    juce::String getLastError() override                      { return {}; }
-    int getCurrentBufferSizeSamples() override                { return bufferSize; }
-    double getCurrentSampleRate() override                    { return 44100.0; }
-    int getCurrentBitDepth() override                         { return 32; }
-    juce::BigInteger getActiveOutputChannels() const override { return outs; }
-    juce::BigInteger getActiveInputChannels() const override  { return ins; }
-    int getOutputLatencyInSamples() override                  { return 0; }
-    int getInputLatencyInSamples() override                   { return 0; }
-
-    int bufferSize;
-    juce::BigInteger ins, outs;
-};
-
 // A holder without settings and without a JACK server: no device opens, so
 // only the stand-in device drives it.
 struct HolderWithFakeDevice : public ::testing::Test
@@ -78,7 +45,7 @@ struct HolderWithFakeDevice : public ::testing::Test
         lastOutputPeak = out.getMagnitude (0, numSamples);
     }
 
-    FakeDevice device { 512, 2, 2 };
+    FakeDevice device { "Fake Device", {} };
     std::unique_ptr<SK_StandalonePluginHolder> holder;
     ProbeProcessor* probe = nullptr;
     float lastOutputPeak = 0.0f;
