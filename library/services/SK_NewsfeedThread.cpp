@@ -19,8 +19,7 @@ void SK_NewsfeedThread::stop()
 {
     // The request listens for the exit signal and abandons its exchange, so
     // waiting without a limit is safe and the thread is never killed.
-    signalThreadShouldExit();
-    waitForThreadToExit (-1);
+    stopThread (-1);
 }
 
 void SK_NewsfeedThread::run()

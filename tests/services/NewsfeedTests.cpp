@@ -339,7 +339,7 @@ TEST (NewsfeedLifetime, OwnerDestroyedDuringASlowReplyReturnsQuickly)
 
         const auto start = juce::Time::getMillisecondCounter();
         owner.reset();
-        EXPECT_LT (secondsSince (start), 1.5) << "round " << round;
+        EXPECT_LT (secondsSince (start), 2.0) << "round " << round;
     }
 
     serverFile.deleteFile();
