@@ -48,3 +48,4 @@ function(sk_link_system_libraries target)
         PkgConfig::SK_SYSTEM_LIBS PkgConfig::SK_CURL PkgConfig::SK_JACK
         PkgConfig::SK_ALSA PkgConfig::SK_FONTS)
 endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/SKArt.cmake")

@@ -1,0 +1,147 @@
+#include "SK_TextButton.h"
+
+using namespace juce;
+
+namespace
+{
+    Colour withAlphaByte (Colour c, float alpha)
+    {
+        const uint8 a = alpha <= 0.0f ? 0 : alpha >= 1.0f ? 255 : (uint8) roundToInt (alpha * 255.0f);
+        return c.withAlpha (a);
+    }
+}
+
+void SK_TextButton::SK_TextButtonLAF::drawButtonBackground (Graphics& g, Button& button, const Colour& backgroundColour,
+                                                            bool isHighlighted, bool isDown)
+{
+    auto base = backgroundColour.withMultipliedSaturation (button.hasKeyboardFocus (true) ? 1.3f : 0.9f)
+                                .withMultipliedAlpha (button.isEnabled() ? 0.9f : 0.5f);
+    if (isDown || isHighlighted)
+        base = base.contrasting (isDown ? 0.2f : 0.1f);
+
+    const float w = (float) button.getWidth() - 1.0f, h = (float) button.getHeight() - 1.0f;
+    if (w <= 0.0f || h <= 0.0f)
+        return;
+
+    const float corner = jmin (15.0f, jmin (w, h) * 0.45f);
+    const float t = corner * 0.1f;
+
+    if (frame)
+    {
+        g.setColour (button.findColour (TextButton::textColourOnId));
+        g.drawRect (Rectangle<float> (0.0f, 0.0f, (float) button.getWidth(), (float) button.getHeight()), t);
+    }
+
+    g.setColour (base);
+    g.fillRect (Rectangle<float> (0.5f + t * 0.5f, 0.5f + t * 0.5f, w - t, h - t));
+}
+
+Font SK_TextButton::SK_TextButtonLAF::getTextButtonFont (TextButton&, int)
+{
+    return buttonFont;
+}
+
+void SK_TextButton::SK_TextButtonLAF::drawButtonText (Graphics& g, TextButton& button, bool, bool)
+{
+    g.setFont (buttonFont);
+    g.setColour (button.findColour (button.getToggleState() ? TextButton::textColourOnId : TextButton::textColourOffId)
+                     .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+    g.drawText (button.getButtonText(),
+                Rectangle<int> (0, 0, (int) (button.getWidth() * 0.98f), (int) (button.getHeight() * 0.98f)),
+                Justification::centred, true);
+}
+
+void SK_TextButton::SK_TextButtonLAF::drawBubble (Graphics& g, BubbleComponent& bubble, const Point<float>&,
+                                                  const Rectangle<float>& body)
+{
+    Path p;
+    p.addRoundedRectangle (body, 6.0f);
+    g.setColour (bubble.findColour (BubbleComponent::backgroundColourId));
+    g.fillPath (p);
+    g.setColour (bubble.findColour (BubbleComponent::outlineColourId));
+    g.strokePath (p, PathStrokeType (2.0f));
+}
+
+//==============================================================================
+SK_TextButton::SK_TextButton (Colour textOff, Colour textOn)
+    : TextButton (String())
+{
+    lookAndFeel.setColour (TextButton::buttonColourId, Colour (0x00000000));
+    lookAndFeel.setColour (TextButton::buttonOnColourId, Colour (0x00000000));
+    lookAndFeel.setColour (TextButton::textColourOffId, textOff);
+    lookAndFeel.setColour (TextButton::textColourOnId, textOn);
+    setLookAndFeel (&lookAndFeel);
+}
+
+SK_TextButton::~SK_TextButton()
+{
+    stopTimer();
+    bubble.reset();
+    setLookAndFeel (nullptr);
+}
+
+void SK_TextButton::setFont (Font f)                       { lookAndFeel.buttonFont = f; }
+void SK_TextButton::setHelpText (const String& t)          { helpText = t; }
+void SK_TextButton::enableFrame (bool b)                   { lookAndFeel.frame = b; }
+
+void SK_TextButton::setTextColours (Colour off, Colour on)
+{
+    lookAndFeel.setColour (TextButton::textColourOffId, off);
+    lookAndFeel.setColour (TextButton::textColourOnId, on);
+}
+
+void SK_TextButton::setHelpPopupColours (Colour background, Colour textColour, float alpha)
+{
+    lookAndFeel.setColour (BubbleComponent::backgroundColourId, withAlphaByte (background, alpha));
+    lookAndFeel.setColour (BubbleComponent::outlineColourId, withAlphaByte (textColour, alpha));
+    lookAndFeel.setColour (TooltipWindow::textColourId, withAlphaByte (textColour, alpha));
+}
+
+void SK_TextButton::setHelpPopupParent (bool enable, Component* parent)
+{
+    bubbleEnabled = enable;
+    bubbleParent = parent;
+}
+
+void SK_TextButton::mouseEnter (const MouseEvent&)
+{
+    // No base call: the button keeps its resting look while hovered.
+    if (helpLabel != nullptr)
+        helpLabel->setText (helpText, dontSendNotification);
+    if (bubbleEnabled)
+        startTimer (500);
+}
+
+void SK_TextButton::mouseExit (const MouseEvent& e)
+{
+    if (helpLabel != nullptr)
+        helpLabel->setText ({}, dontSendNotification);
+    if (bubbleEnabled)
+    {
+        bubble.reset();
+        stopTimer();
+    }
+    TextButton::mouseExit (e);
+}
+
+void SK_TextButton::timerCallback()
+{
+    if (bubbleEnabled)
+    {
+        auto b = std::make_unique<helpPopupDisplayComponent> (*this, Font (smallBubble ? 12.0f : 24.0f));
+        b->setAlwaysOnTop (true);
+        b->setAllowedPlacement (BubbleComponent::below);
+        b->setLookAndFeel (&lookAndFeel);
+        b->onExpire = [this] { bubble.reset(); };
+        bubble = std::move (b);
+        sonderik::showHelpBubble (*bubble, bubbleParent);
+    }
+
+    if (bubble != nullptr)
+    {
+        bubble->text = helpText;
+        bubble->setPosition (this);
+        bubble->repaint();
+    }
+    stopTimer();
+}
