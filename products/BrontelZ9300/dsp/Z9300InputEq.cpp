@@ -1,0 +1,74 @@
+#include "Z9300InputEq.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr double supplyVolts = 9.0;
+}
+
+Z9300InputEq::Z9300InputEq()
+{
+    boost.name = "Boost OpAmp";
+}
+
+Z9300InputEq::~Z9300InputEq() = default;
+
+void Z9300InputEq::prepare (double fs)
+{
+    if (! (fs > 0.0 && std::isfinite (fs)))
+        return;
+
+    for (int i = 0; i < numBands; ++i)
+    {
+        bands[i].prepare (fs);
+        bands[i].setParameters (bandTable[i].type, (double) bandTable[i].hz, (double) bandTable[i].q, 0.0);
+    }
+
+    boost.setSampleRate (fs);
+    boost.supply = supplyVolts;
+    boost.positiveRail = supplyVolts * (double) 0.85f;
+    boost.negativeRail = supplyVolts * (double) -0.83f;
+    boost.outputFilter.setCutoff (19000.0f);
+    boost.gain = (double) (1.0f + 220.0f / 100000.0f);
+
+    powerSmoother.setTime (0.01f, fs);
+    powerSmoother.value = 0.0f;
+}
+
+void Z9300InputEq::setBandGain (int band, double gainDb) noexcept
+{
+    if (band >= 0 && band < numBands && std::isfinite (gainDb))
+        bands[band].setGainDb (gainDb);
+}
+
+void Z9300InputEq::processChannel (juce::AudioBuffer<float>& buffer, int channel) noexcept
+{
+    if (channel < 0 || channel >= buffer.getNumChannels())
+        return;
+
+    auto* data = buffer.getWritePointer (channel);
+    const int n = buffer.getNumSamples();
+
+    auto& b0 = bands[0]; auto& b1 = bands[1]; auto& b2 = bands[2]; auto& b3 = bands[3]; auto& b4 = bands[4];
+    auto& b5 = bands[5]; auto& b6 = bands[6]; auto& b7 = bands[7]; auto& b8 = bands[8]; auto& b9 = bands[9];
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float x = skFiniteOrZero (data[i]);
+        float y = b0.processSample (x);
+        y = b1.processSample (y);
+        y = b2.processSample (y);
+        y = b3.processSample (y);
+        y = b4.processSample (y);
+        y = b5.processSample (y);
+        y = b6.processSample (y);
+        y = b7.processSample (y);
+        y = b8.processSample (y);
+        y = b9.processSample (y);
+
+        const float b = skFiniteOrZero (boost.processSample (y, 1));
+        const float p = powerSmoother.tick();
+        data[i] = (1.0f - p) * x + b * p;
+    }
+}

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include "DspTestSignals.h"
+#include "dsp/Z9300InputEq.h"
+#include "dsp/Z9300OutputEq.h"
+
+#include <cmath>
+#include <cstring>
+#include <random>
+
+namespace
+{
+using dsptest::pi;
+
+// Runs one channel of the equaliser a sample at a time, as a step function.
+template <typename Eq>
+auto sampleStep (Eq& eq)
+{
+    return [&eq] (float x)
+    {
+        float v = x;
+        float* channels[] = { &v };
+        juce::AudioBuffer<float> one (channels, 1, 1);
+        eq.processChannel (one, 0);
+        return v;
+    };
+}
+
+void settleOn (SK_SmoothedGain& s, float value = 1.0f)
+{
+    s.target = s.value = value;
+}
+
+std::vector<float> noise (int n, unsigned seed)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
+    std::vector<float> v ((size_t) n);
+    for (auto& x : v) x = dist (rng);
+    return v;
+}
+}
+
+TEST (Z9300Equalisers, TransparentAtZeroDecibels)
+{
+    const auto input = noise (4096, 11);
+
+    for (double fs : { 44100.0, 48000.0, 32000.0 })
+    {
+        Z9300OutputEq out;
+        out.prepare (fs);
+        settleOn (out.powerSmoother);
+        settleOn (out.inputTrim);
+        settleOn (out.outputTrim);
+
+        // Every band at 0 dB, whatever its frequency.
+        Z9300InputEq in;
+        in.prepare (fs);
+        in.boost.gain = 1.0;
+        settleOn (in.powerSmoother, 0.0f);
+
+        juce::AudioBuffer<float> b (1, 4096);
+        b.copyFrom (0, 0, input.data(), 4096);
+        out.processChannel (b, 0);
+        for (int i = 0; i < 4096; ++i)
+            ASSERT_NEAR (b.getSample (0, i), input[(size_t) i], 1.0e-6f) << fs << " output eq sample " << i;
+
+        for (const auto& band : in.bands)
+        {
+            EXPECT_EQ (band.m1, 0.0);
+            EXPECT_TRUE (band.m2 == 0.0 && band.m0 == 1.0);
+        }
+    }
+}
+
+TEST (Z9300Equalisers, PowerZeroPassesTheInputBitExact)
+{
+    const auto input = noise (8192, 5);
+
+    Z9300InputEq in;
+    in.prepare (44100.0);
+    Z9300OutputEq out;
+    out.prepare (44100.0);
+    for (int k = 0; k < 10; ++k) in.setBandGain (k, k % 2 ? 12.0 : -12.0);
+    for (int k = 0; k < 5; ++k) out.setBandGain (k, 9.0);
+    out.inputTrim.target = 3.0f;          // trims have no effect with the power off
+    out.outputTrim.target = 0.1f;
+
+    juce::AudioBuffer<float> b (2, 8192);
+    b.copyFrom (0, 0, input.data(), 8192);
+    b.copyFrom (1, 0, input.data(), 8192);
+    in.processChannel (b, 0);
+    out.processChannel (b, 1);
+
+    for (int c = 0; c < 2; ++c)
+        ASSERT_EQ (std::memcmp (b.getReadPointer (c), input.data(), sizeof (float) * 8192), 0) << "channel " << c;
+}
+
+TEST (Z9300Equalisers, EachBandReachesItsGainAtItsCentre)
+{
+    const double fs = 48000.0;
+
+    // Bells reach the full gain at the centre, shelves half of it (in dB).
+    for (double gainDb : { 12.0, -12.0, 6.0 })
+    {
+        for (int band = 0; band < Z9300InputEq::numBands; ++band)
+        {
+            const auto& row = Z9300InputEq::bandTable[band];
+            const double expected = row.type == SK_SvfFilter::bell ? gainDb : gainDb / 2.0;
+
+            Z9300InputEq flat, shaped;
+            for (auto* eq : { &flat, &shaped })
+            {
+                eq->prepare (fs);
+                settleOn (eq->powerSmoother);
+            }
+            shaped.setBandGain (band, gainDb);
+
+            // Relative to the flat equaliser, so the boost stage's small-signal slope cancels.
+            const double db = dsptest::db (std::abs (dsptest::measureResponse (sampleStep (shaped), fs, row.hz, 0.5, 0.01))
+                                           / std::abs (dsptest::measureResponse (sampleStep (flat), fs, row.hz, 0.5, 0.01)));
+            EXPECT_NEAR (db, expected, 0.1) << "input band " << band + 1 << " at " << gainDb << " dB";
+        }
+
+        for (int band = 0; band < Z9300OutputEq::numBands; ++band)
+        {
+            const auto& row = Z9300OutputEq::bandTable[band];
+            const double expected = row.type == SK_SvfFilter::bell ? gainDb : gainDb / 2.0;
+
+            Z9300OutputEq eq;
+            eq.prepare (fs);
+            settleOn (eq.powerSmoother);
+            settleOn (eq.inputTrim);
+            settleOn (eq.outputTrim);
+            eq.setBandGain (band, gainDb);
+
+            const double db = dsptest::db (dsptest::measureGain (sampleStep (eq), fs, row.hz));
+            EXPECT_NEAR (db, expected, 0.1) << "output band " << band + 1 << " at " << gainDb << " dB";
+        }
+    }
+}
+
+TEST (Z9300Equalisers, TopInputBandFollowsTheCapAtLowRates)
+{
+    Z9300InputEq eq;
+    eq.prepare (32000.0);
+    EXPECT_NEAR (eq.bands[9].cutoff, 13760.0, 1.0e-2);
+    eq.prepare (48000.0);
+    EXPECT_NEAR (eq.bands[9].cutoff, 16000.0, 1.0e-6);
+}
+
+TEST (Z9300Equalisers, BoostOpAmpTransfer)
+{
+    // Settled DC through flat bands: the erf curve, limited softly towards 7.65.
+    const double rail = 9.0 * (double) 0.85f;
+    struct Case { float boostGain; float x; };
+    const Case cases[] = {
+        { 1.0022f, 1.0f }, { 1.0022f, 20.0f }, { 1.0022f, -20.0f }, { 1.0022f, 0.1f },
+        { 4.0f, 1.0f }, { 4.0f, -3.0f }, { 1.0022f, 1000.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        Z9300InputEq eq;
+        eq.prepare (44100.0);
+        settleOn (eq.powerSmoother);
+        if (c.boostGain != 1.0022f)
+            eq.boost.gain = c.boostGain;
+        else
+            EXPECT_DOUBLE_EQ (eq.boost.gain, 1.0022000074386597);
+
+        float y = 0.0f;
+        for (int i = 0; i < 2000; ++i)
+            y = sampleStep (eq) (c.x);
+
+        const double expected = rail * std::erf (eq.boost.gain / rail * c.x);
+        EXPECT_NEAR (y, expected, 1.0e-4) << c.boostGain << " x " << c.x;
+        EXPECT_LT (std::abs (y), rail + 1.0e-4);
+    }
+
+    // The reference points: 1.0 gives about 1.125, 20.0 about 7.65.
+    EXPECT_NEAR (rail * std::erf (1.0022000074386597 / rail * 1.0), 1.125, 2.0e-3);
+    EXPECT_NEAR (rail * std::erf (1.0022000074386597 / rail * 20.0), 7.65, 2.0e-3);
+}
