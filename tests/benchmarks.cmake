@@ -7,6 +7,8 @@ if(benchmark_FOUND)
     add_executable(sk_dsp_benchmark ${_sk_dsp_benchmark_sources})
     target_include_directories(sk_dsp_benchmark PRIVATE "${CMAKE_SOURCE_DIR}/tools/dsp_benchmark")
     target_link_libraries(sk_dsp_benchmark PRIVATE sk_dsp sk_test_juce benchmark::benchmark)
+    # Product stages built on the kit (Z9300StageBenchmarks.cpp).
+    target_link_libraries(sk_dsp_benchmark PRIVATE product_BrontelZ9300_dsp)
 else()
     message(STATUS "Google Benchmark not found: sk_dsp_benchmark is not built")
 endif()
