@@ -283,6 +283,8 @@ void SK_StandalonePluginHolder::showAudioSettingsDialog()
     content->setSize (500, 550);
     content->setToRecommendedSize();
 
+    auto* settingsContent = content.get();
+
     juce::DialogWindow::LaunchOptions o;
     o.content.setOwned (content.release());
     o.dialogTitle                   = TRANS ("Audio/MIDI Settings");
@@ -292,6 +294,11 @@ void SK_StandalonePluginHolder::showAudioSettingsDialog()
     o.resizable                     = false;
 
     o.launchAsync();
+
+    // The dialog switches to the system title bar after taking its content,
+    // which stretches the content to the old frame; fit it again.
+    settingsContent->setSize (500, settingsContent->getHeight());
+    settingsContent->setToRecommendedSize();
 }
 
 SK_StandalonePluginHolder* SK_StandalonePluginHolder::getInstance()
