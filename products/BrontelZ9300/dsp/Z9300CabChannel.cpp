@@ -207,6 +207,15 @@ void Z9300CabChannel::processBuffer (juce::AudioBuffer<float>& buffer) noexcept
     if (numChannels == 0 || numSamples == 0)
         return;
 
+    // A NaN inside the convolution's history would silence it for as long
+    // as the response lasts.
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto* data = buffer.getWritePointer (c);
+        for (int i = 0; i < numSamples; ++i)
+            data[i] = skFiniteOrZero (data[i]);
+    }
+
     {
         juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), (size_t) numChannels, (size_t) numSamples);
         convolve (juce::dsp::ProcessContextReplacing<float> (block));
@@ -224,8 +233,7 @@ void Z9300CabChannel::processBuffer (juce::AudioBuffer<float>& buffer) noexcept
 
         for (int i = 0; i < numSamples; ++i)
         {
-            float y = skFiniteOrZero (data[i]);
-            y = del.processSample (y);
+            float y = del.processSample (data[i]);
             y = hp.processHighpass (y);
             y = lp.processLowpass (y);
             y = res.processSample (y);

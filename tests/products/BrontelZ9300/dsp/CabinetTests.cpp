@@ -367,6 +367,13 @@ TEST (DualCab, SidePowerOffSilencesAndBadInputStaysFinite)
     EXPECT_LT (out.second, 1.0e-6);
 
     DualCabFixture g;
+    g.cab.cabA.loadImpulseResponse (writeWav ("nan.wav", 44100.0, 8000).getFullPathName());
+    for (int tries = 0; tries < 400 && g.cab.cabA.convolution.getCurrentIRSize() == 0; ++tries)
+    {
+        g.settle (2, 0.01);
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+    ASSERT_GT (g.cab.cabA.convolution.getCurrentIRSize(), 0);
     juce::AudioBuffer<float> b (2, 256);
     fillSine (b, 0, 1000.0, 44100.0);
     b.setSample (0, 10, std::numeric_limits<float>::quiet_NaN());
@@ -378,5 +385,14 @@ TEST (DualCab, SidePowerOffSilencesAndBadInputStaysFinite)
             for (int i = 0; i < 256; ++i)
                 ASSERT_TRUE (std::isfinite (b.getSample (c, i)));
         fillSine (b, (k + 1) * 256, 1000.0, 44100.0);
+        b.setSample (0, 10, std::numeric_limits<float>::quiet_NaN());
+        b.setSample (1, 20, std::numeric_limits<float>::infinity());
     }
+
+    // The response keeps sounding: bad samples never reach the convolution.
+    g.settle (2, 0.05);
+    fillSine (b, 0, 1000.0, 44100.0);
+    g.cab.process (b);
+    EXPECT_GT (rms (b, 0), 0.05);
+    EXPECT_GT (rms (b, 1), 0.05);
 }
