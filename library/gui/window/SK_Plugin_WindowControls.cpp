@@ -1,0 +1,286 @@
+// Shared window bodies: control gestures, locks, bars, drawing, destruction.
+#include "SK_Plugin_Window.h"
+
+#include "SK_Typefaces.h"
+#include "SK_WindowHelpers.h"
+
+namespace
+{
+    const juce::Colour lineColour { 0xffdcdcdc };
+
+    // Bottom bar geometry in design coordinates.
+    constexpr int barY = 1016, barControlSize = 40, barStep = 80, inKnobX = 538;
+    constexpr int captionGap = 48, captionWidth = 110, wideCaptionWidth = 192, captionHeight = 40;
+
+    juce::Font iconFont (float height)    { return makeFont (getTypefaceIcons(), height); }
+}
+
+SK_Plugin_Window::~SK_Plugin_Window()
+{
+    setLookAndFeel (nullptr);
+
+    // Product widgets go first, newest first, then the shared ones (members,
+    // in reverse order of declaration).
+    productControls.reset();
+
+    for (int i = ownedControls.size(); --i >= 0;)
+        ownedControls.remove (i);
+}
+
+//==============================================================================
+juce::Label* SK_Plugin_Window::captionFor (juce::Slider* slider) const
+{
+    if (slider != nullptr && slider == inKnob.get())   return inCaption;
+    if (slider != nullptr && slider == outKnob.get())  return outCaption;
+    return nullptr;
+}
+
+void SK_Plugin_Window::sliderDragStarted (juce::Slider* slider)
+{
+    if (auto* parameter = getParameterForComponent (slider))
+    {
+        parameter->beginChangeGesture();
+
+        if (auto* caption = captionFor (slider))
+            caption->setText (parameter->getText (parameter->getValue(), 2), juce::dontSendNotification);
+    }
+
+    processor.getSettings().presetModified = true;
+    presetMenu->setModified (true);
+
+    if (showSectionModifiedMarks)
+        showSectionModifiedMarks();
+}
+
+void SK_Plugin_Window::sliderValueChanged (juce::Slider* slider)
+{
+    auto* parameter = getParameterForComponent (slider);
+
+    if (parameter == nullptr)
+        return;
+
+    const auto value = (float) slider->getValue();
+    parameter->setValue (value);
+    parameter->sendValueChangedMessageToListeners (value);
+
+    if (auto* caption = captionFor (slider))
+        caption->setText (parameter->getText (value, 2), juce::dontSendNotification);
+}
+
+void SK_Plugin_Window::sliderDragEnded (juce::Slider* slider)
+{
+    if (auto* parameter = getParameterForComponent (slider))
+        parameter->endChangeGesture();
+
+    if (inCaption != nullptr)   inCaption->setText ("IN", juce::dontSendNotification);
+    if (outCaption != nullptr)  outCaption->setText ("OUT", juce::dontSendNotification);
+}
+
+void SK_Plugin_Window::setParameterFromUI (juce::AudioProcessorParameter* parameter, float value)
+{
+    if (parameter == nullptr)
+        return;
+
+    setParameterAsGesture (*parameter, value);
+    processor.getSettings().presetModified = true;
+    presetMenu->setModified (true);
+}
+
+//==============================================================================
+bool SK_Plugin_Window::isLockIndexValid (int index) const noexcept
+{
+    return index >= 0 && (size_t) index < processor.parameterLocks.size();
+}
+
+void SK_Plugin_Window::unlockAllControls()
+{
+    auto unlockMenu = [] (sonderik::SK_ControlContextualMenu* menu)
+    {
+        if (menu == nullptr)
+            return;
+
+        if (auto* parameter = menu->getParameter())
+            parameter->locked = false;
+
+        menu->unlockAllRequested = false;
+    };
+
+    for (auto* knob : knobList)       unlockMenu (knob->contextMenu.get());
+    for (auto* button : buttonList)   unlockMenu (button->contextMenu.get());
+
+    for (auto* knob : colorKnobList)
+    {
+        knob->isLocked = false;
+        knob->unlockAllRequested = false;
+    }
+}
+
+void SK_Plugin_Window::syncControlLocks()
+{
+    auto syncMenu = [this] (sonderik::SK_ControlContextualMenu* menu)
+    {
+        if (menu == nullptr || menu->getParameter() == nullptr)
+            return;
+
+        const int index = menu->getParameter()->getParameterIndex();
+
+        if (isLockIndexValid (index))
+            menu->getParameter()->locked = processor.parameterLocks[(size_t) index];
+    };
+
+    for (auto* knob : knobList)       syncMenu (knob->contextMenu.get());
+    for (auto* button : buttonList)   syncMenu (button->contextMenu.get());
+
+    for (auto* knob : colorKnobList)
+        if (knob->parameter != nullptr && isLockIndexValid (knob->parameter->getParameterIndex()))
+            knob->isLocked = processor.parameterLocks[(size_t) knob->parameter->getParameterIndex()];
+}
+
+void SK_Plugin_Window::copyControlLocksToProcessor()
+{
+    auto copyMenu = [this] (sonderik::SK_ControlContextualMenu* menu)
+    {
+        if (menu == nullptr)
+            return;
+
+        if (menu->unlockAllRequested)
+            unlockAllControls();
+
+        if (auto* parameter = menu->getParameter())
+            if (isLockIndexValid (parameter->getParameterIndex()))
+                processor.parameterLocks[(size_t) parameter->getParameterIndex()] = parameter->locked;
+    };
+
+    for (int i = knobList.size(); --i >= 0;)
+        copyMenu (knobList[i]->contextMenu.get());
+
+    for (int i = buttonList.size(); --i >= 0;)
+        copyMenu (buttonList[i]->contextMenu.get());
+
+    for (int i = colorKnobList.size(); --i >= 0;)
+    {
+        auto* knob = colorKnobList[i];
+
+        if (knob->unlockAllRequested)
+            unlockAllControls();
+
+        if (knob->parameter != nullptr && isLockIndexValid (knob->parameter->getParameterIndex()))
+            processor.parameterLocks[(size_t) knob->parameter->getParameterIndex()] = knob->isLocked;
+    }
+}
+
+//==============================================================================
+void SK_Plugin_Window::layoutTopBar()
+{
+    if (logo != nullptr)
+    {
+        const auto own = logo->getDrawableBounds();
+        logo->setTransformToFit ({ 20.0f, 20.0f, own.getWidth() / 5.0f, own.getHeight() / 5.0f },
+                                 juce::RectanglePlacement::centred);
+    }
+
+    if (logoMenu != nullptr)
+        logoMenu->setBounds (20, 20, 206, 58);
+
+    if (presetMenu == nullptr)
+        return;
+
+    presetMenu->setBounds (getWidth() / 2 - 225, 12, 450, 54);
+    const auto menu = presetMenu->getBounds();
+    const int side = menu.getHeight();
+
+    struct Placement { SK_TextButton* button; int x; int dy; juce::Font font; };
+
+    const Placement placements[] = {
+        { prevButton.get(),  menu.getX() - side,       0, iconFont (36.0f) },
+        { nextButton.get(),  menu.getRight(),          0, iconFont (36.0f) },
+        { saveButton.get(),  menu.getRight() + side,   0, iconFont (28.0f) },
+        { delButton.get(),   menu.getRight() + 2 * side, 0, iconFont (28.0f) },
+        { resetButton.get(), menu.getX() - 2 * side,   0, iconFont (24.0f) },
+        { randButton.get(),  menu.getX() - 3 * side,   0, iconFont (24.0f) },
+        { hqButton.get(),    menu.getX() - 4 * side,  -2, makeFont (getTypefaceBold(), 24.0f) },
+    };
+
+    for (const auto& p : placements)
+    {
+        if (p.button == nullptr)
+            continue;
+
+        p.button->setBounds (p.x, menu.getY() + p.dy, side, side);
+        p.button->setFont (p.font);
+    }
+
+    const int delRight = menu.getRight() + 3 * side;
+
+    if (newsBell != nullptr && processor.isNewsfeedEnabled())
+        newsBell->setBounds (delRight - 20, 0, 80, 80);
+
+    if (pluginVersion != nullptr)
+    {
+        pluginVersion->setFont (makeFont (getTypefaceRegular(), 20.0f));
+        pluginVersion->setBounds (delRight + 40, menu.getY(), 496, side);
+    }
+}
+
+void SK_Plugin_Window::layoutBottomBar()
+{
+    auto placeCaption = [] (juce::Label* caption, const juce::Component* control)
+    {
+        if (caption == nullptr || control == nullptr)
+            return;
+
+        const int w = caption->getText() == "EQ/BOOST" ? wideCaptionWidth : captionWidth;
+        caption->setFont (makeFont (getTypefaceRegular(), 26.0f));
+        caption->setBounds (control->getBounds().getCentreX() - w / 2, control->getY() - captionGap, w, captionHeight);
+    };
+
+    int x = inKnobX;
+
+    if (inKnob != nullptr)
+        inKnob->setBounds (x, barY, barControlSize, barControlSize);
+
+    for (auto* button : sectionButtons)
+    {
+        x += barControlSize + barStep;
+        button->setBounds (x, barY, barControlSize, barControlSize);
+    }
+
+    x += barControlSize + barStep;
+
+    if (outKnob != nullptr)
+        outKnob->setBounds (x, barY, barControlSize, barControlSize);
+
+    if (audioSettingsButton != nullptr)
+    {
+        audioSettingsButton->setBounds (20, barY, barControlSize, barControlSize);
+
+        if (inKnob != nullptr)
+            centreVerticallyOn (*audioSettingsButton, *inKnob);
+    }
+
+    for (int i = 0; i < sectionButtons.size(); ++i)
+        placeCaption (sectionCaptions[i], sectionButtons[i]);
+
+    placeCaption (inCaption, inKnob.get());
+    placeCaption (outCaption, outKnob.get());
+}
+
+void SK_Plugin_Window::resized()
+{
+    if (aboutComponent != nullptr)
+        aboutComponent->setBounds (getLocalBounds());
+
+    layoutTopBar();
+    showPage (currentPage);
+    layoutBottomBar();
+}
+
+void SK_Plugin_Window::paint (juce::Graphics& g)
+{
+    if (backgroundImage.isValid())
+        g.drawImageAt (backgroundImage, 0, 0);
+
+    // The line joining the bottom bar from the IN knob to the OUT knob.
+    g.setColour (lineColour);
+    g.fillRect (inKnobX, 1034, 840, 4);
+}

@@ -1,0 +1,9 @@
+# Product window: shared window bodies against a small test window, and the
+# Brontel Z9300 cabinet browser and section preset bars.
+sk_add_test_program(sk_window_tests
+    DIRS "${CMAKE_CURRENT_SOURCE_DIR}/window" "${CMAKE_CURRENT_SOURCE_DIR}/window/product"
+    CONFIG "${CMAKE_CURRENT_SOURCE_DIR}/window/product"
+    LIBS sk_window
+    SOURCES "${SK_TEST_CONFIG}/TestParameterBodies.cpp"
+            "${CMAKE_CURRENT_SOURCE_DIR}/widgets/XErrorGuard.cpp")
+target_include_directories(sk_window_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/widgets")
