@@ -148,9 +148,12 @@ void SK_NewsFeedComponent::openNewsItem (int result)
         openUrl (juce::URL (url));
 }
 
+// The menu's own window takes the pointer as soon as it opens, so hovering in
+// and out must not cancel the pending "menu opened" tick: the window marks the
+// news read only once that tick has come.
 void SK_NewsFeedComponent::mouseEnter (const juce::MouseEvent&)
 {
-    if (helpEnabled)
+    if (helpEnabled && timerPurpose != TimerPurpose::menuOpened)
     {
         timerPurpose = TimerPurpose::hoverHelp;
         startTimer (500);
@@ -162,7 +165,12 @@ void SK_NewsFeedComponent::mouseExit (const juce::MouseEvent&)
     if (helpEnabled)
     {
         helpBubble.reset();
-        stopTimer();
+
+        if (timerPurpose != TimerPurpose::menuOpened)
+        {
+            timerPurpose = TimerPurpose::none;
+            stopTimer();
+        }
     }
 }
 

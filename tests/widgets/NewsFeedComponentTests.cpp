@@ -241,3 +241,29 @@ TEST (NewsBell, HoverHelpBubble)
     bell.mouseExit (mouseEvent (bell));
     EXPECT_EQ (bell.helpBubble, nullptr);
 }
+
+TEST (NewsBell, PointerLeavingForTheMenuStillReportsItOpened)
+{
+    juce::Component window;
+    window.setBounds (50, 50, 300, 200);
+    window.addToDesktop (0);
+    window.setVisible (true);
+
+    SK_NewsFeedComponent bell (juce::Colours::white);
+    bell.setBounds (10, 10, 48, 48);
+    window.addAndMakeVisible (bell);
+    bell.setHelpText ("News");
+    bell.enableHelpPopup (&window);
+
+    // The pointer moves from the bell into the menu and back while it is open.
+    bell.mouseEnter (mouseEvent (bell));
+    bell.mouseDown (mouseEvent (bell, leftButton));
+    bell.mouseExit (mouseEvent (bell));
+    pumpMessages (300);
+    bell.mouseEnter (mouseEvent (bell));
+    juce::PopupMenu::dismissAllActiveMenus();
+
+    pumpMessages (2000);
+    EXPECT_TRUE (bell.newsMenuOpened);
+    EXPECT_EQ (bell.helpBubble, nullptr);
+}
