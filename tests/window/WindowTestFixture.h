@@ -1,6 +1,7 @@
 #pragma once
 
-#include "SK_Plugin_Window.h"
+#include "SK_WindowHelpers.h"
+#include "WindowTestControls.h"
 #include "WidgetTestHelpers.h"
 
 #include <gtest/gtest.h>

@@ -1,13 +1,6 @@
 // The per-product window bodies of the test product: a small window with the
 // shared bars, one knob page and one switch page.
-#include "SK_Plugin_Window.h"
-
-struct SK_ProductWindowControls
-{
-    std::unique_ptr<sonderik::FilmStripKnob> driveKnob;
-    std::unique_ptr<sonderik::SK_ImageButton> hqSwitch;
-    std::unique_ptr<juce::Slider> freeSlider;   // drives no parameter
-};
+#include "WindowTestControls.h"
 
 void SK_ProductWindowControlsDeleter::operator() (SK_ProductWindowControls* c) const noexcept  { delete c; }
 
@@ -138,7 +131,7 @@ void SK_Plugin_Window::showPage (int page)
         comp->setVisible (true);
 
     currentPage = page;
-    productControls->driveKnob->setBounds (100, 200, 10, 10);
+    productControls->driveKnob->setBounds (100, 200, 200, 20);
     productControls->freeSlider->setBounds (200, 200, 100, 20);
     productControls->hqSwitch->setBounds (100, 200, 40, 40);
     repaint();
