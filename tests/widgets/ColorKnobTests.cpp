@@ -243,3 +243,26 @@ TEST (ColorKnob, TypedEntryOnlyWithAnEditorAndMinusAllowed)
     EXPECT_DOUBLE_EQ (knob->getValue(), 0.25);
     knob->removeListener (&calls);
 }
+
+TEST (ColorKnob, MenuTickIsASmallDot)
+{
+    TestProcessor processor;
+    SK_ColorKnob knob (background, fill, processor.gain);
+
+    auto drawItem = [&knob] (bool ticked)
+    {
+        juce::Image image (juce::Image::ARGB, 200, 40, true);
+        juce::Graphics g (image);
+        knob.lookAndFeel.drawPopupMenuItem (g, { 0, 0, 200, 40 }, false, true, false, ticked, false,
+                                            "", "", nullptr, nullptr);
+        return image;
+    };
+
+    // Icon area (4, 4, 41, 32): the dot is 5 x 5 at its centre minus 2.
+    const auto ticked = drawItem (true);
+    EXPECT_EQ (ticked.getPixelAt (24, 20), juce::Colour (0xffe8e0cb));
+    EXPECT_EQ (ticked.getPixelAt (24, 12).getAlpha(), 0);   // no tick mark above it
+    EXPECT_EQ (ticked.getPixelAt (30, 20).getAlpha(), 0);
+
+    EXPECT_EQ (drawItem (false).getPixelAt (24, 20).getAlpha(), 0);
+}
