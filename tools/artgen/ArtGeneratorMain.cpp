@@ -1,4 +1,5 @@
 // sk_artgen <description> <output folder> [--fonts <regular.ttf> <bold.ttf>] [--sheet <file.png>]
+//           [--page <page resource name> <file.png>]
 //
 // Draws every image of an art description into the output folder under its
 // resource name; with --sheet also writes one contact sheet of all of them.
@@ -24,6 +25,33 @@ namespace
         if (file.existsAsFile() && file.loadFileAsData (existing) && existing == data)
             return true;
         return file.replaceWithData (data.getData(), data.getSize());
+    }
+
+    // A page background with the controls its "control" rows place on it,
+    // each showing a frame from the middle of its strip (or frame=).
+    Image composePage (const ArtImage& page, const std::vector<ArtImage>& arts, const std::vector<Image>& images)
+    {
+        auto composed = images[(size_t) (&page - arts.data())].createCopy();
+        Graphics g (composed);
+        auto o = StringArray::fromTokens (page.options.get ("origin", "0,0"), ",", "");
+        const Point<int> origin (o[0].getIntValue(), o[1].getIntValue());
+
+        for (const auto& d : page.decorations)
+        {
+            if (d.verb != "control")
+                continue;
+            for (size_t k = 0; k < arts.size(); ++k)
+            {
+                const auto& c = arts[k];
+                if (c.name != d.args[0] || ! images[k].isValid())
+                    continue;
+                const int frame = jlimit (0, c.frames() - 1, d.options.getInt ("frame", c.frames() / 2));
+                const int fw = c.frameWidth(), fh = c.frameHeight();
+                const int sx = c.horizontal() ? frame * fw : 0, sy = c.horizontal() ? 0 : frame * fh;
+                g.drawImage (images[k], (int) d.number (1) - origin.x, (int) d.number (2) - origin.y, fw, fh, sx, sy, fw, fh);
+            }
+        }
+        return composed;
     }
 
     // A thumbnail per image: backgrounds scaled down, strips as a row of
@@ -63,10 +91,12 @@ namespace
                     g.drawImage (images[i], (int) p * (fw + 6), 0, fw, fh, src.getX(), src.getY(), fw, fh);
                 }
             }
+            else if (art.kind == "panel")
+                thumb = composePage (art, arts, images);
             else
                 thumb = images[i];
 
-            const int maxH = art.kind == "window" || art.kind == "panel" ? 300 : 240;
+            const int maxH = art.kind == "window" || art.kind == "panel" ? 420 : 240;
             const float scale = jmin (1.0f, (float) maxH / (float) thumb.getHeight(),
                                       (float) (sheetWidth - 2 * margin) / (float) thumb.getWidth());
             if (scale < 1.0f)
@@ -122,12 +152,13 @@ int main (int argc, char** argv)
 
     const File description (File::getCurrentWorkingDirectory().getChildFile (argv[1]));
     const File outDir (File::getCurrentWorkingDirectory().getChildFile (argv[2]));
-    String regularPath, boldPath, sheetPath;
+    String regularPath, boldPath, sheetPath, pageName, pagePath;
     for (int i = 3; i < argc; ++i)
     {
         const String a (argv[i]);
         if (a == "--fonts" && i + 2 < argc)   { regularPath = argv[++i]; boldPath = argv[++i]; }
         else if (a == "--sheet" && i + 1 < argc) sheetPath = argv[++i];
+        else if (a == "--page" && i + 2 < argc) { pageName = argv[++i]; pagePath = argv[++i]; }
     }
 
     std::vector<ArtImage> arts;
@@ -175,11 +206,23 @@ int main (int argc, char** argv)
         images.push_back (image);
     }
 
+    // One page at full size with its controls, for checking a layout.
+    for (size_t i = 0; i < arts.size() && pageName.isNotEmpty(); ++i)
+        if (arts[i].name == pageName)
+        {
+            const File pageFile (File::getCurrentWorkingDirectory().getChildFile (pagePath));
+            pageFile.deleteFile();
+            FileOutputStream out (pageFile);
+            if (! out.openedOk() || ! png.writeImageToStream (composePage (arts[i], arts, images), out))
+                return 1;
+        }
+
     if (sheetPath.isNotEmpty())
     {
         auto labelFont = regularPath.isNotEmpty() ? Font (loadTypeface (regularPath)) : Font (15.0f);
         auto sheet = makeSheet (arts, images, painter, labelFont);
         const File sheetFile (File::getCurrentWorkingDirectory().getChildFile (sheetPath));
+        sheetFile.getParentDirectory().createDirectory();
         sheetFile.deleteFile();
         FileOutputStream out (sheetFile);
         if (! out.openedOk() || ! png.writeImageToStream (sheet, out))
