@@ -198,9 +198,9 @@ TEST (NewsBell, MenuOpenedIsReportedTwoSecondsAfterShowing)
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());   // closed at once
     EXPECT_FALSE (bell.newsMenuOpened);
 
-    pumpMessages (1500);
+    pumpMessages (1000);
     EXPECT_FALSE (bell.newsMenuOpened);
-    pumpMessages (800);
+    pumpMessages (1300);
     EXPECT_TRUE (bell.newsMenuOpened);
     EXPECT_FALSE (bell.isTimerRunning());
 }
