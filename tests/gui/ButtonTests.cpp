@@ -251,3 +251,32 @@ TEST (ComboBox, PressRemovesBubble)
     EXPECT_EQ (box.bubble, nullptr);
     EXPECT_FALSE (box.isTimerRunning());
 }
+
+TEST (TextButton, TransparentAtRestWhiteWhenPressedOrHovered)
+{
+    SK_TextButton button (juce::Colours::grey, juce::Colours::white);
+    button.setSize (40, 40);
+    auto centreAfter = [&] (bool highlighted, bool down)
+    {
+        juce::Image image (juce::Image::ARGB, 40, 40, true);
+        juce::Graphics g (image);
+        button.lookAndFeel.drawButtonBackground (g, button, button.findColour (juce::TextButton::buttonColourId),
+                                                 highlighted, down);
+        return image.getPixelAt (20, 20);
+    };
+
+    EXPECT_EQ (centreAfter (false, false).getAlpha(), 0);
+    EXPECT_NEAR (centreAfter (false, true).getAlpha(), 51, 1);     // white at 0.2
+    EXPECT_NEAR (centreAfter (true, false).getAlpha(), 26, 1);     // white at 0.1
+    EXPECT_EQ (centreAfter (false, true).getRed(), 255);
+
+    // The frame is outlined in the "on" text colour.
+    button.enableFrame (true);
+    juce::Image image (juce::Image::ARGB, 40, 40, true);
+    {
+        juce::Graphics g (image);
+        button.lookAndFeel.drawButtonBackground (g, button, juce::Colours::transparentBlack, false, false);
+    }
+    EXPECT_GT (image.getPixelAt (0, 20).getAlpha(), 0);
+    EXPECT_EQ (image.getPixelAt (20, 20).getAlpha(), 0);
+}
