@@ -7,3 +7,9 @@ sk_add_test_program(sk_window_tests
     SOURCES "${SK_TEST_CONFIG}/TestParameterBodies.cpp"
             "${CMAKE_CURRENT_SOURCE_DIR}/widgets/XErrorGuard.cpp")
 target_include_directories(sk_window_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/widgets")
+
+# The Brontel Z9300 cabinet browser and section preset bars, on the stages alone.
+set(_sk_z9300_gui "${CMAKE_SOURCE_DIR}/products/BrontelZ9300/gui")
+target_sources(sk_window_tests PRIVATE "${_sk_z9300_gui}/SK_CabLoaderList.cpp")
+target_include_directories(sk_window_tests PRIVATE "${_sk_z9300_gui}")
+target_link_libraries(sk_window_tests PRIVATE product_BrontelZ9300_dsp)
