@@ -1,0 +1,86 @@
+#include "SK_PluginEditor.h"
+
+namespace
+{
+    using SK_ProductWindow::designWidth;
+    using SK_ProductWindow::designHeight;
+
+    constexpr auto minimumSize = SK_ProductWindow::editorSizes[0];
+    constexpr auto defaultSize = SK_ProductWindow::editorSizes[1];
+    constexpr auto maximumSize = SK_ProductWindow::editorSizes[2];
+
+    // Worked out in single precision, as hosts have always been given it.
+    const double fixedAspect = (double) ((float) defaultSize.width / (float) defaultSize.height);
+}
+
+SK_PluginEditor::SK_PluginEditor (SK_WindowProcessor& p)
+    : juce::AudioProcessorEditor (p),
+      productProcessor (p)
+{
+    window = std::make_unique<SK_Plugin_Window> (productProcessor);
+    addAndMakeVisible (*window);
+    window->setBounds (0, 0, designWidth, designHeight);
+
+    corner = std::make_unique<sonderik::SK_ResizableCornerComponent> (this, &sizeConstrainer);
+    addAndMakeVisible (*corner);
+    corner->defaultWidth = defaultSize.width;
+    corner->defaultHeight = defaultSize.height;
+    corner->setAlpha (0.0f);
+
+    const auto& settings = productProcessor.getSettings();
+    int width = settings.guiSizeSaved ? settings.savedWidth : productProcessor.CurrentWidth;
+    int height = settings.guiSizeSaved ? settings.savedHeight : productProcessor.CurrentHeight;
+
+    // A size from a damaged file or state must still give a usable window.
+    width = juce::jlimit (minimumSize.width, maximumSize.width, width);
+    height = juce::jlimit (minimumSize.height, maximumSize.height, height);
+    setBounds (getX(), getY(), width, height);
+
+    sizeConstrainer.setSizeLimits (minimumSize.width, minimumSize.height, maximumSize.width, maximumSize.height);
+    sizeConstrainer.setFixedAspectRatio (fixedAspect);
+    setConstrainer (&sizeConstrainer);
+
+    startTimer (refreshIntervalMs);
+}
+
+SK_PluginEditor::~SK_PluginEditor()
+{
+    auto& settings = productProcessor.getSettings();
+
+    if (settings.guiSizeSaved)
+    {
+        settings.savedWidth = getWidth();
+        settings.savedHeight = getHeight();
+        settings.saveSettings();
+    }
+
+    setLookAndFeel (nullptr);
+
+    corner.reset();
+    window.reset();
+    stopTimer();
+}
+
+void SK_PluginEditor::paint (juce::Graphics&)
+{
+}
+
+void SK_PluginEditor::resized()
+{
+    const float scale = (float) getWidth() / (float) designWidth;
+
+    if (window != nullptr)
+        window->setTransform (juce::AffineTransform::scale (scale));
+
+    if (corner != nullptr)
+        corner->setBounds (getWidth() - cornerSize, getHeight() - cornerSize, cornerSize, cornerSize);
+
+    productProcessor.CurrentWidth = getWidth();
+    productProcessor.CurrentHeight = getHeight();
+}
+
+void SK_PluginEditor::timerCallback()
+{
+    if (window != nullptr)
+        window->refreshFromProcessor();
+}

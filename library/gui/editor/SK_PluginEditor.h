@@ -1,0 +1,38 @@
+#pragma once
+
+// The editor of every product: owns the product window laid out at its design
+// size, scales it to the editor, adds the corner resizer and the size limits,
+// and drives the window's refresh. Each product names it after itself.
+#include "SK_Plugin_Window.h"
+#include "SK_ResizableCornerComponent.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+class SK_PluginEditor : public juce::AudioProcessorEditor,
+                        public juce::Timer
+{
+public:
+    explicit SK_PluginEditor (SK_WindowProcessor& processor);
+    ~SK_PluginEditor() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void timerCallback() override;
+
+    SK_Plugin_Window* getWindow() const noexcept                        { return window.get(); }
+    sonderik::SK_ResizableCornerComponent* getCorner() const noexcept   { return corner.get(); }
+    const juce::ComponentBoundsConstrainer& getSizeConstrainer() const  { return sizeConstrainer; }
+
+    static constexpr int refreshIntervalMs = 50;
+
+private:
+    SK_WindowProcessor& productProcessor;
+    std::unique_ptr<SK_Plugin_Window> window;
+    std::unique_ptr<sonderik::SK_ResizableCornerComponent> corner;
+    juce::ComponentBoundsConstrainer sizeConstrainer;
+    int cornerSize = 20;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SK_PluginEditor)
+};

@@ -1,0 +1,8 @@
+# Brontel Z9300 window and editor frame: the real window in the real editor,
+# against the product's processor.
+sk_add_test_program(sk_z9300_window_tests
+    DIRS "${CMAKE_CURRENT_SOURCE_DIR}/products/BrontelZ9300/window"
+    CONFIG "${CMAKE_SOURCE_DIR}/products/BrontelZ9300"
+    LIBS product_BrontelZ9300
+    SOURCES "${CMAKE_CURRENT_SOURCE_DIR}/widgets/XErrorGuard.cpp")
+target_include_directories(sk_z9300_window_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/widgets")
