@@ -13,3 +13,6 @@ set(_sk_z9300_gui "${CMAKE_SOURCE_DIR}/products/BrontelZ9300/gui")
 target_sources(sk_window_tests PRIVATE "${_sk_z9300_gui}/SK_CabLoaderList.cpp")
 target_include_directories(sk_window_tests PRIVATE "${_sk_z9300_gui}")
 target_link_libraries(sk_window_tests PRIVATE product_BrontelZ9300_dsp)
+target_sources(sk_window_tests PRIVATE
+    "${_sk_z9300_gui}/SK_EffectsPresetToolbar.cpp"
+    "${_sk_z9300_gui}/Z9300SectionPresets.cpp")

@@ -69,6 +69,13 @@ TEST_F (WindowFixture, APresetThatFailsToLoadIsNotShownAsLoaded)
         EXPECT_EQ (processor.getSettings().lastPresetFile, presets.getChildFile ("A Good.skp"));
         EXPECT_EQ (messages.size(), 1) << index;
     }
+
+    // Next steps past the broken entries instead of sticking on them.
+    window->presetMenu->selectNext();
+    pumpMessages (50);
+    EXPECT_EQ (window->presetMenu->currentIndex, 0);
+    EXPECT_EQ (processor.getCurrentPresetName(), "A Good");
+    EXPECT_EQ (menuText (*window), "A Good");
 }
 
 TEST_F (WindowFixture, SyncShowsTheProcessorsPresetAndItsMark)
@@ -78,7 +85,6 @@ TEST_F (WindowFixture, SyncShowsTheProcessorsPresetAndItsMark)
 
     // Never had a preset and no INIT file: the menu keeps its first entry.
     EXPECT_EQ (menuText (*window), "Lead");
-
     processor.loadCount = 0;
     processor.setCurrentPresetName ("Lead");
     processor.getSettings().presetModified = true;

@@ -146,7 +146,11 @@ void SK_Plugin_Window::choosePresetFromMenu()
 
     if (xml == nullptr || ! SK_StateXml::hasStateTag (*xml))
     {
-        syncPresetMenu();
+        // The menu keeps its place on the failed entry, so previous and next
+        // step past it, but shows the preset that is really in use.
+        const auto& settings = processor.getSettings();
+        presetMenu->setText (processor.getCurrentPresetName() + (settings.presetModified ? "*" : ""),
+                             juce::dontSendNotification);
 
         if (showMessage)
             showMessage ("Load preset", "The preset \"" + file.getFileNameWithoutExtension()
