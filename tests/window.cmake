@@ -16,3 +16,13 @@ target_link_libraries(sk_window_tests PRIVATE product_BrontelZ9300_dsp)
 target_sources(sk_window_tests PRIVATE
     "${_sk_z9300_gui}/SK_EffectsPresetToolbar.cpp"
     "${_sk_z9300_gui}/Z9300SectionPresets.cpp")
+
+# The section preset bars on the Brontel Z9300 processor itself.
+if(TARGET product_BrontelZ9300)
+    sk_add_test_program(sk_z9300_sections_tests
+        DIRS "${CMAKE_CURRENT_SOURCE_DIR}/products/BrontelZ9300/sections"
+        CONFIG "${CMAKE_SOURCE_DIR}/products/BrontelZ9300"
+        LIBS product_BrontelZ9300
+        SOURCES "${CMAKE_CURRENT_SOURCE_DIR}/widgets/XErrorGuard.cpp")
+    target_include_directories(sk_z9300_sections_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/widgets")
+endif()
