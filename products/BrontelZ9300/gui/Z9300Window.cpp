@@ -203,6 +203,26 @@ SK_Plugin_Window::SK_Plugin_Window (Processor& p)
     productControls.reset (new SK_ProductWindowControls);
     auto& c = *productControls;
 
+    auto makeSectionPresetBar = [this, &c] (SK_EffectsPresetSection& section, const char* folder, const char* menuName, int page)
+    {
+        auto* bar = addOwned<sonderik::SK_EffectsPresetToolbar> (section);
+        bar->setLookAndFeel (lookAndFeel.get());
+
+        // A section preset leaves alone what is locked on the control or in the processor's table.
+        bar->isLocked = [this] (const SK_NewFloatParameter& parameter)
+        {
+            const int index = parameter.getParameterIndex();
+            return parameter.locked
+                || (juce::isPositiveAndBelow (index, (int) processor.parameterLocks.size())
+                    && processor.parameterLocks[(size_t) index]);
+        };
+
+        bar->initialise (processor.getSettings().presetsRoot + folder, menuName, &c.pageBackgrounds[(size_t) page]);
+        addChildComponent (*bar);
+        pageComponents[(size_t) page].add (bar);
+        return bar;
+    };
+
     for (int page : L::pageCreationOrder)
     {
         const auto& pageRow = L::pages[(size_t) page];
@@ -304,7 +324,19 @@ SK_Plugin_Window::SK_Plugin_Window (Processor& p)
             pageComponents[(size_t) page].add (control);
             c.rows[(size_t) i] = control;
         }
+
+        if (page == L::tenBandPage)
+            c.tenBandPresetBar = makeSectionPresetBar (processor.eqTenSection, "EQ Ten/", "eqBoostPresetMenu", page);
+        else if (page == L::fiveBandPage)
+            c.fiveBandPresetBar = makeSectionPresetBar (processor.eqFiveSection, "EQ Five/", "eqFivePresetMenu", page);
     }
+
+    showSectionModifiedMarks = [&c]
+    {
+        for (auto* bar : { c.tenBandPresetBar, c.fiveBandPresetBar })
+            if (bar != nullptr)
+                bar->showModifiedMark();
+    };
 
     // ---- bottom bar: section buttons
     for (size_t s = 0; s < L::sections.size(); ++s)

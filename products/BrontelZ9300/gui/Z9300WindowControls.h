@@ -6,6 +6,7 @@
 #include "SK_Plugin_Window.h"
 
 #include "SK_EffectsCircleButton.h"
+#include "SK_EffectsPresetToolbar.h"
 #include "SK_ResizableLabel.h"
 #include "SK_ScaledImage.h"
 #include "Z9300WindowLayout.h"
@@ -22,6 +23,10 @@ struct SK_ProductWindowControls
     std::array<juce::Component*, (size_t) Z9300WindowLayout::numControls> rows {};
 
     std::array<sonderik::SK_EffectsCircleButton*, Z9300WindowLayout::numPages> sectionButtons {};
+
+    // Section preset bars of the ten-band (page 1) and five-band (page 3) equalisers.
+    sonderik::SK_EffectsPresetToolbar* tenBandPresetBar = nullptr;
+    sonderik::SK_EffectsPresetToolbar* fiveBandPresetBar = nullptr;
 
     // Row of a control by identity, or -1.
     int rowOf (const juce::Component* c) const noexcept

@@ -43,6 +43,14 @@ void SK_Plugin_Window::showPage (int page)
                 control->setBounds (row.x, row.y + dy, row.width, row.height);
     }
 
+    if (page == L::tenBandPage && c.tenBandPresetBar != nullptr)
+        c.tenBandPresetBar->setBounds (L::tenBandPresetBar.x, L::tenBandPresetBar.y,
+                                       L::tenBandPresetBar.width, L::tenBandPresetBar.height);
+
+    if (page == L::fiveBandPage && c.fiveBandPresetBar != nullptr)
+        sonderik::SK_EffectsPresetToolbar::placeScaled (*c.fiveBandPresetBar, L::fiveBandPresetBarScale,
+                                                        L::fiveBandPresetBarScale);
+
     repaint();
 }
 
@@ -132,6 +140,18 @@ void SK_Plugin_Window::refreshFromProcessor()
                                                  : static_cast<juce::Slider*> (static_cast<SK_Animation*> (control));
         slider->setValue (shown, juce::dontSendNotification);
     }
+
+    auto syncSectionBar = [] (sonderik::SK_EffectsPresetToolbar* bar, SK_EffectsPresetSection& section)
+    {
+        if (bar != nullptr && section.reloadPending)
+        {
+            bar->syncMenu();
+            section.reloadPending = false;
+        }
+    };
+
+    if (currentPage == L::tenBandPage)   syncSectionBar (c.tenBandPresetBar, processor.eqTenSection);
+    if (currentPage == L::fiveBandPage)  syncSectionBar (c.fiveBandPresetBar, processor.eqFiveSection);
 
     inKnob->setValue (value (Z9300Parameters::IGAIN), juce::dontSendNotification);
     outKnob->setValue (value (Z9300Parameters::OGAIN), juce::dontSendNotification);
