@@ -1,0 +1,15 @@
+#pragma once
+
+// Identity of Brontel Z9300 as the library sees it.
+namespace SK_ProductConfig
+{
+    inline constexpr const char* productName  = "Brontel Z9300";
+    inline constexpr const char* pluginCode   = "Bz93";
+    inline constexpr const char* version      = "1.3";
+    inline constexpr const char* stateTagRoot = "Z9300";
+    inline constexpr const char* choiceNames  = "Hiss|Mid|Full";
+    inline constexpr const char* warningTitle = "Alert";
+
+    // The tag the maker's news items carry for this product.
+    inline constexpr const char* newsfeedName = "brontelz9300";
+}

@@ -1,0 +1,203 @@
+#include "Z9300AudioProcessor.h"
+#include "Z9300AudioProcessorEditor.h"
+
+#include "SK_Product.h"
+
+#include <limits>
+
+using namespace Z9300Parameters;
+
+Z9300AudioProcessor::Z9300AudioProcessor()
+    : SK_PluginProcessor (BusesProperties()
+                              .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                              .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+{
+    settings = std::make_unique<SK_PluginSettings>();
+
+    oversampler = std::make_unique<juce::dsp::Oversampling<float>> (
+        2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, false, false);
+
+    createParameters();
+
+    parameterLocks.fill (false);
+    firstPreparePending = true;
+
+    for (auto* p : params)
+        p->setValueNotifyingHost (p->getDefaultValue());
+
+    settings->initialise();
+
+    if (settings->findPresetFile ("00 - INIT"))
+    {
+        setCurrentPresetName (settings->getFoundPresetName());
+        loadPresetFile (settings->getFoundPresetFile());
+    }
+
+    newsfeedEnabled = ! settings->isNewsfeedDisabled();
+
+    if (newsfeedEnabled)
+    {
+        newsfeed.setCacheFolder (settings->getSettingsPath());
+        newsfeed.setProductName (SK_ProductConfig::newsfeedName);
+        newsfeed.start();
+    }
+}
+
+Z9300AudioProcessor::~Z9300AudioProcessor() = default;
+
+void Z9300AudioProcessor::createParameters()
+{
+    for (size_t i = 0; i < table.size(); ++i)
+    {
+        const auto& row = table[i];
+        const juce::NormalisableRange<float> range (row.minimum, row.maximum, 0.0f, row.skew, false);
+
+        auto* parameter = new SK_NewFloatParameter (this, row.id, row.name, range, row.defaultValue, row.label);
+        addParameter (parameter);
+        params[i] = parameter;
+
+        if (i == (size_t) TEQBST)
+        {
+            eqTenSection.setPresetTag ("EQTen_Preset");
+
+            for (int band = TEQ1; band <= TEQ10; ++band)
+                eqTenSection.addParameter (params[(size_t) band]);
+        }
+        else if (i == (size_t) EQFOUT)
+        {
+            eqFiveSection.setPresetTag ("EQFive_Preset");
+
+            for (int band = EQF1; band <= EQF5; ++band)
+                eqFiveSection.addParameter (params[(size_t) band]);
+        }
+    }
+}
+
+//==============================================================================
+void Z9300AudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
+{
+    maximumBlockSize = juce::jmax (1, maximumBlockSize);
+    const auto numChannels = juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels());
+    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) maximumBlockSize, (juce::uint32) juce::jmax (1, numChannels) };
+
+    oversampler->initProcessing ((size_t) maximumBlockSize);
+
+    const bool rateChanged = sampleRate != lastSampleRate;
+    lastSampleRate = sampleRate;
+
+    // Everything the audio path touches is sized here, for the worst case
+    // (HQ doubles the amp rate), so that switching HQ never allocates.
+    preparedBlockSize = maximumBlockSize;
+    preparedChannels = juce::jmax (2, numChannels);
+
+    for (auto* work : { &dryCopyA, &dryCopyB, &reverbSend })
+        work->setSize (preparedChannels, preparedBlockSize, false, true, false);
+
+    for (auto& line : dryDelay)
+        line.buffer.reserve ((size_t) (sampleRate * 2.0 * 10.0 * 0.001) + 2);
+
+    if (firstPreparePending)
+    {
+        prepareDsp (hqActive ? sampleRate * 2.0 : sampleRate);
+        parametersChanged = true;
+        updateParameters();
+        reset();
+
+        // The host learns the values as they stand now: those it set itself,
+        // a restored state or "00 - INIT", never a blanket of defaults.
+        if (! runningInReason)
+            sendCurrentValuesToHost();
+
+        firstPreparePending = false;
+    }
+    else if (rateChanged)
+    {
+        std::array<float, count> remembered {};
+
+        for (size_t i = 0; i < params.size(); ++i)
+            remembered[i] = params[i]->getValue();
+
+        prepareDsp (hqActive ? sampleRate * 2.0 : sampleRate);
+        parametersChanged = true;
+        updateParameters();
+        reset();
+
+        for (size_t i = 0; i < params.size(); ++i)
+            params[i]->setValueNotifyingHost (remembered[i]);
+    }
+}
+
+void Z9300AudioProcessor::sendCurrentValuesToHost()
+{
+    for (auto* p : params)
+        p->setValueNotifyingHost (p->getValue());
+}
+
+void Z9300AudioProcessor::reset()
+{
+    oversampler->reset();
+}
+
+double Z9300AudioProcessor::getTailLengthSeconds() const
+{
+    return std::numeric_limits<double>::infinity();
+}
+
+bool Z9300AudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannelSet();
+    const auto out = layouts.getMainOutputChannelSet();
+
+    if (in.isDisabled() || out.isDisabled())
+        return false;
+
+    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+        return false;
+
+    return in == out;
+}
+
+juce::AudioProcessorEditor* Z9300AudioProcessor::createEditor()
+{
+    return new Z9300AudioProcessorEditor (*this);
+}
+
+//==============================================================================
+bool Z9300AudioProcessor::isGateAttenuating() const
+{
+    if (normalised (NGATEPOW) == 0.0f)
+        return false;
+
+    return false;
+}
+
+void Z9300AudioProcessor::setParameterIfUnlocked (SK_NewFloatParameter* parameter, float value)
+{
+    if (parameter == nullptr)
+        return;
+
+    const auto index = parameter->getParameterIndex();
+
+    if (juce::isPositiveAndBelow (index, numLockSlots) && parameterLocks[(size_t) index])
+        return;
+
+    if (parameter == params[HQ] || parameter == params[IGAIN] || parameter == params[OGAIN])
+        return;
+
+    parameter->setValueNotifyingHost (value);
+}
+
+juce::String Z9300AudioProcessor::getCabinetFile (int) const
+{
+    return {};
+}
+
+void Z9300AudioProcessor::loadCabinetFile (int, const juce::String&)
+{
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new Z9300AudioProcessor();
+}

@@ -1,0 +1,145 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include "SK_EffectsPresetSection.h"
+#include "SK_NewsfeedProcessor.h"
+#include "SK_NewFloatParameter.h"
+#include "SK_PluginProcessor.h"
+#include "SK_PluginSettings.h"
+#include "Z9300Parameters.h"
+
+#include "SK_DelayLine.h"
+#include "SK_RoomBReverb.h"
+#include "SK_SmoothedGain.h"
+
+#include <array>
+#include <memory>
+
+// The Brontel Z9300 amp simulator: gate, pedal, ten-band EQ with boost, two
+// amp channels (2x oversampled in HQ), soft power switch, reverb, five-band EQ
+// and dual cabinet.
+class Z9300AudioProcessor : public SK_PluginProcessor
+{
+public:
+    Z9300AudioProcessor();
+    ~Z9300AudioProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override                     { return "Brontel Z9300"; }
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override                                 {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override                                { return false; }
+    bool producesMidi() const override                               { return false; }
+    bool isMidiEffect() const override                               { return false; }
+    void reset() override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override                                  { return true; }
+    int getNumPrograms() override                                    { return 1; }
+    int getCurrentProgram() override                                 { return 0; }
+    void setCurrentProgram (int) override                            {}
+    const juce::String getProgramName (int) override                 { return {}; }
+    void changeProgramName (int, const juce::String&) override       {}
+    void getStateInformation (juce::MemoryBlock& destination) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==============================================================================
+    // Window, editor and toolbar operations (message thread).
+    bool isGateAttenuating() const;
+    int getCurrentPage() const noexcept                              { return currentPage; }
+    void setCurrentPage (int page) noexcept                          { currentPage = page; }
+    void setParameterIfUnlocked (SK_NewFloatParameter* parameter, float value);
+    void setParametersChanged (float changed) noexcept               { parametersChanged.store (changed != 0.0f); }
+
+    bool isNewsfeedEnabled() const noexcept                          { return newsfeedEnabled; }
+    bool isNewsfeedReady() const noexcept                            { return newsfeed.isReady(); }
+    bool hasUnreadNews() const noexcept                              { return newsfeed.getHasUnread(); }
+    int getUnreadNewsCount() const noexcept                          { return newsfeed.getUnreadCount(); }
+    void markAllNewsRead()                                           { newsfeed.markAllRead(); }
+    juce::Array<SK_NewsCacheEntry> getNewsCache() const    { return newsfeed.getNewsCache(); }
+    juce::Array<SK_NewsItem> getFetchedNews() const        { return newsfeed.getFetchedNews(); }
+
+    bool savePresetFile (const juce::File& file);
+    void loadPresetFile (const juce::File& file);
+
+    // Host state carries the window attributes (size, page, dark mode, HQ);
+    // preset files never do. The window's save dialog raises savingPresetFile
+    // around its own call.
+    void writePresetXml (juce::XmlElement& element) const;
+    void writeStateXml (juce::XmlElement& element, bool forHostState) const;
+    bool readPresetXml (const juce::XmlElement& element, bool fromHostState) override;
+
+    // A stored cabinet path made absolute: relative paths (written with "\\"
+    // on Windows or "/" elsewhere) are taken from the impulse-response folder.
+    static juce::File resolveCabinetPath (const juce::String& storedPath, const juce::String& impulseFolder);
+
+    // Cabinet side 0 (A) or 1 (B): the impulse file in use, and loading one.
+    juce::String getCabinetFile (int side) const;
+    void loadCabinetFile (int side, const juce::String& path);
+
+    SK_NewFloatParameter* getParameterAt (int index) const noexcept  { return params[(size_t) index]; }
+    SK_PluginSettings& getSettings() noexcept                        { return *settings; }
+    double getLastSampleRate() const noexcept                        { return lastSampleRate; }
+    bool isHqActive() const noexcept                                 { return hqActive; }
+    bool isChannelBActive() const noexcept                           { return channelBActive; }
+    bool isCabinetActive() const noexcept                            { return cabinetActive; }
+
+    //==============================================================================
+    static constexpr int numLockSlots = 100;
+    static constexpr int numPages = 6;
+    static constexpr float inputScale = -0.1f;
+    static constexpr float cabinetMakeUp = 3.1622777f;
+
+    float currentPresetIndex = 0.0f;
+    int CurrentWidth = 960, CurrentHeight = 540;
+    bool isDarkMode = false;
+    int currentPage = 2;
+
+    std::array<bool, numLockSlots> parameterLocks {};
+    SK_EffectsPresetSection eqTenSection, eqFiveSection;
+
+    bool savingPresetFile = false;
+    int presetMajorVersion = 0, presetMinorVersion = 0, presetRevisionVersion = 0;
+
+private:
+    friend class Z9300ProcessorTestAccess;
+
+    void createParameters();
+    void sendCurrentValuesToHost();
+
+    // Audio path.
+    void updateParameters() noexcept;
+    void prepareDsp (double rate);
+    void processChunk (juce::AudioBuffer<float>& buffer) noexcept;
+    void processAmpOversampled (juce::dsp::AudioBlock<float> block) noexcept;
+    float normalised (int index) const noexcept                      { return params[(size_t) index]->getValue(); }
+    float plain (int index) const noexcept                           { return params[(size_t) index]->getRawValue(); }
+
+    std::unique_ptr<SK_PluginSettings> settings;
+    std::array<SK_NewFloatParameter*, Z9300Parameters::count> params {};
+
+    bool firstPreparePending = true;
+    bool hqActive = false;
+    bool channelBActive = false;
+    bool cabinetActive = false;
+    bool newsfeedEnabled = true;
+    double lastSampleRate = 44100.0;
+    int preparedBlockSize = 0;
+    int preparedChannels = 2;
+
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+
+    juce::AudioBuffer<float> dryCopyA, dryCopyB, reverbSend;
+    SK_DelayLine dryDelay[2];
+    SK_RoomBReverb reverb;
+    SK_SmoothedGain powerBlend, reverbReturn, inputGain, outputGain;
+
+    // Destroyed first: its thread stops before anything else goes.
+    sonderik::SK_NewsfeedProcessor newsfeed;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Z9300AudioProcessor)
+};

@@ -1,0 +1,171 @@
+// The state element Z9300_Preset: host state chunk and preset files.
+#include "Z9300AudioProcessor.h"
+#include "SK_StateXml.h"
+#include "SK_Product.h"
+
+using namespace Z9300Parameters;
+
+namespace
+{
+    juce::String sectionNameForFile (const SK_EffectsPresetSection& section)
+    {
+        return section.currentPresetName.isEmpty() ? juce::String ("00 - INIT") : section.currentPresetName;
+    }
+}
+
+//==============================================================================
+void Z9300AudioProcessor::writePresetXml (juce::XmlElement& element) const
+{
+    writeStateXml (element, ! savingPresetFile);
+}
+
+void Z9300AudioProcessor::writeStateXml (juce::XmlElement& element, bool forHostState) const
+{
+    element.setAttribute ("presetName", getCurrentPresetName());
+    element.setAttribute ("majorVersion", getPluginVersionPart (0));
+    element.setAttribute ("minorVersion", getPluginVersionPart (1));
+    element.setAttribute ("revisionVersion", getPluginVersionPart (2));
+
+    SK_StateXml::writeParameters (element, *this);
+
+    element.setAttribute ("eqTenPreset", sectionNameForFile (eqTenSection));
+    element.setAttribute ("eqFivePreset", sectionNameForFile (eqFiveSection));
+
+    const juce::File impulseFolder (settings->irFilesPath);
+    const auto relativeCabinetPath = [&impulseFolder] (const juce::String& path)
+    {
+        return path.isEmpty() ? juce::String() : juce::File (path).getRelativePathFrom (impulseFolder);
+    };
+
+    element.setAttribute ("cabFileA", relativeCabinetPath (getCabinetFile (0)));
+    element.setAttribute ("cabFileB", relativeCabinetPath (getCabinetFile (1)));
+
+    if (forHostState)
+    {
+        element.setAttribute ("CurrentWidth", CurrentWidth);
+        element.setAttribute ("CurrentHeight", CurrentHeight);
+        element.setAttribute ("CurrentPage", currentPage);
+        element.setAttribute ("isDarkMode", isDarkMode ? 1 : 0);
+        element.setAttribute ("isHQ", juce::var ((double) params[HQ]->getValue()).toString());
+    }
+}
+
+bool Z9300AudioProcessor::readPresetXml (const juce::XmlElement& element, bool fromHostState)
+{
+    if (! SK_StateXml::hasStateTag (element))
+        return false;
+
+    setCurrentPresetName (element.getStringAttribute ("presetName"));
+
+    presetMajorVersion = element.getIntAttribute ("majorVersion", 0);
+    presetMinorVersion = element.getIntAttribute ("minorVersion", 0);
+    presetRevisionVersion = element.getIntAttribute ("revisionVersion", 0);
+
+    if (fromHostState)
+    {
+        if (const auto width = element.getIntAttribute ("CurrentWidth", 0); width > 0)
+            CurrentWidth = width;
+
+        if (const auto height = element.getIntAttribute ("CurrentHeight", 0); height > 0)
+            CurrentHeight = height;
+
+        const auto page = element.getIntAttribute ("CurrentPage", 2);
+        currentPage = juce::isPositiveAndBelow (page, numPages) ? page : 2;
+
+        isDarkMode = element.getBoolAttribute ("isDarkMode", false);
+        params[HQ]->setValue (SK_StateXml::readNormalised (element, "isHQ").value_or (0.0f));
+    }
+
+    eqTenSection.currentPresetName = element.getStringAttribute ("eqTenPreset");
+    eqTenSection.reloadPending = true;
+    eqFiveSection.currentPresetName = element.getStringAttribute ("eqFivePreset");
+    eqFiveSection.reloadPending = true;
+
+    for (size_t i = 0; i < params.size(); ++i)
+    {
+        auto* parameter = params[i];
+
+        if (parameterLocks[i] || i == (size_t) HQ)
+            continue;
+
+        const auto key = SK_StateXml::attributeNameFor (*parameter);
+        float value = parameter->getDefaultValue();
+
+        if (element.hasAttribute (key))
+        {
+            // An unreadable value (not a number, infinite) is ignored.
+            if (const auto read = SK_StateXml::readNormalised (element, key))
+                value = *read;
+            else
+                continue;
+        }
+
+        parameter->setValueNotifyingHost (value);
+    }
+
+    const auto impulseFolder = settings->irFilesPath;
+    const auto loadCabinet = [this, &impulseFolder] (int side, const juce::String& storedPath)
+    {
+        const auto file = resolveCabinetPath (storedPath, impulseFolder);
+
+        if (file.existsAsFile())
+            loadCabinetFile (side, file.getFullPathName());
+    };
+
+    if (presetMajorVersion == 1 && presetMinorVersion < 2)
+    {
+        // Single-cabinet presets: cabinet B goes off, whatever its lock.
+        loadCabinet (0, element.getStringAttribute ("cabFile"));
+        params[CAB2]->setValueNotifyingHost (0.0f);
+    }
+    else
+    {
+        loadCabinet (0, element.getStringAttribute ("cabFileA"));
+        loadCabinet (1, element.getStringAttribute ("cabFileB"));
+    }
+
+    return true;
+}
+
+juce::File Z9300AudioProcessor::resolveCabinetPath (const juce::String& storedPath, const juce::String& impulseFolder)
+{
+    // Paths stored on Windows use backslashes; the working directory is never
+    // consulted, so another plug-in's (or the host's) current folder plays no part.
+    const auto path = storedPath.replaceCharacter ('\\', '/');
+
+    if (path.isEmpty())
+        return {};
+
+    if (juce::File::isAbsolutePath (path))
+        return juce::File (path);
+
+    if (impulseFolder.isEmpty() || ! juce::File::isAbsolutePath (impulseFolder))
+        return {};
+
+    return juce::File (impulseFolder).getChildFile (path);
+}
+
+//==============================================================================
+void Z9300AudioProcessor::getStateInformation (juce::MemoryBlock& destination)
+{
+    juce::XmlElement element (SK_Product::stateTag());
+    writeStateXml (element, true);
+    copyXmlToBinary (element, destination);
+}
+
+bool Z9300AudioProcessor::savePresetFile (const juce::File& file)
+{
+    savingPresetFile = true;
+    juce::XmlElement element (SK_Product::stateTag());
+    writeStateXml (element, false);
+    savingPresetFile = false;
+
+    return SK_StateXml::writeToFile (element, file);
+}
+
+void Z9300AudioProcessor::loadPresetFile (const juce::File& file)
+{
+    if (auto xml = juce::parseXML (file))
+        if (SK_StateXml::hasStateTag (*xml))
+            readPresetXml (*xml, false);
+}

@@ -1,0 +1,273 @@
+// The audio path: silence, the power bypass, HQ latency, real-time safety.
+#include "Z9300TestSupport.h"
+#include "AllocationCounter.h"
+
+#include <thread>
+
+using namespace Z9300Parameters;
+using z9300test::param;
+
+namespace
+{
+    std::unique_ptr<Z9300AudioProcessor> makeProcessor (bool mono, double rate, int block)
+    {
+        auto p = std::make_unique<Z9300AudioProcessor>();
+
+        if (mono)
+        {
+            juce::AudioProcessor::BusesLayout layout;
+            layout.inputBuses.add (juce::AudioChannelSet::mono());
+            layout.outputBuses.add (juce::AudioChannelSet::mono());
+            EXPECT_TRUE (p->setBusesLayout (layout));
+        }
+
+        p->prepareToPlay (rate, block);
+        return p;
+    }
+
+    double energyOf (const juce::AudioBuffer<float>& b)
+    {
+        double e = 0.0;
+        for (int ch = 0; ch < b.getNumChannels(); ++ch)
+            for (int i = 0; i < b.getNumSamples(); ++i)
+                e += (double) b.getSample (ch, i) * b.getSample (ch, i);
+        return e;
+    }
+}
+
+TEST (Z9300SignalChain, SilenceStaysSilent)
+{
+    for (const bool mono : { false, true })
+        for (const bool hq : { false, true })
+        {
+            SCOPED_TRACE (juce::String (mono ? "mono" : "stereo") + (hq ? " HQ" : ""));
+            auto p = makeProcessor (mono, 48000.0, 256);
+            param (*p, HQ)->setValue (hq ? 1.0f : 0.0f);
+            param (*p, CAB)->setValue (1.0f);
+            param (*p, NGATEPOW)->setValue (1.0f);
+            param (*p, ODPOW)->setValue (1.0f);
+            param (*p, TEQPOW)->setValue (1.0f);
+            param (*p, EQFPOW)->setValue (1.0f);
+            param (*p, REVERB)->setValue (0.5f);
+
+            juce::AudioBuffer<float> buffer (mono ? 1 : 2, 256);
+            juce::MidiBuffer midi;
+
+            for (int b = 0; b < 50; ++b)
+            {
+                buffer.clear();
+                p->processBlock (buffer, midi);
+                ASSERT_EQ (buffer.getMagnitude (0, 256), 0.0f) << "block " << b;
+            }
+        }
+}
+
+TEST (Z9300SignalChain, PowerOffGivesMinusATenthOfTheInput)
+{
+    for (const bool mono : { false, true })
+    {
+        SCOPED_TRACE (mono ? "mono" : "stereo");
+        auto p = makeProcessor (mono, 44100.0, 200);
+
+        // Everything that colours the sound is on: POWER 0 must bypass it all
+        // except the output stages, which are off.
+        param (*p, POWER)->setValue (0.0f);
+        param (*p, GAIN_N)->setValue (1.0f);
+        param (*p, REVERB)->setValue (1.0f);
+        param (*p, ODPOW)->setValue (0.0f);
+        z9300test::settle (*p, mono ? 1 : 2, 200);
+
+        juce::AudioBuffer<float> buffer (mono ? 1 : 2, 200), input;
+        juce::MidiBuffer midi;
+
+        for (int b = 0; b < 20; ++b)
+        {
+            z9300test::fillGuitarLike (buffer, 44100.0, b * 200);
+            input.makeCopyOf (buffer);
+            p->processBlock (buffer, midi);
+
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                for (int i = 0; i < 200; ++i)
+                    ASSERT_NEAR (buffer.getSample (ch, i), -0.1f * input.getSample (ch, i), 1.0e-6f)
+                        << "channel " << ch << " sample " << i;
+        }
+    }
+}
+
+TEST (Z9300SignalChain, PowerOnChangesTheSound)
+{
+    auto p = makeProcessor (false, 48000.0, 256);
+    param (*p, GAIN_N)->setValue (0.8f);
+    z9300test::settle (*p, 2, 256);
+
+    juce::AudioBuffer<float> buffer (2, 256), input;
+    juce::MidiBuffer midi;
+    double difference = 0.0;
+
+    for (int b = 0; b < 20; ++b)
+    {
+        z9300test::fillGuitarLike (buffer, 48000.0, b * 256);
+        input.makeCopyOf (buffer);
+        p->processBlock (buffer, midi);
+
+        for (int i = 0; i < 256; ++i)
+            difference += std::abs (buffer.getSample (0, i) + 0.1f * input.getSample (0, i));
+    }
+
+    EXPECT_GT (difference, 1.0);
+}
+
+TEST (Z9300SignalChain, HqReportsTheOversamplerLatencyThenZero)
+{
+    auto p = makeProcessor (false, 48000.0, 512);
+    Z9300ProcessorTestAccess access (*p);
+    const auto expected = juce::roundToInt (access.oversampler().getLatencyInSamples());
+    ASSERT_GT (expected, 0);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    buffer.clear();
+
+    param (*p, HQ)->setValue (1.0f);
+    p->processBlock (buffer, midi);
+    EXPECT_EQ (p->getLatencySamples(), expected);
+    EXPECT_TRUE (p->isHqActive());
+
+    param (*p, HQ)->setValue (0.0f);
+    p->processBlock (buffer, midi);
+    EXPECT_EQ (p->getLatencySamples(), 0);
+    EXPECT_FALSE (p->isHqActive());
+}
+
+TEST (Z9300SignalChain, HqPowerOffIsTheDelayedDry)
+{
+    auto p = makeProcessor (false, 48000.0, 256);
+    param (*p, HQ)->setValue (1.0f);
+    param (*p, POWER)->setValue (0.0f);
+    z9300test::settle (*p, 2, 256);
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    buffer.clear();
+    buffer.setSample (0, 10, 1.0f);
+    p->processBlock (buffer, midi);
+
+    // The impulse arrives once, inverted and at a tenth, delayed by about the
+    // reported latency (the dry copy follows the unrounded latency).
+    const auto peak = buffer.getMagnitude (0, 0, 256);
+    EXPECT_NEAR (peak, 0.1f, 0.06f);
+    int peakIndex = 0;
+    for (int i = 0; i < 256; ++i)
+        if (std::abs (buffer.getSample (0, i)) == peak)
+            peakIndex = i;
+
+    EXPECT_NEAR (peakIndex - 10, p->getLatencySamples(), 2);
+    EXPECT_EQ (buffer.getMagnitude (1, 0, 256), 0.0f);
+}
+
+TEST (Z9300SignalChain, OversizedBlocksAreProcessedInSlices)
+{
+    auto p = makeProcessor (false, 44100.0, 64);
+    param (*p, POWER)->setValue (0.0f);
+    z9300test::settle (*p, 2, 64);
+
+    juce::AudioBuffer<float> buffer (2, 1000), input;
+    juce::MidiBuffer midi;
+    z9300test::fillGuitarLike (buffer, 44100.0, 0);
+    input.makeCopyOf (buffer);
+    p->processBlock (buffer, midi);
+
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_NEAR (buffer.getSample (1, i), -0.1f * input.getSample (1, i), 1.0e-6f) << i;
+}
+
+TEST (Z9300SignalChain, NoAllocationOnTheAudioThread)
+{
+    const auto ir = z9300test::impulseFolder().getChildFile ("alloc-test.wav");
+    ASSERT_TRUE (z9300test::writeImpulseFile (ir));
+
+    auto p = makeProcessor (false, 48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    juce::Random random (3);
+
+    auto processCounted = [&] (int blocks)
+    {
+        std::size_t allocations = 0;
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            z9300test::fillGuitarLike (buffer, 48000.0, b * 256);
+            AllocationCounter counter;
+            p->processBlock (buffer, midi);
+            allocations += counter.count();
+        }
+
+        return allocations;
+    };
+
+    EXPECT_EQ (processCounted (8), 0u);
+
+    // Every parameter moves, HQ and the cabinet switch on and off, an
+    // impulse response arrives: still nothing allocated while processing.
+    for (int round = 0; round < 6; ++round)
+    {
+        for (int i = 0; i < count; ++i)
+            param (*p, i)->setValue (random.nextFloat());
+
+        param (*p, HQ)->setValue ((float) (round % 2));
+        param (*p, CAB)->setValue ((float) ((round / 2) % 2));
+
+        if (round == 2)
+            p->loadCabinetFile (0, ir.getFullPathName());
+
+        EXPECT_EQ (processCounted (4), 0u) << "round " << round;
+    }
+
+    // Shorter blocks than announced.
+    buffer.setSize (2, 100);
+    EXPECT_EQ (processCounted (4), 0u);
+
+    ir.deleteFile();
+}
+
+TEST (Z9300SignalChain, AChangeDuringTheMappingIsNotLost)
+{
+    // A writer thread moves IGAIN while blocks run; after it stops, the next
+    // block must map its final value (the change flag is cleared before the
+    // mapping reads values, not after).
+    auto p = makeProcessor (false, 48000.0, 16);
+    Z9300ProcessorTestAccess access (*p);
+    auto* gain = param (*p, IGAIN);
+
+    for (int trial = 0; trial < 50; ++trial)
+    {
+        std::atomic<bool> stop { false };
+        std::thread writer ([&]
+        {
+            juce::Random r (trial);
+            while (! stop.load())
+                gain->setValue (r.nextFloat());
+
+            gain->setValue ((float) trial / 50.0f);
+        });
+
+        juce::AudioBuffer<float> buffer (2, 16);
+        juce::MidiBuffer midi;
+
+        for (int b = 0; b < 200; ++b)
+        {
+            buffer.clear();
+            p->processBlock (buffer, midi);
+        }
+
+        stop = true;
+        writer.join();
+
+        buffer.clear();
+        p->processBlock (buffer, midi);
+
+        const auto expected = std::pow (10.0f, gain->getRawValue() / 20.0f);
+        ASSERT_FLOAT_EQ (access.inputGainTarget(), expected) << "trial " << trial;
+    }
+}
