@@ -24,8 +24,12 @@ void internWindowManagerAtoms (Display* d)
 ::Window findWindowNamed (Display* d, ::Window w, const std::string& title)
 {
     XTextProperty prop {};
+    XWindowAttributes attributes {};
 
-    if (XGetWMName (d, w, &prop) && prop.value != nullptr)
+    // Only shown windows: a window can be replaced while it is being set up
+    // (switching to the system title bar makes a new one).
+    if (XGetWindowAttributes (d, w, &attributes) && attributes.map_state == IsViewable
+        && XGetWMName (d, w, &prop) && prop.value != nullptr)
     {
         const bool match = title == std::string (reinterpret_cast<const char*> (prop.value), prop.nitems);
         XFree (prop.value);
@@ -222,11 +226,13 @@ protected:
 
     // Asks again now and then: a request that arrives while the program is
     // still mapping its window can go unseen.
-    int closeAndWait (RunningApp& run, ::Window window)
+    int closeAndWait (RunningApp& run, ::Window)
     {
         for (int attempt = 0; attempt < 40; ++attempt)
         {
-            askWindowToClose (display, window);
+            if (auto window = findWindowNamed (display, DefaultRootWindow (display), "Brontel Z9300"))
+                askWindowToClose (display, window);
+
             const auto code = run.waitForExit (500);
 
             if (code != -1)
@@ -327,8 +333,8 @@ TEST_P (StandaloneProgram, RunsOnJackQuitsCleanlyAndRestoresItsSettingsOnTheNext
         RunningApp run (app.path, home, log);
         const auto window = waitForMainWindow();
         ASSERT_NE (window, 0u) << log.loadFileAsString();
-        EXPECT_TRUE (waitFor ([&] { return windowPosition (display, window) == juce::Point<int> (60, 50); }, 5000))
-            << windowPosition (display, window).toString();
+        const auto shownAt = [&] { return windowPosition (display, findWindowNamed (display, DefaultRootWindow (display), "Brontel Z9300")); };
+        EXPECT_TRUE (waitFor ([&] { return shownAt() == juce::Point<int> (60, 50); }, 5000)) << shownAt().toString();
 
         ASSERT_TRUE (waitFor ([&] { return jack.portsOf (app.jackClientName, true).size() == 2; }, 20000));
         const auto ins = jack.portsOf (app.jackClientName, true);
