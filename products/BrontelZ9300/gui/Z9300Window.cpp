@@ -206,6 +206,7 @@ SK_Plugin_Window::SK_Plugin_Window (Processor& p)
     auto makeSectionPresetBar = [this, &c] (SK_EffectsPresetSection& section, const char* folder, const char* menuName, int page)
     {
         auto* bar = addOwned<sonderik::SK_EffectsPresetToolbar> (section);
+        bar->setName (juce::String (menuName).replace ("Menu", "Bar"));
         bar->setLookAndFeel (lookAndFeel.get());
 
         // A section preset leaves alone what is locked on the control or in the processor's table.

@@ -15,6 +15,9 @@ struct Z9300WindowFixture : ::testing::Test
     void TearDown() override
     {
         editor.reset();
+
+        // The next test's processor must not read this one's settings.
+        processor->getSettings().getSettingsFile().deleteFile();
         processor.reset();
         juce::File (presetsPath).deleteRecursively();
     }
