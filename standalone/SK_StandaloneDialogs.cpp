@@ -3,6 +3,12 @@
 namespace sonderik
 {
 
+SK_StandaloneDialogs& SK_StandaloneDialogs::defaults()
+{
+    static SK_StandaloneDialogs d;
+    return d;
+}
+
 void SK_StandaloneDialogs::warning (const juce::String& title, const juce::String& message) const
 {
     if (showWarning)

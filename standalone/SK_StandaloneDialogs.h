@@ -25,6 +25,10 @@ struct SK_StandaloneDialogs
     std::function<void (const juce::String& title, const juce::String& message, std::function<void (bool ok)>)> askOkCancel;
     std::function<void (const FileRequest&, FileResult)> chooseFile;
 
+    // What every new holder starts with; a test sets it before a window
+    // builds its holder, whose first question comes during construction.
+    static SK_StandaloneDialogs& defaults();
+
     void warning (const juce::String& title, const juce::String& message) const;
     void okCancel (const juce::String& title, const juce::String& message, std::function<void (bool ok)> onResult) const;
 };

@@ -1,4 +1,5 @@
 #include "SK_StandaloneFilterWindow.h"
+#include "SK_StandaloneServices.h"
 
 namespace sonderik
 {
@@ -38,6 +39,15 @@ SK_StandaloneFilterWindow::SK_StandaloneFilterWindow (const juce::String& title,
     if (auto* processor = getAudioProcessor())
         if (auto* editor = processor->getActiveEditor())
             setResizable (editor->isResizable(), false);
+
+    // The product window's audio-settings button reaches the dialog through
+    // the library, which knows nothing of this class. Registered here rather
+    // than by a static initialiser, which a static link would drop.
+    SK_StandaloneServices::setAudioSettingsOpener ([]
+    {
+        if (auto* holder = SK_StandalonePluginHolder::getInstance())
+            holder->showAudioSettingsDialog();
+    });
 }
 
 SK_StandaloneFilterWindow::~SK_StandaloneFilterWindow()

@@ -12,7 +12,8 @@ SK_StandalonePluginHolder::SK_StandalonePluginHolder (juce::PropertySet* setting
                                                       bool shouldAutoOpenMidiDevices)
     : settings (settingsToUse, takeOwnershipOfSettings),
       channelConfiguration (channels),
-      autoOpenMidiDevices (shouldAutoOpenMidiDevices)
+      autoOpenMidiDevices (shouldAutoOpenMidiDevices),
+      dialogs (SK_StandaloneDialogs::defaults())
 {
     shouldMuteInput.addListener (this);
     shouldMuteInput = true;

@@ -263,7 +263,8 @@ TEST_P (StandaloneProgram, RunsOnJackQuitsCleanlyAndRestoresItsSettingsOnTheNext
         const auto window = waitForMainWindow();
         ASSERT_NE (window, 0u) << log.loadFileAsString();
 
-        ASSERT_TRUE (waitFor ([&] { return jack.portsOf (app.jackClientName, true).size() == 2; }, 20000))
+        ASSERT_TRUE (waitFor ([&] { return jack.portsOf (app.jackClientName, true).size() == 2
+                                    && jack.portsOf (app.jackClientName, false).size() == 2; }, 20000))
             << log.loadFileAsString();
         const auto ins = jack.portsOf (app.jackClientName, true);
         const auto outs = jack.portsOf (app.jackClientName, false);
@@ -336,7 +337,8 @@ TEST_P (StandaloneProgram, RunsOnJackQuitsCleanlyAndRestoresItsSettingsOnTheNext
         const auto shownAt = [&] { return windowPosition (display, findWindowNamed (display, DefaultRootWindow (display), "Brontel Z9300")); };
         EXPECT_TRUE (waitFor ([&] { return shownAt() == juce::Point<int> (60, 50); }, 5000)) << shownAt().toString();
 
-        ASSERT_TRUE (waitFor ([&] { return jack.portsOf (app.jackClientName, true).size() == 2; }, 20000));
+        ASSERT_TRUE (waitFor ([&] { return jack.portsOf (app.jackClientName, true).size() == 2
+                                    && jack.portsOf (app.jackClientName, false).size() == 2; }, 20000));
         const auto ins = jack.portsOf (app.jackClientName, true);
         const auto outs = jack.portsOf (app.jackClientName, false);
 

@@ -20,8 +20,8 @@ public:
         int currentBufferSize = 512;
     };
 
-    FakeDevice (const juce::String& name, Spec s)
-        : AudioIODevice (name, "Fake"), spec (std::move (s))
+    FakeDevice (const juce::String& deviceName, Spec s)
+        : AudioIODevice (deviceName, "Fake"), spec (std::move (s))
     {
         ins.setRange (0, spec.inputNames.size(), true);
         outs.setRange (0, spec.outputNames.size(), true);

@@ -1,6 +1,7 @@
 // The main window and holder on a JACK dummy server: the device really runs
 // the test product; dialogs are reached through the holder's seams.
 #include "AudioDeviceSettingsPanel.h"
+#include "SK_StandaloneServices.h"
 #include "StandaloneTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -44,10 +45,12 @@ struct MainWindowOnJack : public ::testing::Test
         ASSERT_TRUE (server.isReady());
         props = makeTestProperties ("MainWindow" + juce::String (++counter));
         chooseJack (*props);
+        installSeams (sonderik::SK_StandaloneDialogs::defaults());
     }
 
     void TearDown() override
     {
+        sonderik::SK_StandaloneDialogs::defaults() = {};
         closeSettingsDialogs();
         window = nullptr;
         props->getFile().deleteFile();
@@ -55,23 +58,20 @@ struct MainWindowOnJack : public ::testing::Test
 
     void openWindow()
     {
-        // The seams must be in place before the window asks its question, so
-        // hand them over through the holder's constructor-time default.
         window = std::make_unique<SK_StandaloneFilterWindow> ("Test Window", juce::Colours::darkgrey, props.get(), false);
-        installSeams (*window->getPluginHolder());
     }
 
-    void installSeams (SK_StandalonePluginHolder& holder)
+    void installSeams (sonderik::SK_StandaloneDialogs& dialogs)
     {
-        holder.dialogs.askOkCancel = [this] (const juce::String& t, const juce::String& m, std::function<void (bool)> a)
+        dialogs.askOkCancel = [this] (const juce::String& t, const juce::String& m, std::function<void (bool)> a)
         {
             questions.push_back ({ t, m, std::move (a) });
         };
-        holder.dialogs.showWarning = [this] (const juce::String& t, const juce::String& m)
+        dialogs.showWarning = [this] (const juce::String& t, const juce::String& m)
         {
             warnings.push_back ({ t, m, {} });
         };
-        holder.dialogs.chooseFile = [this] (const sonderik::SK_StandaloneDialogs::FileRequest& r,
+        dialogs.chooseFile = [this] (const sonderik::SK_StandaloneDialogs::FileRequest& r,
                                             sonderik::SK_StandaloneDialogs::FileResult result)
         {
             fileRequests.push_back (r);
@@ -143,26 +143,20 @@ TEST_F (MainWindowOnJack, JackInputReachesTheProcessorOnlyOnceUnmuted)
     EXPECT_NEAR (jackClient.peak.load(), 0.5f, 0.01f) << "the pass-through product returns the sine";
 }
 
-TEST_F (MainWindowOnJack, FeedbackQuestionIsAskedWhileMutedAndOkOpensTheSettingsDialog)
+TEST_F (MainWindowOnJack, FeedbackQuestionIsAskedAtAMutedStartAndOkOpensTheSettingsDialog)
 {
-    // The question is asked while the window is being built, before a test
-    // could set a seam; the default would show a real box. A muted start is
-    // covered here by asking again after a Cancel.
-    props->setValue ("shouldMuteInput", false);
     openWindow();
-    EXPECT_TRUE (questions.empty());
-
-    window->getPluginHolder()->getMuteInputValue() = true;
-    pumpUntil ([&] { return ! questions.empty(); }, 2000);
     ASSERT_EQ (questions.size(), 1u);
     EXPECT_EQ (questions[0].title, "Feedback Loop Prevention");
     EXPECT_EQ (questions[0].message, "Audio input is muted to avoid feedback loop.\nDo you want to change your Audio Settings?");
 
     // Cancel: asked again the next time the mute goes on.
     questions[0].answer (false);
-    window->getPluginHolder()->getMuteInputValue() = false;
+    auto& mute = window->getPluginHolder()->getMuteInputValue();
+    mute = false;
     pumpFor (50);
-    window->getPluginHolder()->getMuteInputValue() = true;
+    EXPECT_EQ (questions.size(), 1u);
+    mute = true;
     pumpUntil ([&] { return questions.size() == 2; }, 2000);
     ASSERT_EQ (questions.size(), 2u);
 
@@ -171,11 +165,30 @@ TEST_F (MainWindowOnJack, FeedbackQuestionIsAskedWhileMutedAndOkOpensTheSettings
     questions[1].answer (true);
     ASSERT_TRUE (pumpUntil ([] { return findSettingsDialog() != nullptr; }, 2000));
 
-    window->getPluginHolder()->getMuteInputValue() = false;
+    mute = false;
     pumpFor (50);
-    window->getPluginHolder()->getMuteInputValue() = true;
+    mute = true;
     pumpFor (100);
     EXPECT_EQ (questions.size(), 2u);
+}
+
+TEST_F (MainWindowOnJack, NoFeedbackQuestionWhenTheStoredMuteIsOff)
+{
+    props->setValue ("shouldMuteInput", false);
+    openWindow();
+    pumpFor (100);
+    EXPECT_TRUE (questions.empty());
+    EXPECT_FALSE (window->getPluginHolder()->isInputMutedOnAudioThread());
+}
+
+TEST_F (MainWindowOnJack, AnswerArrivingAfterTheWindowHasGoneIsDropped)
+{
+    openWindow();
+    ASSERT_EQ (questions.size(), 1u);
+    window = nullptr;
+    questions[0].answer (true);
+    pumpFor (50);
+    EXPECT_EQ (findSettingsDialog(), nullptr);
 }
 
 TEST_F (MainWindowOnJack, AudioSettingsDialogHoldsTheSelectorAndTheMuteToggle)
@@ -221,11 +234,15 @@ TEST_F (MainWindowOnJack, AudioSettingsDialogHoldsTheSelectorAndTheMuteToggle)
     EXPECT_EQ (dialogs, 2);
 }
 
-TEST_F (MainWindowOnJack, HolderIsFoundFromTheDesktop)
+TEST_F (MainWindowOnJack, ProductWindowButtonReachesTheSettingsDialogThroughTheLibrary)
 {
     openWindow();
     window->setVisible (true);
     EXPECT_EQ (SK_StandalonePluginHolder::getInstance(), window->getPluginHolder());
+
+    EXPECT_EQ (findSettingsDialog(), nullptr);
+    EXPECT_TRUE (SK_StandaloneServices::showAudioSettings());
+    EXPECT_NE (findSettingsDialog(), nullptr);
 }
 
 TEST_F (MainWindowOnJack, OptionsButtonHasAClickablePlaceAboveTheEditor)
@@ -372,7 +389,9 @@ TEST_F (MainWindowOnJack, ResetToDefaultStateRebuildsProcessorAndEditorWhileAudi
     window->getPluginHolder()->savePluginState();
     ASSERT_TRUE (props->containsKey ("filterState"));
 
-    auto* oldEditor = window->getContentComponent()->getChildComponent (0);
+    auto* oldEditor = dynamic_cast<juce::AudioProcessorEditor*> (window->getContentComponent()->getChildComponent (0));
+    ASSERT_NE (oldEditor, nullptr);
+    EXPECT_EQ (oldEditor->getAudioProcessor(), oldProbe);
     auto* device = window->getDeviceManager().getCurrentAudioDevice();
     const auto created = ProbeProcessor::numCreated.load();
 
@@ -382,8 +401,9 @@ TEST_F (MainWindowOnJack, ResetToDefaultStateRebuildsProcessorAndEditorWhileAudi
     EXPECT_EQ (ProbeProcessor::numCreated.load(), created + 1);
     EXPECT_NEAR (probe().drive->getRawValue(), 5.0f, 1.0e-4f);
     ASSERT_NE (window->getContentComponent(), nullptr);
-    EXPECT_NE (window->getContentComponent()->getChildComponent (0), nullptr);
-    EXPECT_NE (window->getContentComponent()->getChildComponent (0), oldEditor);
+    auto* newEditor = dynamic_cast<juce::AudioProcessorEditor*> (window->getContentComponent()->getChildComponent (0));
+    ASSERT_NE (newEditor, nullptr);
+    EXPECT_EQ (newEditor->getAudioProcessor(), &probe());
 
     // Same device, still running, now feeding the new processor.
     EXPECT_EQ (window->getDeviceManager().getCurrentAudioDevice(), device);
