@@ -77,7 +77,7 @@ void SK_StandaloneFilterApp::systemRequestedQuit()
 
     if (numModal == 0)
     {
-        quit();
+        quitApplication();
         return;
     }
 

@@ -32,6 +32,9 @@ public:
     SK_StandaloneFilterWindow* getMainWindow() const noexcept   { return mainWindow.get(); }
 
 protected:
+    // Ends the program; tests replace it to watch a quit without ending.
+    virtual void quitApplication()                              { quit(); }
+
     juce::ApplicationProperties appProperties;
     std::unique_ptr<SK_StandaloneFilterWindow> mainWindow;
 };
