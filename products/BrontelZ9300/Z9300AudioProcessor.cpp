@@ -125,6 +125,8 @@ void Z9300AudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize
         for (size_t i = 0; i < params.size(); ++i)
             params[i]->setValueNotifyingHost (remembered[i]);
     }
+
+    dualCab.prepare (spec);
 }
 
 void Z9300AudioProcessor::sendCurrentValuesToHost()
@@ -136,6 +138,11 @@ void Z9300AudioProcessor::sendCurrentValuesToHost()
 void Z9300AudioProcessor::reset()
 {
     oversampler->reset();
+
+    dualCab.workBufferA.clear();
+    dualCab.workBufferB.clear();
+    dualCab.cabA.convolution.reset();
+    dualCab.cabB.convolution.reset();
 }
 
 double Z9300AudioProcessor::getTailLengthSeconds() const
@@ -168,7 +175,7 @@ bool Z9300AudioProcessor::isGateAttenuating() const
     if (normalised (NGATEPOW) == 0.0f)
         return false;
 
-    return false;
+    return gate[0].gain != 1.0f;
 }
 
 void Z9300AudioProcessor::setParameterIfUnlocked (SK_NewFloatParameter* parameter, float value)
@@ -187,13 +194,14 @@ void Z9300AudioProcessor::setParameterIfUnlocked (SK_NewFloatParameter* paramete
     parameter->setValueNotifyingHost (value);
 }
 
-juce::String Z9300AudioProcessor::getCabinetFile (int) const
+juce::String Z9300AudioProcessor::getCabinetFile (int side) const
 {
-    return {};
+    return (side == 0 ? dualCab.cabA : dualCab.cabB).currentImpulseFile;
 }
 
-void Z9300AudioProcessor::loadCabinetFile (int, const juce::String&)
+void Z9300AudioProcessor::loadCabinetFile (int side, const juce::String& path)
 {
+    (side == 0 ? dualCab.cabA : dualCab.cabB).loadImpulseResponse (path);
 }
 
 //==============================================================================

@@ -11,8 +11,16 @@
 #include "Z9300Parameters.h"
 
 #include "SK_DelayLine.h"
+#include "SK_NoiseGate.h"
 #include "SK_RoomBReverb.h"
 #include "SK_SmoothedGain.h"
+
+#include "Z9300BoostChannel.h"
+#include "Z9300DualCab.h"
+#include "Z9300InputEq.h"
+#include "Z9300NormalChannel.h"
+#include "Z9300OutputEq.h"
+#include "Z9300OverdrivePedal.h"
 
 #include <array>
 #include <memory>
@@ -83,6 +91,7 @@ public:
 
     SK_NewFloatParameter* getParameterAt (int index) const noexcept  { return params[(size_t) index]; }
     SK_PluginSettings& getSettings() noexcept                        { return *settings; }
+    Z9300DualCab& getDualCab() noexcept                              { return dualCab; }
     double getLastSampleRate() const noexcept                        { return lastSampleRate; }
     bool isHqActive() const noexcept                                 { return hqActive; }
     bool isChannelBActive() const noexcept                           { return channelBActive; }
@@ -120,6 +129,7 @@ private:
     float plain (int index) const noexcept                           { return params[(size_t) index]->getRawValue(); }
 
     std::unique_ptr<SK_PluginSettings> settings;
+    Z9300DualCab dualCab;
     std::array<SK_NewFloatParameter*, Z9300Parameters::count> params {};
 
     bool firstPreparePending = true;
@@ -135,6 +145,12 @@ private:
 
     juce::AudioBuffer<float> dryCopyA, dryCopyB, reverbSend;
     SK_DelayLine dryDelay[2];
+    SK_NoiseGate gate[2];
+    Z9300OverdrivePedal pedal[2];
+    Z9300NormalChannel channelA[2];
+    Z9300BoostChannel channelB[2];
+    Z9300InputEq inputEq[2];
+    Z9300OutputEq outputEq[2];
     SK_RoomBReverb reverb;
     SK_SmoothedGain powerBlend, reverbReturn, inputGain, outputGain;
 

@@ -15,6 +15,18 @@ namespace
         return dB <= -100.0f ? 0.0f : std::pow (10.0f, dB / 20.0f);
     }
 
+    // The audio taper of the gain and boost pots, 0..1.
+    double audioTaper (float n) noexcept
+    {
+        return (std::pow (16.0, (double) n) - 1.0) / 15.0;
+    }
+
+    // The bass pot's taper: 0 at 0, 1 at 1.
+    float bassTaper (float n) noexcept
+    {
+        return (float) ((std::pow (32.11111, (double) n) - 1.0) * 0.03214286);
+    }
+
     void setSmootherRate (SK_SmoothedGain& smoother, double fs) noexcept
     {
         smoother.coefficient = (float) std::exp (-twoPi / (0.01 * fs));
@@ -99,7 +111,24 @@ void Z9300AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) noexce
             buffer.getWritePointer (c)[i] *= g;
     }
 
-    // Noise gate, overdrive pedal and input equaliser: pass-through until wired.
+    if (normalised (NGATEPOW) != 0.0f)
+        for (int c = 0; c < processed; ++c)
+        {
+            auto* samples = buffer.getWritePointer (c);
+            for (int i = 0; i < n; ++i)
+                samples[i] = gate[c].processWithEnable (samples[i]);
+        }
+
+    if (normalised (ODPOW) != 0.0f)
+        for (int c = 0; c < processed; ++c)
+        {
+            auto* samples = buffer.getWritePointer (c);
+            for (int i = 0; i < n; ++i)
+                samples[i] = pedal[c].processSample (samples[i]);
+        }
+
+    for (int c = 0; c < processed; ++c)
+        inputEq[c].processChannel (buffer, c);
 
     for (int ch = 0; ch < numChannels; ++ch)
         dryCopyB.copyFrom (ch, 0, buffer, ch, 0, n);
@@ -144,7 +173,11 @@ void Z9300AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) noexce
         }
     }
 
-    // Output equaliser and cabinet: pass-through until wired.
+    for (int c = 0; c < processed; ++c)
+        outputEq[c].processChannel (buffer, c);
+
+    if (cabinetActive)
+        dualCab.process (buffer);
 
     for (int i = 0; i < n; ++i)
     {
@@ -175,8 +208,9 @@ void Z9300AudioProcessor::processAmpOversampled (juce::dsp::AudioBlock<float> bl
         for (int c = 0; c < numChannels; ++c)
         {
             auto* samples = work.getChannelPointer ((size_t) c);
-            // Amp channels: pass-through until wired.
-            samples[i] = volume * samples[i];
+            const auto y = channelBActive ? channelB[c].processSample (samples[i])
+                                          : channelA[c].processSample (samples[i]);
+            samples[i] = volume * y;
         }
     }
 
@@ -205,25 +239,130 @@ void Z9300AudioProcessor::updateParameters() noexcept
     inputGain.target = decibelsToGain (plain (IGAIN));
     outputGain.target = decibelsToGain (plain (OGAIN));
 
+    const auto gateThreshold = [] (float n)
+    {
+        const auto k = 0.4083333 * (std::pow (3.4489799, (double) n) - 1.0);
+        return (float) std::pow (10.0, -5.0 * (1.0 - 0.9 * k));
+    };
+
+    const auto band = (int) plain (NGBAND);
+    const auto threshold = gateThreshold (normalised (NGATE));
+    const auto attackIndex = juce::jlimit (0, 7, (int) plain (ODATK));
+    const bool crunch = normalised (CRUNCH) >= 0.5f;
+    const bool overdrive = normalised (OD) >= 0.5f;
+
+    for (int c = 0; c < 2; ++c)
+    {
+        gate[c].enableSmoother.target = normalised (NGATEPOW);
+        gate[c].setBand (band);
+        gate[c].threshold = threshold;
+
+        pedal[c].powerSmoother.target = normalised (ODPOW);
+        pedal[c].setControls (attackIndex, normalised (ODDRV), normalised (ODTONE), normalised (ODLEV));
+
+        inputEq[c].powerSmoother.target = normalised (TEQPOW);
+
+        for (int b = 0; b < Z9300InputEq::numBands; ++b)
+            inputEq[c].setBandGain (b, plain (TEQ1 + b));
+
+        inputEq[c].boost.gain = 1.0 + (220.0 + 220000.0 * audioTaper (normalised (TEQBST))) / 100000.0;
+    }
+
     channelBActive = normalised (CH) >= 0.5f;
     cabinetActive = normalised (CAB) >= 0.5f;
     powerBlend.target = normalised (POWER);
     reverbReturn.target = normalised (REVERB) * 3.9810717f;
+
+    for (auto& a : channelA)
+    {
+        a.crunch = crunch;
+        a.inputAmp.gain = 100000.0 / (crunch ? 3872.6591760299625 : 22000.0) + 1.0;
+        a.outputLevel = (float) std::pow (10.0, crunch ? -0.65 : -1.1);
+        a.distAmp.gain = 1.0 + (220.0 + (double) a.gainPot * audioTaper (normalised (GAIN_N))) / 10000.0;
+        a.toneStack.setControls (normalised (TREBLE_N), bassTaper (normalised (BASS_N)), normalised (MID_N));
+    }
+
+    for (auto& b : channelB)
+    {
+        b.overdrive = overdrive;
+        const auto couplingR = overdrive ? 10000.0 : 22000.0;
+        b.couplingHighpass.setCutoff ((float) (1.0 / (twoPi * couplingR * 220.0e-9)), 30.0f);
+
+        const auto r = 100000.0 + (double) b.gainPot * audioTaper (normalised (GAIN_B));
+        b.gainLowpass.setCutoff ((float) (1.0 / (twoPi * r * 47.0e-12)), 30.0f);
+        b.boostDistAmp.gain = overdrive ? 1.0 + r / 9090.90909 : 1.0 + r / 100000.0;
+
+        b.toneStack.setControls (normalised (TREBLE_B), bassTaper (normalised (BASS_B)), normalised (MID_B));
+        b.contour.setTargets (1.0 - normalised (CONTOUR), 1.0 - normalised (VOL_B));
+    }
+
+    for (auto& eq : outputEq)
+    {
+        eq.powerSmoother.target = normalised (EQFPOW);
+        eq.inputTrim.target = decibelsToGain (plain (EQFIN));
+
+        for (int b = 0; b < Z9300OutputEq::numBands; ++b)
+            eq.setBandGain (b, plain (EQF1 + b));
+
+        eq.outputTrim.target = decibelsToGain (plain (EQFOUT));
+    }
+
+    struct CabinetSide { Z9300CabChannel& cab; int power, delay, pan, volume, resFreq, resAmount, airFreq, airAmount, highPass, lowPass; };
+    const CabinetSide sides[] = {
+        { dualCab.cabA, CAB1, CDEL1, CPAN1, CVOL1, CRESF,  CRESA,  CAIRF,  CAIRA,  CHPF1, CLPF1 },
+        { dualCab.cabB, CAB2, CDEL2, CPAN2, CVOL2, CRESF2, CRESA2, CAIRF2, CAIRA2, CHPF2, CLPF2 },
+    };
+
+    for (int s = 0; s < 2; ++s)
+    {
+        const auto& side = sides[s];
+        const auto delayHz = juce::jlimit (10.0, 19000.0, 1000.0 / ((double) plain (side.delay) + 0.001));
+        const auto angle = (double) normalised (side.pan) * juce::MathConstants<double>::halfPi;
+
+        dualCab.panGains[0][s] = (float) std::cos (angle);
+        dualCab.panGains[1][s] = (float) std::sin (angle);
+        dualCab.volume[s] = decibelsToGain (plain (side.volume));
+
+        for (int c = 0; c < 2; ++c)
+        {
+            side.cab.powerSmoother[c].target = normalised (side.power);
+            side.cab.delay[c].setParameters (SK_SvfFilter::allpass, delayHz, 0.7071, 0.0);
+            side.cab.resonance[c].setParameters (SK_SvfFilter::bell, plain (side.resFreq), 0.79, 16.0 * normalised (side.resAmount));
+            side.cab.air[c].setParameters (SK_SvfFilter::highShelf, 1000.0 * plain (side.airFreq), 0.71, 16.0 * normalised (side.airAmount));
+            side.cab.highPass[c].setCutoff (plain (side.highPass));
+            side.cab.lowPass[c].setCutoff (plain (side.lowPass));
+        }
+    }
+
+    for (auto& blend : dualCab.blendSmoother)
+        blend.target = normalised (CBLEND);
 }
 
 void Z9300AudioProcessor::prepareDsp (double rate)
 {
     const auto baseRate = hqActive ? lastSampleRate : rate;
 
-    for (auto& line : dryDelay)
+    for (int c = 0; c < 2; ++c)
     {
-        line.sampleRate = rate;
-        line.size = juce::jmax (1, (int) (rate * 10.0 * 0.001));
-        line.prepare();
+        dryDelay[c].sampleRate = rate;
+        dryDelay[c].size = juce::jmax (1, (int) (rate * 10.0 * 0.001));
+        dryDelay[c].prepare();
+
+        gate[c].prepare (baseRate);
+        pedal[c].prepare (baseRate);
+        channelA[c].prepare (rate);
+        channelB[c].prepare (rate);
+        inputEq[c].prepare (baseRate);
+        outputEq[c].prepare (baseRate);
     }
 
     for (auto* smoother : { &powerBlend, &reverbReturn, &inputGain, &outputGain })
         setSmootherRate (*smoother, baseRate);
+
+    dualCab.prepare (baseRate);
+
+    for (auto* cab : { &dualCab.cabA, &dualCab.cabB })
+        cab->setImpulseFolder (settings->irFilesPath);
 
     reverb.setSampleRate (baseRate);
     reverb.setInputGain (0.25f);

@@ -171,8 +171,12 @@ TEST_F (StateTest, WindowAttributeFallbacks)
     {
         Z9300AudioProcessor processor;
         juce::XmlElement element ("Z9300_Preset");
-        if (c.page != nullptr)  element.setAttribute ("CurrentPage", c.page);
-        if (c.width != nullptr) element.setAttribute ("CurrentWidth", c.width);
+        if (c.page != nullptr)
+            element.setAttribute ("CurrentPage", c.page);
+
+        if (c.width != nullptr)
+            element.setAttribute ("CurrentWidth", c.width);
+
         processor.setCurrentPage (1);
         processor.readPresetXml (element, true);
 
@@ -247,8 +251,12 @@ TEST_F (StateTest, PresetLoadKeepsLocksHqAndWindowState)
     EXPECT_EQ (target.CurrentWidth, 1280);
 
     for (int i = 0; i < count; ++i)
-        if (i != HQ && i != TREBLE_N)
-            EXPECT_FLOAT_EQ (param (target, i)->getValue(), 0.25f) << table[(size_t) i].id;
+    {
+        if (i == HQ || i == TREBLE_N)
+            continue;
+
+        EXPECT_FLOAT_EQ (param (target, i)->getValue(), 0.25f) << table[(size_t) i].id;
+    }
 
     // Not XML, or another product's element: nothing changes.
     const auto junk = scratch.getChildFile ("junk.skp");
