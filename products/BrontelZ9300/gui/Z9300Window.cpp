@@ -234,6 +234,21 @@ SK_Plugin_Window::SK_Plugin_Window (Processor& p)
         addChildComponent (background);
         pageComponents[(size_t) page].add (&background);
 
+        if (page == L::cabinetPage)
+        {
+            auto& dualCab = processor.getDualCab();
+
+            for (int side = 0; side < 2; ++side)
+            {
+                auto* browser = addOwned<sonderik::SK_CabLoaderList> (side == 0 ? dualCab.cabA : dualCab.cabB);
+                browser->setName ("cabLoaderList" + juce::String (side));
+                browser->setRootFolder (processor.getSettings().irFilesPath);
+                addChildComponent (*browser);
+                pageComponents[(size_t) page].add (browser);
+                c.cabinetBrowsers[(size_t) side] = browser;
+            }
+        }
+
         for (int i = 0; i < L::numControls; ++i)
         {
             const auto& row = L::controls[i];

@@ -168,11 +168,18 @@ void SK_Plugin_Window::buttonClicked (juce::Button* button)
             break;
         }
 
-        // The cabinet browsers are not part of this window yet; their buttons
-        // are shown and do nothing.
         case L::Click::cabinetHome:
         case L::Click::cabinetUp:
         case L::Click::cabinetDown:
+            if (auto* browser = productControls->cabinetBrowsers[(size_t) (control.side & 1)])
+            {
+                if (control.click == L::Click::cabinetHome)
+                    browser->showImpulseFolder();
+                else
+                    browser->selectAdjacent (control.click == L::Click::cabinetDown);
+            }
+            break;
+
         case L::Click::noiseBand:     // handled by the button's own click handler
         case L::Click::nothing:
         default:

@@ -5,6 +5,7 @@
 // row of Z9300WindowLayout::controls, with the page images and backgrounds.
 #include "SK_Plugin_Window.h"
 
+#include "SK_CabLoaderList.h"
 #include "SK_EffectsCircleButton.h"
 #include "SK_EffectsPresetToolbar.h"
 #include "SK_ResizableLabel.h"
@@ -27,6 +28,9 @@ struct SK_ProductWindowControls
     // Section preset bars of the ten-band (page 1) and five-band (page 3) equalisers.
     sonderik::SK_EffectsPresetToolbar* tenBandPresetBar = nullptr;
     sonderik::SK_EffectsPresetToolbar* fiveBandPresetBar = nullptr;
+
+    // Impulse-response browsers of cabinets A and B (page 4).
+    std::array<sonderik::SK_CabLoaderList*, 2> cabinetBrowsers {};
 
     // Row of a control by identity, or -1.
     int rowOf (const juce::Component* c) const noexcept

@@ -12,13 +12,16 @@ namespace Z9300WindowLayout
     using namespace Z9300Parameters;
 
     inline constexpr int numPages = 6;
-    inline constexpr int tenBandPage = 1, ampPage = 2, fiveBandPage = 3;
+    inline constexpr int tenBandPage = 1, ampPage = 2, fiveBandPage = 3, cabinetPage = 4;
 
     // Section preset bars: the ten-band one at its design bounds, the
     // five-band one through the bar's scaled placement (giving 780, 876, 500 x 40).
     struct Bounds { int x, y, width, height; };
     inline constexpr Bounds tenBandPresetBar { 600, 876, 500, 40 };
     inline constexpr float fiveBandPresetBarScale = 2.0f;
+
+    // Impulse-response browsers of cabinets A and B.
+    inline constexpr std::array<Bounds, 2> cabinetBrowsers {{ { 368, 248, 520, 396 }, { 1020, 248, 520, 396 } }};
     inline constexpr int noParameter = -1;
 
     // Pages are built in this order; later ones lie on top.

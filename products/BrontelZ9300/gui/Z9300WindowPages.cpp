@@ -43,6 +43,12 @@ void SK_Plugin_Window::showPage (int page)
                 control->setBounds (row.x, row.y + dy, row.width, row.height);
     }
 
+    if (page == L::cabinetPage)
+        for (size_t side = 0; side < c.cabinetBrowsers.size(); ++side)
+            if (auto* browser = c.cabinetBrowsers[side])
+                browser->setBounds (L::cabinetBrowsers[side].x, L::cabinetBrowsers[side].y,
+                                    L::cabinetBrowsers[side].width, L::cabinetBrowsers[side].height);
+
     if (page == L::tenBandPage && c.tenBandPresetBar != nullptr)
         c.tenBandPresetBar->setBounds (L::tenBandPresetBar.x, L::tenBandPresetBar.y,
                                        L::tenBandPresetBar.width, L::tenBandPresetBar.height);
@@ -152,6 +158,11 @@ void SK_Plugin_Window::refreshFromProcessor()
 
     if (currentPage == L::tenBandPage)   syncSectionBar (c.tenBandPresetBar, processor.eqTenSection);
     if (currentPage == L::fiveBandPage)  syncSectionBar (c.fiveBandPresetBar, processor.eqFiveSection);
+
+    if (currentPage == L::cabinetPage)
+        for (auto* browser : c.cabinetBrowsers)
+            if (browser != nullptr)
+                browser->syncToCurrentFile();
 
     inKnob->setValue (value (Z9300Parameters::IGAIN), juce::dontSendNotification);
     outKnob->setValue (value (Z9300Parameters::OGAIN), juce::dontSendNotification);

@@ -371,3 +371,65 @@ TEST_F (Z9300ButtonFixture, AudioSettingsButtonOpensTheRegisteredStandaloneDialo
 
     SK_StandaloneServices::setAudioSettingsOpener (nullptr);
 }
+
+TEST_F (Z9300ButtonFixture, CabinetBrowserButtonsMoveTheirOwnBrowser)
+{
+    // Three impulse files in the impulse-response folder.
+    const juce::File irs (processor->getSettings().irFilesPath);
+    irs.createDirectory();
+
+    for (auto name : { "a.wav", "b.wav", "c.wav" })
+    {
+        juce::AudioBuffer<float> ir (1, 256);
+        ir.clear();
+        ir.setSample (0, 0, 0.5f);
+        auto file = irs.getChildFile (name);
+        file.deleteFile();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file),
+                                                                              48000.0, 1, 24, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        writer->writeFromAudioSampleBuffer (ir, 0, ir.getNumSamples());
+    }
+
+    editor.reset();
+    openEditor();
+    editor->stopTimer();
+    window().showPage (4);
+
+    auto* listA = findAs<sonderik::SK_CabLoaderList> ("cabLoaderList0");
+    auto* listB = findAs<sonderik::SK_CabLoaderList> ("cabLoaderList1");
+    ASSERT_NE (listA, nullptr);
+    ASSERT_NE (listB, nullptr);
+    EXPECT_EQ (&listA->channel, &processor->getDualCab().cabA);
+    EXPECT_EQ (&listB->channel, &processor->getDualCab().cabB);
+
+    for (int i = 0; i < 100 && (listA->getFileList()->getModel()->getNumRows() < 3
+                                || listB->getFileList()->getModel()->getNumRows() < 3); ++i)
+        pumpMessages (10);
+
+    auto selectedA = [listA] { return listA->getFileList()->getSelectedRow(); };
+    auto selectedB = [listB] { return listB->getFileList()->getSelectedRow(); };
+    const int startB = selectedB();
+
+    click ("cabDownButton0");
+    const int afterDown = selectedA();
+    click ("cabDownButton0");
+    EXPECT_EQ (selectedA(), afterDown + 1);
+    click ("cabUpButton0");
+    EXPECT_EQ (selectedA(), afterDown);
+    EXPECT_EQ (selectedB(), startB);     // B's browser did not move
+
+    click ("cabDownButton1");
+    EXPECT_NE (selectedB(), startB);
+
+    // A file chosen with the buttons is loaded into that cabinet only.
+    pumpMessages (50);
+    EXPECT_TRUE (processor->getCabinetFile (0).endsWith (".wav"));
+
+    click ("cabHomeButton0");
+    EXPECT_EQ (juce::File (listA->browser->getRoot()).getFullPathName(),
+               juce::File (processor->getDualCab().cabA.impulseFolder).getFullPathName());
+
+    irs.deleteRecursively();
+}

@@ -97,6 +97,10 @@ namespace expected
         { "Plugin BG 5", 4,   2, 112, 1918, 844 },
         { "Plugin BG 6", 5, 700, 100,  510, 829 },
 
+        // Impulse-response browsers of cabinets A and B.
+        { "cabLoaderList0", 4,  368, 248, 520, 396 },
+        { "cabLoaderList1", 4, 1020, 248, 520, 396 },
+
         // Section preset bars.
         { "eqBoostPresetBar", 1, 600, 876, 500, 40 },
         { "eqFivePresetBar",  3, 780, 876, 500, 40 },
