@@ -106,7 +106,7 @@ juce::BorderSize<int> SK_StandaloneFilterWindow::getContentComponentBorder()
 {
     auto border = DocumentWindow::getContentComponentBorder();
 
-    if (getTitleBarHeight() == 0 || isUsingNativeTitleBar())
+    if (isUsingNativeTitleBar())
         border.setTop (border.getTop() + optionsBarHeight);
 
     return border;

@@ -375,8 +375,20 @@ TEST_F (MainWindowOnJack, StateFileErrorsAreReportedAndLeaveTheProcessorAlone)
     EXPECT_EQ (warnings.size(), 2u);
     EXPECT_NEAR (p.drive->getRawValue(), 2.0f, 1.0e-4f);
 
+    // An empty file is read and handed over as 0 bytes, which the processor
+    // ignores; it is not an error.
+    const auto empty = blocker.getSiblingFile ("sk-empty.snk");
+    empty.deleteFile();
+    ASSERT_TRUE (empty.create());
+    nextChosenFile = empty;
+    holder->askUserToLoadState();
+    EXPECT_EQ (warnings.size(), 2u);
+    EXPECT_NEAR (p.drive->getRawValue(), 2.0f, 1.0e-4f);
+    EXPECT_EQ (props->getValue ("lastStateFile"), empty.getFullPathName());
+
     blocker.deleteFile();
     garbage.deleteFile();
+    empty.deleteFile();
 }
 
 TEST_F (MainWindowOnJack, ResetToDefaultStateRebuildsProcessorAndEditorWhileAudioRuns)
