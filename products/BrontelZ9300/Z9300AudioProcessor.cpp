@@ -1,5 +1,6 @@
 #include "Z9300AudioProcessor.h"
 #include "Z9300AudioProcessorEditor.h"
+#include "Z9300AudioProcessorEditor.h"
 
 #include "SK_Product.h"
 

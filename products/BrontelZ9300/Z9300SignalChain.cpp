@@ -27,6 +27,12 @@ namespace
         return (float) ((std::pow (32.11111, (double) n) - 1.0) * 0.03214286);
     }
 
+    // A smoother that is at zero and stays there for the whole block.
+    bool isSettledOff (const SK_SmoothedGain& smoother) noexcept
+    {
+        return smoother.value == 0.0f && smoother.target == 0.0f;
+    }
+
     void setSmootherRate (SK_SmoothedGain& smoother, double fs) noexcept
     {
         smoother.coefficient = (float) std::exp (-twoPi / (0.01 * fs));
@@ -127,8 +133,11 @@ void Z9300AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) noexce
                 samples[i] = pedal[c].processSample (samples[i]);
         }
 
+    // A switched-off equaliser whose fade has ended passes its input exactly;
+    // it is left out rather than run for nothing.
     for (int c = 0; c < processed; ++c)
-        inputEq[c].processChannel (buffer, c);
+        if (! isSettledOff (inputEq[c].powerSmoother))
+            inputEq[c].processChannel (buffer, c);
 
     for (int ch = 0; ch < numChannels; ++ch)
         dryCopyB.copyFrom (ch, 0, buffer, ch, 0, n);
@@ -137,18 +146,26 @@ void Z9300AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) noexce
 
     processAmpOversampled (juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, (size_t) processed));
 
-    for (int ch = 0; ch < numChannels; ++ch)
-        reverbSend.copyFrom (ch, 0, buffer, ch, 0, n);
+    // With its return at zero for the whole block the reverb would add
+    // nothing; it only runs while it can be heard.
+    const bool reverbHeard = powerOn && ! isSettledOff (reverbReturn);
 
-    if (powerOn)
+    if (reverbHeard)
+    {
+        for (int ch = 0; ch < numChannels; ++ch)
+            reverbSend.copyFrom (ch, 0, buffer, ch, 0, n);
+
         reverb.process (reverbSend.getWritePointer (0), processed == 2 ? reverbSend.getWritePointer (1) : nullptr, 1.0f, n);
+    }
 
     if (! twoChannelPath)
     {
         for (int ch = 1; ch < numChannels; ++ch)
         {
             buffer.copyFrom (ch, 0, buffer, 0, 0, n);
-            reverbSend.copyFrom (ch, 0, reverbSend, 0, 0, n);
+
+            if (reverbHeard)
+                reverbSend.copyFrom (ch, 0, reverbSend, 0, 0, n);
         }
     }
 
@@ -169,12 +186,13 @@ void Z9300AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) noexce
             dryDelay[c].write (drySample);
 
             const auto blend = crossfadeLinear (dry, wet, p);
-            out[i] = powerOn ? blend + r * reverbSend.getSample (c, i) : blend;
+            out[i] = reverbHeard ? blend + r * reverbSend.getSample (c, i) : blend;
         }
     }
 
     for (int c = 0; c < processed; ++c)
-        outputEq[c].processChannel (buffer, c);
+        if (! isSettledOff (outputEq[c].powerSmoother))
+            outputEq[c].processChannel (buffer, c);
 
     if (cabinetActive)
         dualCab.process (buffer);
