@@ -6,3 +6,9 @@ sk_add_test_program(sk_z9300_window_tests
     LIBS product_BrontelZ9300
     SOURCES "${CMAKE_CURRENT_SOURCE_DIR}/widgets/XErrorGuard.cpp")
 target_include_directories(sk_z9300_window_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/widgets")
+
+# The hosted VST3 test opens the real editor; without a window manager (xvfb)
+# X reports missing atoms, which must not end the test.
+if(TARGET sk_z9300_hosted_tests)
+    target_sources(sk_z9300_hosted_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/widgets/XErrorGuard.cpp")
+endif()
