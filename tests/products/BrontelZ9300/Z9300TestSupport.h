@@ -19,6 +19,16 @@ public:
     juce::dsp::Oversampling<float>& oversampler() { return *processor.oversampler; }
     bool firstPreparePending() const    { return processor.firstPreparePending; }
 
+    SK_NoiseGate& gate (int c)                  { return processor.gate[c]; }
+    Z9300OverdrivePedal& pedal (int c)          { return processor.pedal[c]; }
+    Z9300NormalChannel& channelA (int c)        { return processor.channelA[c]; }
+    Z9300BoostChannel& channelB (int c)         { return processor.channelB[c]; }
+    Z9300InputEq& inputEq (int c)               { return processor.inputEq[c]; }
+    Z9300OutputEq& outputEq (int c)             { return processor.outputEq[c]; }
+    Z9300DualCab& dualCab()                     { return processor.dualCab; }
+    SK_DelayLine& dryDelay (int c)              { return processor.dryDelay[c]; }
+    double reverbRate() const                   { return processor.reverb.sampleRate; }
+
 private:
     Z9300AudioProcessor& processor;
 };
