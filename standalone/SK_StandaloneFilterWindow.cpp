@@ -95,8 +95,13 @@ juce::Point<int> SK_StandaloneFilterWindow::placeWindow (int width, int height, 
     auto* main = &displays.getReference (0);
 
     for (auto& d : displays)
+    {
         if (d.isMain)
+        {
             main = &d;
+            break;
+        }
+    }
 
     const auto centre = main->userArea.getCentre();
     return { centre.x - width / 2, centre.y - height / 2 };

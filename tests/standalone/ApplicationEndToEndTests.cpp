@@ -288,6 +288,10 @@ TEST_P (StandaloneProgram, RunsOnJackQuitsCleanlyAndRestoresItsSettingsOnTheNext
         EXPECT_EQ (closeAndWait (run, window), 0) << log.loadFileAsString();
     }
 
+    // JACK and the X server drop a finished program's client and windows on
+    // their own time; a second client of the same name would be renamed.
+    EXPECT_TRUE (waitFor ([&] { return jack.portsOf (app.jackClientName, true).empty()
+                                    && jack.portsOf (app.jackClientName, false).empty(); }, 10000));
     // The X server drops a finished program's windows on its own time.
     EXPECT_TRUE (waitFor ([&] { return findWindowNamed (display, DefaultRootWindow (display), "Brontel Z9300") == 0
                                     && findWindowNamed (display, DefaultRootWindow (display), "Feedback Loop Prevention") == 0; }, 5000));

@@ -501,6 +501,7 @@ TEST (MainWindowPlacement, StoredPositionsArePulledOntoADisplay)
     a.isMain = true;
     b.totalArea = { 1920, 0, 1280, 1024 };
     b.userArea = { 1920, 24, 1280, 1000 };
+    b.isMain = false;
     const juce::Array<juce::Displays::Display> displays { a, b };
 
     struct Case { int x, y; juce::Point<int> expected; const char* what; };

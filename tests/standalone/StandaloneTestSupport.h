@@ -116,7 +116,9 @@ public:
 
         const auto rate = std::to_string (sampleRate);
         const auto periodText = std::to_string (period);
-        std::vector<std::string> args { "jackd", "--no-realtime", "-n", name, "-d", "dummy",
+        // A long client time-out: a loaded machine (tests run in parallel) is slow
+        // to answer, and a client that misses it is thrown out.
+        std::vector<std::string> args { "jackd", "--no-realtime", "-t", "10000", "-n", name, "-d", "dummy",
                                         "-r", rate, "-p", periodText, "-C", "2", "-P", "2" };
         std::vector<char*> argv;
 
