@@ -1,5 +1,6 @@
 // Renders the Brontel Z9300 editor at 1280 x 720, one PNG per page, with a
 // few sections switched on so the screens show lit lamps and moved knobs.
+#include "SK_CabinetIrGenerator.h"
 #include "Z9300AudioProcessor.h"
 #include "Z9300AudioProcessorEditor.h"
 #include "Z9300WindowLayout.h"
@@ -8,8 +9,26 @@
 #include <cstdlib>
 #include <iostream>
 
+namespace juce
+{
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
 namespace
 {
+    // Lets lists and images that fill in asynchronously catch up.
+    void runMessages (int milliseconds)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+        do
+        {
+            while (juce::dispatchNextMessageOnSystemQueue (true)) {}
+            juce::Thread::sleep (5);
+        }
+        while (juce::Time::getMillisecondCounter() < end);
+    }
+
     // Xvfb has no window manager; Xlib's default error handler would end the
     // process on the missing window-manager atoms.
     void ignoreXErrors()
@@ -48,7 +67,8 @@ int main (int argc, char* argv[])
                               .getChildFile (argc > 1 ? argv[1] : "docs/screens"));
 
     // Settings and preset folders go to a scratch home, not the user's.
-    const auto home = juce::File::createTempFile ("screens-home");
+    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getChildFile ("sonderik-screens-" + juce::String (juce::Time::currentTimeMillis()));
     home.createDirectory();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
 
@@ -69,6 +89,17 @@ int main (int argc, char* argv[])
         presets.createDirectory();
         processor->savePresetFile (presets.getChildFile ("00 - INIT.skp"));
 
+        // The cabinet page browses the synthesised factory cabinets.
+        const juce::File irs (processor->getSettings().irFilesPath);
+        irs.createDirectory();
+
+        for (const auto& voicing : cabinetFactoryVoicings)
+            SK_CabinetIrGenerator::writeWav (irs.getChildFile (SK_CabinetIrGenerator::fileStem (voicing) + ".wav"),
+                                             SK_CabinetIrGenerator::synthesise (voicing, 48000.0, 4096), 48000.0);
+
+        processor->loadCabinetFile (0, irs.getChildFile (SK_CabinetIrGenerator::fileStem (cabinetFactoryVoicings[2]) + ".wav").getFullPathName());
+        processor->loadCabinetFile (1, irs.getChildFile (SK_CabinetIrGenerator::fileStem (cabinetFactoryVoicings[0]) + ".wav").getFullPathName());
+
         auto editor = std::make_unique<Z9300AudioProcessorEditor> (*processor);
         editor->setSize (1280, 720);
         auto& window = *editor->getWindow();
@@ -79,6 +110,7 @@ int main (int argc, char* argv[])
             window.sectionButtons[(int) s]->setToggleState (true, juce::dontSendNotification);
             window.showPage (page);
             window.refreshFromProcessor();
+            runMessages (300);
 
             const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
             const auto file = out.getChildFile (juce::String ("z9300-") + juce::String (page) + "-"
