@@ -36,6 +36,13 @@ SK_AudioDeviceSelectorComponent::TickListBox::TickListBox (const juce::String& n
 void SK_AudioDeviceSelectorComponent::TickListBox::paint (juce::Graphics& g)
 {
     juce::ListBox::paint (g);
+}
+
+// Drawn over the children: the list's viewport is opaque when its background
+// is, and would hide a message drawn underneath.
+void SK_AudioDeviceSelectorComponent::TickListBox::paintOverChildren (juce::Graphics& g)
+{
+    juce::ListBox::paintOverChildren (g);
 
     if (items.isEmpty())
     {

@@ -47,6 +47,7 @@ public:
         explicit TickListBox (const juce::String& noItemsMessage);
 
         void paint (juce::Graphics& g) override;
+        void paintOverChildren (juce::Graphics& g) override;
         int getNumRows() override                        { return items.size(); }
         int getTickX() const                             { return getRowHeight(); }
         const juce::String& getNoItemsMessage() const    { return noItemsMessage; }

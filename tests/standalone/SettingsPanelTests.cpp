@@ -179,6 +179,22 @@ TEST (SettingsSelector, MidiInputListAndLabels)
     auto& midi = s.selector->getMidiInputList();
     EXPECT_EQ (midi.getNoItemsMessage(), "(No MIDI inputs available)");
     EXPECT_EQ (midi.getNumRows(), juce::MidiInput::getAvailableDevices().size());
+
+    if (midi.getNumRows() == 0)
+    {
+        // The message shows in grey in the top half, over the list's
+        // (opaque) viewport.
+        midi.setSize (300, 46);
+        const auto image = midi.createComponentSnapshot (midi.getLocalBounds());
+        int greyPixels = 0;
+
+        for (int y = 1; y < 22; ++y)
+            for (int x = 1; x < 299; ++x)
+                if (auto c = image.getPixelAt (x, y); c.getRed() > 90 && c.getGreen() > 90 && c.getBlue() > 90)
+                    ++greyPixels;
+
+        EXPECT_GT (greyPixels, 20);
+    }
     EXPECT_EQ (s.selector->getMidiOutputBox(), nullptr);
     EXPECT_EQ (SK_AudioDeviceSelectorComponent::getNoDeviceString(), "<< none >>");
     EXPECT_EQ (s.selector->getItemHeight(), 24);
