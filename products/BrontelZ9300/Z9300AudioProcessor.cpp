@@ -99,7 +99,7 @@ void Z9300AudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize
 
     if (firstPreparePending)
     {
-        prepareDsp (hqActive ? sampleRate * 2.0 : sampleRate);
+        prepareDsp();
         parametersChanged = true;
         updateParameters();
         reset();
@@ -118,7 +118,7 @@ void Z9300AudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize
         for (size_t i = 0; i < params.size(); ++i)
             remembered[i] = params[i]->getValue();
 
-        prepareDsp (hqActive ? sampleRate * 2.0 : sampleRate);
+        prepareDsp();
         parametersChanged = true;
         updateParameters();
         reset();

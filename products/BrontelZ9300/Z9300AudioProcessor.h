@@ -122,7 +122,10 @@ private:
 
     // Audio path.
     void updateParameters() noexcept;
-    void prepareDsp (double rate);
+    void prepareDsp();
+    void restartAmpPath() noexcept;
+    void mapNormalChannel (Z9300NormalChannel& channel, bool crunch) noexcept;
+    void mapBoostChannel (Z9300BoostChannel& channel, bool overdrive) noexcept;
     void processChunk (juce::AudioBuffer<float>& buffer) noexcept;
     void processAmpOversampled (juce::dsp::AudioBlock<float> block) noexcept;
     float normalised (int index) const noexcept                      { return params[(size_t) index]->getValue(); }
@@ -147,8 +150,9 @@ private:
     SK_DelayLine dryDelay[2];
     SK_NoiseGate gate[2];
     Z9300OverdrivePedal pedal[2];
-    Z9300NormalChannel channelA[2];
-    Z9300BoostChannel channelB[2];
+    Z9300NormalChannel channelA[2][2];   // [host rate, HQ rate][audio channel]
+    Z9300BoostChannel channelB[2][2];
+    int ampSet = 0;
     Z9300InputEq inputEq[2];
     Z9300OutputEq outputEq[2];
     SK_RoomBReverb reverb;

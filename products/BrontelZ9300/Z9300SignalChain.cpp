@@ -226,8 +226,8 @@ void Z9300AudioProcessor::processAmpOversampled (juce::dsp::AudioBlock<float> bl
         for (int c = 0; c < numChannels; ++c)
         {
             auto* samples = work.getChannelPointer ((size_t) c);
-            const auto y = channelBActive ? channelB[c].processSample (samples[i])
-                                          : channelA[c].processSample (samples[i]);
+            const auto y = channelBActive ? channelB[ampSet][c].processSample (samples[i])
+                                          : channelA[ampSet][c].processSample (samples[i]);
             samples[i] = volume * y;
         }
     }
@@ -246,8 +246,8 @@ void Z9300AudioProcessor::updateParameters() noexcept
     {
         hqActive = hq;
         oversampler->reset();
-        prepareDsp (hq ? lastSampleRate * 2.0 : lastSampleRate);
-        remap = true;   // the set-up just reset every stage setting
+        restartAmpPath();
+        remap = true;   // the restart put the cabinet voicing back to its defaults
     }
 
     // Cleared before mapping, so a change arriving meanwhile maps next block.
@@ -291,28 +291,17 @@ void Z9300AudioProcessor::updateParameters() noexcept
     powerBlend.target = normalised (POWER);
     reverbReturn.target = normalised (REVERB) * 3.9810717f;
 
-    for (auto& a : channelA)
-    {
-        a.crunch = crunch;
-        a.inputAmp.gain = 100000.0 / (crunch ? 3872.6591760299625 : 22000.0) + 1.0;
-        a.outputLevel = (float) std::pow (10.0, crunch ? -0.65 : -1.1);
-        a.distAmp.gain = 1.0 + (220.0 + (double) a.gainPot * audioTaper (normalised (GAIN_N))) / 10000.0;
-        a.toneStack.setControls (normalised (TREBLE_N), bassTaper (normalised (BASS_N)), normalised (MID_N));
-    }
+    for (auto& a : channelA[0])
+        mapNormalChannel (a, crunch);
 
-    for (auto& b : channelB)
-    {
-        b.overdrive = overdrive;
-        const auto couplingR = overdrive ? 10000.0 : 22000.0;
-        b.couplingHighpass.setCutoff ((float) (1.0 / (twoPi * couplingR * 220.0e-9)), 30.0f);
+    for (auto& a : channelA[1])
+        mapNormalChannel (a, crunch);
 
-        const auto r = 100000.0 + (double) b.gainPot * audioTaper (normalised (GAIN_B));
-        b.gainLowpass.setCutoff ((float) (1.0 / (twoPi * r * 47.0e-12)), 30.0f);
-        b.boostDistAmp.gain = overdrive ? 1.0 + r / 9090.90909 : 1.0 + r / 100000.0;
+    for (auto& b : channelB[0])
+        mapBoostChannel (b, overdrive);
 
-        b.toneStack.setControls (normalised (TREBLE_B), bassTaper (normalised (BASS_B)), normalised (MID_B));
-        b.contour.setTargets (1.0 - normalised (CONTOUR), 1.0 - normalised (VOL_B));
-    }
+    for (auto& b : channelB[1])
+        mapBoostChannel (b, overdrive);
 
     for (auto& eq : outputEq)
     {
@@ -356,31 +345,54 @@ void Z9300AudioProcessor::updateParameters() noexcept
         blend.target = normalised (CBLEND);
 }
 
-void Z9300AudioProcessor::prepareDsp (double rate)
+void Z9300AudioProcessor::mapNormalChannel (Z9300NormalChannel& a, bool crunch) noexcept
 {
-    const auto baseRate = hqActive ? lastSampleRate : rate;
+    a.crunch = crunch;
+    a.inputAmp.gain = 100000.0 / (crunch ? 3872.6591760299625 : 22000.0) + 1.0;
+    a.outputLevel = (float) std::pow (10.0, crunch ? -0.65 : -1.1);
+    a.distAmp.gain = 1.0 + (220.0 + (double) a.gainPot * audioTaper (normalised (GAIN_N))) / 10000.0;
+    a.toneStack.setControls (normalised (TREBLE_N), bassTaper (normalised (BASS_N)), normalised (MID_N));
+}
+
+void Z9300AudioProcessor::mapBoostChannel (Z9300BoostChannel& b, bool overdrive) noexcept
+{
+    b.overdrive = overdrive;
+    const auto couplingR = overdrive ? 10000.0 : 22000.0;
+    b.couplingHighpass.setCutoff ((float) (1.0 / (twoPi * couplingR * 220.0e-9)), 30.0f);
+
+    const auto r = 100000.0 + (double) b.gainPot * audioTaper (normalised (GAIN_B));
+    b.gainLowpass.setCutoff ((float) (1.0 / (twoPi * r * 47.0e-12)), 30.0f);
+    b.boostDistAmp.gain = overdrive ? 1.0 + r / 9090.90909 : 1.0 + r / 100000.0;
+
+    b.toneStack.setControls (normalised (TREBLE_B), bassTaper (normalised (BASS_B)), normalised (MID_B));
+    b.contour.setTargets (1.0 - normalised (CONTOUR), 1.0 - normalised (VOL_B));
+}
+
+// Sets every stage up for the host rate. The amp channels are set up twice,
+// for the host rate and for the doubled HQ rate, so that an HQ switch on the
+// audio thread only selects a set instead of rebuilding clipper tables.
+void Z9300AudioProcessor::prepareDsp()
+{
+    const auto baseRate = lastSampleRate;
 
     for (int c = 0; c < 2; ++c)
     {
-        dryDelay[c].sampleRate = rate;
-        dryDelay[c].size = juce::jmax (1, (int) (rate * 10.0 * 0.001));
-        dryDelay[c].prepare();
-
         gate[c].prepare (baseRate);
         pedal[c].prepare (baseRate);
-        channelA[c].prepare (rate);
-        channelB[c].prepare (rate);
         inputEq[c].prepare (baseRate);
         outputEq[c].prepare (baseRate);
+
+        for (int set = 0; set < 2; ++set)
+        {
+            channelA[set][c].prepare (baseRate * (set + 1));
+            channelB[set][c].prepare (baseRate * (set + 1));
+        }
     }
-
-    for (auto* smoother : { &powerBlend, &reverbReturn, &inputGain, &outputGain })
-        setSmootherRate (*smoother, baseRate);
-
-    dualCab.prepare (baseRate);
 
     for (auto* cab : { &dualCab.cabA, &dualCab.cabB })
         cab->setImpulseFolder (settings->irFilesPath);
+
+    restartAmpPath();
 
     reverb.setSampleRate (baseRate);
     reverb.setInputGain (0.25f);
@@ -396,4 +408,25 @@ void Z9300AudioProcessor::prepareDsp (double rate)
 
     reverb.modulationDepth = 0.0f;
     reverb.setLowCut (75.0f);
+}
+
+// What an HQ switch changes: the amp rate, the dry delay that follows the
+// oversampler, and a short fade-in of the processor's gains and the cabinet.
+void Z9300AudioProcessor::restartAmpPath() noexcept
+{
+    const auto baseRate = lastSampleRate;
+    const auto ampRate = hqActive ? baseRate * 2.0 : baseRate;
+    ampSet = hqActive ? 1 : 0;
+
+    for (auto& line : dryDelay)
+    {
+        line.sampleRate = ampRate;
+        line.size = juce::jmax (1, (int) (ampRate * 10.0 * 0.001));
+        line.prepare();     // within the capacity reserved by prepareToPlay
+    }
+
+    for (auto* smoother : { &powerBlend, &reverbReturn, &inputGain, &outputGain })
+        setSmootherRate (*smoother, baseRate);
+
+    dualCab.prepare (baseRate);
 }

@@ -21,8 +21,9 @@ public:
 
     SK_NoiseGate& gate (int c)                  { return processor.gate[c]; }
     Z9300OverdrivePedal& pedal (int c)          { return processor.pedal[c]; }
-    Z9300NormalChannel& channelA (int c)        { return processor.channelA[c]; }
-    Z9300BoostChannel& channelB (int c)         { return processor.channelB[c]; }
+    // The amp channels in use (host-rate or HQ set).
+    Z9300NormalChannel& channelA (int c)        { return processor.channelA[processor.ampSet][c]; }
+    Z9300BoostChannel& channelB (int c)         { return processor.channelB[processor.ampSet][c]; }
     Z9300InputEq& inputEq (int c)               { return processor.inputEq[c]; }
     Z9300OutputEq& outputEq (int c)             { return processor.outputEq[c]; }
     Z9300DualCab& dualCab()                     { return processor.dualCab; }
