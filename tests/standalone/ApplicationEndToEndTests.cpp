@@ -21,7 +21,29 @@ void internWindowManagerAtoms (Display* d)
     XFlush (d);
 }
 
-::Window findWindowNamed (Display* d, ::Window w, const std::string& title)
+long windowPid (Display* d, ::Window w)
+{
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    long pid = -1;
+
+    if (XGetWindowProperty (d, w, XInternAtom (d, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL,
+                            &type, &format, &count, &after, &data) == Success && data != nullptr)
+    {
+        if (count == 1 && format == 32)
+            pid = (long) *reinterpret_cast<unsigned long*> (data);
+
+        XFree (data);
+    }
+
+    return pid;
+}
+
+// A shown window of the given title, of the given process only: other test
+// programs share the X server and may show windows of the same name.
+::Window findWindowNamed (Display* d, ::Window w, const std::string& title, long pid)
 {
     XTextProperty prop {};
     XWindowAttributes attributes {};
@@ -31,7 +53,8 @@ void internWindowManagerAtoms (Display* d)
     if (XGetWindowAttributes (d, w, &attributes) && attributes.map_state == IsViewable
         && XGetWMName (d, w, &prop) && prop.value != nullptr)
     {
-        const bool match = title == std::string (reinterpret_cast<const char*> (prop.value), prop.nitems);
+        const bool match = title == std::string (reinterpret_cast<const char*> (prop.value), prop.nitems)
+                            && windowPid (d, w) == pid;
         XFree (prop.value);
 
         if (match)
@@ -45,7 +68,7 @@ void internWindowManagerAtoms (Display* d)
     if (XQueryTree (d, w, &root, &parent, &children, &n))
     {
         for (unsigned int i = 0; i < n && found == 0; ++i)
-            found = findWindowNamed (d, children[i], title);
+            found = findWindowNamed (d, children[i], title, pid);
 
         if (children != nullptr)
             XFree (children);
@@ -143,6 +166,7 @@ public:
     }
 
     bool isRunning() const { return pid > 0; }
+    long getPid() const    { return (long) pid; }
 
 private:
     pid_t pid = -1;
@@ -217,10 +241,15 @@ protected:
         return props.containsKey (key);
     }
 
-    ::Window waitForMainWindow()
+    ::Window shown (long pid, const char* title)
+    {
+        return findWindowNamed (display, DefaultRootWindow (display), title, pid);
+    }
+
+    ::Window waitForMainWindow (long pid)
     {
         ::Window w = 0;
-        waitFor ([&] { return (w = findWindowNamed (display, DefaultRootWindow (display), "Brontel Z9300")) != 0; }, 20000);
+        waitFor ([&] { return (w = shown (pid, "Brontel Z9300")) != 0; }, 20000);
         return w;
     }
 
@@ -228,9 +257,11 @@ protected:
     // still mapping its window can go unseen.
     int closeAndWait (RunningApp& run, ::Window)
     {
+        const auto pid = run.getPid();
+
         for (int attempt = 0; attempt < 40; ++attempt)
         {
-            if (auto window = findWindowNamed (display, DefaultRootWindow (display), "Brontel Z9300"))
+            if (auto window = shown (pid, "Brontel Z9300"))
                 askWindowToClose (display, window);
 
             const auto code = run.waitForExit (500);
@@ -256,11 +287,13 @@ TEST_P (StandaloneProgram, RunsOnJackQuitsCleanlyAndRestoresItsSettingsOnTheNext
 
     // First start: empty HOME, so default device (JACK, the only one with
     // devices here), input muted.
+    long firstPid = -1;
     {
         RunningApp run (app.path, home, log);
         ASSERT_TRUE (run.isRunning());
+        firstPid = run.getPid();
 
-        const auto window = waitForMainWindow();
+        const auto window = waitForMainWindow (run.getPid());
         ASSERT_NE (window, 0u) << log.loadFileAsString();
 
         ASSERT_TRUE (waitFor ([&] { return jack.portsOf (app.jackClientName, true).size() == 2
@@ -283,7 +316,7 @@ TEST_P (StandaloneProgram, RunsOnJackQuitsCleanlyAndRestoresItsSettingsOnTheNext
         EXPECT_LT (jack.peak.load(), 1.0e-4f);
 
         // The feedback question is up (the program asks at every muted start).
-        EXPECT_TRUE (waitFor ([&] { return findWindowNamed (display, DefaultRootWindow (display), "Feedback Loop Prevention") != 0; }, 5000));
+        EXPECT_TRUE (waitFor ([&] { return shown (run.getPid(), "Feedback Loop Prevention") != 0; }, 5000));
 
         EXPECT_EQ (closeAndWait (run, window), 0) << log.loadFileAsString();
     }
@@ -293,8 +326,8 @@ TEST_P (StandaloneProgram, RunsOnJackQuitsCleanlyAndRestoresItsSettingsOnTheNext
     EXPECT_TRUE (waitFor ([&] { return jack.portsOf (app.jackClientName, true).empty()
                                     && jack.portsOf (app.jackClientName, false).empty(); }, 10000));
     // The X server drops a finished program's windows on its own time.
-    EXPECT_TRUE (waitFor ([&] { return findWindowNamed (display, DefaultRootWindow (display), "Brontel Z9300") == 0
-                                    && findWindowNamed (display, DefaultRootWindow (display), "Feedback Loop Prevention") == 0; }, 5000));
+    EXPECT_TRUE (waitFor ([&] { return shown (firstPid, "Brontel Z9300") == 0
+                                    && shown (firstPid, "Feedback Loop Prevention") == 0; }, 5000));
 
     auto settings = readSettings();
     ASSERT_NE (settings, nullptr) << settingsFile().getFullPathName();
@@ -336,9 +369,9 @@ TEST_P (StandaloneProgram, RunsOnJackQuitsCleanlyAndRestoresItsSettingsOnTheNext
     // Second start: everything comes back.
     {
         RunningApp run (app.path, home, log);
-        const auto window = waitForMainWindow();
+        const auto window = waitForMainWindow (run.getPid());
         ASSERT_NE (window, 0u) << log.loadFileAsString();
-        const auto shownAt = [&] { return windowPosition (display, findWindowNamed (display, DefaultRootWindow (display), "Brontel Z9300")); };
+        const auto shownAt = [&] { return windowPosition (display, shown (run.getPid(), "Brontel Z9300")); };
         EXPECT_TRUE (waitFor ([&] { return shownAt() == juce::Point<int> (60, 50); }, 5000)) << shownAt().toString();
 
         ASSERT_TRUE (waitFor ([&] { return jack.portsOf (app.jackClientName, true).size() == 2
@@ -362,7 +395,7 @@ TEST_P (StandaloneProgram, RunsOnJackQuitsCleanlyAndRestoresItsSettingsOnTheNext
         else
             EXPECT_GT (jack.peak.load(), 1.0e-3f);
 
-        EXPECT_EQ (findWindowNamed (display, DefaultRootWindow (display), "Feedback Loop Prevention"), 0u);
+        EXPECT_EQ (shown (run.getPid(), "Feedback Loop Prevention"), 0u);
 
         EXPECT_EQ (closeAndWait (run, window), 0) << log.loadFileAsString();
     }
