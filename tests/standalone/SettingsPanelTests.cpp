@@ -199,8 +199,10 @@ TEST (SettingsSelector, MidiInputListAndLabels)
     EXPECT_EQ (SK_AudioDeviceSelectorComponent::getNoDeviceString(), "<< none >>");
     EXPECT_EQ (s.selector->getItemHeight(), 24);
 
-    // Two device types (ALSA and JACK, or the fake one) give a type box.
-    EXPECT_EQ (s.selector->getDeviceTypeBox() != nullptr, s.manager.getAvailableDeviceTypes().size() > 1);
+    // The only device type: no type box, the panel starts at the top margin.
+    ASSERT_EQ (s.manager.getAvailableDeviceTypes().size(), 1);
+    EXPECT_EQ (s.selector->getDeviceTypeBox(), nullptr);
+    EXPECT_EQ (s.panel().getY(), 15);
 
     auto* out = s.panel().getOutputDeviceBox();
     ASSERT_NE (out, nullptr);
@@ -215,10 +217,11 @@ TEST (SettingsSelector, ChoosingNoDeviceClosesItAndLeavesOnlyTheDeviceBoxes)
 {
     FakeDevice::Spec spec;
     SelectorOnFakeDevice s (spec);
+    const auto openHeight = s.selector->getHeight();
 
     s.panel().getInputDeviceBox()->setSelectedId (-1, juce::dontSendNotification);
     s.panel().getOutputDeviceBox()->setSelectedId (-1, juce::sendNotificationSync);
-    s.panel().updateAllControls();
+    pumpFor (50); // the manager's change broadcast rebuilds panel and selector
 
     EXPECT_EQ (s.manager.getCurrentAudioDevice(), nullptr);
     EXPECT_EQ (s.panel().getSampleRateBox(), nullptr);
@@ -227,6 +230,15 @@ TEST (SettingsSelector, ChoosingNoDeviceClosesItAndLeavesOnlyTheDeviceBoxes)
     EXPECT_EQ (s.panel().getInputChanList(), nullptr);
     EXPECT_EQ (s.panel().getOutputDeviceBox()->getSelectedId(), -1);
     EXPECT_FALSE (s.panel().getTestButton()->isEnabled());
+
+    // The selector shrinks with the panel, and grows again when a device opens.
+    const auto closedHeight = s.selector->getHeight();
+    EXPECT_LT (closedHeight, openHeight);
+
+    s.panel().getOutputDeviceBox()->setSelectedId (1, juce::sendNotificationSync);
+    pumpFor (50);
+    EXPECT_NE (s.manager.getCurrentAudioDevice(), nullptr);
+    EXPECT_GT (s.selector->getHeight(), closedHeight);
 }
 
 TEST (SettingsSelector, TypeWithoutSeparateInputsShowsOneDeviceBox)
@@ -253,6 +265,14 @@ TEST (SettingsSelector, JackDevicesAreListedWithTheServersBufferSize)
     selector.setSize (500, 400);
     auto* panel = selector.getSettingsPanel();
     ASSERT_NE (panel, nullptr);
+
+    // ALSA and JACK: a type box showing the current type, above the panel.
+    auto* typeBox = selector.getDeviceTypeBox();
+    ASSERT_NE (typeBox, nullptr);
+    EXPECT_EQ (itemTexts (*typeBox), (juce::StringArray { "ALSA", "JACK" }));
+    EXPECT_EQ (typeBox->getText(), "JACK");
+    EXPECT_EQ (typeBox->getY(), 15);
+    EXPECT_EQ (panel->getY(), 15 + 24 + 18);
 
     EXPECT_EQ (itemTexts (*panel->getBufferSizeBox()), juce::StringArray { "64 samples (1.5 ms)" });
     EXPECT_EQ (panel->getBufferSizeBox()->getSelectedId(), 64);
