@@ -1,6 +1,7 @@
 // The audio path of Z9300AudioProcessor: block processing, the amp section,
 // the per-block parameter mapping and the DSP set-up.
 #include "Z9300AudioProcessor.h"
+#include "SK_Denormals.h"
 
 #include <cmath>
 
@@ -79,7 +80,14 @@ void Z9300AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
     }
 
-    buffer.applyGain (inputScale);
+    // A host's NaN or Inf would otherwise reach the output through the dry path.
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* samples = buffer.getWritePointer (ch);
+
+        for (int i = 0; i < numSamples; ++i)
+            samples[i] = skFiniteOrZero (samples[i]) * inputScale;
+    }
 
     updatePlayHeadInfo (getPlayHead());
     updateParameters();
@@ -103,6 +111,7 @@ void Z9300AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) noexce
 
     const bool twoChannelPath = numOuts == 2 && (numIns == 2 || numIns == 1) && numChannels >= 2;
     const int processed = twoChannelPath ? 2 : 1;
+    float* const out[2] = { buffer.getWritePointer (0), twoChannelPath ? buffer.getWritePointer (1) : nullptr };
 
     for (int ch = 0; ch < numChannels; ++ch)
         dryCopyA.copyFrom (ch, 0, buffer, ch, 0, n);
@@ -114,24 +123,18 @@ void Z9300AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) noexce
         const auto g = inputGain.tick();
 
         for (int c = 0; c < processed; ++c)
-            buffer.getWritePointer (c)[i] *= g;
+            out[c][i] *= g;
     }
 
     if (normalised (NGATEPOW) != 0.0f)
         for (int c = 0; c < processed; ++c)
-        {
-            auto* samples = buffer.getWritePointer (c);
             for (int i = 0; i < n; ++i)
-                samples[i] = gate[c].processWithEnable (samples[i]);
-        }
+                out[c][i] = gate[c].processWithEnable (out[c][i]);
 
     if (normalised (ODPOW) != 0.0f)
         for (int c = 0; c < processed; ++c)
-        {
-            auto* samples = buffer.getWritePointer (c);
             for (int i = 0; i < n; ++i)
-                samples[i] = pedal[c].processSample (samples[i]);
-        }
+                out[c][i] = pedal[c].processSample (out[c][i]);
 
     // A switched-off equaliser whose fade has ended passes its input exactly;
     // it is left out rather than run for nothing.
@@ -170,6 +173,8 @@ void Z9300AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) noexce
     }
 
     const auto& dryCopy = twoChannelPath ? dryCopyB : dryCopyA;
+    const float* const dryIn[2] = { dryCopy.getReadPointer (0), dryCopy.getReadPointer (1) };
+    const float* const send[2] = { reverbSend.getReadPointer (0), reverbSend.getReadPointer (1) };
     const auto dryLatency = hqActive ? (float) oversampler->getLatencyInSamples() : 0.0f;
 
     for (int i = 0; i < n; ++i)
@@ -179,14 +184,13 @@ void Z9300AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) noexce
 
         for (int c = 0; c < processed; ++c)
         {
-            auto* out = buffer.getWritePointer (c);
-            const auto drySample = dryCopy.getSample (c, i);
+            const auto drySample = dryIn[c][i];
             const auto dry = hqActive ? dryDelay[c].readFractional (dryLatency) : drySample;
-            const auto wet = makeUp * out[i];
+            const auto wet = makeUp * out[c][i];
             dryDelay[c].write (drySample);
 
             const auto blend = crossfadeLinear (dry, wet, p);
-            out[i] = reverbHeard ? blend + r * reverbSend.getSample (c, i) : blend;
+            out[c][i] = reverbHeard ? blend + r * send[c][i] : blend;
         }
     }
 
@@ -202,7 +206,7 @@ void Z9300AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) noexce
         const auto g = outputGain.tick();
 
         for (int c = 0; c < processed; ++c)
-            buffer.getWritePointer (c)[i] *= g;
+            out[c][i] *= g;
     }
 }
 

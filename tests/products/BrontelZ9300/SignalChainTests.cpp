@@ -281,3 +281,31 @@ TEST (Z9300SignalChain, AChangeDuringTheMappingIsNotLost)
         ASSERT_FLOAT_EQ (access.inputGainTarget(), expected) << "trial " << trial;
     }
 }
+
+TEST (Z9300SignalChain, NonFiniteInputNeverReachesTheOutput)
+{
+    for (const float power : { 0.0f, 1.0f })
+    {
+        auto p = makeProcessor (false, 48000.0, 128);
+        param (*p, POWER)->setValue (power);
+        param (*p, REVERB)->setValue (0.5f);
+        param (*p, CAB)->setValue (1.0f);
+        param (*p, EQFPOW)->setValue (1.0f);
+
+        juce::AudioBuffer<float> buffer (2, 128);
+        juce::MidiBuffer midi;
+
+        for (int b = 0; b < 20; ++b)
+        {
+            z9300test::fillGuitarLike (buffer, 48000.0, b * 128);
+            buffer.setSample (0, 5, std::numeric_limits<float>::quiet_NaN());
+            buffer.setSample (1, 9, std::numeric_limits<float>::infinity());
+            buffer.setSample (1, 90, -std::numeric_limits<float>::infinity());
+            p->processBlock (buffer, midi);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 128; ++i)
+                    ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i))) << "power " << power << " block " << b;
+        }
+    }
+}
