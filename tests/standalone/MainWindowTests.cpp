@@ -32,6 +32,14 @@ void closeSettingsDialogs()
         delete dw;
 }
 
+// Files of one test run: the test HOME is fresh for every run of the program.
+juce::File testFolder()
+{
+    auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("state-files");
+    folder.createDirectory();
+    return folder;
+}
+
 // Writes an audio setup that asks for JACK, as a user's earlier choice would.
 void chooseJack (juce::PropertySet& props)
 {
@@ -279,7 +287,7 @@ TEST_F (MainWindowOnJack, OptionsMenuChoicesReachTheHolder)
     openWindow();
     auto* holder = window->getPluginHolder();
 
-    nextChosenFile = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("menu-state.bin");
+    nextChosenFile = testFolder().getChildFile ("menu-state.bin");
     window->handleMenuResult (2);
     ASSERT_EQ (fileRequests.size(), 1u);
     EXPECT_TRUE (fileRequests[0].saving);
@@ -348,7 +356,7 @@ TEST_F (MainWindowOnJack, StateFileErrorsAreReportedAndLeaveTheProcessorAlone)
     auto& p = probe();
 
     // A path below a plain file cannot be written, even by root.
-    const auto blocker = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("sk-blocker");
+    const auto blocker = testFolder().getChildFile ("sk-blocker");
     blocker.replaceWithText ("x");
 
     nextChosenFile = blocker.getChildFile ("state.snk");
