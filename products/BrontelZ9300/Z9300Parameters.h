@@ -26,6 +26,9 @@ namespace Z9300Parameters
         Section section;
     };
 
+    namespace detail
+    {
+    // Short names for the table's columns only.
     constexpr auto C = Kind::continuous;
     constexpr auto O = Kind::onOff;
     constexpr auto T = Kind::toggle;
@@ -104,6 +107,9 @@ namespace Z9300Parameters
         { "ODTONE",   "OD Bright",          0.0f,  100.0f,    50.0f, "%",   1.0f, C, nullptr, nullptr, N },
         { "ODLEV",    "OD Level",           0.0f,  100.0f,    50.0f, "%",   1.0f, C, nullptr, nullptr, N },
     }};
+    }
+
+    using detail::table;
 
     // Index of every parameter, named after its ID.
     enum Index : int
