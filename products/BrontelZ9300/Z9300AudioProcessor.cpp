@@ -1,6 +1,5 @@
 #include "Z9300AudioProcessor.h"
 #include "Z9300AudioProcessorEditor.h"
-#include "Z9300AudioProcessorEditor.h"
 
 #include "SK_Product.h"
 

@@ -296,3 +296,36 @@ TEST_F (HostedZ9300, StateRestoresIntoASecondInstance)
 
     second->processBlock (buffer, midi);
 }
+
+TEST_F (HostedZ9300, PlaysMonoInMonoOut)
+{
+    auto instance = load (44100.0, 256);
+    ASSERT_NE (instance, nullptr);
+
+    juce::AudioProcessor::BusesLayout mono;
+    mono.inputBuses.add (juce::AudioChannelSet::mono());
+    mono.outputBuses.add (juce::AudioChannelSet::mono());
+    ASSERT_TRUE (instance->setBusesLayout (mono));
+    EXPECT_EQ (instance->getTotalNumInputChannels(), 1);
+    EXPECT_EQ (instance->getTotalNumOutputChannels(), 1);
+
+    startPlaying (*instance, 44100.0, 256);
+
+    juce::AudioBuffer<float> buffer (1, 256);
+    juce::MidiBuffer midi;
+    double energy = 0.0;
+
+    for (int b = 0; b < 100; ++b)
+    {
+        fillGuitarLike (buffer, 44100.0, b * 256);
+        instance->processBlock (buffer, midi);
+
+        for (int i = 0; i < 256; ++i)
+        {
+            ASSERT_TRUE (std::isfinite (buffer.getSample (0, i)));
+            energy += (double) buffer.getSample (0, i) * buffer.getSample (0, i);
+        }
+    }
+
+    EXPECT_GT (energy, 1.0e-3);
+}
