@@ -309,3 +309,29 @@ TEST (Z9300SignalChain, NonFiniteInputNeverReachesTheOutput)
         }
     }
 }
+
+TEST (Z9300SignalChain, DrySignalOfThePowerBlend)
+{
+    // Stereo takes the dry signal after the input gain and equaliser, mono
+    // before the input gain; both after the -0.1 input scaling.
+    struct Case { bool mono; float expectedGain; };
+    const float plus12 = std::pow (10.0f, 12.0f / 20.0f);
+
+    for (const auto& c : { Case { false, -0.1f * plus12 }, Case { true, -0.1f } })
+    {
+        SCOPED_TRACE (c.mono ? "mono" : "stereo");
+        auto p = makeProcessor (c.mono, 48000.0, 256);
+        param (*p, POWER)->setValue (0.0f);
+        param (*p, IGAIN)->setValue (param (*p, IGAIN)->range.convertTo0to1 (12.0f));
+        z9300test::settle (*p, c.mono ? 1 : 2, 256);
+
+        juce::AudioBuffer<float> buffer (c.mono ? 1 : 2, 256), input;
+        juce::MidiBuffer midi;
+        z9300test::fillGuitarLike (buffer, 48000.0, 0);
+        input.makeCopyOf (buffer);
+        p->processBlock (buffer, midi);
+
+        for (int i = 0; i < 256; ++i)
+            ASSERT_NEAR (buffer.getSample (0, i), c.expectedGain * input.getSample (0, i), 1.0e-5f) << i;
+    }
+}
