@@ -1,12 +1,15 @@
 // Renders the Brontel Z9300 editor at 1280 x 720, one PNG per page, with a
 // few sections switched on so the screens show lit lamps and moved knobs.
 #include "SK_CabinetIrGenerator.h"
+#include "SK_StateXml.h"
 #include "Z9300AudioProcessor.h"
+#include "Z9300SectionPresets.h"
 #include "Z9300AudioProcessorEditor.h"
 #include "Z9300WindowLayout.h"
 
 #include <dlfcn.h>
 #include <cstdlib>
+#include <tuple>
 #include <iostream>
 
 namespace juce
@@ -88,6 +91,24 @@ int main (int argc, char* argv[])
         const juce::File presets (processor->getSettings().getPresetsPath());
         presets.createDirectory();
         processor->savePresetFile (presets.getChildFile ("00 - INIT.skp"));
+
+        // ... and the equaliser sections theirs, matching the settings above.
+        const std::tuple<SK_EffectsPresetSection*, const char*, const char*> sections[] = {
+            { &processor->eqTenSection, "EQ Ten", "Mid Scoop" },
+            { &processor->eqFiveSection, "EQ Five", "Warm Top" },
+        };
+
+        for (auto [section, folder, name] : sections)
+        {
+            const auto sectionFolder = juce::File (processor->getSettings().presetsRoot).getChildFile (folder);
+            sectionFolder.createDirectory();
+            juce::XmlElement element (section->presetTag);
+            Z9300SectionPresets::writePresetXml (*section, element);
+            element.setAttribute ("presetName", name);
+            SK_StateXml::writeToFile (element, sectionFolder.getChildFile (juce::String (name) + ".skp"));
+            section->currentPresetName = name;
+            section->modified = false;
+        }
 
         // The cabinet page browses the synthesised factory cabinets.
         const juce::File irs (processor->getSettings().irFilesPath);
