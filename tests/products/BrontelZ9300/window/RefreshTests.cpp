@@ -250,3 +250,37 @@ TEST_F (Z9300WindowFixture, SectionPresetBarFollowsAReloadOnItsPage)
     window().refreshFromProcessor();
     EXPECT_FALSE (processor->eqFiveSection.reloadPending);
 }
+
+TEST_F (Z9300WindowFixture, GateLampShowsTheGateAtWork)
+{
+    openEditor();
+    editor->stopTimer();
+    window().showPage (0);
+    auto* lamp = findAs<juce::Slider> ("noiseGateLedAnim");
+
+    processor->prepareToPlay (48000.0, 512);
+    param (NGATEPOW).setValue (1.0f);
+    param (NGATE).setValue (1.0f);
+
+    // A quiet signal under the highest threshold: the gate closes.
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+
+    for (int block = 0; block < 40; ++block)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                buffer.setSample (ch, i, 0.0005f * std::sin (0.05f * (float) (block * 512 + i)));
+
+        processor->processBlock (buffer, midi);
+    }
+
+    window().refreshFromProcessor();
+    EXPECT_TRUE (processor->isGateAttenuating());
+    EXPECT_EQ (lamp->getValue(), 1.0);
+
+    // Switched off, the lamp goes dark whatever the gate's last state.
+    param (NGATEPOW).setValue (0.0f);
+    window().refreshFromProcessor();
+    EXPECT_EQ (lamp->getValue(), 0.0);
+}
