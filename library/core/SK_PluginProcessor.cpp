@@ -9,6 +9,15 @@ SK_PluginProcessor::SK_PluginProcessor (const BusesProperties& buses)
       runningInReason (isRunningInReason())
 {
     positionInfo.resetToDefault();
+    latencyTimer.startTimer (50);
+}
+
+void SK_PluginProcessor::applyRequestedLatency()
+{
+    const auto samples = requestedLatency.load (std::memory_order_acquire);
+
+    if (samples != getLatencySamples())
+        setLatencySamples (samples);
 }
 
 std::unique_ptr<juce::XmlElement> SK_PluginProcessor::parseStateChunk (const void* data, int sizeInBytes)

@@ -26,6 +26,12 @@ public:
     using juce::AudioProcessor::processBlockBypassed;
 
     void updatePlayHeadInfo (juce::AudioPlayHead* head);
+
+    // Safe on the audio thread: JUCE's setLatencySamples tells the host through
+    // locked listeners, so the change is stored here and applied by a message-
+    // thread timer (or at once by applyRequestedLatency, e.g. from prepareToPlay).
+    void requestLatencySamples (int samples) noexcept   { requestedLatency.store (samples, std::memory_order_release); }
+    void applyRequestedLatency();
     juce::uint32 getMillisecondsSinceCreation() const noexcept;
 
     // Shared helpers.
@@ -61,5 +67,15 @@ public:
     double lastTempo = 120.0;
 
 private:
+    struct LatencyTimer : juce::Timer
+    {
+        explicit LatencyTimer (SK_PluginProcessor& p) : owner (p) {}
+        void timerCallback() override   { owner.applyRequestedLatency(); }
+        SK_PluginProcessor& owner;
+    };
+
+    std::atomic<int> requestedLatency { 0 };
+    LatencyTimer latencyTimer { *this };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SK_PluginProcessor)
 };

@@ -9,7 +9,4 @@ namespace SK_ProductConfig
     inline constexpr const char* stateTagRoot = "Z9300";
     inline constexpr const char* choiceNames  = "Hiss|Mid|Full";
     inline constexpr const char* warningTitle = "Alert";
-
-    // The tag the maker's news items carry for this product.
-    inline constexpr const char* newsfeedName = "brontelz9300";
 }

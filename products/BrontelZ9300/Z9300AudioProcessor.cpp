@@ -38,7 +38,6 @@ Z9300AudioProcessor::Z9300AudioProcessor()
     if (newsfeedEnabled)
     {
         newsfeed.setCacheFolder (settings->getSettingsPath());
-        newsfeed.setProductName (SK_ProductConfig::newsfeedName);
         newsfeed.start();
     }
 }
@@ -127,6 +126,9 @@ void Z9300AudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize
     }
 
     dualCab.prepare (spec);
+
+    requestLatencySamples (hqActive ? juce::roundToInt (oversampler->getLatencyInSamples()) : 0);
+    applyRequestedLatency();
 }
 
 void Z9300AudioProcessor::sendCurrentValuesToHost()

@@ -37,7 +37,8 @@ public:
     //==============================================================================
     const juce::String getName() const override                     { return "Brontel Z9300"; }
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
-    void releaseResources() override                                 {}
+    // A host re-reads the latency after deactivating: bring it up to date.
+    void releaseResources() override                                 { applyRequestedLatency(); }
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
     double getTailLengthSeconds() const override;

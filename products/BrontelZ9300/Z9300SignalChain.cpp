@@ -216,8 +216,7 @@ void Z9300AudioProcessor::processAmpOversampled (juce::dsp::AudioBlock<float> bl
 
     const auto latency = hqActive ? juce::roundToInt (oversampler->getLatencyInSamples()) : 0;
 
-    if (latency != getLatencySamples())
-        setLatencySamples (latency);
+    requestLatencySamples (latency);
 
     auto work = hqActive ? oversampler->processSamplesUp (block) : block;
     const auto numChannels = (int) work.getNumChannels();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "MessagePump.h"
 #include "TestProcessor.h"
 
 namespace
@@ -250,4 +251,17 @@ TEST (ProcessorMembers, CreationTimeAdvances)
     TestProcessor p;
     juce::Thread::sleep (20);
     EXPECT_GE (p.getMillisecondsSinceCreation(), 15u);
+}
+
+TEST (ProcessorMembers, LatencyRequestedOnTheAudioThreadReachesTheHostFromTheMessageThread)
+{
+    TestProcessor p;
+    p.requestLatencySamples (37);
+    EXPECT_EQ (p.getLatencySamples(), 0);
+
+    EXPECT_TRUE (sktest::pumpUntil ([&] { return p.getLatencySamples() == 37; }, 2000));
+
+    p.requestLatencySamples (0);
+    p.applyRequestedLatency();
+    EXPECT_EQ (p.getLatencySamples(), 0);
 }

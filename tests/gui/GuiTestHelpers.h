@@ -3,10 +3,7 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
+#include "MessagePump.h"
 
 namespace sk_gui_test
 {
@@ -22,15 +19,5 @@ namespace sk_gui_test
     inline const juce::ModifierKeys leftButton  { juce::ModifierKeys::leftButtonModifier };
     inline const juce::ModifierKeys rightButton { juce::ModifierKeys::rightButtonModifier };
 
-    // Runs the message loop for a while (timers, async callbacks); modal
-    // loops are off, so runDispatchLoopUntil is not available.
-    inline void pump (int milliseconds)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-        while (juce::Time::getMillisecondCounter() < end)
-        {
-            while (juce::dispatchNextMessageOnSystemQueue (true)) {}
-            juce::Thread::sleep (5);
-        }
-    }
+    inline void pump (int milliseconds)     { sktest::pumpFor (milliseconds); }
 }

@@ -2,14 +2,9 @@
 
 #include "LocalHttpServer.h"
 
-#include <juce_events/juce_events.h>
+#include "MessagePump.h"
 
 #include <cstdlib>
-
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace services_tests
 {
@@ -21,24 +16,7 @@ inline void bypassProxies()
     setenv ("NO_PROXY", "127.0.0.1,localhost", 1);
 }
 
-// Runs the message loop until the condition holds or the time is up (modal
-// loops are off in our builds, so runDispatchLoopUntil is not available).
-template <typename Condition>
-bool pumpUntil (Condition condition, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        while (juce::dispatchNextMessageOnSystemQueue (true)) {}
-        juce::Thread::sleep (5);
-    }
-
-    return true;
-}
+using sktest::pumpUntil;
 
 inline double secondsSince (juce::uint32 startMs)
 {

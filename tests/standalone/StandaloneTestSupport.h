@@ -12,37 +12,13 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
+#include "MessagePump.h"
 
 namespace standalone_tests
 {
 
-// Runs the message loop until the condition holds or the time is up (modal
-// loops are off, so runDispatchLoopUntil is not there).
-template <typename Condition>
-bool pumpUntil (Condition condition, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        while (juce::dispatchNextMessageOnSystemQueue (true)) {}
-        juce::Thread::sleep (5);
-    }
-
-    return true;
-}
-
-inline void pumpFor (int ms)
-{
-    pumpUntil ([] { return false; }, ms);
-}
+using sktest::pumpUntil;
+using sktest::pumpFor;
 
 // The pass-through test product, recording what the host hands it.
 class ProbeProcessor : public TestProcessor

@@ -2,32 +2,20 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "MessagePump.h"
+
 #include <optional>
 #include <ostream>
 
 namespace juce
 {
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-
 inline void PrintTo (const StringArray& a, std::ostream* os) { *os << "[" << a.joinIntoString ("|") << "]"; }
 inline void PrintTo (const String& s, std::ostream* os)      { *os << "\"" << s << "\""; }
 } // namespace juce
 
 namespace widget_tests
 {
-// Runs the message loop for the given time (modal loops are off in our builds,
-// so JUCE's runDispatchLoopUntil is not available).
-inline void pumpMessages (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-
-    do
-    {
-        while (juce::dispatchNextMessageOnSystemQueue (true)) {}
-        juce::Thread::sleep (2);
-    }
-    while (juce::Time::getMillisecondCounter() < end);
-}
+inline void pumpMessages (int milliseconds)     { sktest::pumpFor (milliseconds); }
 
 // A mouse event on the centre of c (or at pos) with the given modifiers.
 inline juce::MouseEvent mouseEvent (juce::Component& c, juce::ModifierKeys mods = {}, int clicks = 1,

@@ -140,11 +140,14 @@ TEST (Z9300SignalChain, HqReportsTheOversamplerLatencyThenZero)
 
     param (*p, HQ)->setValue (1.0f);
     p->processBlock (buffer, midi);
+    EXPECT_EQ (p->getLatencySamples(), 0);      // told to the host from the message thread
+    p->applyRequestedLatency();
     EXPECT_EQ (p->getLatencySamples(), expected);
     EXPECT_TRUE (p->isHqActive());
 
     param (*p, HQ)->setValue (0.0f);
     p->processBlock (buffer, midi);
+    p->applyRequestedLatency();
     EXPECT_EQ (p->getLatencySamples(), 0);
     EXPECT_FALSE (p->isHqActive());
 }
@@ -161,6 +164,7 @@ TEST (Z9300SignalChain, HqPowerOffIsTheDelayedDry)
     buffer.clear();
     buffer.setSample (0, 10, 1.0f);
     p->processBlock (buffer, midi);
+    p->applyRequestedLatency();
 
     // The impulse arrives once, inverted and at a tenth, delayed by about the
     // reported latency (the dry copy follows the unrounded latency).

@@ -4,36 +4,13 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <malloc.h>
+#include "MessagePump.h"
 
-namespace juce
-{
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
+#include <malloc.h>
 
 namespace
 {
-    bool dispatchPending()
-    {
-        bool any = false;
-
-        while (juce::dispatchNextMessageOnSystemQueue (true))
-            any = true;
-
-        return any;
-    }
-
-    void pump (int milliseconds)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-
-        do
-        {
-            dispatchPending();
-            juce::Thread::sleep (5);
-        }
-        while (juce::Time::getMillisecondCounter() < end);
-    }
+    void pump (int milliseconds)    { sktest::pumpFor (milliseconds); }
 
     size_t heapInUse()
     {
