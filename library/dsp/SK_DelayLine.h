@@ -1,25 +1,11 @@
 #pragma once
 
+#include "SK_WrapIndex.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cmath>
 #include <vector>
-
-// Indices are normally at most one length outside [0, size): wrap those with a
-// compare, anything further with a division.
-inline int skWrapIndex (int i, int size) noexcept
-{
-    if (i < 0)          i += size;
-    else if (i >= size) i -= size;
-
-    if (i < 0 || i >= size)
-    {
-        i %= size;
-        if (i < 0) i += size;
-    }
-
-    return i;
-}
 
 // Circular float buffer with an integer write position and a fractional read.
 // The owner sets size and sampleRate, then calls prepare(); the audio path only

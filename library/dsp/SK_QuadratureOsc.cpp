@@ -1,28 +1,10 @@
 #include "SK_QuadratureOsc.h"
+#include "SK_WrapIndex.h"
 
 #include <cmath>
 
 namespace sonderik
 {
-
-namespace
-{
-    // Table positions are normally within one length of the range: no
-    // division per read unless they are further out.
-    inline int wrapIndex (int i, int size) noexcept
-    {
-        if (i < 0)          i += size;
-        else if (i >= size) i -= size;
-
-        if (i < 0 || i >= size)
-        {
-            i %= size;
-            if (i < 0) i += size;
-        }
-
-        return i;
-    }
-}
 
 SK_QuadratureOsc::SK_QuadratureOsc()
 {
@@ -87,8 +69,8 @@ const double* SK_QuadratureOsc::getTable (int index) const noexcept
 float SK_QuadratureOsc::interpolateLinear (const double* table, int size, float position) noexcept
 {
     const int whole = (int) position;
-    const int i = wrapIndex (whole, size);
-    const int j = wrapIndex (whole + 1, size);
+    const int i = skWrapIndex (whole, size);
+    const int j = skWrapIndex (whole + 1, size);
     const double t = (double) position - whole;
     return (float) ((1.0 - t) * table[i] + t * table[j]);
 }
@@ -97,10 +79,10 @@ float SK_QuadratureOsc::interpolateCubic (const double* table, int size, float p
 {
     const int whole = (int) position;
     const float t = position - (float) whole;
-    const float ym1 = (float) table[wrapIndex (whole - 1, size)];
-    const float y0  = (float) table[wrapIndex (whole, size)];
-    const float y1  = (float) table[wrapIndex (whole + 1, size)];
-    const float y2  = (float) table[wrapIndex (whole + 2, size)];
+    const float ym1 = (float) table[skWrapIndex (whole - 1, size)];
+    const float y0  = (float) table[skWrapIndex (whole, size)];
+    const float y1  = (float) table[skWrapIndex (whole + 1, size)];
+    const float y2  = (float) table[skWrapIndex (whole + 2, size)];
 
     const float c1 = (y1 - ym1) * 0.5f;
     const float c3 = (y2 - ym1) * 0.5f + 1.5f * (y0 - y1);
