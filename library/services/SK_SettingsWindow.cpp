@@ -261,7 +261,9 @@ void SettingsGUI::buttonClicked (juce::Button* button)
 
 //==============================================================================
 SK_SettingsDocumentWindow::SK_SettingsDocumentWindow()
-    : juce::DocumentWindow ("Settings", juce::Colour (0xff808080), juce::DocumentWindow::closeButton, true)
+    // Put on the desktop only when first shown: an early peer maps as an empty
+    // window on some X11 setups.
+    : juce::DocumentWindow ("Settings", juce::Colour (0xff808080), juce::DocumentWindow::closeButton, false)
 {
 }
 
@@ -308,6 +310,9 @@ void SK_SettingsWindow::show()
 
     if (productWindow != nullptr)
         window.centreAroundComponent (productWindow, panel.getWidth(), panel.getHeight());
+
+    if (! window.isOnDesktop())
+        window.addToDesktop();
 
     window.setVisible (true);
 }

@@ -115,11 +115,14 @@ TEST_F (SettingsWindow, RowsAndSwitchesShowTheSettingsAndFollowTheIrLayout)
 
 TEST_F (SettingsWindow, ShowPutsThePanelInAVisibleDesktopWindow)
 {
+    // No desktop window until it is shown: an early one mapped as an empty
+    // grey square beside the product window.
     EXPECT_FALSE (settingsWindow->window.isVisible());
-    EXPECT_TRUE (settingsWindow->window.isOnDesktop());
+    EXPECT_FALSE (settingsWindow->window.isOnDesktop());
     EXPECT_EQ (settingsWindow->window.getName(), "Settings");
 
     settingsWindow->show();
+    EXPECT_TRUE (settingsWindow->window.isOnDesktop());
     EXPECT_TRUE (settingsWindow->window.isVisible());
     EXPECT_EQ (settingsWindow->window.getContentComponent(), &panel());
     EXPECT_TRUE (settingsWindow->window.isAlwaysOnTop());
