@@ -1,33 +1,30 @@
 #pragma once
 
-#include "SK_HelpBubble.h"
+#include "SK_HoverHelp.h"
 
 namespace sonderik
 {
     // A combo box with an optional hover help bubble; the owner switches the
     // bubble on by writing the members.
-    class SK_ComboBox : public juce::ComboBox,
-                        public juce::Timer
+    class SK_ComboBox : public juce::ComboBox
     {
     public:
-        struct menuHelpPopupDisplayComponent : public SK_HelpBubble
-        {
-            using SK_HelpBubble::SK_HelpBubble;
-        };
-
         explicit SK_ComboBox (const juce::String& boxName);
-        ~SK_ComboBox() override;
 
         void mouseEnter (const juce::MouseEvent&) override;
         void mouseExit (const juce::MouseEvent&) override;
         void mouseDown (const juce::MouseEvent&) override;
-        void timerCallback() override;
+
+        bool isTimerRunning() const noexcept    { return hoverHelp.isTimerRunning(); }
 
         juce::String helpText;
         bool smallBubble = false;
-        std::unique_ptr<menuHelpPopupDisplayComponent> bubble;
         juce::Component* bubbleParent = nullptr;
         bool bubbleEnabled = false;
+
+        SK_HoverHelp hoverHelp { *this };
+        // The bubble on show, if any (owned by hoverHelp).
+        std::unique_ptr<SK_HelpBubble>& bubble { hoverHelp.bubble };
 
     private:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SK_ComboBox)

@@ -18,12 +18,17 @@ namespace sonderik
 
         addKeyListener (this);
         setWantsKeyboardFocus (true);
+
+        hoverHelp.isEnabled = [this] { return bubbleEnabled; };
+        hoverHelp.getText = [this] { return helpText; };
+        hoverHelp.getFont = [this] { return bubbleFont; };
+        hoverHelp.getPlacement = [this] { return bubblePlacement; };
+        hoverHelp.getParent = [this] { return bubbleParent; };
     }
 
     SK_ImageButton::~SK_ImageButton()
     {
-        stopTimer();
-        bubble.reset();
+        hoverHelp.hideBubble();
         removeKeyListener (this);
     }
 
@@ -35,18 +40,14 @@ namespace sonderik
             return;
         }
         if (bubbleEnabled)
-            startTimer (500);
+            hoverHelp.mouseEntered();
         else
             juce::ImageButton::mouseEnter (e);
     }
 
     void SK_ImageButton::mouseExit (const juce::MouseEvent& e)
     {
-        if (bubbleEnabled)
-        {
-            bubble.reset();
-            stopTimer();
-        }
+        hoverHelp.mouseExited();
         juce::ImageButton::mouseExit (e);
     }
 
@@ -56,7 +57,7 @@ namespace sonderik
             dragger.startDraggingComponent (this, e);
         else if (opensMenu (e))
         {
-            bubble.reset();
+            hoverHelp.hideBubble();
             contextMenu->showMenu();
         }
         else
@@ -76,12 +77,11 @@ namespace sonderik
         if (layoutEditable)
             dragger.dragComponent (this, e, &constrainer);
         else if (opensMenu (e))
-            bubble.reset();
+            hoverHelp.hideBubble();
         else
         {
             // Rebuild the bubble shortly after a click so it follows the new state.
-            if (bubble != nullptr)
-                startTimer (100);
+            hoverHelp.refreshAfter (100);
             juce::ImageButton::mouseUp (e);
         }
     }
@@ -97,29 +97,5 @@ namespace sonderik
     bool SK_ImageButton::keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent)
     {
         return layoutEditable && nudgeWithArrowKey (key, originatingComponent);
-    }
-
-    void SK_ImageButton::timerCallback()
-    {
-        if (bubbleEnabled)
-        {
-            auto b = std::make_unique<buttonPopupDisplayComponent> (*this, juce::Font (24.0f));
-            b->setAlwaysOnTop (true);
-            b->setAllowedPlacement (juce::BubbleComponent::above);
-            b->setLookAndFeel (&getLookAndFeel());
-            b->onExpire = [this] { bubble.reset(); };
-            b->font = bubbleFont;
-            b->setAllowedPlacement (bubblePlacement);
-            bubble = std::move (b);
-            showHelpBubble (*bubble, bubbleParent);
-        }
-
-        if (bubble != nullptr)
-        {
-            bubble->text = helpText;
-            bubble->setPosition (this);
-            bubble->repaint();
-        }
-        stopTimer();
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "SK_ControlContextualMenu.h"
-#include "SK_HelpBubble.h"
+#include "SK_HoverHelp.h"
 
 namespace sonderik
 {
@@ -9,15 +9,9 @@ namespace sonderik
     // parameter menu), show a help bubble, and be moved with the mouse and the
     // arrow keys in layout-edit mode.
     class SK_ImageButton : public juce::ImageButton,
-                           public juce::KeyListener,
-                           public juce::Timer
+                           public juce::KeyListener
     {
     public:
-        struct buttonPopupDisplayComponent : public SK_HelpBubble
-        {
-            using SK_HelpBubble::SK_HelpBubble;
-        };
-
         explicit SK_ImageButton (juce::AudioProcessorParameter* parameter);
         ~SK_ImageButton() override;
 
@@ -31,7 +25,8 @@ namespace sonderik
         void paint (juce::Graphics&) override;
         bool keyPressed (const juce::KeyPress&, juce::Component* originatingComponent) override;
         using juce::ImageButton::keyPressed;
-        void timerCallback() override;
+
+        bool isTimerRunning() const noexcept    { return hoverHelp.isTimerRunning(); }
 
         bool layoutEditable = false;
         bool dragDisabled = false;
@@ -42,8 +37,10 @@ namespace sonderik
         int bubblePlacement = juce::BubbleComponent::above;
         juce::String helpText;
         juce::Font bubbleFont;
-        std::unique_ptr<buttonPopupDisplayComponent> bubble;
         juce::Component* bubbleParent = nullptr;
+        SK_HoverHelp hoverHelp { *this };
+        // The bubble on show, if any (owned by hoverHelp).
+        std::unique_ptr<SK_HelpBubble>& bubble { hoverHelp.bubble };
         juce::ComponentDragger dragger;
         juce::ComponentBoundsConstrainer constrainer;
         SK_FloatParameterBase* parameter = nullptr;

@@ -71,12 +71,17 @@ SK_TextButton::SK_TextButton (Colour textOff, Colour textOn)
     lookAndFeel.setColour (TextButton::textColourOffId, textOff);
     lookAndFeel.setColour (TextButton::textColourOnId, textOn);
     setLookAndFeel (&lookAndFeel);
+
+    hoverHelp.isEnabled = [this] { return bubbleEnabled; };
+    hoverHelp.getText = [this] { return helpText; };
+    hoverHelp.getFont = [this] { return Font (smallBubble ? 12.0f : 24.0f); };
+    hoverHelp.getParent = [this] { return bubbleParent; };
+    hoverHelp.getLookAndFeel = [this]() -> LookAndFeel& { return lookAndFeel; };
 }
 
 SK_TextButton::~SK_TextButton()
 {
-    stopTimer();
-    bubble.reset();
+    hoverHelp.hideBubble();
     setLookAndFeel (nullptr);
 }
 
@@ -108,40 +113,13 @@ void SK_TextButton::mouseEnter (const MouseEvent&)
     // No base call: the button keeps its resting look while hovered.
     if (helpLabel != nullptr)
         helpLabel->setText (helpText, dontSendNotification);
-    if (bubbleEnabled)
-        startTimer (500);
+    hoverHelp.mouseEntered();
 }
 
 void SK_TextButton::mouseExit (const MouseEvent& e)
 {
     if (helpLabel != nullptr)
         helpLabel->setText ({}, dontSendNotification);
-    if (bubbleEnabled)
-    {
-        bubble.reset();
-        stopTimer();
-    }
+    hoverHelp.mouseExited();
     TextButton::mouseExit (e);
-}
-
-void SK_TextButton::timerCallback()
-{
-    if (bubbleEnabled)
-    {
-        auto b = std::make_unique<helpPopupDisplayComponent> (*this, Font (smallBubble ? 12.0f : 24.0f));
-        b->setAlwaysOnTop (true);
-        b->setAllowedPlacement (BubbleComponent::below);
-        b->setLookAndFeel (&lookAndFeel);
-        b->onExpire = [this] { bubble.reset(); };
-        bubble = std::move (b);
-        sonderik::showHelpBubble (*bubble, bubbleParent);
-    }
-
-    if (bubble != nullptr)
-    {
-        bubble->text = helpText;
-        bubble->setPosition (this);
-        bubble->repaint();
-    }
-    stopTimer();
 }

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "SK_HelpBubble.h"
+#include "SK_HoverHelp.h"
 
 // A text button with its own square look-and-feel and hover help in a label
 // and/or a bubble. Preset bars use it for their icon-font buttons.
-class SK_TextButton : public juce::TextButton,
-                      public juce::Timer
+class SK_TextButton : public juce::TextButton
 {
 public:
     class SK_TextButtonLAF : public juce::LookAndFeel_V3
@@ -22,11 +21,6 @@ public:
         bool frame = false;
     };
 
-    struct helpPopupDisplayComponent : public sonderik::SK_HelpBubble
-    {
-        using SK_HelpBubble::SK_HelpBubble;
-    };
-
     SK_TextButton (juce::Colour textOff, juce::Colour textOn);
     ~SK_TextButton() override;
 
@@ -39,15 +33,18 @@ public:
 
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
-    void timerCallback() override;
+
+    bool isTimerRunning() const noexcept    { return hoverHelp.isTimerRunning(); }
 
     juce::String helpText;
     juce::Label* helpLabel = nullptr;
     bool smallBubble = false;
-    std::unique_ptr<helpPopupDisplayComponent> bubble;
     juce::Component* bubbleParent = nullptr;
     bool bubbleEnabled = false;
     SK_TextButtonLAF lookAndFeel;
+    sonderik::SK_HoverHelp hoverHelp { *this };
+    // The bubble on show, if any (owned by hoverHelp).
+    std::unique_ptr<sonderik::SK_HelpBubble>& bubble { hoverHelp.bubble };
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SK_TextButton)
