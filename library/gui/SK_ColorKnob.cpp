@@ -1,4 +1,5 @@
 #include "SK_ColorKnob.h"
+#include "SK_HelpBubble.h"
 
 #include "SK_Typefaces.h"
 
@@ -365,13 +366,7 @@ void SK_ColorKnob::SK_ColorKnobLAF::drawTextEditorOutline (juce::Graphics&, int,
 void SK_ColorKnob::SK_ColorKnobLAF::drawBubble (juce::Graphics& g, juce::BubbleComponent& bubble,
                                                 const juce::Point<float>&, const juce::Rectangle<float>& body)
 {
-    juce::Path p;
-    p.addRoundedRectangle (body, 6.0f);
-
-    g.setColour (bubble.findColour (juce::BubbleComponent::backgroundColourId));
-    g.fillPath (p);
-    g.setColour (bubble.findColour (juce::BubbleComponent::outlineColourId));
-    g.strokePath (p, juce::PathStrokeType (2.0f));
+    drawRoundedBubble (g, bubble, body);
 }
 
 } // namespace sonderik

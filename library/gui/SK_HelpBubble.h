@@ -42,6 +42,17 @@ namespace sonderik
         std::function<void()> onExpire;
     };
 
+    // The rounded, outlined bubble body every look-and-feel of the library draws.
+    inline void drawRoundedBubble (juce::Graphics& g, juce::BubbleComponent& bubble, const juce::Rectangle<float>& body)
+    {
+        juce::Path p;
+        p.addRoundedRectangle (body, 6.0f);
+        g.setColour (bubble.findColour (juce::BubbleComponent::backgroundColourId));
+        g.fillPath (p);
+        g.setColour (bubble.findColour (juce::BubbleComponent::outlineColourId));
+        g.strokePath (p, juce::PathStrokeType (2.0f));
+    }
+
     // Shows a bubble as a child of parent, or on the desktop when parent is null.
     inline void showHelpBubble (SK_HelpBubble& bubble, juce::Component* parent)
     {

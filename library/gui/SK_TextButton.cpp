@@ -1,4 +1,5 @@
 #include "SK_TextButton.h"
+#include "SK_HelpBubble.h"
 
 using namespace juce;
 
@@ -54,12 +55,7 @@ void SK_TextButton::SK_TextButtonLAF::drawButtonText (Graphics& g, TextButton& b
 void SK_TextButton::SK_TextButtonLAF::drawBubble (Graphics& g, BubbleComponent& bubble, const Point<float>&,
                                                   const Rectangle<float>& body)
 {
-    Path p;
-    p.addRoundedRectangle (body, 6.0f);
-    g.setColour (bubble.findColour (BubbleComponent::backgroundColourId));
-    g.fillPath (p);
-    g.setColour (bubble.findColour (BubbleComponent::outlineColourId));
-    g.strokePath (p, PathStrokeType (2.0f));
+    sonderik::drawRoundedBubble (g, bubble, body);
 }
 
 //==============================================================================

@@ -1,4 +1,5 @@
 #include "pluginLookAndFeel.h"
+#include "SK_HelpBubble.h"
 
 #include "SK_Typefaces.h"
 
@@ -82,12 +83,7 @@ void pluginLookAndFeel::drawTextEditorOutline (Graphics&, int, int, TextEditor&)
 //==============================================================================
 void pluginLookAndFeel::drawBubble (Graphics& g, BubbleComponent& bubble, const Point<float>&, const Rectangle<float>& body)
 {
-    Path p;
-    p.addRoundedRectangle (body, 6.0f);
-    g.setColour (bubble.findColour (BubbleComponent::backgroundColourId));
-    g.fillPath (p);
-    g.setColour (bubble.findColour (BubbleComponent::outlineColourId));
-    g.strokePath (p, PathStrokeType (2.0f));
+    sonderik::drawRoundedBubble (g, bubble, body);
 }
 
 //==============================================================================
