@@ -88,11 +88,12 @@ inline double binPower (const std::vector<float>& x, double hz, double rate)
     return (s1 * s1 + s2 * s2 - c * s1 * s2) / ((double) x.size() * (double) x.size());
 }
 
-// The heads' wobble spreads a shifted tone over a few hertz.
+// The heads' wobble spreads a shifted tone over a few hertz. Whole-hertz bins
+// over a one-second record, so a tone elsewhere does not leak in.
 inline double powerAround (const std::vector<float>& x, double hz, double rate)
 {
     double sum = 0.0;
-    for (double f = hz * 0.98; f <= hz * 1.02; f += 1.0)
+    for (double f = std::round (hz * 0.98); f <= hz * 1.02; f += 1.0)
         sum += binPower (x, f, rate);
     return sum;
 }
