@@ -144,31 +144,6 @@ void SK_KestraneEngine::applyFilterChanges (double fs) noexcept
 }
 
 //==============================================================================
-float SK_KestraneEngine::readDelay (float delaySamples) const noexcept
-{
-    jassert (capacity > 0 && (size_t) capacity == buffer.size());
-
-    // One reduction instead of stepping by the length: a delay of any size
-    // costs the same, and one that is not finite (an echo time from a tempo
-    // of 0) reads as no delay instead of never finding a position.
-    const double d = isFinite (delaySamples) ? (double) delaySamples : 0.0;
-    const double n = (double) capacity;
-    double q = (double) writeIndex - d;
-
-    if (q < 0.0 || q >= n)
-    {
-        q = std::fmod (q, n);
-        if (q < 0.0)  q += n;
-        if (q >= n)   q -= n;   // -tiny + n rounds to n
-    }
-
-    const int i0 = (int) q;
-    const int i1 = i0 + 1 < capacity ? i0 + 1 : 0;
-    const float frac = (float) (q - (double) i0);
-    return (1.0f - frac) * buffer[(size_t) i0] + frac * buffer[(size_t) i1];
-}
-
-//==============================================================================
 void SK_KestraneEngine::updateDiffuserModulation() noexcept
 {
     const double fs = sampleRate.load (std::memory_order_relaxed);

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <vector>
 
 // Kestrane's sound: one recirculating delay memory read by eight early-reflection
@@ -59,7 +60,33 @@ public:
 
     // The memory's sample delaySamples behind the write index, linear between
     // neighbours. Any delay wraps into the memory; a non-finite one reads as 0.
-    float readDelay (float delaySamples) const noexcept;
+    float readDelay (float delaySamples) const noexcept
+    {
+        jassert (capacity > 0 && (size_t) capacity == buffer.size());
+
+        // At most one length away in normal use: one add or subtract. Beyond
+        // that one reduction, so a delay of any size costs the same, and one
+        // that is not finite (an echo time from a tempo of 0) reads as no delay
+        // instead of never finding a position.
+        const double d = std::isfinite (delaySamples) ? (double) delaySamples : 0.0;
+        const double n = (double) capacity;
+        double q = (double) writeIndex - d;
+
+        if (q < 0.0)     q += n;
+        else if (q >= n) q -= n;
+
+        if (q < 0.0 || q >= n)
+        {
+            q = std::fmod (q, n);
+            if (q < 0.0) q += n;
+            if (q >= n)  q -= n;   // -tiny + n rounds to n
+        }
+
+        const int i0 = (int) q;
+        const int i1 = i0 + 1 < capacity ? i0 + 1 : 0;
+        const float frac = (float) (q - (double) i0);
+        return (1.0f - frac) * buffer[(size_t) i0] + frac * buffer[(size_t) i1];
+    }
 
     // Output and equaliser
     void setDryLevel (float level) noexcept;
