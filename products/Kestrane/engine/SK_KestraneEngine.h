@@ -206,5 +206,8 @@ private:
     void applyFilterChanges (double fs) noexcept;
     static void prepareOscillator (sonderik::SK_QuadratureOsc& osc, double fs) noexcept;
 
+    static_assert (std::atomic<double>::is_always_lock_free && std::atomic<float>::is_always_lock_free,
+                   "the setters' values must reach the audio thread without a lock");
+
     JUCE_DECLARE_NON_COPYABLE (SK_KestraneEngine)
 };

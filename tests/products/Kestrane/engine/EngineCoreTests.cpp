@@ -320,4 +320,87 @@ TEST_P (KestraneCore, SilentTapsLeaveDryOutputAndStillFillTheMemory)
     }
 }
 
+//==============================================================================
+// Setters convert at the engine rate.
+TEST_P (KestraneCore, EchoTimeSetsTargetSwellFollowerAndPanRate)
+{
+    struct Row { float ms; bool active; double panMs; };
+    const Row rows[] = {
+        { 102.0f, true, 102.0 },
+        { 2500.0f, true, 2500.0 },
+        { 0.5f, true, 1.0 },           // the pan counts anything below 1 ms as 1 ms
+        { 0.00005f, false, 1.0 },
+        { 0.0f, false, 1.0 },
+        { -20.0f, false, 1.0 },        // a negative time counts as 0
+    };
+
+    auto e = makeEngine();
+    for (const auto& r : rows)
+    {
+        e->setEchoTime (r.ms);
+        const double ms = std::max (0.0f, r.ms);
+        EXPECT_EQ (e->echoActive.load(), r.active) << r.ms;
+        EXPECT_NEAR (e->echoTarget.load(), ms * fs() * 0.001, 1.0e-3) << r.ms;
+        EXPECT_NEAR (e->panIncrement.load(), 1000.0 / r.panMs * 4096.0 / fs(), 1.0e-4) << r.ms;
+        const double follower = ms > 0.0 ? std::exp (-2.0 * pi / (ms * 0.001 * fs())) : 0.0;
+        EXPECT_NEAR (e->swellCoefficient.load(), follower, 1.0e-6) << r.ms;
+        EXPECT_LE (e->swellCoefficient.load(), 1.0f) << r.ms;
+    }
+}
+
+TEST_P (KestraneCore, ModulationSettersMapRateShapeAndAmount)
+{
+    auto e = makeEngine();
+    e->setModRate (2.0f);
+    EXPECT_NEAR (e->modIncrement.load(), 4096.0 * 2.0 / fs(), 1.0e-6);
+    EXPECT_EQ (e->modFrequency.load(), 2.0f);
+
+    struct Row { int wave; int shape; };
+    const Row rows[] = { { 1, 2 }, { 2, 10 }, { 3, 10 }, { -1, 10 }, { 0, 0 } };   // unknown waves keep the shape
+    for (const auto& r : rows)
+    {
+        e->setModShape (r.wave);
+        EXPECT_EQ (e->modShape.load(), r.shape) << r.wave;
+    }
+
+    e->setModAmount (0.4f, true);
+    EXPECT_EQ (e->modAmount.load(), 0.4f);
+    EXPECT_TRUE (e->modBoost.load());
+
+    e->setSmoothing (100.0f);
+    EXPECT_NEAR (e->echoSmoothCoefficient.load(), std::exp (-2.0 * pi / (0.1 * fs())), 1.0e-6);
+
+    e->setSwell (6.6f, 0.5f);
+    EXPECT_EQ (e->swellGain.load(), 6.6f);
+    EXPECT_EQ (e->swellAmount.load(), 1.0f);
+}
+
+// A sample that is not a number must not reach the memory, where it would
+// circulate for ever.
+TEST_P (KestraneCore, NonFiniteInputCountsAsSilence)
+{
+    auto e = makeEngine();
+    e->setDiffusion (1.0f);
+    e->setErMix (1.0f);
+    e->setShimmer (1.0f);
+    for (int n = 0; n < SK_KestraneEngine::numErTaps; ++n)
+        e->setErLevel (n, 1.0f);
+
+    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity() };
+    for (float x : bad)
+    {
+        auto out = frame (*e, x, 0.25f, 1.0f, 0.89f);
+        EXPECT_TRUE (std::isfinite (out.first) && std::isfinite (out.second)) << x;
+    }
+
+    for (int i = 0; i < samples (0.5); ++i)
+    {
+        auto out = frame (*e, 0.1f, -0.1f, 1.0f, 0.89f);
+        ASSERT_TRUE (std::isfinite (out.first) && std::isfinite (out.second)) << i;
+    }
+    for (float v : e->buffer)
+        ASSERT_TRUE (std::isfinite (v));
+}
+
 INSTANTIATE_TEST_SUITE_P (Rates, KestraneCore, ::testing::Values (44100.0, 88200.0), rateName);
