@@ -183,7 +183,7 @@ void SK_KestraneEngine::processSample (float* left, float* right, float inputLev
     // 2. Input level and mono sum; a non-finite input sample counts as silence.
     const float inL = skFiniteOrZero (inputLevel * left[k]);
     const float inR = skFiniteOrZero (inputLevel * right[k]);
-    const float mono = (float) ((double) (inL + inR) * 0.5);
+    const float mono = skFiniteOrZero ((float) ((double) (inL + inR) * 0.5));
 
     // 3. Pre-delay
     preDelaySmoother.target = preDelayTargetMs.load (relaxed);
@@ -219,7 +219,8 @@ void SK_KestraneEngine::processSample (float* left, float* right, float inputLev
         c = (float) ((double) (1.0f - a) * (double) c + (double) (c * env * sg));
     }
 
-    const float x = c;
+    // (only an input near the float limit could overflow on the way)
+    const float x = skFiniteOrZero (c);
     currentSample = x;
 
     // 7. Diffusion times

@@ -387,7 +387,7 @@ TEST_P (KestraneCore, NonFiniteInputCountsAsSilence)
         e->setErLevel (n, 1.0f);
 
     const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                          -std::numeric_limits<float>::infinity() };
+                          -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::max() };
     for (float x : bad)
     {
         auto out = frame (*e, x, 0.25f, 1.0f, 0.89f);
