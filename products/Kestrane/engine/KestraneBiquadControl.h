@@ -2,6 +2,7 @@
 
 #include "SK_BiquadFilter.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 
@@ -14,6 +15,10 @@
 class KestraneBiquadControl
 {
 public:
+    static constexpr double minimumFrequency = 1.0e-5;   // of the sample rate
+    static constexpr double maximumFrequency = 0.49;
+    static constexpr double minimumQ = 0.05;
+
     void set (int type, float hz, float q, float gainDb) noexcept
     {
         writers.fetch_add (1, std::memory_order_relaxed);
@@ -42,10 +47,12 @@ public:
         if (writers.load (std::memory_order_relaxed) != 0 || version.load (std::memory_order_relaxed) != v)
             return false;
 
+        // Below Nyquist and with a positive Q, so that no setting (a corner
+        // above half a low host rate, say) can make the section unstable.
         applied = v;
         filter.type = type;
-        filter.frequency = (double) hz / sampleRate;
-        filter.q = (double) q;
+        filter.frequency = std::clamp ((double) hz / sampleRate, minimumFrequency, maximumFrequency);
+        filter.q = std::max ((double) q, minimumQ);
         filter.gainDb = (double) gainDb;
         filter.updateCoefficients();
         return true;

@@ -242,6 +242,40 @@ TEST (KestraneEngine, TenSecondsOfFullScaleNoiseStayFiniteAtEveryRate)
     }
 }
 
+// Corners at or above half the rate and a Q of 0 or below still give stable
+// sections, so the loop never carries a runaway equaliser.
+TEST (KestraneEngine, EqualiserDesignsStayStableForAnySetting)
+{
+    juce::ScopedNoDenormals noDenormals;
+    auto e = std::make_unique<SK_KestraneEngine>();
+    e->setSampleRate (22050.0);
+    e->setWetLevel (1.0f);
+    e->setDiffusion (1.0f);
+    e->setEqLow (-50.0f, 12.0f);
+    e->setEqMid (15000.0f, -1.0f, 12.0f);
+    e->setEqHigh (16000.0f, 12.0f);
+    e->setLowCut (-10.0f);
+    e->setHighCut (-10.0f);
+    frame (*e, 0.0f, 0.0f);
+
+    for (const auto* f : { &e->eqLow, &e->eqMid, &e->eqHigh, &e->lowCut, &e->highCut })
+    {
+        // Poles inside the unit circle: |b2| < 1 and |b1| < 1 + b2.
+        EXPECT_LT (std::abs (f->b2), 1.0);
+        EXPECT_LT (std::abs (f->b1), 1.0 + f->b2);
+        EXPECT_LT (f->frequency, 0.5);
+        EXPECT_GT (f->frequency, 0.0);
+    }
+
+    std::mt19937 rng (4);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+    for (int i = 0; i < 22050; ++i)
+    {
+        const auto out = frame (*e, dist (rng), dist (rng), 1.0f, 0.89f);
+        ASSERT_TRUE (std::isfinite (out.first) && std::isfinite (out.second)) << i;
+    }
+}
+
 //==============================================================================
 // A filter redesign from another thread arrives whole: every frame runs one of
 // the designs a setter asked for, never a mixture.
