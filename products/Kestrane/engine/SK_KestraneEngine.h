@@ -1,0 +1,213 @@
+#pragma once
+
+#include "KestraneBiquadControl.h"
+#include "KestraneTriangleModulator.h"
+#include "SK_BiquadFilter.h"
+#include "SK_DelayLine.h"
+#include "SK_QuadratureOsc.h"
+#include "SK_ShimmerPitchShifter.h"
+#include "SK_SmoothedGain.h"
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <vector>
+
+// Kestrane's sound: one recirculating delay memory read by eight early-reflection
+// taps, sixteen slowly modulated diffusion taps and a modulated echo tap; the
+// taps' sum goes back through a soft limiter, an optional octave-up shimmer and
+// an equaliser before it is written again. One stereo frame per processSample.
+//
+// setSampleRate allocates (reusing memory that is already large enough);
+// processSample and clear never allocate or wait. The setters may run on any
+// thread while frames run: single values are relaxed atomics, read by the next
+// frame, and each filter redesign reaches a frame as one complete set.
+class SK_KestraneEngine
+{
+public:
+    static constexpr int numErTaps = 8;
+    static constexpr int numDiffusers = 16;
+    static constexpr int numDiffuserPairs = 8;
+    static constexpr int numModulators = 8;
+    static constexpr int numDecimationRates = 10;
+    static constexpr float maximumDelayMs = 5010.0f;
+    static constexpr float preDelayCapacityMs = 1010.0f;
+    static constexpr float diffuserDepthMs = 8.0f;
+    static constexpr float feedbackLimit = 0.89f;
+
+    static constexpr std::array<float, numErTaps> defaultErTimesMs { 60.0f, 77.0f, 137.0f, 112.0f, 175.0f, 160.0f, 190.0f, 212.0f };
+    static constexpr std::array<float, numDiffusers> defaultDiffuserTimesMs { 47.0f, 120.0f, 134.0f, 146.0f, 158.0f, 169.0f, 180.0f, 190.0f,
+                                                                              200.0f, 209.0f, 217.0f, 225.0f, 233.0f, 240.0f, 244.0f, 247.0f };
+    static constexpr std::array<float, numModulators> modulatorPeriods { 1.5f, 1.6f, 1.8f, 2.1f, 2.3f, 3.3f, 5.5f, 8.2f };
+
+    // "Sample Rate" choices; index 0 ("Host") leaves the rate alone.
+    static constexpr std::array<float, numDecimationRates> decimationRates { 0.0f, 32000.0f, 24000.0f, 22050.0f, 16000.0f,
+                                                                             12000.0f, 11025.0f, 8000.0f, 6000.0f, 5512.5f };
+
+    SK_KestraneEngine();
+
+    // Sizes the memory for maximumDelayMs at rate, clears it and puts every
+    // setting at its set-up value. A rate that is not positive is ignored.
+    void setSampleRate (double rate, float maxDelayMs = maximumDelayMs);
+
+    // Zeroes the audio memory; settings, smoothers, filters and phases remain.
+    void clear() noexcept;
+
+    // Frame k of the two channels, in place. inputLevel and feedback are the
+    // normalised "Input" and "Feedback" values (the caller limits feedback).
+    void processSample (float* left, float* right, float inputLevel, float feedback, int k) noexcept;
+    void processBlock (float* left, float* right, float inputLevel, float feedback, int count) noexcept;
+
+    // The memory's sample delaySamples behind the write index, linear between
+    // neighbours. Any delay wraps into the memory; a non-finite one reads as 0.
+    float readDelay (float delaySamples) const noexcept
+    {
+        jassert (capacity > 0 && (size_t) capacity == buffer.size());
+
+        // At most one length away in normal use: one add or subtract. Beyond
+        // that one reduction, so a delay of any size costs the same, and one
+        // that is not finite (an echo time from a tempo of 0) reads as no delay
+        // instead of never finding a position.
+        const double d = std::isfinite (delaySamples) ? (double) delaySamples : 0.0;
+        const double n = (double) capacity;
+        double q = (double) writeIndex - d;
+
+        if (q < 0.0)     q += n;
+        else if (q >= n) q -= n;
+
+        if (q < 0.0 || q >= n)
+        {
+            q = std::fmod (q, n);
+            if (q < 0.0) q += n;
+            if (q >= n)  q -= n;   // -tiny + n rounds to n
+        }
+
+        const int i0 = (int) q;
+        const int i1 = i0 + 1 < capacity ? i0 + 1 : 0;
+        const float frac = (float) (q - (double) i0);
+        return (1.0f - frac) * buffer[(size_t) i0] + frac * buffer[(size_t) i1];
+    }
+
+    // Output and equaliser
+    void setDryLevel (float level) noexcept;
+    void setWetLevel (float level) noexcept;
+    void setEqLow (float hz, float gainDb) noexcept;
+    void setEqMid (float hz, float q, float gainDb) noexcept;
+    void setEqHigh (float hz, float gainDb) noexcept;
+    void setEqGain (float factor) noexcept;
+
+    // Input stage
+    void setPreDelay (float ms) noexcept;
+    void setDecimation (float index) noexcept;
+    void setLowCut (float gainDb) noexcept;
+    void setHighCut (float gainDb) noexcept;
+    void setSwell (float gain, float amount) noexcept;
+
+    // Reflection and diffusion taps
+    void setErLevel (int index, float level) noexcept;
+    void setErMix (float amount) noexcept;
+    void setErTime (int index, float ms) noexcept;
+    void setDiffuserTime (int index, float ms) noexcept;
+    void setDiffuserSwitch (int index, int on) noexcept;
+    void setDiffusion (float amount) noexcept;
+
+    // Echo, modulation, width and shimmer
+    void setEchoTime (float ms) noexcept;
+    void setSmoothing (float ms) noexcept;
+    void setModRate (float hz) noexcept;
+    void setModShape (int wave) noexcept;
+    void setModAmount (float amount, bool boost) noexcept;
+    void setWidth (float value) noexcept;
+    void setShimmer (float value) noexcept;
+
+    // Step 7 of a frame: the triangle modulators move the diffusion targets.
+    void updateDiffuserModulation() noexcept;
+
+    //==========================================================================
+    // General
+    std::atomic<double> sampleRate { 44100.0 };
+    float msPerSample = 1000.0f / 44100.0f;
+    float currentSample = 0.0f;   // the processed input of the last frame
+    float eqInput = 0.0f;         // the limited loop value of the last frame, before the equaliser
+
+    // Recirculation memory
+    int capacity = 0;
+    int writeIndex = 0;
+    std::vector<float> buffer;
+
+    // Input stage
+    std::atomic<float> preDelayTargetMs { 0.0f };
+    SK_SmoothedGain preDelaySmoother;
+    SK_DelayLine preDelayLine;
+
+    std::atomic<float> decimationIndex { 0.0f };
+    std::atomic<float> decimationStep { 1.0f };
+    float decimatorPhase = 0.0f;
+    float decimatorHeld = 0.0f;
+    float decimatorOutput = 0.0f;
+
+    KestraneBiquadControl lowCutControl, highCutControl;
+    SK_BiquadFilter lowCut, highCut;
+
+    std::atomic<float> swellGain { 0.0f };
+    std::atomic<float> swellAmount { 0.0f };
+    std::atomic<float> swellCoefficient { 0.0f };
+    float swellRectified = 0.0f;
+    SK_SmoothedGain swellFollower;
+
+    // Early reflections: eight gains in a fixed array, 0 until set
+    std::array<std::atomic<float>, numErTaps> erGains;
+    std::array<std::atomic<float>, numErTaps> erTimesMs;
+    std::array<SK_SmoothedGain, numErTaps> erTimeSmoothers;
+    std::atomic<float> erMix { 0.0f };
+    SK_SmoothedGain erMixSmoother;
+
+    // Diffusion
+    std::array<std::atomic<float>, numDiffusers> diffuserTimesMs;
+    std::array<std::atomic<int>, numDiffusers> diffuserSwitches;
+    std::array<SK_SmoothedGain, numDiffusers> diffuserTimeSmoothers;   // samples
+    std::array<KestraneTriangleModulator, numModulators> modulators;
+    std::atomic<float> diffusion { 0.0f };
+    SK_SmoothedGain diffusionSmoother;
+
+    // Echo and modulation
+    std::atomic<float> echoTimeMs { 0.0f };
+    std::atomic<float> echoTarget { 0.0f };   // samples
+    std::atomic<bool> echoActive { false };
+    std::atomic<float> echoSmoothCoefficient { 0.0f };
+    SK_SmoothedGain echoSmoother;             // samples
+
+    std::atomic<float> modAmount { 0.0f };
+    std::atomic<bool> modBoost { false };
+    std::atomic<float> modFrequency { 0.0f };
+    std::atomic<float> modIncrement { 0.0f };
+    std::atomic<int> modShape { 0 };
+    sonderik::SK_QuadratureOsc modOscillator;
+
+    std::atomic<float> panIncrement { 0.0f };
+    sonderik::SK_QuadratureOsc panOscillator;
+
+    std::atomic<float> width { 0.0f };
+    std::atomic<float> shimmer { 0.0f };
+    SK_ShimmerPitchShifter shifter;
+
+    // Recirculation shaping
+    SK_BiquadFilter feedbackHighPass;
+    KestraneBiquadControl eqLowControl, eqMidControl, eqHighControl;
+    SK_BiquadFilter eqLow, eqMid, eqHigh;
+    std::atomic<float> eqOutputFactor { 1.0f };
+
+    // Output
+    std::atomic<float> dryLevel { 1.0f };
+    std::atomic<float> wetLevel { 0.25f };
+    SK_SmoothedGain drySmoother, wetSmoother;
+
+private:
+    void applyFilterChanges (double fs) noexcept;
+    static void prepareOscillator (sonderik::SK_QuadratureOsc& osc, double fs) noexcept;
+
+    static_assert (std::atomic<double>::is_always_lock_free && std::atomic<float>::is_always_lock_free,
+                   "the setters' values must reach the audio thread without a lock");
+
+    JUCE_DECLARE_NON_COPYABLE (SK_KestraneEngine)
+};
