@@ -45,11 +45,11 @@ std::complex<double> networkAnalog (double hz)
                            [] (int j) { return MorrelOutputNetwork::denominator[j]; }, hz);
 }
 
-// The bilinear transform without prewarping maps hz to the analog frequency
-// c tan(pi hz / fs) / (2 pi), c = 2 fs.
-double warped (double hz, double fs)
+// The bilinear transform without prewarping maps hz, played at fs, to the
+// analog frequency c tan(pi hz / fs) / (2 pi), c = 2 fs_c (the clamped rate).
+double warped (double hz, double fs, double clampedFs = 0.0)
 {
-    return 2.0 * fs * std::tan (pi * hz / fs) / (2.0 * pi);
+    return 2.0 * (clampedFs > 0.0 ? clampedFs : fs) * std::tan (pi * hz / fs) / (2.0 * pi);
 }
 
 // Holds T and B where they are: the glide's fixed point.
@@ -81,6 +81,10 @@ TEST (MorrelOutputNetwork, DigitalMagnitudeFollowsThePrototypeAndInverts)
         const auto image = networkAnalog (warped (p.hz, 192000.0));
         EXPECT_NEAR (std::abs (digital / image), 1.0, 1e-3) << p.hz;
         EXPECT_NEAR (std::arg (digital / image), 0.0, 1e-3) << p.hz;
+
+        // Measured from outside, the passband comes out inverted.
+        if (p.hz >= 1000.0)
+            EXPECT_GT (std::abs (std::arg (digital)), 0.75 * pi) << p.hz << " phase " << std::arg (digital);
     }
 
     // In the passband the network inverts.
@@ -112,6 +116,38 @@ TEST (MorrelToneCircuit, DigitalMagnitudeAtTheControlCornersFollowsThePrototype)
         const auto image = toneAnalog (p.t, p.b, warped (p.hz, 192000.0));
         EXPECT_NEAR (std::abs (digital / image), 1.0, 1e-3) << p.t << " " << p.b << " " << p.hz;
         EXPECT_NEAR (std::arg (digital / image), 0.0, 1e-3) << p.t << " " << p.b << " " << p.hz;
+    }
+}
+
+TEST (MorrelToneCircuit, BothNetworksAreTheBilinearImageOfTheirPrototypesAtEveryRate)
+{
+    struct Rate { double fs, clamped; };
+    const Rate rates[] = { { 44100.0, 44100.0 }, { 96000.0, 96000.0 }, { 384000.0, 192000.0 } };
+    struct Setting { double t, b; };
+    const Setting settings[] = { { 1.0, 1.0 }, { 0.3, 0.7 }, { 0.001, 0.0 } };
+
+    for (const auto& r : rates)
+    {
+        for (double hz : { 40.0, 700.0, 6000.0 })
+        {
+            MorrelOutputNetwork network;
+            network.setSampleRate (r.fs);
+            const auto digital = measureResponse ([&] (float x) { return (float) network.processSample (x); }, r.fs, hz, 0.5);
+            const auto image = networkAnalog (warped (hz, r.fs, r.clamped));
+            EXPECT_NEAR (std::abs (digital / image), 1.0, 1e-3) << r.fs << " " << hz;
+            EXPECT_NEAR (std::arg (digital / image), 0.0, 1e-3) << r.fs << " " << hz;
+
+            for (const auto& s : settings)
+            {
+                MorrelToneCircuit tone;
+                tone.setSampleRate (r.fs);
+                holdControls (tone, s.t, s.b);
+                const auto toneDigital = measureResponse ([&] (float x) { return tone.processSample (x); }, r.fs, hz, 0.5);
+                const auto toneImage = toneAnalog (s.t, s.b, warped (hz, r.fs, r.clamped));
+                EXPECT_NEAR (std::abs (toneDigital / toneImage), 1.0, 1e-3) << r.fs << " " << hz << " " << s.t << " " << s.b;
+                EXPECT_NEAR (std::arg (toneDigital / toneImage), 0.0, 1e-3) << r.fs << " " << hz << " " << s.t << " " << s.b;
+            }
+        }
     }
 }
 
