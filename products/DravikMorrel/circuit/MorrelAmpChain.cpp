@@ -24,14 +24,6 @@ void MorrelAmpChain::prepare (double fs)
         morrel::prepareSmoother (*s, fs);
     preampLevelSmoother.target = 1.0f;
     hmLevelSmoother.target = 1.0f;
-
-    // The stages' set-up resets what the controls derive; bring it back.
-    if (settings.boostSet)
-        boost.setBoost (settings.boost);
-    if (settings.gainSet)
-        preamp.setGain (settings.gain);
-    if (settings.hmControlsSet)
-        hm.setControls (settings.midCut, settings.grind, settings.high, 1.0f);
 }
 
 inline float MorrelAmpChain::mixBranches (float v, float preampBranch) noexcept
@@ -71,24 +63,13 @@ float MorrelAmpChain::processSampleWithReturn (float x, float loopReturn) noexce
     return mixBranches (v, P);
 }
 
-void MorrelAmpChain::setMix (float mix) noexcept             { morrel::setTarget (mixSmoother, mix); }
-void MorrelAmpChain::setMasterLevel (float level) noexcept   { morrel::setTarget (masterSmoother, level); }
+void MorrelAmpChain::setMix (float mix) noexcept             { mixSmoother.target = mix; }
+void MorrelAmpChain::setMasterLevel (float level) noexcept   { masterSmoother.target = level; }
 void MorrelAmpChain::setPolarityInverted (bool inverted) noexcept { polarity = inverted ? -1.0f : 1.0f; }
 void MorrelAmpChain::setBoostBypassed (bool bypassed) noexcept    { boostBypassed = bypassed; }
 
-void MorrelAmpChain::setBoost (float x) noexcept
-{
-    settings.boostSet = true;
-    settings.boost = x;
-    boost.setBoost (x);
-}
-
-void MorrelAmpChain::setGain (float x) noexcept
-{
-    settings.gainSet = true;
-    settings.gain = x;
-    preamp.setGain (x);
-}
+void MorrelAmpChain::setBoost (float x) noexcept           { boost.setBoost (x); }
+void MorrelAmpChain::setGain (float x) noexcept            { preamp.setGain (x); }
 
 void MorrelAmpChain::setToneControls (float bass, float treble) noexcept
 {
@@ -102,9 +83,5 @@ void MorrelAmpChain::setHmWarm (bool warm) noexcept
 
 void MorrelAmpChain::setHmControls (float midCut, float grind, float high) noexcept
 {
-    settings.hmControlsSet = true;
-    settings.midCut = midCut;
-    settings.grind = grind;
-    settings.high = high;
     hm.setControls (midCut, grind, high, 1.0f);
 }

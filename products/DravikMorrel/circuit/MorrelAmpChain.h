@@ -48,13 +48,4 @@ public:
 
 private:
     inline float mixBranches (float x, float preampBranch) noexcept;
-
-    // Settings made so far, re-applied after a rate change so that the sound
-    // keeps following them.
-    struct Settings
-    {
-        bool boostSet = false, gainSet = false, hmControlsSet = false;
-        float boost = 0.0f, gain = 0.0f;
-        float midCut = 0.0f, grind = 0.0f, high = 0.0f;
-    } settings;
 };

@@ -75,11 +75,11 @@ void MorrelBoostStage::setBoost (float x) noexcept
     applyDrive();
 
     tone = (double) morrel::taperA16 (0.75f);
-    morrel::setTarget (toneSmoother, (float) tone);
+    toneSmoother.target = (float) tone;
     applyTone();
     toneAmp.gain = (double) ((float) (tone * toneR2 + toneAmpFeedbackR) / (float) toneAmpFeedbackR + 1.0f);
 
-    morrel::setTarget (levelSmoother, 1.0f);
+    levelSmoother.target = 1.0f;
 }
 
 float MorrelBoostStage::processSample (float x) noexcept

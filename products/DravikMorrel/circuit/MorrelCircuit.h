@@ -57,12 +57,6 @@ inline void prepareSmoother (SK_SmoothedGain& s, double fs) noexcept
     s.value = 0.0f;
 }
 
-inline void setTarget (SK_SmoothedGain& s, float target) noexcept
-{
-    if (s.target != target)
-        s.target = target;
-}
-
 // Control tapers of a normalised control x (single precision).
 inline float taperA81 (float x) noexcept  { return std::pow (81.0f, x) * 0.0125f - 0.0125f; }
 inline float taperA16 (float x) noexcept  { return std::pow (16.0f, x) * 0.06666667f - 0.06666667f; }

@@ -87,6 +87,9 @@ void MorrelHmStage::prepare (double fs)
     bandLowpass.setParameters (SK_SvfFilter::lowpass, std::min (cap(), 10600.0), 0.5, 0.0);
 
     updateFilters();
+
+    if (controlsSet)
+        setControls (controls.midCut, controls.grind, controls.high, controls.presence);
 }
 
 void MorrelHmStage::updateFilters() noexcept
@@ -117,6 +120,9 @@ void MorrelHmStage::setWarm (bool isWarm) noexcept
 
 void MorrelHmStage::setControls (float midCut, float grind, float high, float presence) noexcept
 {
+    controls = { midCut, grind, high, presence };
+    controlsSet = true;
+
     hmOp.gain = (double) ((float) opFeedbackR / (float) opInputR + 1.0f);
     saturating.setCutoff (morrel::rcCutoff (saturatingR, saturatingC), morrel::lowestCutoffHz);
     outputGain = (double) presence * 0.179;

@@ -21,7 +21,7 @@ public:
     ~MorrelHmStage() = default;
 
     // Set-up for a rate; builds the clipper tables (allocates). The bands are
-    // flat until setControls.
+    // flat until setControls; controls and warm switch set before are kept.
     void prepare (double fs);
 
     // Corners and the two stage gains; follows the warm flag.
@@ -62,6 +62,10 @@ public:
     double midCutPot = 5000.0, highPot = 5000.0;
 
     uint8_t warm = 0;
+
+    struct Controls { float midCut, grind, high, presence; };
+    Controls controls { 0.0f, 0.0f, 0.0f, 1.0f };
+    bool controlsSet = false;
 
     SK_OnePoleFilter inputHighpass, stage1Highpass, stage2Highpass, postClipHighpass;
     SK_OnePoleFilter clipperLowpass, clipper2Lowpass, finalHighpass;

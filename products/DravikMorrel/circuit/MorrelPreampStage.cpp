@@ -47,6 +47,10 @@ void MorrelPreampStage::prepare (double fs)
 
     inputGain = (float) std::pow (10.0, -0.4);
     updateFilters();
+
+    // The gain corner depends on the rate; until a gain is set it stays shut.
+    if (gainSet)
+        applyGain();
 }
 
 void MorrelPreampStage::updateFilters() noexcept
@@ -69,7 +73,14 @@ void MorrelPreampStage::updateFilters() noexcept
 
 void MorrelPreampStage::setGain (float x) noexcept
 {
-    const double r = (double) morrel::taperA81 (x) * gainPot;
+    gainResistance = (double) morrel::taperA81 (x) * gainPot;
+    gainSet = true;
+    applyGain();
+}
+
+void MorrelPreampStage::applyGain() noexcept
+{
+    const double r = gainResistance;
     stage1Amp.gain = (double) ((float) (r + 1.0) / (float) stage1LegR + 1.0f);
 
     // At r = 0 the corner is infinite and setCutoff holds it at the cap.

@@ -17,7 +17,8 @@ public:
     MorrelPreampStage();
     ~MorrelPreampStage() = default;
 
-    // Set-up for a rate; builds the clipper tables (allocates).
+    // Set-up for a rate; builds the clipper tables (allocates). A gain set
+    // before is kept.
     void prepare (double fs);
 
     // The fixed corners and the low shelf.
@@ -30,6 +31,8 @@ public:
 
     double sampleRate = 44100.0;
     float inputGain = 1.0f;
+    double gainResistance = 0.0;   // the gain pot's share, ohm
+    bool gainSet = false;
 
     // Components (ohm, farad).
     double bypassC = 3.3e-8, stage1C = 2.2e-7, gainC = 5.6e-10, stage2CouplingC = 1e-6, stage2FeedbackC = 2.2e-10;
@@ -52,4 +55,7 @@ public:
     SK_SvfFilter lowShelf;
     MorrelToneCircuit toneCircuit;
     MorrelOutputNetwork outputNetwork;
+
+private:
+    void applyGain() noexcept;
 };
