@@ -135,3 +135,15 @@ BENCHMARK (MorrelAmpChainWarmSample)->SK_MORREL_RATES;
 BENCHMARK (MorrelAmpChainWithReturnSample)->SK_MORREL_RATES;
 BENCHMARK (MorrelGateUnitSample)->ArgName ("fs")->Arg (44100);
 #undef SK_MORREL_RATES
+
+// Set-up of one channel (diode solves and table builds), for the HQ switch.
+static void MorrelAmpChainPrepare (benchmark::State& state)
+{
+    MorrelAmpChain chain;
+    for (auto _ : state)
+    {
+        chain.prepare ((double) state.range (0));
+        benchmark::DoNotOptimize (chain.preamp.clipperA.curve.data());
+    }
+}
+BENCHMARK (MorrelAmpChainPrepare)->ArgName ("fs")->Arg (44100)->Arg (176400)->Unit (benchmark::kMillisecond);
