@@ -34,7 +34,7 @@ public:
         const size_t size = curve.size();
         const float lo = (float) lowerRail;
         const float hi = (float) upperRail;
-        const float xc = x < lo ? lo : std::fmin (hi, x);   // NaN reads as hi
+        const float xc = x < lo ? lo : (x < hi ? x : hi);   // NaN reads as hi
 
         const float p = curveScale * (xc - lo);
         const size_t i = (size_t) (int) p;

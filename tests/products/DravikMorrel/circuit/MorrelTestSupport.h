@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
 // Signals and measurements shared by the circuit tests.
 namespace morreltest
@@ -37,6 +36,4 @@ double gainDb (Step&& step, double fs, double hz, double settle = 0.5)
 {
     return db (measureGain (step, fs, hz, settle));
 }
-
-inline bool isFinite (float v) noexcept { return std::isfinite (v); }
 }
