@@ -84,7 +84,9 @@ TEST (MorrelOutputNetwork, DigitalMagnitudeFollowsThePrototypeAndInverts)
 
         // Measured from outside, the passband comes out inverted.
         if (p.hz >= 1000.0)
+        {
             EXPECT_GT (std::abs (std::arg (digital)), 0.75 * pi) << p.hz << " phase " << std::arg (digital);
+        }
     }
 
     // In the passband the network inverts.
