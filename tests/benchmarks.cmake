@@ -11,6 +11,8 @@ if(benchmark_FOUND)
     target_link_libraries(sk_dsp_benchmark PRIVATE product_BrontelZ9300_dsp)
     # The Kestrane engine (KestraneEngineBenchmarks.cpp).
     target_link_libraries(sk_dsp_benchmark PRIVATE product_Kestrane_engine)
+    # Dravik Morrel circuit stages (MorrelCircuitBenchmarks.cpp).
+    target_link_libraries(sk_dsp_benchmark PRIVATE product_DravikMorrel_circuit)
 else()
     message(STATUS "Google Benchmark not found: sk_dsp_benchmark is not built")
 endif()

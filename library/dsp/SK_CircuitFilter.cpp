@@ -46,10 +46,15 @@ void bilinear (const double (&p)[N], double c, double (&out)[N])
 }
 }
 
+double SK_CircuitFilter::clampRate (double fs) noexcept
+{
+    return fs > 192000.0 ? 192000.0 : (fs >= 1.0 ? fs : 1.0);   // NaN gives 1 Hz
+}
+
 void SK_CircuitFilter::setSampleRate (double fs) noexcept
 {
     sampleRate = fs;
-    clampedRate = fs > 192000.0 ? 192000.0 : (fs >= 1.0 ? fs : 1.0);   // NaN gives 1 Hz
+    clampedRate = clampRate (fs);
 
     constexpr double twoPi = 6.283185307179586;
 

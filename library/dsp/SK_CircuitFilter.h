@@ -64,6 +64,10 @@ public:
 
     static constexpr int order = 5;
 
+    // The rate the coefficients are formed for: fs limited to [1, 192000] Hz
+    // (NaN gives 1 Hz). Other fifth-order circuit networks share the rule.
+    static double clampRate (double fs) noexcept;
+
     double sampleRate = 44100.0;
     double increment1 = 0.0, increment2 = 0.0;
     double control1 = 0.0, control1State = 0.0;

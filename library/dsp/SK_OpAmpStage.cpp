@@ -4,10 +4,15 @@
 #include <cstdint>
 #include <cstring>
 
-SK_OpAmpStage::SK_OpAmpStage()
+SK_OpAmpStage::SK_OpAmpStage (SoftCurve curve)
+    : softCurve (curve)
 {
     for (int i = 0; i < erfTableSize; ++i)
-        erfTable[(size_t) i] = (float) std::erf (-2.0 + i * 4.0 / (erfTableSize - 1));
+    {
+        erfTable[(size_t) i] = curve == SoftCurve::tanh
+                                 ? std::tanh (-2.0f + 4.0f * (float) i / (float) (erfTableSize - 1))
+                                 : (float) std::erf (-2.0 + i * 4.0 / (erfTableSize - 1));
+    }
 }
 
 void SK_OpAmpStage::setSampleRate (double fs)

@@ -11,15 +11,19 @@
 // A named amplifier stage: gain, supply rails, one of seven transfer curves
 // and an output one-pole low-pass.
 //   clipType 0 (and above 6): linear      4: atan
-//            1: erf                       5: atan(|v|^5)^(1/5), a harder knee
+//            1: soft curve                5: atan(|v|^5)^(1/5), a harder knee
 //            2: hard clip at the rails    6: diode clipper table
-//            3: erf from a 2048-point table
+//            3: soft curve from a 2048-point table
+// The soft curve is erf by default; a product whose op-amps saturate like
+// tanh chooses SoftCurve::tanh at construction (types 1 and 3 follow it).
 class SK_OpAmpStage
 {
 public:
     static constexpr int erfTableSize = 2048;
 
-    SK_OpAmpStage();
+    enum class SoftCurve { erf, tanh };
+
+    explicit SK_OpAmpStage (SoftCurve curve = SoftCurve::erf);
     ~SK_OpAmpStage() = default;
 
     // Sets the output filter's rate, the clipper's pre-filter, loads the
@@ -34,7 +38,8 @@ public:
         switch (clipType)
         {
             case 1:
-                y = (float) (positiveRail * std::erf (gain / positiveRail * u));
+                y = softCurve == SoftCurve::tanh ? (float) (positiveRail * std::tanh (gain / positiveRail * u))
+                                                 : (float) (positiveRail * std::erf (gain / positiveRail * u));
                 break;
 
             case 2:
@@ -94,7 +99,9 @@ public:
     double negativeRail = -0.83;
     SK_OnePoleFilter outputFilter;
     SK_DiodeClipper clipper;
+    // The soft curve sampled on [-2, 2] (erf or tanh, as chosen).
     std::array<float, erfTableSize> erfTable {};
+    SoftCurve softCurve = SoftCurve::erf;
 
 private:
     static inline float signOf (float v) noexcept { return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f); }

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include "SK_DiodeClipper.h"
+#include "SK_CircuitFilter.h"
 #include "SK_DiodeModel.h"
 #include "SK_OpAmpStage.h"
 #include "SK_ExpCurve.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -239,4 +241,49 @@ TEST (ExpCurve, PassesThroughItsMidpointAndTheEnds)
     // Degenerate midpoints still give a finite curve.
     for (float mid : { 0.0f, 1.0f, -3.0f, kNan })
         EXPECT_TRUE (std::isfinite (expCurveWithMidpoint (0.3f, mid))) << mid;
+}
+
+TEST (OpAmpStage, TanhCurveServesTheSoftTypesAndTheirTable)
+{
+    SK_OpAmpStage erfStage;
+    SK_OpAmpStage tanhStage (SK_OpAmpStage::SoftCurve::tanh);
+    EXPECT_FLOAT_EQ (tanhStage.erfTable.front(), std::tanh (-2.0f));
+    EXPECT_FLOAT_EQ (tanhStage.erfTable.back(), std::tanh (2.0f));
+    EXPECT_FLOAT_EQ (tanhStage.erfTable[1500], std::tanh (-2.0f + 4.0f * 1500.0f / 2047.0f));
+
+    const double pr = 9.0 * (double) 0.85f, gain = 3.0;
+    for (auto* stage : { &erfStage, &tanhStage })
+    {
+        stage->setSampleRate (48000.0);
+        stage->outputFilter.setCutoff (19000.0f);
+        stage->positiveRail = pr;
+        stage->negativeRail = 9.0 * (double) -0.83f;
+        stage->gain = gain;
+    }
+
+    for (double x : { -6.0, -1.0, -0.05, 0.3, 2.0, 9.0 })
+    {
+        SK_OpAmpStage a = tanhStage, b = tanhStage, e = erfStage;
+        float soft = 0.0f, table = 0.0f, erfSoft = 0.0f;
+        for (int i = 0; i < 200; ++i)
+        {
+            soft = a.processSample ((float) x, 1);
+            table = b.processSample ((float) x, 3);
+            erfSoft = e.processSample ((float) x, 1);
+        }
+
+        const double v = gain / pr * x;
+        EXPECT_NEAR (soft, pr * std::tanh (v), 2e-5 * pr) << x;
+        EXPECT_NEAR (table, pr * std::tanh (std::min (2.0, std::max (-2.0, v))), 2e-5 * pr) << x;
+        EXPECT_NEAR (erfSoft, pr * std::erf (v), 2e-5 * pr) << x;
+    }
+}
+
+TEST (CircuitFilter, RateClampKeepsCoefficientsFinite)
+{
+    struct Case { double fs, clamped; };
+    const Case cases[] = { { 44100.0, 44100.0 }, { 192000.0, 192000.0 }, { 384000.0, 192000.0 },
+                           { 0.5, 1.0 }, { -3.0, 1.0 }, { std::numeric_limits<double>::quiet_NaN(), 1.0 } };
+    for (const auto& c : cases)
+        EXPECT_EQ (SK_CircuitFilter::clampRate (c.fs), c.clamped) << c.fs;
 }

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "MorrelBoostStage.h"
+#include "MorrelHmStage.h"
+#include "MorrelPreampStage.h"
+#include "SK_OnePoleFilter.h"
+#include "SK_OpAmpStage.h"
+#include "SK_SmoothedGain.h"
+
+// One channel of the pedal: input gain, optional boost, then the preamp and
+// HM branches side by side, an equal-power crossfade, the 18 V output op-amp
+// and a final low-pass. With the effects loop active the loop return takes
+// the preamp branch's place.
+class MorrelAmpChain
+{
+public:
+    MorrelAmpChain();
+    ~MorrelAmpChain() = default;
+
+    // Set-up for the processing rate (4x the host rate in HQ); allocates.
+    // Restarts the fade-ins and smoothers and keeps every setting last made.
+    void prepare (double fs);
+
+    float processSample (float x) noexcept;
+    float processSampleWithReturn (float x, float loopReturn) noexcept;
+
+    void setMix (float mix) noexcept;
+    void setMasterLevel (float level) noexcept;
+    void setPolarityInverted (bool inverted) noexcept;
+    void setBoostBypassed (bool bypassed) noexcept;
+    void setBoost (float x) noexcept;
+    void setGain (float x) noexcept;
+    void setToneControls (float bass, float treble) noexcept;
+    void setHmWarm (bool warm) noexcept;
+    void setHmControls (float midCut, float grind, float high) noexcept;
+
+    MorrelBoostStage boost;
+    MorrelPreampStage preamp;
+    MorrelHmStage hm;
+    SK_OpAmpStage outputAmp { SK_OpAmpStage::SoftCurve::tanh };
+    SK_OnePoleFilter outputLowpass;
+
+    bool boostBypassed = false;
+    float polarity = 1.0f;
+    float inputGain = 2.818382978439331f;   // +9 dB
+
+    SK_SmoothedGain mixSmoother, preampLevelSmoother, hmLevelSmoother, masterSmoother;
+
+private:
+    inline float mixBranches (float x, float preampBranch) noexcept;
+};

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "MorrelEnvelopeClipper.h"
+#include "MorrelFadeIn.h"
+#include "SK_AsymmetricClipper.h"
+#include "SK_OnePoleFilter.h"
+#include "SK_OpAmpStage.h"
+#include "SK_SaturatingOnePole.h"
+#include "SK_SmoothedGain.h"
+#include "SK_SvfFilter.h"
+
+#include <cstdint>
+
+// High-gain branch: two envelope-biased transistor stages (or plain gains in
+// the warm variant), a 9 V op-amp, a saturating high-pass, two diode clippers
+// and a peaking equaliser with mid cut, grind, a fixed band and high.
+class MorrelHmStage
+{
+public:
+    MorrelHmStage();
+    ~MorrelHmStage() = default;
+
+    // Set-up for a rate; builds the clipper tables (allocates). The bands are
+    // flat until setControls; controls and warm switch set before are kept.
+    void prepare (double fs);
+
+    // Corners and the two stage gains; follows the warm flag.
+    void updateFilters() noexcept;
+
+    // Normalised controls; presence scales the output gain.
+    void setControls (float midCut, float grind, float high, float presence) noexcept;
+
+    // Warm switch: input gain, flag and the corners that depend on it.
+    void setWarm (bool warm) noexcept;
+
+    float processSample (float x) noexcept;
+    float processSampleWarm (float x) noexcept;
+
+    static constexpr double normalInputGain = 0.251188643150958;   // 10^-0.6
+    static constexpr double warmInputGain = 0.29853826189179594;   // 10^-0.525
+
+    double sampleRate = 44100.0;
+    double outputGain = 0.179;
+    double inputGain = normalInputGain;
+    double stageGainA = 0.0, stageGainU = 0.0;
+    SK_SmoothedGain outputSmoother;
+
+    // Components (ohm, farad).
+    double inputC = 4.7e-8, inputR = 1000000.0;
+    double stage1C = 4.7e-8, stage2C = 4.7e-8;
+    double postClipC = 1e-6, postClipR = 9900.0;
+    double clipperC = 1e-10, clipperR = 215600.0;
+    double clipper2C = 1e-9, clipper2R = 9900.0;
+    double saturatingC = 4.7e-8, saturatingR = 46700.0;
+    double stage1Rs[5] = { 446500.0, 9700.0, 22.0, 21900.0, 82500.0 };
+    double stage2Rs[5] = { 461700.0, 8600.0, 120.0, 22000.0, 92800.0 };
+    double opFeedbackR = 215600.0, opInputR = 46700.0;
+    double midCutNet[4] = { 1000.0, 100000.0, 1e-7, 2.2e-8 };
+    double grindNet[4] = { 330.0, 82000.0, 1.8e-7, 6.8e-9 };
+    double fixedNet[4] = { 330.0, 82000.0, 1.1e-7, 4.699999944790534e-9 };   // R1, R2, C1, C2 as the other bands
+    double highNet[4] = { 330.0, 100000.0, 5.6e-8, 1e-9 };
+    double midCutPot = 5000.0, highPot = 5000.0;
+
+    uint8_t warm = 0;
+
+    struct Controls { float midCut, grind, high, presence; };
+    Controls controls { 0.0f, 0.0f, 0.0f, 1.0f };
+    bool controlsSet = false;
+
+    SK_OnePoleFilter inputHighpass, stage1Highpass, stage2Highpass, postClipHighpass;
+    SK_OnePoleFilter clipperLowpass, clipper2Lowpass, finalHighpass;
+    SK_SaturatingOnePole saturating;
+    MorrelEnvelopeClipper envelope1, envelope2;
+    SK_AsymmetricClipper clipperS, clipperA;
+    SK_OpAmpStage hmOp { SK_OpAmpStage::SoftCurve::tanh };
+    SK_SvfFilter bandMidCut, bandGrind, bandFixed, bandHigh, bandHighpass, bandLowpass;
+
+    MorrelFadeIn fadeIn;
+
+private:
+    double cap() const noexcept;
+    float processTail (float o) noexcept;
+};
