@@ -1,5 +1,6 @@
 #include "SK_StandalonePluginHolder.h"
 #include "SK_StandaloneFilterWindow.h"
+#include "SK_GuardedReader.h"
 
 namespace sonderik
 {
@@ -100,7 +101,7 @@ void SK_StandalonePluginHolder::setupAudioDevices (bool enableAudioInput, const 
 
     if (settings != nullptr)
     {
-        savedState = juce::parseXML (settings->getValue ("audioSetup"));
+        savedState = SK_GuardedReader::parseXml (settings->getValue ("audioSetup"));
         shouldMuteInput.setValue (settings->getBoolValue ("shouldMuteInput", true));
     }
 
