@@ -15,7 +15,7 @@ namespace
         { juce::DrawableButton::backgroundColourId,                           0x00000000 },
         { juce::DrawableButton::backgroundOnColourId,                         0x00000000 },
         { juce::FileBrowserComponent::currentPathBoxBackgroundColourId,       0x00000000 },
-        { juce::DirectoryContentsDisplayComponent::highlightedTextColourId,   0x00000000 },
+        { juce::DirectoryContentsDisplayComponent::highlightedTextColourId,   0xffffffff },
     };
 
     constexpr int browserFlags = juce::FileBrowserComponent::openMode

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SK_BoundedListingFilter.h"
 #include "Z9300CabChannel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -58,7 +59,7 @@ public:
     Z9300CabChannel& channel;
     cabLoaderList_LAF lookAndFeel;
     juce::String rootFolder;
-    juce::WildcardFileFilter fileFilter { "*.wav;*.snkIR", "*", "audio files" };
+    SK_BoundedListingFilter fileFilter { "*.wav;*.snkIR", "*", "audio files" };
     std::unique_ptr<juce::FileBrowserComponent> browser;
 
 private:
