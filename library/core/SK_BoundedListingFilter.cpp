@@ -3,9 +3,9 @@
 
 SK_BoundedListingFilter::SK_BoundedListingFilter (const juce::String& fileWildcards,
                                                   const juce::String& directoryWildcards,
-                                                  const juce::String& description, int maxCount)
-    : juce::FileFilter (description),
-      wildcards (fileWildcards, directoryWildcards, description),
+                                                  const juce::String& filterDescription, int maxCount)
+    : juce::FileFilter (filterDescription),
+      wildcards (fileWildcards, directoryWildcards, filterDescription),
       maxEntries (maxCount)
 {
 }

@@ -15,7 +15,7 @@ class SK_BoundedListingFilter : public juce::FileFilter
 {
 public:
     SK_BoundedListingFilter (const juce::String& fileWildcards, const juce::String& directoryWildcards,
-                             const juce::String& description, int maxEntries = 2000);
+                             const juce::String& filterDescription, int maxEntries = 2000);
 
     bool isFileSuitable (const juce::File& file) const override;
     bool isDirectorySuitable (const juce::File& file) const override;
