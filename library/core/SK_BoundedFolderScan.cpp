@@ -1,6 +1,7 @@
 #include "SK_BoundedFolderScan.h"
 
 #include <algorithm>
+#include <deque>
 #include <filesystem>
 
 SK_BoundedFolderScan::SK_BoundedFolderScan (std::function<bool (const juce::File&)> keep, Limits l)
@@ -45,7 +46,41 @@ std::vector<SK_BoundedFolderScan::Entry> SK_BoundedFolderScan::scan (const juce:
         return {};
 
     visited.insert (canonicalPath (root));
-    return listFolder (root, 0);
+    auto top = listFolder (root);
+
+    // Level by level, so that a real folder is claimed before a link from
+    // deeper down reaches it, and a budget runs out on the deep end first.
+    std::deque<std::pair<std::vector<Entry>*, int>> pending { { &top, 0 } };
+
+    while (! pending.empty())
+    {
+        auto [entries, depth] = pending.front();
+        pending.pop_front();
+
+        // A link into a folder already entered would repeat it (or loop).
+        entries->erase (std::remove_if (entries->begin(), entries->end(), [this] (const Entry& e)
+                                        {
+                                            return e.isFolder && ! visited.insert (canonicalPath (e.file)).second;
+                                        }),
+                        entries->end());
+
+        for (auto& entry : *entries)
+        {
+            if (! entry.isFolder)
+                continue;
+
+            if (depth + 1 > limits.maxDepth || budgetSpent())
+            {
+                cut = true;
+                continue;
+            }
+
+            entry.children = listFolder (entry.file);
+            pending.push_back ({ &entry.children, depth + 1 });
+        }
+    }
+
+    return top;
 }
 
 bool SK_BoundedFolderScan::budgetSpent()
@@ -57,7 +92,7 @@ bool SK_BoundedFolderScan::budgetSpent()
     return cut;
 }
 
-std::vector<SK_BoundedFolderScan::Entry> SK_BoundedFolderScan::listFolder (const juce::File& folder, int depth)
+std::vector<SK_BoundedFolderScan::Entry> SK_BoundedFolderScan::listFolder (const juce::File& folder)
 {
     std::vector<Entry> entries;
 
@@ -80,29 +115,6 @@ std::vector<SK_BoundedFolderScan::Entry> SK_BoundedFolderScan::listFolder (const
     {
         return a.file.getFullPathName().compareNatural (b.file.getFullPathName(), false) < 0;
     });
-
-    for (auto it = entries.begin(); it != entries.end();)
-    {
-        if (! it->isFolder)
-        {
-            ++it;
-            continue;
-        }
-
-        // A link back into a folder already entered would repeat it (or loop).
-        if (! visited.insert (canonicalPath (it->file)).second)
-        {
-            it = entries.erase (it);
-            continue;
-        }
-
-        if (depth + 1 <= limits.maxDepth && ! budgetSpent())
-            it->children = listFolder (it->file, depth + 1);
-        else
-            cut = true;
-
-        ++it;
-    }
 
     return entries;
 }

@@ -47,7 +47,7 @@ public:
     static bool leadsBack (const juce::File& folder, const juce::File& listing);
 
 private:
-    std::vector<Entry> listFolder (const juce::File& folder, int depth);
+    std::vector<Entry> listFolder (const juce::File& folder);
     bool budgetSpent();
 
     std::function<bool (const juce::File&)> keepFile;

@@ -166,16 +166,6 @@ TEST (GuardedReader, HostileStateChunksAndSettingsFilesChangeNothing)
     const auto settingsFile = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
                                   .getChildFile ("Sonderik/Settings/Brontel Z9300.sks");
 
-    auto chunkOf = [] (const juce::String& text)
-    {
-        juce::MemoryOutputStream out;
-        out.write ("VC2!", 4);
-        out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
-        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
-        out.writeByte (0);
-        return out.getMemoryBlock();
-    };
-
     struct SettingsOutcome
     {
         juce::String presetsPath;
@@ -205,7 +195,7 @@ TEST (GuardedReader, HostileStateChunksAndSettingsFilesChangeNothing)
         TestProcessor p;
         p.setCurrentPresetName ("Before");
         const auto drive = p.drive->getValue();
-        const auto chunk = chunkOf (hostile::xmlText (row.kind, "Z9300_Preset", "presetName=\"Hostile\" Drive=\"1\""));
+        const auto chunk = hostile::stateChunk (hostile::xmlText (row.kind, "Z9300_Preset", "presetName=\"Hostile\" Drive=\"1\""));
         p.setStateInformation (chunk.getData(), (int) chunk.getSize());
         EXPECT_EQ (p.readCount, 0);
         EXPECT_EQ (p.getCurrentPresetName(), "Before");

@@ -81,6 +81,17 @@ namespace hostile
         return text;
     }
 
+    // A host state chunk as JUCE's copyXmlToBinary makes it, around `text`.
+    inline juce::MemoryBlock stateChunk (const juce::String& text)
+    {
+        juce::MemoryOutputStream out;
+        out.write ("VC2!", 4);
+        out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
+        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        out.writeByte (0);
+        return out.getMemoryBlock();
+    }
+
     // The same three forms of JSON, around a valid-looking value `inner`
     // (members of an object for manyAttributes, an array element otherwise).
     inline juce::String jsonText (Kind kind, const juce::String& inner)
