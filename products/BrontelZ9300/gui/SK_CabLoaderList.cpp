@@ -151,8 +151,7 @@ SK_CabLoaderList::SK_CabLoaderList (Z9300CabChannel& c)
     const juce::File current (channel.currentImpulseFile);
     const bool haveCurrent = channel.currentImpulseFile.isNotEmpty() && current.existsAsFile();
 
-    browser = std::make_unique<juce::FileBrowserComponent> (browserFlags, haveCurrent ? current : juce::File (rootFolder),
-                                                            &fileFilter, nullptr);
+    browser = std::make_unique<SK_BoundedFileBrowser> (browserFlags, haveCurrent ? current : juce::File (rootFolder), fileFilter);
     addAndMakeVisible (*browser);
     browser->setFilenameBoxLabel ("IR:");
     browser->addListener (this);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SK_BoundedListingFilter.h"
+#include "SK_BoundedFileBrowser.h"
 #include "Z9300CabChannel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -60,7 +60,7 @@ public:
     cabLoaderList_LAF lookAndFeel;
     juce::String rootFolder;
     SK_BoundedListingFilter fileFilter { "*.wav;*.snkIR", "*", "audio files" };
-    std::unique_ptr<juce::FileBrowserComponent> browser;
+    std::unique_ptr<SK_BoundedFileBrowser> browser;
 
 private:
     void followFile (const juce::File& file);
