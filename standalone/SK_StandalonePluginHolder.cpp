@@ -250,7 +250,9 @@ void SK_StandalonePluginHolder::loadStateFromFile (const juce::File& file)
 
     juce::MemoryBlock data;
 
-    if (file.existsAsFile() && file.loadFileAsData (data))
+    // Read only a regular file of a state's size: a device or a huge file
+    // is reported as unreadable.
+    if (SK_GuardedReader::readFileData (file, data).wasOk())
     {
         if (processor != nullptr)
             processor->setStateInformation (data.getData(), (int) data.getSize());

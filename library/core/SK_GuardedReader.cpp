@@ -367,6 +367,18 @@ juce::Result SK_GuardedReader::parseJson (const juce::String& text, juce::var& r
 juce::Result SK_GuardedReader::readFileText (const juce::File& file, juce::String& text, juce::int64 byteLimit)
 {
     text.clear();
+    juce::MemoryBlock data;
+    const auto read = readFileData (file, data, byteLimit);
+
+    if (read.wasOk())
+        text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
+
+    return read;
+}
+
+juce::Result SK_GuardedReader::readFileData (const juce::File& file, juce::MemoryBlock& data, juce::int64 byteLimit)
+{
+    data.reset();
 
     // Only a regular file is read: a device or a pipe could block or never end.
     std::error_code error;
@@ -384,12 +396,13 @@ juce::Result SK_GuardedReader::readFileText (const juce::File& file, juce::Strin
         return juce::Result::fail ("cannot be opened");
 
     // The size is checked again on what was read: the file may have grown.
-    juce::MemoryBlock data;
     in.readIntoMemoryBlock (data, (ssize_t) byteLimit + 1);
 
     if ((juce::int64) data.getSize() > byteLimit)
+    {
+        data.reset();
         return juce::Result::fail ("too large");
+    }
 
-    text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
     return juce::Result::ok();
 }

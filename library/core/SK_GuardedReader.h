@@ -40,7 +40,10 @@ public:
     static juce::Result checkXml (const juce::String& text, juce::int64 byteLimit = maxFileBytes);
     static juce::Result checkJson (const juce::String& text, juce::int64 byteLimit = maxReplyBytes);
 
-    // Reads a regular file of at most byteLimit bytes as text (BOMs honoured).
+    // Reads a regular file of at most byteLimit bytes as text (BOMs honoured)
+    // or as bytes.
     static juce::Result readFileText (const juce::File& file, juce::String& text,
+                                      juce::int64 byteLimit = maxFileBytes);
+    static juce::Result readFileData (const juce::File& file, juce::MemoryBlock& data,
                                       juce::int64 byteLimit = maxFileBytes);
 };
