@@ -1,4 +1,5 @@
 #include "SK_StandaloneFilterApp.h"
+#include "SK_GuardedReader.h"
 #include "SK_Product.h"
 
 // A deliverable whose properties live in a shared maker folder names it here;
@@ -12,7 +13,42 @@ namespace sonderik
 
 SK_StandaloneFilterApp::SK_StandaloneFilterApp()
 {
-    appProperties.setStorageParameters (makePropertiesOptions (SK_Product::name(), getSettingsFolderName()));
+    const auto options = makePropertiesOptions (SK_Product::name(), getSettingsFolderName());
+    setAsideRefusedProperties (options.getDefaultFile());
+    appProperties.setStorageParameters (options);
+}
+
+bool SK_StandaloneFilterApp::setAsideRefusedProperties (const juce::File& file)
+{
+    if (! file.exists())
+        return false;
+
+    auto accepted = [&file]
+    {
+        const auto xml = SK_GuardedReader::parseXmlFile (file);
+
+        if (xml == nullptr || ! xml->hasTagName ("PROPERTIES"))
+            return false;
+
+        for (auto* value : xml->getChildIterator())
+        {
+            const auto text = value->getStringAttribute ("val");
+
+            if (text.containsChar ('<') && SK_GuardedReader::checkXml (text).failed())
+                return false;
+        }
+
+        return true;
+    };
+
+    if (accepted())
+        return false;
+
+    const auto aside = file.getSiblingFile (file.getFileName() + ".refused");
+    aside.deleteFile();
+
+    // A file that cannot be moved is emptied instead, so JUCE never reads it.
+    return file.moveFileTo (aside) || file.replaceWithText ({});
 }
 
 juce::String SK_StandaloneFilterApp::getSettingsFolderName()

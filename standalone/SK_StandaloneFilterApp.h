@@ -29,6 +29,13 @@ public:
                                                                 const juce::String& settingsFolder);
     static juce::String getSettingsFolderName();
 
+    // JUCE's PropertiesFile parses its file (and, when saving, every value)
+    // with its recursive reader, so the file is checked first. A file that is
+    // refused is moved aside to "<name>.refused" and the program starts with
+    // fresh properties, as it does from one that does not parse. Returns
+    // whether the file was set aside.
+    static bool setAsideRefusedProperties (const juce::File& file);
+
     SK_StandaloneFilterWindow* getMainWindow() const noexcept   { return mainWindow.get(); }
 
 protected:

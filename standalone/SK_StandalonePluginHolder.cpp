@@ -1,5 +1,6 @@
 #include "SK_StandalonePluginHolder.h"
 #include "SK_StandaloneFilterWindow.h"
+#include "SK_GuardedReader.h"
 
 namespace sonderik
 {
@@ -100,7 +101,7 @@ void SK_StandalonePluginHolder::setupAudioDevices (bool enableAudioInput, const 
 
     if (settings != nullptr)
     {
-        savedState = juce::parseXML (settings->getValue ("audioSetup"));
+        savedState = SK_GuardedReader::parseXml (settings->getValue ("audioSetup"));
         shouldMuteInput.setValue (settings->getBoolValue ("shouldMuteInput", true));
     }
 
@@ -249,7 +250,9 @@ void SK_StandalonePluginHolder::loadStateFromFile (const juce::File& file)
 
     juce::MemoryBlock data;
 
-    if (file.existsAsFile() && file.loadFileAsData (data))
+    // Read only a regular file of a state's size: a device or a huge file
+    // is reported as unreadable.
+    if (SK_GuardedReader::readFileData (file, data).wasOk())
     {
         if (processor != nullptr)
             processor->setStateInformation (data.getData(), (int) data.getSize());

@@ -1,4 +1,5 @@
 #include "SK_JsonRequest.h"
+#include "SK_GuardedReader.h"
 
 #include <condition_variable>
 #include <thread>
@@ -214,6 +215,14 @@ SK_JsonResponse SK_JsonRequest::execute()
             break;
 
         bodyBytes.write (buffer, (size_t) numRead);
+
+        // A reply larger than any we expect is not read on.
+        if ((juce::int64) bodyBytes.getDataSize() > SK_GuardedReader::maxReplyBytes)
+        {
+            fail();
+            response.result = "The reply is too large";
+            return response;
+        }
     }
 
     // A transfer that broke off (cancelled, stalled, reset) is not a reply.
@@ -222,6 +231,6 @@ SK_JsonResponse SK_JsonRequest::execute()
 
     response.result = {};
     response.body = bodyBytes.toString();
-    response.result = juce::JSON::parse (response.body, response.json).getErrorMessage();
+    response.result = SK_GuardedReader::parseJson (response.body, response.json).getErrorMessage();
     return response;
 }

@@ -1,4 +1,5 @@
 #include "SK_PluginProcessor.h"
+#include "SK_GuardedReader.h"
 #include "SK_Product.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -37,8 +38,11 @@ std::unique_ptr<juce::XmlElement> SK_PluginProcessor::parseStateChunk (const voi
 
     // The text may end early (a zero byte) or run past the data: take what is there.
     const auto available = juce::jmin (length, sizeInBytes - 8);
-    const auto text = juce::String::fromUTF8 (bytes + 8, available);
-    return juce::parseXML (text);
+
+    if (available > SK_GuardedReader::maxFileBytes)
+        return {};
+
+    return SK_GuardedReader::parseXml (juce::String::fromUTF8 (bytes + 8, available));
 }
 
 void SK_PluginProcessor::setStateInformation (const void* data, int sizeInBytes)

@@ -1,4 +1,6 @@
 #include "SK_PluginSettings.h"
+#include "SK_BoundedFolderScan.h"
+#include "SK_GuardedReader.h"
 #include "SK_Product.h"
 
 SK_PluginSettings::SK_PluginSettings()
@@ -95,7 +97,7 @@ bool SK_PluginSettings::saveSettings()
 
 void SK_PluginSettings::loadSettings (const juce::File& file)
 {
-    const auto xml = juce::parseXML (file);
+    const auto xml = SK_GuardedReader::parseXmlFile (file);
 
     if (xml == nullptr)
         return;
@@ -144,13 +146,19 @@ bool SK_PluginSettings::findPresetFile (const juce::String& name)
     if (! presetsFolder.isDirectory())
         return false;
 
-    for (const auto& folder : presetsFolder.findChildFiles (juce::File::findDirectories, false))
+    // Presets sit one folder below the presets folder; the walk is bounded as
+    // the path may be anything, the whole disk included.
+    SK_BoundedFolderScan::Limits limits;
+    limits.maxDepth = 1;
+    SK_BoundedFolderScan scan ([] (const juce::File& f) { return f.hasFileExtension ("skp"); }, limits);
+
+    for (const auto& folder : scan.scan (presetsFolder))
     {
-        for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.skp"))
+        for (const auto& entry : folder.children)
         {
-            if (file.getFileNameWithoutExtension() == name)
+            if (! entry.isFolder && entry.file.getFileNameWithoutExtension() == name)
             {
-                foundPresetFile = file;
+                foundPresetFile = entry.file;
                 foundPresetName = name;
                 return true;
             }

@@ -1,4 +1,5 @@
 #include "SK_NewsfeedProcessor.h"
+#include "SK_GuardedReader.h"
 #include "SK_Product.h"
 
 namespace sonderik
@@ -83,7 +84,7 @@ void SK_NewsfeedProcessor::loadCache()
         return;
 
     newsCache.clear();
-    cacheDocument = juce::parseXML (file);
+    cacheDocument = SK_GuardedReader::parseXmlFile (file);
 
     if (cacheDocument == nullptr || ! cacheDocument->hasTagName ("NEWSFEED"))
         return;

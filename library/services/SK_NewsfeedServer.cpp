@@ -1,4 +1,5 @@
 #include "SK_NewsfeedServer.h"
+#include "SK_GuardedReader.h"
 #include "SK_PluginSettings.h"
 
 juce::File SK_NewsfeedServer::getDefaultFile()
@@ -16,7 +17,7 @@ SK_NewsfeedServer SK_NewsfeedServer::load (const juce::File& file, const juce::S
     if (! file.existsAsFile())
         return server;
 
-    const auto xml = juce::parseXML (file);
+    const auto xml = SK_GuardedReader::parseXmlFile (file);
 
     if (xml == nullptr || ! xml->hasTagName ("NEWSFEED_SERVER"))
         return server;

@@ -1,7 +1,5 @@
 #include "SK_PresetMenu.h"
 
-#include <algorithm>
-
 namespace sonderik
 {
 
@@ -27,27 +25,28 @@ void SK_PresetMenu::addFolderToMenu (juce::PopupMenu& menu, const juce::String& 
         return;
 
     // Hidden children are listed too; folders and files interleave in natural
-    // name order, so "2 C" comes before "10 B".
-    auto children = dir.findChildFiles (juce::File::findFilesAndDirectories, false, "*");
+    // name order, so "2 C" comes before "10 B". The scan is bounded: the
+    // folder may hold link loops or be the whole disk.
+    SK_BoundedFolderScan scan ([] (const juce::File& f) { return f.getFileExtension().equalsIgnoreCase (".skp"); });
+    addEntriesToMenu (menu, scan.scan (dir));
+}
 
-    std::stable_sort (children.begin(), children.end(), [] (const juce::File& a, const juce::File& b)
+void SK_PresetMenu::addEntriesToMenu (juce::PopupMenu& menu, const std::vector<SK_BoundedFolderScan::Entry>& entries)
+{
+    for (const auto& entry : entries)
     {
-        return a.getFullPathName().compareNatural (b.getFullPathName(), false) < 0;
-    });
-
-    for (const auto& child : children)
-    {
-        if (child.isDirectory())
+        if (entry.isFolder)
         {
             juce::PopupMenu sub;
-            addFolderToMenu (sub, child.getFullPathName());
-            menu.addSubMenu (child.getFileName(), sub);
+            addEntriesToMenu (sub, entry.children);
+            menu.addSubMenu (entry.file.getFileName(), sub);
         }
-        else if (child.getFileExtension().equalsIgnoreCase (".skp"))
+        else
         {
-            menu.addItem (itemCounter + 1, child.getFileNameWithoutExtension(), true, currentIndex == itemCounter);
-            presetNames.add (child.getFileNameWithoutExtension());
-            presetPaths.add (child.getFullPathName());
+            const auto name = entry.file.getFileNameWithoutExtension();
+            menu.addItem (itemCounter + 1, name, true, currentIndex == itemCounter);
+            presetNames.add (name);
+            presetPaths.add (entry.file.getFullPathName());
             ++itemCounter;
         }
     }

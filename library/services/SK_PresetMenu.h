@@ -1,8 +1,11 @@
 #pragma once
 
+#include "SK_BoundedFolderScan.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <vector>
 
 namespace sonderik
 {
@@ -52,6 +55,7 @@ public:
 
 private:
     void addFolderToMenu (juce::PopupMenu& menu, const juce::String& folder);
+    void addEntriesToMenu (juce::PopupMenu& menu, const std::vector<SK_BoundedFolderScan::Entry>& entries);
     void showText (const juce::String& text);
     void applyIndex (int newIndex);
 

@@ -1,5 +1,6 @@
 // The state element Z9300_Preset: host state chunk and preset files.
 #include "Z9300AudioProcessor.h"
+#include "SK_GuardedReader.h"
 #include "SK_StateXml.h"
 #include "SK_Product.h"
 
@@ -165,7 +166,7 @@ bool Z9300AudioProcessor::savePresetFile (const juce::File& file)
 
 void Z9300AudioProcessor::loadPresetFile (const juce::File& file)
 {
-    if (auto xml = juce::parseXML (file))
+    if (auto xml = SK_GuardedReader::parseXmlFile (file))
         if (SK_StateXml::hasStateTag (*xml))
             readPresetXml (*xml, false);
 }

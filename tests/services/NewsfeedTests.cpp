@@ -1,5 +1,7 @@
 #include "SK_NewsfeedProcessor.h"
 #include "SK_PluginSettings.h"
+#include "HostileInput.h"
+#include "SK_JsonRequest.h"
 #include "ServicesTestHelpers.h"
 #include "TestProcessor.h"
 
@@ -247,6 +249,55 @@ TEST_F (NewsfeedTest, UnusableRepliesGiveAnEmptyListAndZeroUnread)
     run ("oops", 500);
     EXPECT_TRUE (cacheFile().existsAsFile());
     EXPECT_TRUE (cacheRows().empty());
+}
+
+// A reply, server file or cache nested 100,000 deep, of 50 MB or with 10,000
+// attributes is refused as one that does not parse: no crash, no news, the
+// cache and the settings as they were.
+TEST_F (NewsfeedTest, HostileRepliesServerFilesAndCachesAreRefusedLikeUnparsableOnes)
+{
+    const juce::String item = R"({"id": 50, "title": "Hostile", "url": "https://example.com/h", "tags": "z9300"})";
+
+    const auto garbageServer = folder.getChildFile ("garbage_server.xml");
+    garbageServer.replaceWithText ("not xml");
+    const auto unparsableServer = SK_NewsfeedServer::load (garbageServer, "Brontel Z9300");
+    ASSERT_TRUE (unparsableServer.baseUrl.isEmpty());
+
+    for (const auto& row : hostile::kinds)
+    {
+        SCOPED_TRACE (row.name);
+
+        // The reply itself, through the real HTTP exchange.
+        server.setReply ("/v1/hostile", { 200, hostile::jsonText (row.kind, item).toStdString(), 0 });
+        const auto reply = SK_JsonRequest (server.getBaseUrl()).get ("v1/hostile").execute();
+        EXPECT_TRUE (reply.json.isVoid());
+        EXPECT_TRUE (reply.result.isNotEmpty());
+
+        // The newsfeed given that reply: as with "not json", an empty list and
+        // the cache of two unread entries kept.
+        run (mixedReply);
+        auto p = run (hostile::jsonText (row.kind, item).toRawUTF8());
+        EXPECT_TRUE (p->getFetchedNews().isEmpty());
+        EXPECT_EQ (p->getUnreadCount(), 0);
+        EXPECT_EQ (cacheRows().size(), 2u);
+        p.reset();
+
+        // A hostile cache reads as an unreadable one: empty.
+        hostile::writeXml (row.kind, cacheFile(), "NEWSFEED", "newsID=\"1\"");
+        SK_NewsfeedProcessor cacheReader;
+        cacheReader.setCacheFolder (folder.getFullPathName() + "/");
+        cacheReader.loadCache();
+        EXPECT_TRUE (cacheReader.getNewsCache().isEmpty());
+        cacheFile().deleteFile();
+
+        // A hostile server file names no server.
+        const auto hostileServer = folder.getChildFile ("hostile_server.xml");
+        hostile::writeXml (row.kind, hostileServer, "NEWSFEED_SERVER",
+                           "baseUrl=\"" + juce::String (server.getBaseUrl()) + "\" newsPath=\"v1/news\"");
+        const auto loaded = SK_NewsfeedServer::load (hostileServer, "Brontel Z9300");
+        EXPECT_EQ (loaded.baseUrl, unparsableServer.baseUrl);
+        EXPECT_EQ (loaded.newsPath, unparsableServer.newsPath);
+    }
 }
 
 TEST_F (NewsfeedTest, WithoutAServerFileNoRequestIsMadeAndTheListIsEmpty)

@@ -1,6 +1,8 @@
 // The main window and holder on a JACK dummy server: the device really runs
 // the test product; dialogs are reached through the holder's seams.
 #include "AudioDeviceSettingsPanel.h"
+#include "HostileInput.h"
+#include "SK_Product.h"
 #include "SK_StandaloneServices.h"
 #include "StandaloneTestSupport.h"
 
@@ -394,9 +396,36 @@ TEST_F (MainWindowOnJack, StateFileErrorsAreReportedAndLeaveTheProcessorAlone)
     EXPECT_NEAR (p.drive->getRawValue(), 2.0f, 1.0e-4f);
     EXPECT_EQ (props->getValue ("lastStateFile"), empty.getFullPathName());
 
+    // Hostile state files: a deep or wide one reaches the processor's checks
+    // and is refused there as garbage is; one too large to be a state, or a
+    // device that never ends, is reported as unreadable. Nothing changes.
+    const auto hostileFile = blocker.getSiblingFile ("sk-hostile.snk");
+
+    for (const auto& row : hostile::kinds)
+    {
+        SCOPED_TRACE (row.name);
+        const auto chunk = hostile::stateChunk (hostile::xmlText (row.kind, SK_Product::stateTag(),
+                                                                  "presetName=\"Hostile\" Drive=\"1\""));
+        ASSERT_TRUE (hostileFile.replaceWithData (chunk.getData(), chunk.getSize()));
+        const auto warningsBefore = warnings.size();
+
+        nextChosenFile = hostileFile;
+        holder->askUserToLoadState();
+
+        EXPECT_EQ (warnings.size(), warningsBefore + (row.kind == hostile::Kind::huge ? 1u : 0u));
+        EXPECT_NEAR (p.drive->getRawValue(), 2.0f, 1.0e-4f);
+        EXPECT_EQ (p.readCount, readsBefore);
+    }
+
+    nextChosenFile = juce::File ("/dev/zero");
+    holder->askUserToLoadState();
+    EXPECT_EQ (warnings.back().message, "Couldn't read from the specified file!");
+    EXPECT_EQ (p.readCount, readsBefore);
+
     blocker.deleteFile();
     garbage.deleteFile();
     empty.deleteFile();
+    hostileFile.deleteFile();
 }
 
 TEST_F (MainWindowOnJack, ResetToDefaultStateRebuildsProcessorAndEditorWhileAudioRuns)

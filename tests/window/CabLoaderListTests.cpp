@@ -225,3 +225,78 @@ TEST_F (CabLoaderFixture, SizeAndDateColumnsOnlyOnWideFileRows)
     EXPECT_EQ (inkInSizeColumn (900, false), 0);
     EXPECT_EQ (inkInSizeColumn (1000, true), 0);
 }
+
+// The selected row reads as the others do: its name is drawn in a colour that
+// stands out from the highlight, not only its icon.
+TEST_F (CabLoaderFixture, SelectedRowShowsItsNameOnTheHighlight)
+{
+    parent.setBounds (0, 0, 600, 400);
+    listA = makeList (channelA);
+    auto& display = *listA->browser->getDisplayComponent();
+    auto* list = dynamic_cast<juce::Component*> (&display);
+    ASSERT_NE (list, nullptr);
+
+    // Pixels of the name area that differ clearly from the row's own fill.
+    auto namePixels = [&] (bool selected, juce::Colour fill)
+    {
+        juce::Image image (juce::Image::ARGB, 500, 40, true);
+        {
+            juce::Graphics g (image);
+            g.fillAll (fill);
+            listA->lookAndFeel.drawFileBrowserRow (g, 500, 40, irs.getChildFile ("B Hall.wav"), "B Hall.wav", nullptr,
+                                                   "1 KB", "today", false, selected, 0, display);
+        }
+
+        const auto expected = selected ? fill.overlaidWith (list->findColour (juce::DirectoryContentsDisplayComponent::highlightColourId))
+                                       : fill;
+        int count = 0;
+
+        for (int y = 0; y < 40; ++y)
+            for (int x = 40; x < 480; ++x)
+            {
+                const auto p = image.getPixelAt (x, y);
+                const auto difference = std::abs (p.getRed() - expected.getRed()) + std::abs (p.getGreen() - expected.getGreen())
+                                        + std::abs (p.getBlue() - expected.getBlue());
+                count += difference > 120 ? 1 : 0;
+            }
+
+        return count;
+    };
+
+    const auto page = juce::Colour (0xff202020);
+    const auto unselected = namePixels (false, page);
+    const auto selected = namePixels (true, page);
+
+    ASSERT_GT (unselected, 50);
+    EXPECT_GT (selected, unselected / 2);
+}
+
+// A folder link back into the listed folder or a parent is not offered (it
+// would lead round in a circle), and a huge folder lists a bounded number of
+// entries.
+TEST_F (CabLoaderFixture, LinksBackAreHiddenAndHugeFoldersAreCut)
+{
+    ASSERT_TRUE (irs.createSymbolicLink (irs.getChildFile ("Loop"), true));
+    ASSERT_TRUE (irs.getParentDirectory().createSymbolicLink (irs.getChildFile ("Up"), true));
+    ASSERT_TRUE (irs.getChildFile ("Sub").createSymbolicLink (irs.getChildFile ("Sub link"), true));
+
+    const auto many = irs.getChildFile ("Many");
+    many.createDirectory();
+    for (int i = 0; i < 2600; ++i)
+        many.getChildFile ("ir" + juce::String (i) + ".wav").create();
+
+    parent.setBounds (0, 0, 600, 400);
+    listA = makeList (channelA);
+    pumpMessages (200);
+
+    EXPECT_EQ (rowOf (*listA, "Loop"), -1);
+    EXPECT_EQ (rowOf (*listA, "Up"), -1);
+    EXPECT_GE (rowOf (*listA, "Sub link"), 0);
+    EXPECT_GE (rowOf (*listA, "Sub"), 0);
+
+    listA->setRootFolder (many.getFullPathName());
+    auto* contents = listA->getFileList()->getModel();
+    ASSERT_TRUE (sktest::pumpUntil ([&] { return contents->getNumRows() >= listA->fileFilter.getMaxEntries(); }, 20000));
+    pumpMessages (300);
+    EXPECT_EQ (contents->getNumRows(), listA->fileFilter.getMaxEntries());
+}

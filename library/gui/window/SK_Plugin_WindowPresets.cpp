@@ -1,6 +1,7 @@
 // Shared window bodies: preset bar, preset menu and logo menu.
 #include "SK_Plugin_Window.h"
 
+#include "SK_GuardedReader.h"
 #include "SK_Product.h"
 #include "SK_StateXml.h"
 #include "SK_WindowHelpers.h"
@@ -142,7 +143,7 @@ void SK_Plugin_Window::choosePresetFromMenu()
 
     // Only a file that parses as one of our presets counts as loaded; anything
     // else leaves the current preset, its name and index as they were.
-    const auto xml = juce::parseXML (file);
+    const auto xml = SK_GuardedReader::parseXmlFile (file);
 
     if (xml == nullptr || ! SK_StateXml::hasStateTag (*xml))
     {

@@ -15,7 +15,7 @@ namespace
         { juce::DrawableButton::backgroundColourId,                           0x00000000 },
         { juce::DrawableButton::backgroundOnColourId,                         0x00000000 },
         { juce::FileBrowserComponent::currentPathBoxBackgroundColourId,       0x00000000 },
-        { juce::DirectoryContentsDisplayComponent::highlightedTextColourId,   0x00000000 },
+        { juce::DirectoryContentsDisplayComponent::highlightedTextColourId,   0xffffffff },
     };
 
     constexpr int browserFlags = juce::FileBrowserComponent::openMode
@@ -151,8 +151,7 @@ SK_CabLoaderList::SK_CabLoaderList (Z9300CabChannel& c)
     const juce::File current (channel.currentImpulseFile);
     const bool haveCurrent = channel.currentImpulseFile.isNotEmpty() && current.existsAsFile();
 
-    browser = std::make_unique<juce::FileBrowserComponent> (browserFlags, haveCurrent ? current : juce::File (rootFolder),
-                                                            &fileFilter, nullptr);
+    browser = std::make_unique<SK_BoundedFileBrowser> (browserFlags, haveCurrent ? current : juce::File (rootFolder), fileFilter);
     addAndMakeVisible (*browser);
     browser->setFilenameBoxLabel ("IR:");
     browser->addListener (this);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SK_BoundedFileBrowser.h"
 #include "Z9300CabChannel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -58,8 +59,8 @@ public:
     Z9300CabChannel& channel;
     cabLoaderList_LAF lookAndFeel;
     juce::String rootFolder;
-    juce::WildcardFileFilter fileFilter { "*.wav;*.snkIR", "*", "audio files" };
-    std::unique_ptr<juce::FileBrowserComponent> browser;
+    SK_BoundedListingFilter fileFilter { "*.wav;*.snkIR", "*", "audio files" };
+    std::unique_ptr<SK_BoundedFileBrowser> browser;
 
 private:
     void followFile (const juce::File& file);

@@ -1,5 +1,6 @@
 #include "SK_EffectsPresetToolbar.h"
 
+#include "SK_GuardedReader.h"
 #include "SK_StateXml.h"
 #include "SK_Typefaces.h"
 #include "SK_WindowHelpers.h"
@@ -106,7 +107,7 @@ void SK_EffectsPresetToolbar::comboBoxChanged (juce::ComboBox* box)
     const juce::File file (menu.presetPaths[menu.currentIndex]);
 
     // Another section's file, or no preset at all, is listed but applies nothing.
-    if (auto xml = juce::parseXML (file))
+    if (auto xml = SK_GuardedReader::parseXmlFile (file))
         Z9300SectionPresets::readPresetXml (section, *xml, isLocked);
 
     section.presetIndex = menu.currentIndex;

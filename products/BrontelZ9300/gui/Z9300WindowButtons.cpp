@@ -1,6 +1,7 @@
 // Brontel Z9300 window: buttons, reset, randomize and the control map.
 #include "Z9300WindowControls.h"
 
+#include "SK_GuardedReader.h"
 #include "SK_StandaloneServices.h"
 #include "SK_StateXml.h"
 
@@ -12,7 +13,7 @@ namespace
 {
     bool isPresetFile (const juce::File& file)
     {
-        const auto xml = juce::parseXML (file);
+        const auto xml = SK_GuardedReader::parseXmlFile (file);
         return xml != nullptr && SK_StateXml::hasStateTag (*xml);
     }
 }

@@ -1,3 +1,4 @@
+#include "HostileInput.h"
 #include "SK_EffectsPresetToolbar.h"
 #include "SK_StateXml.h"
 #include "WidgetTestHelpers.h"
@@ -121,4 +122,40 @@ TEST_F (Z9300SectionFixture, AStateNamingASectionPresetShowsItWithoutApplyingIt)
     EXPECT_EQ (bar->menu.getText(), "Warm*");
     EXPECT_EQ (processor.eqFiveSection.presetIndex, 1);
     EXPECT_NEAR (value (EQF1), processor.getParameterAt (EQF1)->getDefaultValue(), 1e-6f);
+}
+
+// A section preset nested 100,000 deep, of 50 MB or with 10,000 attributes is
+// listed but applies nothing, as a file that does not parse.
+TEST_F (Z9300SectionFixture, HostileSectionPresetsApplyNothingLikeUnparsableOnes)
+{
+    tenFolder.getChildFile ("Garbage.skp").replaceWithText ("not a preset");
+
+    for (const auto& row : hostile::kinds)
+    {
+        SCOPED_TRACE (row.name);
+        juce::String attributes ("presetName=\"Hostile\" majorVersion=\"1\" minorVersion=\"0\" revisionVersion=\"0\"");
+
+        for (int j = 1; j <= 10; ++j)
+            attributes << " InputEQBand" << j << "=\"1\"";
+
+        hostile::writeXml (row.kind, tenFolder.getChildFile ("Hostile.skp"), "EQTen_Preset", attributes);
+
+        for (int band = TEQ1; band <= TEQ10; ++band)
+            processor.getParameterAt (band)->setValue (0.3f);
+
+        processor.eqTenSection.currentPresetName = "Before";
+        openBar (processor.eqTenSection, tenFolder);
+
+        for (const auto* name : { "Garbage", "Hostile" })
+        {
+            bar->menu.currentIndex = bar->menu.indexOfPreset (name);
+            ASSERT_GE (bar->menu.currentIndex, 0);
+            bar->comboBoxChanged (&bar->menu);
+
+            for (int band = TEQ1; band <= TEQ10; ++band)
+                EXPECT_FLOAT_EQ (value (band), 0.3f) << name << " " << band;
+
+            EXPECT_EQ (processor.eqTenSection.currentPresetName, "Before") << name;
+        }
+    }
 }
