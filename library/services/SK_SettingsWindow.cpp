@@ -241,9 +241,7 @@ void SettingsGUI::save()
     settings->guiSizeSaved = before.guiSizeSaved;
     settings->usingLegacyParameters = before.usingLegacyParameters;
 
-    showMessage (SK_Product::name(),
-                 "The settings could not be saved to " + settings->getSettingsFile().getFullPathName()
-                     + ". Please check that the folder exists and is writable.");
+    showMessage (SK_Product::name(), settings->describeSaveFailure());
 }
 
 void SettingsGUI::buttonClicked (juce::Button* button)
