@@ -73,9 +73,11 @@ SK_StandaloneFilterWindow* SK_StandaloneFilterApp::createWindow()
 
 void SK_StandaloneFilterApp::initialise (const juce::String&)
 {
+    // First: a signal that comes while the window is being built is handled
+    // once the message loop runs.
+    installQuitSignalHandlers();
     mainWindow.reset (createWindow());
     mainWindow->setVisible (true);
-    installQuitSignalHandlers();
 }
 
 void SK_StandaloneFilterApp::installQuitSignalHandlers()

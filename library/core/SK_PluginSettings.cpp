@@ -13,7 +13,7 @@ juce::String SK_PluginSettings::getExpectedRootTag() const
 
 juce::File SK_PluginSettings::getSettingsFile() const
 {
-    if (! isUsableFolderPath (defaultSettingsPath))
+    if (! juce::File::isAbsolutePath (defaultSettingsPath))
         return {};
 
     return juce::File (defaultSettingsPath).getChildFile (settingsFileName);
