@@ -98,7 +98,7 @@ void pathSetting::buttonClicked (juce::Button* button)
         if (safeThis == nullptr || folder == juce::File())
             return;
 
-        safeThis->setPath (folder.getFullPathName() + "/");
+        safeThis->setPath (SK_PluginSettings::folderText (folder));
     });
 }
 
