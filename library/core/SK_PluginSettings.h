@@ -36,6 +36,7 @@ public:
     // existing file is not a usable folder and counts as absent.
     static bool isUsableFolderPath (const juce::String& path);
     static juce::String folderText (const juce::File& folder);
+
     juce::String getExpectedRootTag() const;
     static juce::String getMakerFolderName()    { return "Sonderik"; }
 
@@ -59,6 +60,7 @@ public:
     // there but gave no settings; the last save stored nothing.
     bool readFailed = false;
     bool saveFailed = false;
+
     std::vector<SK_CustomSetting> customSettings;
 
 private:
