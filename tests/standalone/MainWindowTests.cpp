@@ -478,7 +478,8 @@ TEST_F (MainWindowOnJack, AnAudioDeviceThatCannotBeOpenedIsShownOnceAndTheProgra
         window = std::make_unique<SK_StandaloneFilterWindow> ("Test Window", juce::Colours::darkgrey, props.get(), false,
                                                               juce::String(), &setup);
 
-        EXPECT_EQ (window->getDeviceManager().getCurrentAudioDevice() != nullptr, row.opens);
+        EXPECT_EQ (window->getDeviceManager().getCurrentAudioDevice() != nullptr, row.opens)
+            << window->getPluginHolder()->getAudioDeviceError();
         EXPECT_NE (window->getAudioProcessor(), nullptr);
 
         if (row.opens)
