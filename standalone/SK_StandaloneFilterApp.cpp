@@ -2,6 +2,9 @@
 #include "SK_GuardedReader.h"
 #include "SK_Product.h"
 
+#include <atomic>
+#include <csignal>
+
 // A deliverable whose properties live in a shared maker folder names it here;
 // otherwise the folder is named after the application.
 #ifndef SK_STANDALONE_SETTINGS_FOLDER
@@ -10,6 +13,21 @@
 
 namespace sonderik
 {
+
+namespace
+{
+    // Written by the signal handler, so lock-free and nothing else.
+    std::atomic<int> pendingQuitSignal { 0 };
+    static_assert (std::atomic<int>::is_always_lock_free);
+
+    extern "C" void onQuitSignal (int signalNumber)
+    {
+        pendingQuitSignal.store (signalNumber, std::memory_order_relaxed);
+    }
+
+    constexpr int quitSignals[] = { SIGINT, SIGTERM };
+    struct sigaction previousActions[2];
+}
 
 SK_StandaloneFilterApp::SK_StandaloneFilterApp()
 {
@@ -91,12 +109,49 @@ SK_StandaloneFilterWindow* SK_StandaloneFilterApp::createWindow()
 
 void SK_StandaloneFilterApp::initialise (const juce::String&)
 {
+    // First: a signal that comes while the window is being built is handled
+    // once the message loop runs.
+    installQuitSignalHandlers();
     mainWindow.reset (createWindow());
     mainWindow->setVisible (true);
 }
 
+void SK_StandaloneFilterApp::installQuitSignalHandlers()
+{
+    pendingQuitSignal.store (0);
+
+    struct sigaction action {};
+    action.sa_handler = onQuitSignal;
+    sigemptyset (&action.sa_mask);
+    // A second signal while the quit is under way ends the program at once.
+    action.sa_flags = static_cast<int> (SA_RESETHAND);
+
+    for (size_t i = 0; i < std::size (quitSignals); ++i)
+        sigaction (quitSignals[i], &action, &previousActions[i]);
+
+    startTimer (100);
+}
+
+void SK_StandaloneFilterApp::removeQuitSignalHandlers()
+{
+    if (! isTimerRunning())
+        return;
+
+    stopTimer();
+
+    for (size_t i = 0; i < std::size (quitSignals); ++i)
+        sigaction (quitSignals[i], &previousActions[i], nullptr);
+}
+
+void SK_StandaloneFilterApp::timerCallback()
+{
+    if (pendingQuitSignal.exchange (0) != 0)
+        systemRequestedQuit();
+}
+
 void SK_StandaloneFilterApp::shutdown()
 {
+    removeQuitSignalHandlers();
     mainWindow = nullptr;
     appProperties.saveIfNeeded();
 }

@@ -8,7 +8,8 @@ namespace sonderik
 // The application object of a standalone deliverable. Its name and version
 // are the compiling product's; the properties file lies in
 // ~/.config/<settings folder>/<name>.settings.
-class SK_StandaloneFilterApp : public juce::JUCEApplication
+class SK_StandaloneFilterApp : public juce::JUCEApplication,
+                               private juce::Timer
 {
 public:
     SK_StandaloneFilterApp();
@@ -41,6 +42,16 @@ public:
 protected:
     // Ends the program; tests replace it to watch a quit without ending.
     virtual void quitApplication()                              { quit(); }
+
+private:
+    // SIGINT and SIGTERM (a terminal's Ctrl-C, a session ending) quit through
+    // systemRequestedQuit, so the plug-in state is saved as on any quit. The
+    // handler only raises a flag; this timer looks at it on the message thread.
+    void installQuitSignalHandlers();
+    void removeQuitSignalHandlers();
+    void timerCallback() override;
+
+public:
 
     juce::ApplicationProperties appProperties;
     std::unique_ptr<SK_StandaloneFilterWindow> mainWindow;

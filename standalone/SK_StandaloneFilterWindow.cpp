@@ -32,6 +32,17 @@ SK_StandaloneFilterWindow::SK_StandaloneFilterWindow (const juce::String& title,
     const auto windowX = pluginHolder->settings != nullptr ? pluginHolder->settings->getIntValue ("windowX", -100) : -100;
     const auto windowY = pluginHolder->settings != nullptr ? pluginHolder->settings->getIntValue ("windowY", -100) : -100;
 
+    {
+        const auto& displays = juce::Desktop::getInstance().getDisplays();
+        const auto* display = windowX != -100 && windowY != -100 ? displays.getDisplayForPoint ({ windowX, windowY }) : nullptr;
+
+        if (display == nullptr)
+            display = displays.getPrimaryDisplay();
+
+        if (display != nullptr)
+            fitToUserArea (display->userArea);
+    }
+
     const auto topLeft = placeWindow (getWidth(), getHeight(), windowX, windowY,
                                       juce::Desktop::getInstance().getDisplays().displays);
     setBoundsConstrained ({ topLeft.x, topLeft.y, getWidth(), getHeight() });
@@ -105,6 +116,42 @@ juce::Point<int> SK_StandaloneFilterWindow::placeWindow (int width, int height, 
 
     const auto centre = main->userArea.getCentre();
     return { centre.x - width / 2, centre.y - height / 2 };
+}
+
+juce::Rectangle<int> SK_StandaloneFilterWindow::fitSize (int width, int height, int roomWidth, int roomHeight)
+{
+    if (width <= roomWidth && height <= roomHeight)
+        return { width, height };
+
+    if (width <= 0 || height <= 0 || roomWidth <= 0 || roomHeight <= 0)
+        return {};
+
+    const auto scale = juce::jmin ((double) roomWidth / width, (double) roomHeight / height);
+    return { juce::jmin (roomWidth, (int) std::floor (width * scale)),
+             juce::jmin (roomHeight, (int) std::floor (height * scale)) };
+}
+
+void SK_StandaloneFilterWindow::fitToUserArea (juce::Rectangle<int> userArea)
+{
+    auto* content = getMainContent();
+    auto* editor = content != nullptr ? content->getEditor() : nullptr;
+
+    if (editor == nullptr || ! editor->isResizable())
+        return;
+
+    // Everything around the editor: the options strip and, once known, the
+    // window manager's frame.
+    auto around = getContentComponentBorder();
+
+    if (auto* peer = getPeer())
+        if (const auto frame = peer->getFrameSizeIfPresent())
+            around = frame->addedTo (around);
+
+    const auto room = around.subtractedFrom (userArea);
+    const auto size = fitSize (editor->getWidth(), editor->getHeight(), room.getWidth(), room.getHeight());
+
+    if (! size.isEmpty() && (size.getWidth() != editor->getWidth() || size.getHeight() != editor->getHeight()))
+        editor->setBoundsConstrained (editor->getBounds().withSize (size.getWidth(), size.getHeight()));
 }
 
 juce::BorderSize<int> SK_StandaloneFilterWindow::getContentComponentBorder()

@@ -50,6 +50,14 @@ public:
     static juce::Point<int> placeWindow (int width, int height, int storedX, int storedY,
                                          const juce::Array<juce::Displays::Display>& displays);
 
+    // The largest size of the same proportions that fits in the given room;
+    // the size itself when it fits already.
+    static juce::Rectangle<int> fitSize (int width, int height, int roomWidth, int roomHeight);
+
+    // Shrinks a resizable editor (a state may ask for more than the screen
+    // holds) so the whole window, frame included, fits in the user area.
+    void fitToUserArea (juce::Rectangle<int> userArea);
+
 private:
     void buttonClicked (juce::Button*) override;
     void updateContent();

@@ -112,9 +112,12 @@ void SK_StandalonePluginHolder::setupAudioDevices (bool enableAudioInput, const 
         totalOutChannels = 1;
 
     // A device that cannot be opened leaves the program running without audio;
-    // the settings dialog is where the user picks another one.
-    deviceManager.initialise (enableAudioInput ? totalInChannels : 0, totalOutChannels,
-                              savedState.get(), true, preferredDefaultDeviceName, preferredSetupOptions);
+    // the user is told, and the settings dialog is where they pick another one.
+    audioDeviceError = deviceManager.initialise (enableAudioInput ? totalInChannels : 0, totalOutChannels,
+                                                 savedState.get(), true, preferredDefaultDeviceName, preferredSetupOptions);
+
+    if (audioDeviceError.isNotEmpty())
+        dialogs.warning (TRANS ("Error when trying to open audio device!"), audioDeviceError);
 }
 
 void SK_StandalonePluginHolder::shutDownAudioDevices()

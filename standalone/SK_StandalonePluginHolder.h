@@ -54,6 +54,10 @@ public:
 
     void showAudioSettingsDialog();
 
+    // Why the audio device could not be opened at start, or empty; the user
+    // was told once through `dialogs`.
+    const juce::String& getAudioDeviceError() const noexcept  { return audioDeviceError; }
+
     int getNumInputChannels() const;
     int getNumOutputChannels() const;
 
@@ -152,6 +156,7 @@ private:
 
     CallbackMaxSizeEnforcer maxSizeEnforcer { *this };
     juce::Array<juce::MidiDeviceInfo> lastMidiDevices;
+    juce::String audioDeviceError;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SK_StandalonePluginHolder)
 };

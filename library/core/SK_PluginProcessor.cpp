@@ -1,5 +1,6 @@
 #include "SK_PluginProcessor.h"
 #include "SK_GuardedReader.h"
+#include "SK_PluginSettings.h"
 #include "SK_Product.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -140,6 +141,84 @@ void SK_PluginProcessor::showWarningMessage (const juce::String& text)
         return;
 
     juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, SK_Product::warningTitle(), text);
+}
+
+namespace
+{
+    struct WarningRecord
+    {
+        juce::CriticalSection lock;
+        juce::StringArray causes;
+        std::function<void (const juce::String&)> presenter;
+    };
+
+    WarningRecord& warningRecord()
+    {
+        static WarningRecord record;
+        return record;
+    }
+}
+
+bool SK_PluginProcessor::warnOnce (const juce::String& cause, const juce::String& text)
+{
+    auto& record = warningRecord();
+
+    {
+        const juce::ScopedLock sl (record.lock);
+
+        if (record.causes.contains (cause))
+            return false;
+
+        record.causes.add (cause);
+    }
+
+    juce::MessageManager::callAsync ([text]
+    {
+        auto& r = warningRecord();
+        std::function<void (const juce::String&)> presenter;
+
+        {
+            const juce::ScopedLock sl (r.lock);
+            presenter = r.presenter;
+        }
+
+        if (presenter)
+            presenter (text);
+        else
+            showWarningMessage (text);
+    });
+
+    return true;
+}
+
+void SK_PluginProcessor::reportSettingsProblems (const SK_PluginSettings& settings)
+{
+    if (settings.readFailed)
+        warnOnce ("settings-read", settings.describeReadFailure());
+
+    if (settings.saveFailed)
+        warnOnce ("settings-save", settings.describeSaveFailure());
+}
+
+juce::StringArray SK_PluginProcessor::getRaisedWarnings()
+{
+    auto& record = warningRecord();
+    const juce::ScopedLock sl (record.lock);
+    return record.causes;
+}
+
+void SK_PluginProcessor::setWarningPresenter (std::function<void (const juce::String&)> presenter)
+{
+    auto& record = warningRecord();
+    const juce::ScopedLock sl (record.lock);
+    record.presenter = std::move (presenter);
+}
+
+void SK_PluginProcessor::forgetRaisedWarnings()
+{
+    auto& record = warningRecord();
+    const juce::ScopedLock sl (record.lock);
+    record.causes.clear();
 }
 
 static bool isMonoOrStereo (const juce::AudioChannelSet& set)

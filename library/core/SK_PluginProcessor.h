@@ -3,6 +3,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <functional>
+
+class SK_PluginSettings;
 
 // Members and bodies every product processor shares: preset name, the state
 // chunk reader, the bypass path, the play-head record, the host check and the
@@ -42,6 +45,24 @@ public:
     static int getPluginVersionPart (const juce::String& versionLiteral, int index);
     static int getPluginVersionPart (int index);
     static void showWarningMessage (const juce::String& text);
+
+    // Tells the user about a failure (a settings file, preset or impulse that
+    // could not be read or saved) at most once per cause while the plug-in is
+    // loaded: the record is shared by every instance, so ten instances
+    // reading one broken file bring one box. `cause` names the failure
+    // ("settings-save", "impulse:<path>"), `text` is what the user reads.
+    // Any thread but the audio thread; the box comes asynchronously on the
+    // message thread. Returns true when this call raised the warning.
+    static bool warnOnce (const juce::String& cause, const juce::String& text);
+
+    // A settings file that could not be read, or a save that stored nothing.
+    static void reportSettingsProblems (const SK_PluginSettings& settings);
+
+    // Seams: the causes raised so far (oldest first), a replacement for the
+    // message box (called on the message thread), and a fresh record.
+    static juce::StringArray getRaisedWarnings();
+    static void setWarningPresenter (std::function<void (const juce::String& text)> presenter);
+    static void forgetRaisedWarnings();
 
     // Parses a host state chunk ("VC2!", length, XML text). Returns nullptr for
     // anything short, mislabelled or unparsable.

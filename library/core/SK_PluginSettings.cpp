@@ -13,19 +13,54 @@ juce::String SK_PluginSettings::getExpectedRootTag() const
     return "SNKPLG_" + juce::String (SK_Product::pluginCodeNumber()) + "_Plugin_Settings";
 }
 
+juce::File SK_PluginSettings::getSettingsFile() const
+{
+    if (! juce::File::isAbsolutePath (defaultSettingsPath))
+        return {};
+
+    return juce::File (defaultSettingsPath).getChildFile (settingsFileName);
+}
+
+juce::String SK_PluginSettings::describeReadFailure() const
+{
+    return "The settings file " + getSettingsFile().getFullPathName()
+           + " could not be read. The default settings are in use.";
+}
+
+juce::String SK_PluginSettings::describeSaveFailure() const
+{
+    return "The settings could not be saved to " + getSettingsFile().getFullPathName()
+           + ". Please check that the folder exists and is writable.";
+}
+
+bool SK_PluginSettings::isUsableFolderPath (const juce::String& path)
+{
+    if (path.trim().isEmpty() || ! juce::File::isAbsolutePath (path))
+        return false;
+
+    return ! juce::File (path).existsAsFile();
+}
+
+juce::String SK_PluginSettings::folderText (const juce::File& folder)
+{
+    return folder.getFullPathName() + juce::File::getSeparatorString();
+}
+
 void SK_PluginSettings::initialise()
 {
-    documentsRoot = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getFullPathName();
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    documentsRoot = documents.getFullPathName();
 
-    const auto maker = documentsRoot + "/" + getMakerFolderName();
+    const auto maker = documents.getChildFile (getMakerFolderName());
     const auto product = SK_Product::name();
 
-    defaultSettingsPath = maker + "/Settings/";
-    defaultPresetsPath  = maker + "/Presets/" + product + "/";
-    defaultIrFilesPath  = maker + "/IRs/" + product + "/";
-    defaultMidiMapsPath = maker + "/MIDI/" + product + "/";
-    defaultSamplesPath  = maker + "/Samples/" + product + "/";
-    presetsRoot         = maker + "/Presets/";
+    defaultSettingsPath = folderText (maker.getChildFile ("Settings"));
+    defaultPresetsPath  = folderText (maker.getChildFile ("Presets").getChildFile (product));
+    defaultIrFilesPath  = folderText (maker.getChildFile ("IRs").getChildFile (product));
+    defaultMidiMapsPath = folderText (maker.getChildFile ("MIDI").getChildFile (product));
+    defaultSamplesPath  = folderText (maker.getChildFile ("Samples").getChildFile (product));
+    presetsRoot         = folderText (maker.getChildFile ("Presets"));
+    readFailed = saveFailed = false;
 
     settingsPath = defaultSettingsPath;
     presetsPath  = defaultPresetsPath;
@@ -50,14 +85,18 @@ void SK_PluginSettings::initialise()
         saveSettings();
     }
 
-    const juce::File userFolder (presetsPath + "User/");
-    lastPresetFile = userFolder.isDirectory() ? userFolder : juce::File (presetsPath);
+    const auto presetsFolder = juce::File (isUsableFolderPath (presetsPath) ? presetsPath : defaultPresetsPath);
+    const auto userFolder = presetsFolder.getChildFile ("User");
+    lastPresetFile = userFolder.isDirectory() ? userFolder : presetsFolder;
 }
 
 void SK_PluginSettings::createFolders()
 {
     for (const auto& path : { settingsPath, midiMapsPath })
     {
+        if (! isUsableFolderPath (path))
+            continue;
+
         const juce::File folder (path);
 
         if (! folder.isDirectory())
@@ -91,13 +130,18 @@ bool SK_PluginSettings::saveSettings()
     }
 
     const auto file = getSettingsFile();
-    file.getParentDirectory().createDirectory();
-    return root.writeTo (file);
+    saveFailed = file == juce::File() || file.isDirectory()
+                 || ! file.getParentDirectory().createDirectory() || ! root.writeTo (file);
+    return ! saveFailed;
 }
 
 void SK_PluginSettings::loadSettings (const juce::File& file)
 {
     const auto xml = SK_GuardedReader::parseXmlFile (file);
+
+    // Not readable, not XML or not ours: the defaults stay, the file is left
+    // as it is, and the user is told.
+    readFailed = true;
 
     if (xml == nullptr)
         return;
@@ -109,12 +153,22 @@ void SK_PluginSettings::loadSettings (const juce::File& file)
         if (xml->getStringAttribute ("pluginName") != SK_Product::name())
             return;
 
+        readFailed = false;
         loadedSettingsVersion = xml->getIntAttribute ("settingsVersion", 0);
         presetsPath  = xml->getStringAttribute ("presetsPath", defaultPresetsPath);
         samplesPath  = xml->getStringAttribute ("samplesPath", defaultSamplesPath);
         settingsPath = xml->getStringAttribute ("settingsPath", defaultSettingsPath);
         irFilesPath  = xml->getStringAttribute ("irFilesPath", defaultIrFilesPath);
         midiMapsPath = xml->getStringAttribute ("midiMapsPath", defaultMidiMapsPath);
+
+        // A relative or otherwise unusable settings or MIDI folder would put
+        // files beside the real folder or in the host's working directory.
+        if (! isUsableFolderPath (settingsPath))
+            settingsPath = defaultSettingsPath;
+
+        if (! isUsableFolderPath (midiMapsPath))
+            midiMapsPath = defaultMidiMapsPath;
+
         newsfeedDisabled      = xml->getBoolAttribute ("newsfeedDisabled", false);
         usingLegacyParameters = xml->getBoolAttribute ("usingLegacyParameters", false);
         guiSizeSaved          = xml->getBoolAttribute ("guiSizeSaved", false);
@@ -134,13 +188,20 @@ void SK_PluginSettings::loadSettings (const juce::File& file)
     else if (xml->getTagName().equalsIgnoreCase (code + "_Plugin_Settings"))
     {
         // The older unprefixed form is replaced by a fresh file with the defaults.
+        readFailed = false;
+
         if (file.deleteFile())
             initialise();
+        else
+            saveFailed = true;
     }
 }
 
 bool SK_PluginSettings::findPresetFile (const juce::String& name)
 {
+    if (! isUsableFolderPath (presetsPath))
+        return false;
+
     const juce::File presetsFolder (presetsPath);
 
     if (! presetsFolder.isDirectory())

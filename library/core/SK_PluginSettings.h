@@ -26,7 +26,17 @@ public:
 
     // The one settings file: always in the default settings folder, so a
     // changed "settingsPath" never sends later saves elsewhere.
-    juce::File getSettingsFile() const          { return juce::File (defaultSettingsPath + settingsFileName); }
+    juce::File getSettingsFile() const;
+    juce::String describeReadFailure() const;
+    juce::String describeSaveFailure() const;
+
+    // Folder texts end with a separator, as the settings file stores them;
+    // files inside are always joined through juce::File. A path that is not
+    // absolute (it would depend on the host's working directory) or names an
+    // existing file is not a usable folder and counts as absent.
+    static bool isUsableFolderPath (const juce::String& path);
+    static juce::String folderText (const juce::File& folder);
+
     juce::String getExpectedRootTag() const;
     static juce::String getMakerFolderName()    { return "Sonderik"; }
 
@@ -45,6 +55,12 @@ public:
     bool newsfeedDisabled = false;
     bool guiSizeSaved = false;
     bool usingLegacyParameters = false;
+
+    // Set by initialise, loadSettings and saveSettings: a settings file is
+    // there but gave no settings; the last save stored nothing.
+    bool readFailed = false;
+    bool saveFailed = false;
+
     std::vector<SK_CustomSetting> customSettings;
 
 private:

@@ -40,12 +40,61 @@ namespace SK_StateXml
             return std::nullopt;
 
         const auto text = element.getStringAttribute (attributeName).trim();
+
+        // JUCE reads "abc" or "0x7fc00000" as 0: a damaged value would
+        // silence a level instead of being ignored.
+        if (! isDecimalNumber (text))
+            return std::nullopt;
+
         const auto value = text.getDoubleValue();
 
-        if (! std::isfinite (value) || text.containsIgnoreCase ("nan") || text.containsIgnoreCase ("inf"))
+        if (! std::isfinite (value))
             return std::nullopt;
 
         return (float) juce::jlimit (0.0, 1.0, value);
+    }
+
+    bool isDecimalNumber (const juce::String& textIn)
+    {
+        const auto text = textIn.trim();
+        auto p = text.getCharPointer();
+
+        const auto skipDigits = [&p]
+        {
+            int n = 0;
+
+            for (; *p >= '0' && *p <= '9'; ++p)
+                ++n;
+
+            return n;
+        };
+
+        if (*p == '+' || *p == '-')
+            ++p;
+
+        auto digits = skipDigits();
+
+        if (*p == '.')
+        {
+            ++p;
+            digits += skipDigits();
+        }
+
+        if (digits == 0)
+            return false;
+
+        if (*p == 'e' || *p == 'E')
+        {
+            ++p;
+
+            if (*p == '+' || *p == '-')
+                ++p;
+
+            if (skipDigits() == 0)
+                return false;
+        }
+
+        return p.isEmpty();
     }
 
     bool hasStateTag (const juce::XmlElement& element)

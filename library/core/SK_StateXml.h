@@ -18,9 +18,14 @@ namespace SK_StateXml
     void writeParameters (juce::XmlElement& element, const juce::AudioProcessor& processor,
                           const juce::StringArray& skipIDs = {});
 
-    // A normalised value read from outside input: clamped to 0..1; absent or
-    // not a finite number gives nothing.
+    // A normalised value read from outside input: clamped to 0..1; absent,
+    // empty or not wholly a finite decimal number ("abc", "0x7fc00000",
+    // "1.5x", "nan") gives nothing.
     std::optional<float> readNormalised (const juce::XmlElement& element, const juce::String& attributeName);
+
+    // True when the whole text (blanks around it aside) is one decimal number:
+    // optional sign, digits with at most one point, optional exponent.
+    bool isDecimalNumber (const juce::String& text);
 
     bool hasStateTag (const juce::XmlElement& element);
 

@@ -18,7 +18,11 @@ SK_NewsfeedProcessor::~SK_NewsfeedProcessor()
 
 void SK_NewsfeedProcessor::setCacheFolder (const juce::String& folder)
 {
-    cacheFile = folder + "newsfeed.xml";
+    // Joined as a path, so a folder without its trailing separator still gets
+    // the file inside it; a relative folder (the host's working directory)
+    // gets no cache at all.
+    cacheFile = juce::File::isAbsolutePath (folder) ? juce::File (folder).getChildFile ("newsfeed.xml").getFullPathName()
+                                                    : juce::String();
 }
 
 void SK_NewsfeedProcessor::setProductName (const juce::String& tag)
@@ -102,6 +106,9 @@ void SK_NewsfeedProcessor::loadCache()
 
 void SK_NewsfeedProcessor::writeCache (const juce::String& path)
 {
+    if (! juce::File::isAbsolutePath (path))
+        return;
+
     const juce::ScopedLock sl (lock);
     juce::XmlElement root ("NEWSFEED");
 

@@ -24,7 +24,7 @@ public:
     SK_NewsfeedProcessor();
     ~SK_NewsfeedProcessor() override;
 
-    void setCacheFolder (const juce::String& folder);      // ends with a separator
+    void setCacheFolder (const juce::String& folder);      // absolute; the separator at the end is optional
     void setProductName (const juce::String& tag);
     void setServerFile (const juce::File& file)            { serverFile = file; }
     void start();

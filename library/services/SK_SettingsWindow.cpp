@@ -98,7 +98,7 @@ void pathSetting::buttonClicked (juce::Button* button)
         if (safeThis == nullptr || folder == juce::File())
             return;
 
-        safeThis->setPath (folder.getFullPathName() + "/");
+        safeThis->setPath (SK_PluginSettings::folderText (folder));
     });
 }
 
@@ -241,9 +241,7 @@ void SettingsGUI::save()
     settings->guiSizeSaved = before.guiSizeSaved;
     settings->usingLegacyParameters = before.usingLegacyParameters;
 
-    showMessage (SK_Product::name(),
-                 "The settings could not be saved to " + settings->getSettingsFile().getFullPathName()
-                     + ". Please check that the folder exists and is writable.");
+    showMessage (SK_Product::name(), settings->describeSaveFailure());
 }
 
 void SettingsGUI::buttonClicked (juce::Button* button)

@@ -26,11 +26,15 @@ Z9300AudioProcessor::Z9300AudioProcessor()
         p->setValueNotifyingHost (p->getDefaultValue());
 
     settings->initialise();
+    reportSettingsProblems (*settings);
 
     if (settings->findPresetFile ("00 - INIT"))
     {
         setCurrentPresetName (settings->getFoundPresetName());
-        loadPresetFile (settings->getFoundPresetFile());
+
+        if (! loadPresetFile (settings->getFoundPresetFile()))
+            warnOnce ("preset:" + settings->getFoundPresetFile().getFullPathName(),
+                      "The preset \"" + settings->getFoundPresetName() + "\" could not be loaded.");
     }
 
     newsfeedEnabled = ! settings->isNewsfeedDisabled();
@@ -201,9 +205,9 @@ juce::String Z9300AudioProcessor::getCabinetFile (int side) const
     return (side == 0 ? dualCab.cabA : dualCab.cabB).currentImpulseFile;
 }
 
-void Z9300AudioProcessor::loadCabinetFile (int side, const juce::String& path)
+bool Z9300AudioProcessor::loadCabinetFile (int side, const juce::String& path)
 {
-    (side == 0 ? dualCab.cabA : dualCab.cabB).loadImpulseResponse (path);
+    return (side == 0 ? dualCab.cabA : dualCab.cabB).loadImpulseResponse (path);
 }
 
 //==============================================================================

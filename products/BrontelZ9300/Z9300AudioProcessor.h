@@ -73,7 +73,8 @@ public:
     juce::Array<SK_NewsItem> getFetchedNews() const        { return newsfeed.getFetchedNews(); }
 
     bool savePresetFile (const juce::File& file);
-    void loadPresetFile (const juce::File& file);
+    // False when the file is not one of our presets; nothing is applied then.
+    bool loadPresetFile (const juce::File& file);
 
     // Host state carries the window attributes (size, page, dark mode, HQ);
     // preset files never do. The window's save dialog raises savingPresetFile
@@ -86,9 +87,10 @@ public:
     // on Windows or "/" elsewhere) are taken from the impulse-response folder.
     static juce::File resolveCabinetPath (const juce::String& storedPath, const juce::String& impulseFolder);
 
-    // Cabinet side 0 (A) or 1 (B): the impulse file in use, and loading one.
+    // Cabinet side 0 (A) or 1 (B): the impulse file in use, and loading one
+    // (false when it could not be loaded; the previous response stays).
     juce::String getCabinetFile (int side) const;
-    void loadCabinetFile (int side, const juce::String& path);
+    bool loadCabinetFile (int side, const juce::String& path);
 
     SK_NewFloatParameter* getParameterAt (int index) const noexcept  { return params[(size_t) index]; }
     SK_PluginSettings& getSettings() noexcept                        { return *settings; }

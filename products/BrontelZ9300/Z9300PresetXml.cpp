@@ -107,10 +107,16 @@ bool Z9300AudioProcessor::readPresetXml (const juce::XmlElement& element, bool f
     const auto impulseFolder = settings->irFilesPath;
     const auto loadCabinet = [this, &impulseFolder] (int side, const juce::String& storedPath)
     {
+        if (storedPath.isEmpty())
+            return;
+
         const auto file = resolveCabinetPath (storedPath, impulseFolder);
 
-        if (file.existsAsFile())
-            loadCabinetFile (side, file.getFullPathName());
+        if (! file.existsAsFile() || ! loadCabinetFile (side, file.getFullPathName()))
+        {
+            const auto name = file == juce::File() ? storedPath : file.getFullPathName();
+            warnOnce ("impulse:" + name, "The cabinet impulse response " + name + " could not be loaded.");
+        }
     };
 
     if (presetMajorVersion == 1 && presetMinorVersion < 2)
@@ -164,9 +170,11 @@ bool Z9300AudioProcessor::savePresetFile (const juce::File& file)
     return SK_StateXml::writeToFile (element, file);
 }
 
-void Z9300AudioProcessor::loadPresetFile (const juce::File& file)
+bool Z9300AudioProcessor::loadPresetFile (const juce::File& file)
 {
     if (auto xml = SK_GuardedReader::parseXmlFile (file))
         if (SK_StateXml::hasStateTag (*xml))
-            readPresetXml (*xml, false);
+            return readPresetXml (*xml, false);
+
+    return false;
 }

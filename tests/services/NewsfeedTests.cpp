@@ -221,6 +221,45 @@ TEST_F (NewsfeedTest, CacheIsReadIgnoringTagCaseSkippingOtherChildrenAndMissingA
     EXPECT_EQ (run (headReply)->getUnreadCount(), 2);
 }
 
+TEST_F (NewsfeedTest, CacheFolderIsJoinedAsAPathAndARelativeFolderGetsNoCache)
+{
+    // The working directory is a scratch folder, so a cache put there is seen.
+    const auto previous = juce::File::getCurrentWorkingDirectory();
+    const auto cwd = folder.getChildFile ("cwd");
+    cwd.createDirectory();
+    cwd.setAsCurrentWorkingDirectory();
+
+    const auto settings = folder.getChildFile ("Settings");
+    settings.createDirectory();
+
+    struct Row { const char* name; juce::String folderText; juce::File expected; };
+    const Row rows[] = {
+        { "slashed",            settings.getFullPathName() + "/", settings.getChildFile ("newsfeed.xml") },
+        { "unslashed",          settings.getFullPathName(),       settings.getChildFile ("newsfeed.xml") },
+        { "relative",           "Settings/",                      {} },
+        { "relative unslashed", "Settings",                       {} },
+        { "empty",              "",                               {} },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        SK_NewsfeedProcessor p;
+        p.setCacheFolder (row.folderText);
+        EXPECT_EQ (p.cacheFile, row.expected.getFullPathName());
+
+        p.processFetchedNews();
+        p.markAllRead();
+
+        EXPECT_EQ (row.expected.existsAsFile(), row.expected != juce::File());
+        row.expected.deleteFile();
+        EXPECT_EQ (cwd.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+        EXPECT_FALSE (folder.getChildFile ("Settingsnewsfeed.xml").exists());
+    }
+
+    previous.setAsCurrentWorkingDirectory();
+}
+
 TEST_F (NewsfeedTest, UnusableRepliesGiveAnEmptyListAndZeroUnread)
 {
     struct Case { const char* name; int status; const char* body; };

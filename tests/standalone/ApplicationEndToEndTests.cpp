@@ -423,6 +423,94 @@ TEST_P (StandaloneProgram, RunsOnJackQuitsCleanlyAndRestoresItsSettingsOnTheNext
     }
 }
 
+TEST_P (StandaloneProgram, InterruptAndTerminateSignalsQuitThroughTheNormalPathAndSaveTheState)
+{
+    const auto& app = GetParam();
+
+    struct Row { const char* name; int signalNumber; };
+    const Row rows[] = { { "SIGINT (Ctrl-C)", SIGINT }, { "SIGTERM", SIGTERM } };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        settingsFile().deleteFile();
+
+        RunningApp run (app.path, home, log);
+        ASSERT_TRUE (run.isRunning());
+        const auto pid = run.getPid();
+        ASSERT_NE (waitForMainWindow (pid), 0u) << log.loadFileAsString();
+
+        // The feedback question of a muted start is up: the quit dismisses it.
+        EXPECT_TRUE (waitFor ([&] { return shown (pid, "Feedback Loop Prevention") != 0; }, 5000));
+
+        ::kill ((pid_t) pid, row.signalNumber);
+        EXPECT_EQ (run.waitForExit (20000), 0) << log.loadFileAsString();
+
+        auto settings = readSettings();
+        ASSERT_NE (settings, nullptr) << settingsFile().getFullPathName();
+
+        for (auto* key : { "filterState", "audioSetup", "shouldMuteInput", "windowX", "windowY" })
+            EXPECT_TRUE (hasKey (*settings, key)) << key;
+
+        EXPECT_TRUE (valueOf (*settings, "filterState").containsChar ('.'));
+        EXPECT_TRUE (waitFor ([&] { return shown (pid, "Brontel Z9300") == 0; }, 5000));
+    }
+}
+
+TEST_P (StandaloneProgram, ARestoredWindowLargerThanTheScreenOpensWithinIt)
+{
+    const auto& app = GetParam();
+
+    if (app.passThrough)
+        GTEST_SKIP() << "the test product's generic editor has a fixed size";
+
+    const auto screenWidth = DisplayWidth (display, DefaultScreen (display));
+    const auto screenHeight = DisplayHeight (display, DefaultScreen (display));
+
+    if (screenWidth < 1280 || screenHeight < 800)
+        GTEST_SKIP() << "needs a screen of at least 1280 x 800 (xvfb-run -s \"-screen 0 1920x1080x24\")";
+
+    // A state saved with an absurd size, as a damaged file or another machine leaves it.
+    juce::XmlElement state ("Z9300_Preset");
+    state.setAttribute ("presetName", "Wide");
+    state.setAttribute ("majorVersion", 1);
+    state.setAttribute ("minorVersion", 3);
+    state.setAttribute ("CurrentWidth", 4000);
+    state.setAttribute ("CurrentHeight", 2250);
+    juce::MemoryBlock chunk;
+    juce::AudioProcessor::copyXmlToBinary (state, chunk);
+
+    {
+        juce::PropertiesFile props (settingsFile(), juce::PropertiesFile::Options());
+        props.setValue ("filterState", chunk.toBase64Encoding());
+        props.setValue ("shouldMuteInput", false);
+        ASSERT_TRUE (props.save());
+    }
+
+    RunningApp run (app.path, home, log);
+    const auto window = waitForMainWindow (run.getPid());
+    ASSERT_NE (window, 0u) << log.loadFileAsString();
+
+    const juce::Rectangle<int> screen (0, 0, screenWidth, screenHeight);
+    const auto boundsNow = [&]
+    {
+        XWindowAttributes attributes {};
+        const auto w = shown (run.getPid(), "Brontel Z9300");
+
+        if (w == 0 || ! XGetWindowAttributes (display, w, &attributes))
+            return juce::Rectangle<int>();
+
+        const auto at = windowPosition (display, w);
+        return juce::Rectangle<int> (at.x, at.y, attributes.width, attributes.height);
+    };
+
+    // The window is mapped small and then takes its size: wait for it.
+    EXPECT_TRUE (waitFor ([&] { const auto b = boundsNow(); return screen.contains (b) && b.getWidth() > screenWidth / 2; }, 10000))
+        << boundsNow().toString();
+
+    EXPECT_EQ (closeAndWait (run, window), 0) << log.loadFileAsString();
+}
+
 static std::vector<AppUnderTest> appsUnderTest()
 {
     std::vector<AppUnderTest> apps { { SK_STANDALONE_TESTAPP, "JUCEJack", true } };
@@ -433,4 +521,4 @@ static std::vector<AppUnderTest> appsUnderTest()
 }
 
 INSTANTIATE_TEST_SUITE_P (Apps, StandaloneProgram, ::testing::ValuesIn (appsUnderTest()),
-                          [] (const auto& info) { return info.index == 0 ? std::string ("TestProduct") : std::string ("BrontelZ9300"); });
+                          [] (const auto& instance) { return instance.index == 0 ? std::string ("TestProduct") : std::string ("BrontelZ9300"); });

@@ -26,6 +26,7 @@ TEST (StandaloneApplication, SystemQuitDismissesOpenDialogsThenQuitsAndShutdownS
 {
     unsetenv ("JACK_DEFAULT_SERVER");
     sonderik::SK_StandaloneDialogs::defaults().askOkCancel = [] (auto&, auto&, auto) {};
+    sonderik::SK_StandaloneDialogs::defaults().showWarning = [] (auto&, auto&) {};
 
     const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
                           .getChildFile (".config/Brontel Z9300/Brontel Z9300.settings");

@@ -488,6 +488,47 @@ TEST_F (MainWindowOnJack, ClosingWritesTheSettingsAndTheNextStartRestoresThem)
     EXPECT_TRUE (waitForBlocks (3));
 }
 
+TEST_F (MainWindowOnJack, AnAudioDeviceThatCannotBeOpenedIsShownOnceAndTheProgramRunsOn)
+{
+    struct Row { const char* name; const char* deviceName; bool opens; };
+    const Row rows[] = {
+        { "the JACK server's own device", "system",         true },
+        { "a device that is not there",   "No Such Device", false },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        warnings.clear();
+        props->removeValue ("audioSetup");
+
+        juce::AudioDeviceManager::AudioDeviceSetup setup;
+        setup.outputDeviceName = setup.inputDeviceName = row.deviceName;
+        window = std::make_unique<SK_StandaloneFilterWindow> ("Test Window", juce::Colours::darkgrey, props.get(), false,
+                                                              juce::String(), &setup);
+
+        EXPECT_EQ (window->getDeviceManager().getCurrentAudioDevice() != nullptr, row.opens)
+            << window->getPluginHolder()->getAudioDeviceError();
+        EXPECT_NE (window->getAudioProcessor(), nullptr);
+
+        if (row.opens)
+        {
+            EXPECT_TRUE (warnings.empty());
+            EXPECT_TRUE (window->getPluginHolder()->getAudioDeviceError().isEmpty());
+            continue;
+        }
+
+        ASSERT_EQ (warnings.size(), 1u);
+        EXPECT_EQ (warnings[0].title, "Error when trying to open audio device!");
+        EXPECT_FALSE (warnings[0].message.isEmpty());
+        EXPECT_EQ (window->getPluginHolder()->getAudioDeviceError(), warnings[0].message);
+
+        pumpFor (100);
+        EXPECT_EQ (warnings.size(), 1u);
+        window = nullptr;
+    }
+}
+
 TEST (MainWindowHolder, WithoutSettingsNothingIsReadOrWritten)
 {
     unsetenv ("JACK_DEFAULT_SERVER");
@@ -553,4 +594,20 @@ TEST (MainWindowPlacement, StoredPositionsArePulledOntoADisplay)
 
     for (const auto& c : cases)
         EXPECT_EQ (SK_StandaloneFilterWindow::placeWindow (800, 600, c.x, c.y, displays), c.expected) << c.what;
+}
+
+TEST (MainWindowPlacement, SizesLargerThanTheRoomShrinkKeepingTheirProportions)
+{
+    struct Case { int w, h, roomW, roomH; juce::Rectangle<int> expected; const char* what; };
+    const Case cases[] = {
+        { 1280,  748, 1920, 1052, { 1280,  748 }, "fits: unchanged" },
+        { 1920, 1052, 1920, 1052, { 1920, 1052 }, "exactly fits: unchanged" },
+        { 4000, 2278, 1920, 1052, { 1847, 1052 }, "too wide and high: height decides" },
+        { 4000,  500, 1920, 1052, { 1920,  240 }, "too wide: width decides" },
+        { 2560, 1468, 1920, 1080, { 1883, 1080 }, "the size a 4000-pixel state used to give" },
+        {  800,  600,    0,    0, {},             "no room at all" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (SK_StandaloneFilterWindow::fitSize (c.w, c.h, c.roomW, c.roomH), c.expected) << c.what;
 }

@@ -51,7 +51,9 @@ SK_PluginEditor::~SK_PluginEditor()
     {
         settings.savedWidth = getWidth();
         settings.savedHeight = getHeight();
-        settings.saveSettings();
+
+        if (! settings.saveSettings())
+            SK_PluginProcessor::reportSettingsProblems (settings);
     }
 
     setLookAndFeel (nullptr);

@@ -61,17 +61,17 @@ void Z9300CabChannel::setImpulseFolder (const juce::String& folder)
     impulseFolder = folder;
 }
 
-void Z9300CabChannel::loadImpulseResponse (const juce::String& path)
+bool Z9300CabChannel::loadImpulseResponse (const juce::String& path)
 {
     // Relative paths are resolved by the caller against the impulse folder;
     // here they would depend on the working directory, so they load nothing.
     if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
-        return;
+        return false;
 
     if (juce::File (path).getFileExtension() == snkIrExtension)
-        loadSnkIrImpulse (path);
-    else
-        loadWavImpulse (path);
+        return loadSnkIrImpulse (path);
+
+    return loadWavImpulse (path);
 }
 
 bool Z9300CabChannel::loadWavImpulse (const juce::String& path)

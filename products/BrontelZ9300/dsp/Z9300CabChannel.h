@@ -33,8 +33,8 @@ public:
 
     // Reads an impulse file (".snkIR" exactly: Base64 text of an audio file;
     // anything else: an audio file). A path that is empty, missing, not a
-    // file or unreadable changes nothing. Not for the audio thread.
-    void loadImpulseResponse (const juce::String& path);
+    // file or unreadable changes nothing and gives false. Not for the audio thread.
+    bool loadImpulseResponse (const juce::String& path);
     bool loadWavImpulse (const juce::String& path);
     bool loadSnkIrImpulse (const juce::String& path);
 

@@ -218,7 +218,8 @@ SK_Plugin_Window::SK_Plugin_Window (Processor& p)
                     && processor.parameterLocks[(size_t) index]);
         };
 
-        bar->initialise (processor.getSettings().presetsRoot + folder, menuName, &c.pageBackgrounds[(size_t) page]);
+        bar->initialise (juce::File (processor.getSettings().presetsRoot).getChildFile (folder).getFullPathName(),
+                         menuName, &c.pageBackgrounds[(size_t) page]);
         addChildComponent (*bar);
         pageComponents[(size_t) page].add (bar);
         return bar;

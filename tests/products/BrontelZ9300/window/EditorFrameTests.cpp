@@ -131,6 +131,37 @@ TEST_F (Z9300WindowFixture, ClosingWritesTheSizeOnlyWhenSaveGuiSizeIsOn)
     EXPECT_TRUE (reread.guiSizeSaved);
 }
 
+TEST_F (Z9300WindowFixture, ASizeThatCannotBeSavedOnClosingIsReportedOnce)
+{
+    auto& settings = processor->getSettings();
+    const auto file = settings.getSettingsFile();
+    file.deleteFile();
+    ASSERT_TRUE (file.createDirectory());   // a directory where the file belongs
+
+    SK_PluginProcessor::forgetRaisedWarnings();
+    juce::StringArray shown;
+    SK_PluginProcessor::setWarningPresenter ([&] (const juce::String& text) { shown.add (text); });
+
+    settings.guiSizeSaved = true;
+
+    for (int i = 0; i < 2; ++i)
+    {
+        openEditor();
+        editor->setSize (1600, 900);
+        editor.reset();
+    }
+
+    EXPECT_EQ (SK_PluginProcessor::getRaisedWarnings(), juce::StringArray ("settings-save"));
+    EXPECT_TRUE (sktest::pumpUntil ([&] { return shown.size() == 1; }, 2000));
+    sktest::pumpFor (30);
+    EXPECT_EQ (shown.size(), 1);
+    EXPECT_TRUE (file.isDirectory());
+
+    SK_PluginProcessor::setWarningPresenter (nullptr);
+    SK_PluginProcessor::forgetRaisedWarnings();
+    file.deleteRecursively();
+}
+
 TEST_F (Z9300WindowFixture, ADamagedSavedSizeStillOpensAUsableWindow)
 {
     auto& settings = processor->getSettings();
