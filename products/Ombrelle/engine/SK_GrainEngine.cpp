@@ -9,6 +9,24 @@ constexpr float maxFeedback = 0.95f;
 constexpr float minGrainGain = 0.2512f;
 constexpr float maxGrainGain = 3.98f;
 
+// In float, atan and tanh of a large argument round to the bound itself;
+// keep the recirculated term strictly inside (-1, 1).
+float bounded (float v) noexcept
+{
+    constexpr float limit = 0.99999994f;
+    return juce::jlimit (-limit, limit, v);
+}
+
+float stereoFeedback (float grain, float amount) noexcept
+{
+    return bounded (2.0f * std::atan (grain * amount) / pi);
+}
+
+float monoFeedback (float grain, float amount) noexcept
+{
+    return bounded (std::tanh (grain * amount));
+}
+
 float gainFromModulation (float m) noexcept
 {
     const float db = 12.0f * m;
@@ -272,8 +290,8 @@ void SK_GrainEngine::processStereo (float* left, float* right, float blend, int 
         const float l = sanitise (left[i]);
         const float r = sanitise (right[i]);
 
-        const float gl = runChain (0, l, 2.0f * std::atan (lastGrain[0] * feedback) / pi);
-        const float gr = runChain (1, r, 2.0f * std::atan (lastGrain[1] * feedback) / pi);
+        const float gl = runChain (0, l, stereoFeedback (lastGrain[0], feedback));
+        const float gr = runChain (1, r, stereoFeedback (lastGrain[1], feedback));
 
         const auto f = advanceSmoothers (blend);
         left[i] = f.blend * gl * f.gain + (1.0f - f.blend) * l;
@@ -294,7 +312,7 @@ void SK_GrainEngine::processMid (float* left, float* right, float blend, int num
         const float r = sanitise (right[i]);
         const float mid = (l + r) * 0.5f;
 
-        const float grains = runChain (0, mid, std::tanh (lastGrain[0] * feedback));
+        const float grains = runChain (0, mid, monoFeedback (lastGrain[0], feedback));
 
         const auto f = advanceSmoothers (blend);
         left[i] = f.blend * grains * f.gain + (1.0f - f.blend) * l;
@@ -316,7 +334,7 @@ void SK_GrainEngine::processSide (float* left, float* right, float blend, int nu
         const float mid = (l + r) * 0.5f;
         const float side = (l - r) * 0.5f;
 
-        const float grains = runChain (0, side, std::tanh (lastGrain[0] * feedback));
+        const float grains = runChain (0, side, monoFeedback (lastGrain[0], feedback));
 
         const auto f = advanceSmoothers (blend);
         const float s = f.gain * grains;
