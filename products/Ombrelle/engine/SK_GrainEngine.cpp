@@ -1,0 +1,344 @@
+#include "SK_GrainEngine.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr float pi = 3.14159265358979f;
+constexpr float maxFeedback = 0.95f;
+constexpr float minGrainGain = 0.2512f;
+constexpr float maxGrainGain = 3.98f;
+
+// In float, atan and tanh of a large argument round to the bound itself;
+// keep the recirculated term strictly inside (-1, 1).
+float bounded (float v) noexcept
+{
+    constexpr float limit = 0.99999994f;
+    return juce::jlimit (-limit, limit, v);
+}
+
+float stereoFeedback (float grain, float amount) noexcept
+{
+    return bounded (2.0f * std::atan (grain * amount) / pi);
+}
+
+float monoFeedback (float grain, float amount) noexcept
+{
+    return bounded (std::tanh (grain * amount));
+}
+
+float gainFromModulation (float m) noexcept
+{
+    const float db = 12.0f * m;
+    return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f);
+}
+}
+
+SK_GrainEngine::SK_GrainEngine()
+{
+    lfo1.name = "LFO1";
+    lfo2.name = "LFO2";
+    random1.setName ("RND1");
+    random2.setName ("RND2");
+
+    for (auto* lfo : { &lfo1, &lfo2 })
+        lfo->frequency = 0.1f;
+
+    modulation.addSource (lfo1);
+    modulation.addSource (lfo2);
+    modulation.addSource (random1);
+    modulation.addSource (random2);
+
+    setSampleRate (rate);
+    setNumGrains (2);
+}
+
+void SK_GrainEngine::setSampleRate (double fs)
+{
+    if (! (fs > 0.0 && std::isfinite (fs)))
+        return;
+
+    rate = fs;
+
+    for (auto& r : recorders)
+        r.setSampleRate ((float) fs, bufferLengthMs);
+
+    scheduler.setSampleRate (fs);
+
+    for (auto& p : pools)
+        p.setSampleRate (fs);
+
+    for (auto* lfo : { &lfo1, &lfo2 })
+    {
+        lfo->sampleRate = fs;
+        lfo->smoothCoefficient = std::exp (-6.2831855f / (float) fs);
+        lfo->smoothComplement = 1.0f - lfo->smoothCoefficient;
+        lfo->smoothedRandom = 0.0f;
+        // The LFO keeps its frequency in Hz across a rate change.
+        lfo->increment = (float) lfo->tableSize * lfo->frequency / (float) fs;
+    }
+
+    for (auto& f : filters)
+        f.setSampleRate (fs);
+
+    cutoffSmoother.setTime (0.001f, fs);
+    grainGainSmoother.setTime (0.01f, fs);
+    blendSmoother.setTime (0.01f, fs);
+    cutoffSmoother.value = grainGainSmoother.value = blendSmoother.value = 0.0f;
+
+    lastGrain = {};
+    lastFeedbackTerm = {};
+    setGrainTiming (grainSize, distance);
+}
+
+void SK_GrainEngine::setNumGrains (int n) noexcept
+{
+    maxGrains = juce::jlimit (1, SK_GrainPool::maxSlots, n);
+
+    for (auto& p : pools)
+        p.setNumGrains (maxGrains);
+
+    setGrainTiming (grainSize, distance);
+}
+
+void SK_GrainEngine::setGrainTiming (float sizeMs, float newDistance) noexcept
+{
+    if (! (std::isfinite (sizeMs) && std::isfinite (newDistance)))
+        return;
+
+    grainSize = sizeMs;
+    distance = newDistance;
+    scheduler.grainLength = (int) (grainSize * rate / 1000.0);
+    const float d = std::max (0.015f, distance + distanceModulation);
+    scheduler.spacing = (double) ((float) scheduler.grainLength / ((float) maxGrains * d));
+}
+
+void SK_GrainEngine::setFeedbackBase (float base) noexcept
+{
+    if (std::isfinite (base))
+        feedbackBase = base;
+}
+
+void SK_GrainEngine::setGrainVolume (float linearGain) noexcept
+{
+    if (std::isfinite (linearGain))
+        grainVolume = linearGain;
+}
+
+void SK_GrainEngine::setSaturation (float normalised) noexcept
+{
+    if (std::isfinite (normalised))
+        saturation = juce::jlimit (0.0f, 1.0f, normalised);
+}
+
+void SK_GrainEngine::setFreeze (bool on) noexcept
+{
+    freeze = on;
+    scheduler.freeze = on;
+}
+
+void SK_GrainEngine::setPosition (float p) noexcept
+{
+    if (std::isfinite (p))
+        for (auto& pool : pools)
+            pool.setPosition (p);
+}
+
+void SK_GrainEngine::setStretch (float s) noexcept
+{
+    if (std::isfinite (s))
+        for (auto& pool : pools)
+            pool.setStretch (s);
+}
+
+void SK_GrainEngine::setPitch (float steps) noexcept
+{
+    for (auto& pool : pools)
+        pool.setPitch (steps);
+}
+
+void SK_GrainEngine::setScale (int index) noexcept
+{
+    for (auto& pool : pools)
+        pool.setScale (index);
+}
+
+void SK_GrainEngine::setPerGrainStretch (bool on) noexcept
+{
+    for (auto& pool : pools)
+        pool.setPerGrainStretch (on);
+}
+
+void SK_GrainEngine::setFilterType (int t) noexcept
+{
+    for (auto& f : filters)
+        f.setType (t);
+}
+
+void SK_GrainEngine::setFilterFrequency (float hz) noexcept
+{
+    for (auto& f : filters)
+        f.setFrequency (hz);
+}
+
+void SK_GrainEngine::setFilterResonance (float normalised) noexcept
+{
+    const float base = (float) (2.0 * (double) normalised + 0.7071);
+    const float q = base * base * base;
+
+    for (auto& f : filters)
+        f.setQ (q);
+}
+
+void SK_GrainEngine::setLfoFrequency (int k, float hz) noexcept
+{
+    if (! std::isfinite (hz))
+        return;
+
+    auto& lfo = k == 0 ? lfo1 : lfo2;
+    lfo.frequency = hz;
+    lfo.increment = (float) lfo.tableSize * hz / (float) rate;
+}
+
+void SK_GrainEngine::setRandomSeeds (juce::int64 seed) noexcept
+{
+    lfo1.setRandomSeed (seed);
+    lfo2.setRandomSeed (seed + 1);
+    random1.setSeed (seed + 2);
+    random2.setSeed (seed + 3);
+    scheduler.setSeed (seed + 4);
+}
+
+float SK_GrainEngine::getModulationValue (int destination) const noexcept
+{
+    const int i = destination - SK_ModulationMatrix::smear;
+    return i >= 0 && i < numBlockModulations ? modulationValues[(size_t) i] : 0.0f;
+}
+
+void SK_GrainEngine::updateModulation() noexcept
+{
+    using M = SK_ModulationMatrix;
+
+    const float size = modulation.getModulation (M::size);
+    for (auto& p : pools)
+        p.setSizeModulation (size);
+
+    distanceModulation = modulation.getModulation (M::distance);
+    scheduler.distanceModulation = distanceModulation;
+    setGrainTiming (grainSize, distance);
+
+    const float position = modulation.getModulation (M::position);
+    const float stretch = modulation.getModulation (M::stretch);
+    const float pitch = modulation.getModulation (M::pitch);
+
+    for (auto& p : pools)
+    {
+        p.setPositionModulation (position);
+        p.setStretchModulation (stretch);
+        p.setPitchModulation (pitch);
+    }
+
+    feedback = juce::jlimit (0.0f, maxFeedback, feedbackBase + modulation.getModulation (M::feedback));
+    cutoffSmoother.target = modulation.getModulation (M::filterFrequency);
+
+    // Filter resonance and saturation are not modulation targets.
+    for (int d = M::smear; d < M::numDestinations; ++d)
+        modulationValues[(size_t) (d - M::smear)] = modulation.getModulation (d);
+
+    grainGainSmoother.target = gainFromModulation (getModulationValue (M::grainVolume));
+    blendSmoother.target = getModulationValue (M::blend);
+}
+
+void SK_GrainEngine::startOfInterval (int i) noexcept
+{
+    if (i % modulationInterval == 0)
+    {
+        modulation.advance ((float) modulationInterval);
+        updateModulation();
+    }
+}
+
+SK_GrainEngine::Frame SK_GrainEngine::advanceSmoothers (float blend) noexcept
+{
+    const float g = juce::jlimit (minGrainGain, maxGrainGain, grainGainSmoother.tick() * grainVolume);
+    const float m = juce::jlimit (0.0f, 1.0f, blendSmoother.tick() + blend);
+    return { m, g };
+}
+
+float SK_GrainEngine::runChain (int ch, float input, float fb) noexcept
+{
+    const auto c = (size_t) ch;
+    lastFeedbackTerm[c] = fb;
+    const float x = filters[c].process (input, saturation);
+    recorders[c].write (x + fb, freeze);
+    lastGrain[c] = pools[c].process (recorders[c], scheduler, rate);
+    return lastGrain[c];
+}
+
+void SK_GrainEngine::processStereo (float* left, float* right, float blend, int numSamples) noexcept
+{
+    blend = sanitise (blend);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        startOfInterval (i);
+
+        const float c = cutoffSmoother.tick();
+        filters[0].setCutoffModulation (c);
+        filters[1].setCutoffModulation (c);
+
+        const float l = sanitise (left[i]);
+        const float r = sanitise (right[i]);
+
+        const float gl = runChain (0, l, stereoFeedback (lastGrain[0], feedback));
+        const float gr = runChain (1, r, stereoFeedback (lastGrain[1], feedback));
+
+        const auto f = advanceSmoothers (blend);
+        left[i] = f.blend * gl * f.gain + (1.0f - f.blend) * l;
+        right[i] = f.blend * gr * f.gain + (1.0f - f.blend) * r;
+    }
+}
+
+void SK_GrainEngine::processMid (float* left, float* right, float blend, int numSamples) noexcept
+{
+    blend = sanitise (blend);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        startOfInterval (i);
+        filters[0].setCutoffModulation (cutoffSmoother.tick());
+
+        const float l = sanitise (left[i]);
+        const float r = sanitise (right[i]);
+        const float mid = (l + r) * 0.5f;
+
+        const float grains = runChain (0, mid, monoFeedback (lastGrain[0], feedback));
+
+        const auto f = advanceSmoothers (blend);
+        left[i] = f.blend * grains * f.gain + (1.0f - f.blend) * l;
+        right[i] = f.blend * grains * f.gain + (1.0f - f.blend) * r;
+    }
+}
+
+void SK_GrainEngine::processSide (float* left, float* right, float blend, int numSamples) noexcept
+{
+    blend = sanitise (blend);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        startOfInterval (i);
+        filters[0].setCutoffModulation (cutoffSmoother.tick());
+
+        const float l = sanitise (left[i]);
+        const float r = sanitise (right[i]);
+        const float mid = (l + r) * 0.5f;
+        const float side = (l - r) * 0.5f;
+
+        const float grains = runChain (0, side, monoFeedback (lastGrain[0], feedback));
+
+        const auto f = advanceSmoothers (blend);
+        const float s = f.gain * grains;
+        left[i] = f.blend * (mid + s) + (1.0f - f.blend) * l;
+        right[i] = f.blend * (mid - s) + (1.0f - f.blend) * r;
+    }
+}

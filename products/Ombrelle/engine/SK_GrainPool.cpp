@@ -1,0 +1,163 @@
+#include "SK_GrainPool.h"
+
+#include <cmath>
+
+SK_GrainPool::SK_GrainPool()
+{
+    setSampleRate (rate);
+    setNumGrains (1);
+}
+
+void SK_GrainPool::setSampleRate (double fs)
+{
+    if (! (fs > 0.0 && std::isfinite (fs)))
+        return;
+
+    rate = fs;
+    active = 0;
+    const int longest = (int) (fs * SK_GrainScheduler::longestGrainMs / 1000.0) + 1;
+
+    for (auto& v : voices)
+        v.setSampleRate (fs, longest);
+}
+
+void SK_GrainPool::setNumGrains (int n) noexcept
+{
+    slots = juce::jlimit (1, maxSlots, n);
+
+    // Exact values: the table is built off the audio path.
+    for (int k = 1; k <= maxSlots + 1; ++k)
+        gainTable[(size_t) (k - 1)] = (float) (1.0 / std::sqrt ((double) k));
+}
+
+void SK_GrainPool::applyPitch (int steps) noexcept
+{
+    quantisedPitch = scale.quantise (steps);
+    pitchRatio = (float) std::pow (2.0, quantisedPitch / 12.0);
+}
+
+void SK_GrainPool::setPitch (float steps) noexcept
+{
+    if (std::isfinite (steps))
+        applyPitch ((int) juce::jlimit (-1000.0f, 1000.0f, steps));
+}
+
+void SK_GrainPool::setScale (int index) noexcept
+{
+    scale.select (index);
+    scaleIndex = index;
+    applyPitch (scale.getLastStepCount());
+}
+
+void SK_GrainPool::setPitchModulation (float m) noexcept
+{
+    if (! std::isfinite (m))
+        return;
+
+    if (scaleIndex == 0)
+    {
+        pitchModulation = 1.75f * m;
+        pitchModulationRatio = 1.0f;
+        return;
+    }
+
+    // Quantised modulation is a ratio (1 at m = 0) that scales the pitch; the
+    // scale's remembered step count stays that of "Pitch".
+    const float s = 12.0f * m;
+    const float r = std::round (s);
+    const int q = scale.transpose ((int) r);
+    pitchModulation = 0.0f;
+    pitchModulationRatio = std::pow (2.0f, ((float) q + s - r) / 12.0f);
+}
+
+float SK_GrainPool::pitchReadAhead (int n, float p) noexcept
+{
+    return p > 1.0f ? (float) n * (p - 1.0f) + 2.0f : 0.0f;
+}
+
+float SK_GrainPool::process (const SK_GrainRecorder& buffer, const SK_GrainScheduler& scheduler, double) noexcept
+{
+    const int L = buffer.getLength();
+    const int W = buffer.getWriteIndex();
+    const float* data = buffer.getData();
+    const float span = (float) L;
+
+    int len = scheduler.grainLength;
+    if (len >= L)  len = L - 1;
+    if (len <= 0)  len = (int) (rate * 16.0 / 1000.0);
+
+    const float pos = juce::jlimit (-1.0f, 1.0f, position + positionModulation);
+    const int offset = (int) std::floor (std::abs (pos) * span);
+    const bool reverse = position < 0.0f;
+
+    const float v = juce::jlimit (-1.0f, 1.0f, stretch + stretchModulation);
+    float speed = 0.0f;
+
+    if (v >= 0.53f)
+    {
+        speed = v;
+        stretchActive = true;
+    }
+    else if (v > 0.47f)
+    {
+        stretchActive = false;
+        stretchPlayheads.fill (0.0f);
+    }
+    else
+    {
+        speed = v + 0.03f;
+        stretchActive = true;
+    }
+
+    const float target = active > 2 ? gainTable[(size_t) (active - 1)] : 1.0f;
+    outputGain += (target - outputGain) * 0.0005f;
+
+    float out = 0.0f;
+
+    for (int k = slots - 1; k >= 0; --k)
+    {
+        const int j = perGrainStretch ? k : 0;
+        auto& playhead = stretchPlayheads[(size_t) j];
+        playhead += speed;
+        if (playhead >= span || playhead < 0.0f)
+            playhead = SK_GrainVoice::wrapPosition (playhead, span);
+
+        auto& voice = voices[(size_t) k];
+
+        if (voice.active)
+        {
+            out += voice.process (data, L) * outputGain;
+
+            if (voice.age >= voice.length)
+            {
+                voice.reset();
+                --active;
+            }
+        }
+        else if (countdown == 0 && active < scheduler.maxActiveGrains)
+        {
+            int n = len + (int) ((float) (scheduler.maxLength - len) * sizeModulation);
+            n = juce::jlimit (scheduler.minLength, scheduler.maxLength, n);
+            if (n > 0)
+                voice.setLength (n);
+
+            float p = pitchModulation + pitchRatio * pitchModulationRatio;
+            p = p < 0.0625f ? 0.0625f : std::min (16.0f, p);
+
+            float a = stretchActive ? playhead : pitchReadAhead (voice.length, p);
+            if (a >= span)
+                a = SK_GrainVoice::wrapPosition (a, span);
+
+            voice.start (a, offset, p, legacy, W, L, reverse);
+
+            const int gap = (int) juce::jlimit ((double) scheduler.minLength, (double) scheduler.maxLength,
+                                                scheduler.spacing);
+            countdown += gap;
+            ++active;
+            ++grainStarts;
+        }
+    }
+
+    countdown = std::max (0, countdown - 1);
+    return out;
+}

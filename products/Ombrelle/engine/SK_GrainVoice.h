@@ -1,0 +1,91 @@
+#pragma once
+
+#include "SK_SmoothedGain.h"
+#include "SK_WrapIndex.h"
+
+#include <vector>
+
+// One grain: a windowed, linearly interpolated forward reader of a record
+// buffer. The window of n points is min(1, 1 - cos(2 pi k / n)): a raised-
+// cosine rise over the first quarter, 1 over the middle half and the mirrored
+// fall. It is symmetric, so only the rise is tabled; the table is sized once
+// for the longest grain and rebuilt at a start only when the length changes.
+class SK_GrainVoice
+{
+public:
+    static constexpr int idleLength = 10;
+
+    SK_GrainVoice();
+
+    // Sizes the window table for grains of up to longestGrain samples.
+    void setSampleRate (double fs, int longestGrain);
+
+    // Inactive, age 0, read position 0, start offset 0, length 10.
+    void reset() noexcept;
+
+    // Takes n (at most the longest grain) when n > 0 and it differs.
+    void setLength (int n) noexcept;
+
+    // Places the grain: W - A + B with the 1 ms smoothed offsets (legacy: the
+    // whole stretch offset and the start offset unsmoothed), mirrored to
+    // L - position when reverse, wrapped into [0, L).
+    void start (float stretchOffset, int startOffsetSamples, float pitchIncrement, bool legacyMode,
+                int writeIndex, int bufferLength, bool reverse) noexcept;
+
+    inline float process (const float* buffer, int bufferLength) noexcept
+    {
+        const int i = (int) readPosition;
+        const float s0 = buffer[skWrapIndex (i, bufferLength)];
+        const float s1 = buffer[skWrapIndex (i - 1, bufferLength)];
+        const float frac = readPosition - (float) i;
+        const float y = s1 + frac * (s0 - s1);
+
+        const float span = (float) bufferLength;
+        readPosition += increment;
+
+        if (legacy)
+        {
+            if (readPosition > span)
+                readPosition -= span;
+        }
+        else if (readPosition >= span || readPosition < 0.0f)
+        {
+            readPosition = wrapPosition (readPosition, span);
+        }
+
+        const int k = age++;
+        return windowAt (k) * y;
+    }
+
+    // Window value at point k of the current length (0 outside the grain).
+    inline float windowAt (int k) const noexcept
+    {
+        if (k < 0 || k >= length)
+            return 0.0f;
+
+        const int j = 2 * k <= windowPoints ? k : windowPoints - k;
+        return j < riseSize ? rise[(size_t) j] : 1.0f;
+    }
+
+    static float wrapPosition (float position, float span) noexcept;
+
+    int age = 0;
+    bool active = false;
+    bool legacy = false;
+    float readPosition = 0.0f;
+    float increment = 1.0f;
+    int startOffset = 0;
+    int length = idleLength;
+    float step = 4096.0f / (float) idleLength;
+    SK_SmoothedGain stretchSmoother;   // A
+    SK_SmoothedGain offsetSmoother;    // B
+    float stretchOffsetCopy = 0.0f;
+
+private:
+    void buildWindow() noexcept;
+
+    std::vector<float> rise;
+    int riseSize = 0;
+    int windowPoints = 0;   // the length the table was built for
+    int longestLength = 4096;
+};
