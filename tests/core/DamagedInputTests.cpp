@@ -13,6 +13,9 @@
 #include <optional>
 #include <thread>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,6 +80,35 @@ namespace
 
     bool runningAsRoot()   { return geteuid() == 0; }
 
+    // Root ignores permission bits, but not the immutable attribute: with it a
+    // folder refuses new files even to root (where the file system supports it).
+    bool setImmutable (const juce::File& f, bool immutable)
+    {
+        const int fd = ::open (f.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK);
+
+        if (fd < 0)
+            return false;
+
+        int flags = 0;
+        bool ok = ::ioctl (fd, FS_IOC_GETFLAGS, &flags) == 0;
+
+        if (ok)
+        {
+            flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            ok = ::ioctl (fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+
+        ::close (fd);
+        return ok;
+    }
+
+    // A folder no one may write into: permission bits for a user, the immutable
+    // attribute for root.
+    bool makeUnwritable (const juce::File& folder)
+    {
+        return runningAsRoot() ? setImmutable (folder, true) : folder.setReadOnly (true);
+    }
+
     class DamagedSettings : public ::testing::Test
     {
     protected:
@@ -93,6 +125,9 @@ namespace
             sktest::pumpFor (20);
             SK_PluginProcessor::setWarningPresenter (nullptr);
             SK_PluginProcessor::forgetRaisedWarnings();
+
+            if (runningAsRoot())
+                setImmutable (settingsFolder(), false);
 
             for (const auto& f : makerFolder().findChildFiles (juce::File::findFilesAndDirectories, true))
                 f.setReadOnly (false);
@@ -233,8 +268,7 @@ TEST_F (DamagedSettings, FilesThatCannotBeReadOrSavedKeepTheDefaultsAndAreReport
           [&] { return makerFolder().createDirectory().wasOk() && settingsFolder().replaceWithText ("x"); },
           "settings-save", false },
         { "read-only settings folder",
-          [&] { return settingsFolder().createDirectory().wasOk() && settingsFolder().setReadOnly (true)
-                       && ! runningAsRoot(); },
+          [&] { return settingsFolder().createDirectory().wasOk() && makeUnwritable (settingsFolder()); },
           "settings-save", false },
         { "unreadable settings file",
           [&] { writeSettings ("newsfeedDisabled=\"1\"");
@@ -248,8 +282,8 @@ TEST_F (DamagedSettings, FilesThatCannotBeReadOrSavedKeepTheDefaultsAndAreReport
 
         if (! row.damage())
         {
-            // Root writes into read-only folders and reads any file.
-            std::cout << "[ note ] \"" << row.name << "\" cannot be made on this machine (running as root)\n";
+            // Root reads any file; an immutable folder needs file-system support.
+            std::cout << "[ note ] \"" << row.name << "\" cannot be made on this machine\n";
             TearDown();
             SetUp();
             continue;
