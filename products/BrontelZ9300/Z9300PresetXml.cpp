@@ -100,7 +100,7 @@ bool Z9300AudioProcessor::readPresetXml (const juce::XmlElement& element, bool f
                 continue;
         }
 
-        parameter->setValueNotifyingHost (value);
+        setParameterValue (*parameter, value);
     }
 
     const auto impulseFolder = settings->irFilesPath;
@@ -116,7 +116,7 @@ bool Z9300AudioProcessor::readPresetXml (const juce::XmlElement& element, bool f
     {
         // Single-cabinet presets: cabinet B goes off, whatever its lock.
         loadCabinet (0, element.getStringAttribute ("cabFile"));
-        params[CAB2]->setValueNotifyingHost (0.0f);
+        setParameterValue (*params[CAB2], 0.0f);
     }
     else
     {
@@ -163,9 +163,11 @@ bool Z9300AudioProcessor::savePresetFile (const juce::File& file)
     return SK_StateXml::writeToFile (element, file);
 }
 
-void Z9300AudioProcessor::loadPresetFile (const juce::File& file)
+bool Z9300AudioProcessor::loadPresetFile (const juce::File& file)
 {
     if (auto xml = juce::parseXML (file))
         if (SK_StateXml::hasStateTag (*xml))
-            readPresetXml (*xml, false);
+            return readPresetXml (*xml, false);
+
+    return false;
 }
