@@ -142,27 +142,20 @@ void Z9300AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) noexce
 
     processAmpOversampled (juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, (size_t) processed));
 
-    // The reverb runs while the power is on, also with its return at zero:
-    // its tank then holds the recent signal, not a tail from long ago, when
-    // the return is raised.
-    const bool reverbRuns = powerOn;
+    // The reverb always runs, though it is heard only with the power on: its
+    // tank then holds the recent signal, never a tail stored long ago, when
+    // the power comes back or the return is raised.
+    for (int ch = 0; ch < numChannels; ++ch)
+        reverbSend.copyFrom (ch, 0, buffer, ch, 0, n);
 
-    if (reverbRuns)
-    {
-        for (int ch = 0; ch < numChannels; ++ch)
-            reverbSend.copyFrom (ch, 0, buffer, ch, 0, n);
-
-        reverb.process (reverbSend.getWritePointer (0), processed == 2 ? reverbSend.getWritePointer (1) : nullptr, 1.0f, n);
-    }
+    reverb.process (reverbSend.getWritePointer (0), processed == 2 ? reverbSend.getWritePointer (1) : nullptr, 1.0f, n);
 
     if (! twoChannelPath)
     {
         for (int ch = 1; ch < numChannels; ++ch)
         {
             buffer.copyFrom (ch, 0, buffer, 0, 0, n);
-
-            if (reverbRuns)
-                reverbSend.copyFrom (ch, 0, reverbSend, 0, 0, n);
+            reverbSend.copyFrom (ch, 0, reverbSend, 0, 0, n);
         }
     }
 
@@ -184,7 +177,7 @@ void Z9300AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) noexce
             dryDelay[c].write (drySample);
 
             const auto blend = crossfadeLinear (dry, wet, p);
-            out[c][i] = reverbRuns ? blend + r * send[c][i] : blend;
+            out[c][i] = powerOn ? blend + r * send[c][i] : blend;
         }
     }
 

@@ -452,3 +452,41 @@ TEST (Z9300SignalChain, AStageSwitchedOnAgainMatchesOneThatNeverStopped)
             }
         }
 }
+
+// The power switched on after seconds of silence brings no reverb tail kept
+// from when it went off: the tank has died away as it would have.
+TEST (Z9300SignalChain, PowerOnAfterSilenceBringsNoOldReverbTail)
+{
+    for (const bool mono : { false, true })
+    {
+        SCOPED_TRACE (mono ? "mono" : "stereo");
+        auto p = makeProcessor (mono, switchRate, switchBlock);
+        param (*p, GAIN_N)->setValue (0.6f);
+        param (*p, REVERB)->setValue (0.5f);
+
+        juce::AudioBuffer<float> buffer (mono ? 1 : 2, switchBlock);
+        juce::MidiBuffer midi;
+        float lastSecond = 0.0f;
+
+        for (int b = 0; b < 2 * onBlocks + offBlocks; ++b)
+        {
+            if (b == onBlocks)
+                param (*p, POWER)->setValue (0.0f);
+
+            if (b == onBlocks + offBlocks)
+                param (*p, POWER)->setValue (1.0f);
+
+            if (b < onBlocks + 20)
+                z9300test::fillGuitarLike (buffer, switchRate, (juce::int64) b * switchBlock);
+            else
+                buffer.clear();
+
+            p->processBlock (buffer, midi);
+
+            if (b >= onBlocks + offBlocks)
+                lastSecond = juce::jmax (lastSecond, buffer.getMagnitude (0, switchBlock));
+        }
+
+        EXPECT_LT (lastSecond, 1.0e-5f);
+    }
+}
