@@ -297,6 +297,7 @@ TEST_F (HostedZ9300Values, AValueSetBeforeTheFirstBlockIsTheOneThatPlays)
             if (b >= 4)
                 expectPowerOffSound (input, played);
 
+            // Whatever the plug-in reports travels through the message threads.
             sktest::pumpFor (b < 3 ? 30 : 0);
         }
 
