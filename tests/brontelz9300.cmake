@@ -13,4 +13,8 @@ if(TARGET BrontelZ9300_VST3_VST3)
     add_dependencies(sk_z9300_hosted_tests BrontelZ9300_VST3_VST3)
     target_compile_definitions(sk_z9300_hosted_tests PRIVATE
         "SK_Z9300_VST3_BUNDLE=\"${SK_BRONTELZ9300_VST3_BUNDLE}\"")
+    # The hosted tests call the plug-in's VST3 interfaces directly to see every
+    # parameter change it reports to a host.
+    target_include_directories(sk_z9300_hosted_tests SYSTEM PRIVATE
+        "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK")
 endif()

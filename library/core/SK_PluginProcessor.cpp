@@ -11,7 +11,7 @@ SK_PluginProcessor::SK_PluginProcessor (const BusesProperties& buses)
       runningInReason (isRunningInReason())
 {
     positionInfo.resetToDefault();
-    latencyTimer.startTimer (50);
+    hostUpdateTimer.startTimer (50);
 }
 
 void SK_PluginProcessor::applyRequestedLatency()
@@ -20,6 +20,26 @@ void SK_PluginProcessor::applyRequestedLatency()
 
     if (samples != getLatencySamples())
         setLatencySamples (samples);
+}
+
+void SK_PluginProcessor::applyHostUpdates()
+{
+    applyRequestedLatency();
+
+    if (hostRefreshPending.exchange (false, std::memory_order_acq_rel))
+        updateHostDisplay (ChangeDetails().withParameterInfoChanged (true));
+}
+
+void SK_PluginProcessor::setParameterValue (juce::AudioProcessorParameter& parameter, float value)
+{
+    if (! isSettingValuesQuietly())
+    {
+        parameter.setValueNotifyingHost (value);
+        return;
+    }
+
+    parameter.setValue (value);
+    requestHostValueRefresh();
 }
 
 std::unique_ptr<juce::XmlElement> SK_PluginProcessor::parseStateChunk (const void* data, int sizeInBytes)
@@ -51,7 +71,10 @@ void SK_PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     lastHostStateTime.store (juce::Time::getMillisecondCounter());
 
     if (auto xml = parseStateChunk (data, sizeInBytes))
+    {
+        const ScopedQuietValues quiet (*this);
         readPresetXml (*xml, true);
+    }
 }
 
 void SK_PluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

@@ -24,17 +24,53 @@ public:
     // Returns false when the element was not applied (wrong tag).
     virtual bool readPresetXml (const juce::XmlElement& element, bool fromHostState) = 0;
 
+    // Reads the chunk with values set quietly: the host's own state is no edit.
     void setStateInformation (const void* data, int sizeInBytes) override;
     void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlockBypassed;
 
     void updatePlayHeadInfo (juce::AudioPlayHead* head);
 
+    // How a value set by the processor reaches the host. What the user does in
+    // the window is an edit (setValueNotifyingHost, inside its gesture). Values
+    // the processor sets on its own (construction, a host state, a start-up
+    // preset) are no edit: inside a ScopedQuietValues on the calling thread they
+    // are stored without notification, and the host is asked from the message
+    // thread to re-read them. Construction, prepareToPlay, setStateInformation
+    // and the audio thread never notify the host.
+    void setParameterValue (juce::AudioProcessorParameter& parameter, float value);
+
+    class ScopedQuietValues
+    {
+    public:
+        explicit ScopedQuietValues (SK_PluginProcessor& p)
+            : owner (p), previous (p.quietThread.exchange (juce::Thread::getCurrentThreadId())) {}
+        ~ScopedQuietValues()    { owner.quietThread.store (previous); }
+
+    private:
+        SK_PluginProcessor& owner;
+        const juce::Thread::ThreadID previous;
+
+        JUCE_DECLARE_NON_COPYABLE (ScopedQuietValues)
+    };
+
+    bool isSettingValuesQuietly() const noexcept
+    {
+        return quietThread.load() == juce::Thread::getCurrentThreadId();
+    }
+
+    // Safe on any thread: the host display is refreshed (parameter values
+    // flagged as changed) on the message thread's next timer tick.
+    void requestHostValueRefresh() noexcept         { hostRefreshPending.store (true, std::memory_order_release); }
+
     // Safe on the audio thread: JUCE's setLatencySamples tells the host through
     // locked listeners, so the change is stored here and applied by a message-
     // thread timer (or at once by applyRequestedLatency, e.g. from prepareToPlay).
     void requestLatencySamples (int samples) noexcept   { requestedLatency.store (samples, std::memory_order_release); }
     void applyRequestedLatency();
+
+    // What the message-thread timer does: the latency and a pending refresh.
+    void applyHostUpdates();
     juce::uint32 getMillisecondsSinceCreation() const noexcept;
 
     // Shared helpers.
@@ -88,15 +124,17 @@ public:
     double lastTempo = 120.0;
 
 private:
-    struct LatencyTimer : juce::Timer
+    struct HostUpdateTimer : juce::Timer
     {
-        explicit LatencyTimer (SK_PluginProcessor& p) : owner (p) {}
-        void timerCallback() override   { owner.applyRequestedLatency(); }
+        explicit HostUpdateTimer (SK_PluginProcessor& p) : owner (p) {}
+        void timerCallback() override   { owner.applyHostUpdates(); }
         SK_PluginProcessor& owner;
     };
 
     std::atomic<int> requestedLatency { 0 };
-    LatencyTimer latencyTimer { *this };
+    std::atomic<bool> hostRefreshPending { false };
+    std::atomic<juce::Thread::ThreadID> quietThread { nullptr };
+    HostUpdateTimer hostUpdateTimer { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SK_PluginProcessor)
 };

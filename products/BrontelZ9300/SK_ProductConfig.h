@@ -9,4 +9,9 @@ namespace SK_ProductConfig
     inline constexpr const char* stateTagRoot = "Z9300";
     inline constexpr const char* choiceNames  = "Hiss|Mid|Full";
     inline constexpr const char* warningTitle = "Alert";
+
+    // Build identifiers shown in the about window: the product's own and the
+    // library's it was built with.
+    inline constexpr const char* productBuildId = "b0042.201e46c";
+    inline constexpr const char* libraryBuildId = "b0772.3b2e829";
 }

@@ -22,19 +22,26 @@ Z9300AudioProcessor::Z9300AudioProcessor()
     parameterLocks.fill (false);
     firstPreparePending = true;
 
+    // Nobody listens yet, and the host reads these values when it connects.
     for (auto* p : params)
-        p->setValueNotifyingHost (p->getDefaultValue());
+        p->setValue (p->getDefaultValue());
 
     settings->initialise();
     reportSettingsProblems (*settings);
 
     if (settings->findPresetFile ("00 - INIT"))
     {
+        // No user chose it: the values are no edit, the host re-reads them
+        // from the message thread. A file that does not load leaves no name.
+        const ScopedQuietValues quiet (*this);
         setCurrentPresetName (settings->getFoundPresetName());
 
         if (! loadPresetFile (settings->getFoundPresetFile()))
+        {
+            setCurrentPresetName ({});
             warnOnce ("preset:" + settings->getFoundPresetFile().getFullPathName(),
                       "The preset \"" + settings->getFoundPresetName() + "\" could not be loaded.");
+        }
     }
 
     newsfeedEnabled = ! settings->isNewsfeedDisabled();
@@ -101,44 +108,26 @@ void Z9300AudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize
 
     if (firstPreparePending)
     {
+        // The values already stand (host, state or "00 - INIT"); they are
+        // mapped, never sent back: the host's value is the one that plays.
         prepareDsp();
         parametersChanged = true;
         updateParameters();
         reset();
-
-        // The host learns the values as they stand now: those it set itself,
-        // a restored state or "00 - INIT", never a blanket of defaults.
-        if (! runningInReason)
-            sendCurrentValuesToHost();
-
         firstPreparePending = false;
     }
     else if (rateChanged)
     {
-        std::array<float, count> remembered {};
-
-        for (size_t i = 0; i < params.size(); ++i)
-            remembered[i] = params[i]->getValue();
-
         prepareDsp();
         parametersChanged = true;
         updateParameters();
         reset();
-
-        for (size_t i = 0; i < params.size(); ++i)
-            params[i]->setValueNotifyingHost (remembered[i]);
     }
 
     dualCab.prepare (spec);
 
     requestLatencySamples (hqActive ? juce::roundToInt (oversampler->getLatencyInSamples()) : 0);
     applyRequestedLatency();
-}
-
-void Z9300AudioProcessor::sendCurrentValuesToHost()
-{
-    for (auto* p : params)
-        p->setValueNotifyingHost (p->getValue());
 }
 
 void Z9300AudioProcessor::reset()

@@ -73,7 +73,7 @@ public:
     juce::Array<SK_NewsItem> getFetchedNews() const        { return newsfeed.getFetchedNews(); }
 
     bool savePresetFile (const juce::File& file);
-    // False when the file is not one of our presets; nothing is applied then.
+    // False when the file is unreadable or not one of this product's presets.
     bool loadPresetFile (const juce::File& file);
 
     // Host state carries the window attributes (size, page, dark mode, HQ);
@@ -121,7 +121,6 @@ private:
     friend class Z9300ProcessorTestAccess;
 
     void createParameters();
-    void sendCurrentValuesToHost();
 
     // Audio path.
     void updateParameters() noexcept;

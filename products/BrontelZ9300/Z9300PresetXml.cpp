@@ -101,7 +101,7 @@ bool Z9300AudioProcessor::readPresetXml (const juce::XmlElement& element, bool f
                 continue;
         }
 
-        parameter->setValueNotifyingHost (value);
+        setParameterValue (*parameter, value);
     }
 
     const auto impulseFolder = settings->irFilesPath;
@@ -123,7 +123,7 @@ bool Z9300AudioProcessor::readPresetXml (const juce::XmlElement& element, bool f
     {
         // Single-cabinet presets: cabinet B goes off, whatever its lock.
         loadCabinet (0, element.getStringAttribute ("cabFile"));
-        params[CAB2]->setValueNotifyingHost (0.0f);
+        setParameterValue (*params[CAB2], 0.0f);
     }
     else
     {

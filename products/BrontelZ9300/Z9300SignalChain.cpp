@@ -28,12 +28,6 @@ namespace
         return (float) ((std::pow (32.11111, (double) n) - 1.0) * 0.03214286);
     }
 
-    // A smoother that is at zero and stays there for the whole block.
-    bool isSettledOff (const SK_SmoothedGain& smoother) noexcept
-    {
-        return smoother.value == 0.0f && smoother.target == 0.0f;
-    }
-
     void setSmootherRate (SK_SmoothedGain& smoother, double fs) noexcept
     {
         smoother.coefficient = (float) std::exp (-twoPi / (0.01 * fs));
@@ -136,11 +130,10 @@ void Z9300AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) noexce
             for (int i = 0; i < n; ++i)
                 out[c][i] = pedal[c].processSample (out[c][i]);
 
-    // A switched-off equaliser whose fade has ended passes its input exactly;
-    // it is left out rather than run for nothing.
+    // A switched-off equaliser passes its input exactly, but it keeps running:
+    // its filters then hold the recent signal, as they must when it fades in.
     for (int c = 0; c < processed; ++c)
-        if (! isSettledOff (inputEq[c].powerSmoother))
-            inputEq[c].processChannel (buffer, c);
+        inputEq[c].processChannel (buffer, c);
 
     for (int ch = 0; ch < numChannels; ++ch)
         dryCopyB.copyFrom (ch, 0, buffer, ch, 0, n);
@@ -149,26 +142,20 @@ void Z9300AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) noexce
 
     processAmpOversampled (juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, (size_t) processed));
 
-    // With its return at zero for the whole block the reverb would add
-    // nothing; it only runs while it can be heard.
-    const bool reverbHeard = powerOn && ! isSettledOff (reverbReturn);
+    // The reverb always runs, though it is heard only with the power on: its
+    // tank then holds the recent signal, never a tail stored long ago, when
+    // the power comes back or the return is raised.
+    for (int ch = 0; ch < numChannels; ++ch)
+        reverbSend.copyFrom (ch, 0, buffer, ch, 0, n);
 
-    if (reverbHeard)
-    {
-        for (int ch = 0; ch < numChannels; ++ch)
-            reverbSend.copyFrom (ch, 0, buffer, ch, 0, n);
-
-        reverb.process (reverbSend.getWritePointer (0), processed == 2 ? reverbSend.getWritePointer (1) : nullptr, 1.0f, n);
-    }
+    reverb.process (reverbSend.getWritePointer (0), processed == 2 ? reverbSend.getWritePointer (1) : nullptr, 1.0f, n);
 
     if (! twoChannelPath)
     {
         for (int ch = 1; ch < numChannels; ++ch)
         {
             buffer.copyFrom (ch, 0, buffer, 0, 0, n);
-
-            if (reverbHeard)
-                reverbSend.copyFrom (ch, 0, reverbSend, 0, 0, n);
+            reverbSend.copyFrom (ch, 0, reverbSend, 0, 0, n);
         }
     }
 
@@ -190,13 +177,12 @@ void Z9300AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) noexce
             dryDelay[c].write (drySample);
 
             const auto blend = crossfadeLinear (dry, wet, p);
-            out[c][i] = reverbHeard ? blend + r * send[c][i] : blend;
+            out[c][i] = powerOn ? blend + r * send[c][i] : blend;
         }
     }
 
     for (int c = 0; c < processed; ++c)
-        if (! isSettledOff (outputEq[c].powerSmoother))
-            outputEq[c].processChannel (buffer, c);
+        outputEq[c].processChannel (buffer, c);
 
     if (cabinetActive)
         dualCab.process (buffer);

@@ -3,6 +3,9 @@
 #include "MessagePump.h"
 #include "TestProcessor.h"
 
+#include <atomic>
+#include <thread>
+
 namespace
 {
     juce::MemoryBlock chunk (const juce::String& xmlText, int lengthField)
@@ -264,4 +267,73 @@ TEST (ProcessorMembers, LatencyRequestedOnTheAudioThreadReachesTheHostFromTheMes
     p.requestLatencySamples (0);
     p.applyRequestedLatency();
     EXPECT_EQ (p.getLatencySamples(), 0);
+}
+
+namespace
+{
+    // What the host is told, and on which thread the refreshes come.
+    struct HostRecorder : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override   { ++edits; }
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++edits; }
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override   { ++edits; }
+
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            if (details.parameterInfoChanged)
+            {
+                ++refreshes;
+                refreshedOnMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+            }
+        }
+
+        std::atomic<int> edits { 0 }, refreshes { 0 };
+        std::atomic<bool> refreshedOnMessageThread { false };
+    };
+}
+
+// A value the processor sets on its own (a host state) is no edit: it is
+// stored, and the host is asked once, from the message thread, to re-read.
+// Outside a quiet scope the same call is an edit, also while another thread
+// restores quietly.
+TEST (ProcessorMembers, ValuesSetQuietlyAreNoEditAndTheHostRereadsThem)
+{
+    TestProcessor p;
+    HostRecorder host;
+    p.addListener (&host);
+    sktest::pumpFor (100);
+    EXPECT_EQ (host.refreshes.load(), 0);
+
+    const auto state = chunk (validXml, validXml.length() + 1);
+    p.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_FLOAT_EQ (p.drive->getValue(), 0.75f);
+    EXPECT_EQ (host.edits.load(), 0);
+
+    EXPECT_TRUE (sktest::pumpUntil ([&] { return host.refreshes.load() > 0; }, 2000));
+    EXPECT_TRUE (host.refreshedOnMessageThread.load());
+    sktest::pumpFor (150);
+    EXPECT_EQ (host.refreshes.load(), 1);
+    EXPECT_EQ (host.edits.load(), 0);
+
+    std::atomic<bool> holding { false }, release { false };
+    std::thread restorer ([&]
+    {
+        const SK_PluginProcessor::ScopedQuietValues quiet (p);
+        holding = true;
+
+        while (! release)
+            juce::Thread::sleep (1);
+    });
+
+    while (! holding)
+        juce::Thread::sleep (1);
+
+    EXPECT_FALSE (p.isSettingValuesQuietly());
+    p.setParameterValue (*p.drive, 0.3f);
+    release = true;
+    restorer.join();
+
+    EXPECT_EQ (host.edits.load(), 1);
+    EXPECT_FLOAT_EQ (p.drive->getValue(), 0.3f);
+    p.removeListener (&host);
 }

@@ -3,6 +3,7 @@
 
 #include "BinaryData.h"
 #include "SK_Product.h"
+#include "SK_ProductTexts.h"
 #include "SK_Typefaces.h"
 
 using namespace Z9300Window;
@@ -58,7 +59,7 @@ namespace
 
     juce::String aboutVersionText()
     {
-        return versionText + "\r\n(b0042.201e46c)";
+        return versionText + "\r\n(" + SK_ProductTexts::productBuildId() + ")";
     }
 
     juce::String aboutContentText()

@@ -1,5 +1,8 @@
 // Construction, the "00 - INIT" preset, prepareToPlay and the window operations.
 #include "Z9300TestSupport.h"
+#include "MessagePump.h"
+
+#include <map>
 
 using namespace Z9300Parameters;
 using z9300test::param;
@@ -107,7 +110,7 @@ TEST (Z9300Lifecycle, SecondPrepareAtANewRateKeepsEveryValue)
 
 namespace
 {
-    // Records what the host is told.
+    // Records what the host is told: edits, gestures and display refreshes.
     struct HostRecorder : juce::AudioProcessorListener
     {
         void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
@@ -115,37 +118,84 @@ namespace
             told[index] = value;
         }
 
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override  { ++gestures; }
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override    { ++gestures; }
+
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            if (details.parameterInfoChanged)
+                ++refreshes;
+        }
+
+        bool heardAnEdit() const    { return ! told.empty() || gestures != 0; }
 
         std::map<int, float> told;
+        int gestures = 0;
+        int refreshes = 0;
+    };
+
+    struct ScopedRecorder
+    {
+        ScopedRecorder (juce::AudioProcessor& p, HostRecorder& r) : processor (p), recorder (r)  { processor.addListener (&recorder); }
+        ~ScopedRecorder()   { processor.removeListener (&recorder); }
+
+        juce::AudioProcessor& processor;
+        HostRecorder& recorder;
     };
 }
 
-TEST (Z9300Lifecycle, FirstPrepareSendsCurrentValuesNotDefaults)
+// The host's values stand: nothing the processor does on its own (prepare,
+// a rate change, a host state, playing) reaches the host as an edit.
+TEST (Z9300Lifecycle, NoEditReachesTheHostWithoutTheUser)
 {
-    Z9300AudioProcessor processor;
+    Z9300AudioProcessor source;
+    param (source, GAIN_N)->setValue (0.3f);
+    param (source, REVERB)->setValue (0.2f);
+    juce::MemoryBlock chunk;
+    source.getStateInformation (chunk);
 
-    // A host sets values before it plays (no state, no preset).
+    Z9300AudioProcessor processor;
+    HostRecorder host;
+    ScopedRecorder listening (processor, host);
+
+    // A host sets values before it plays.
     param (processor, GAIN_N)->setValue (0.65f);
     param (processor, POWER)->setValue (0.0f);
 
-    HostRecorder host;
-    processor.addListener (&host);
     processor.prepareToPlay (48000.0, 256);
-    processor.removeListener (&host);
-
     EXPECT_FLOAT_EQ (param (processor, GAIN_N)->getValue(), 0.65f);
     EXPECT_FLOAT_EQ (param (processor, POWER)->getValue(), 0.0f);
-    ASSERT_EQ (host.told.size(), (size_t) count);
-    EXPECT_FLOAT_EQ (host.told[GAIN_N], 0.65f);
-    EXPECT_FLOAT_EQ (host.told[POWER], 0.0f);
 
-    // A second prepare at the same rate sends nothing.
-    host.told.clear();
-    processor.addListener (&host);
+    z9300test::settle (processor, 2, 256, 10);
     processor.prepareToPlay (48000.0, 256);
-    processor.removeListener (&host);
-    EXPECT_TRUE (host.told.empty());
+    processor.prepareToPlay (96000.0, 512);
+    z9300test::settle (processor, 2, 512, 10);
+    EXPECT_FLOAT_EQ (param (processor, GAIN_N)->getValue(), 0.65f);
+
+    processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    EXPECT_FLOAT_EQ (param (processor, GAIN_N)->getValue(), 0.3f);
+    EXPECT_FLOAT_EQ (param (processor, REVERB)->getValue(), 0.2f);
+    z9300test::settle (processor, 2, 512, 10);
+
+    EXPECT_FALSE (host.heardAnEdit()) << host.told.size() << " values, " << host.gestures << " gestures";
+}
+
+// What the user loads from the window is an edit the host records.
+TEST (Z9300Lifecycle, APresetTheUserLoadsIsAnEdit)
+{
+    Z9300AudioProcessor source;
+    param (source, GAIN_N)->setValue (0.55f);
+    const auto file = juce::File::createTempFile (".skp");
+    ASSERT_TRUE (source.savePresetFile (file));
+
+    Z9300AudioProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    HostRecorder host;
+    ScopedRecorder listening (processor, host);
+
+    EXPECT_TRUE (processor.loadPresetFile (file));
+    EXPECT_FLOAT_EQ (host.told[GAIN_N], 0.55f);
+    file.deleteFile();
 }
 
 namespace
@@ -155,6 +205,13 @@ namespace
     protected:
         void TearDown() override { z9300test::presetsFolder().deleteRecursively(); }
 
+        static juce::File initPresetFile (const juce::String& subfolder)
+        {
+            const auto file = z9300test::presetsFolder().getChildFile (subfolder).getChildFile ("00 - INIT.skp");
+            file.getParentDirectory().createDirectory();
+            return file;
+        }
+
         static juce::File writeInitPreset (const juce::String& subfolder)
         {
             Z9300AudioProcessor source;
@@ -163,8 +220,7 @@ namespace
             param (source, HQ)->setValue (1.0f);
             source.setCurrentPresetName ("00 - INIT");
 
-            const auto file = z9300test::presetsFolder().getChildFile (subfolder).getChildFile ("00 - INIT.skp");
-            file.getParentDirectory().createDirectory();
+            const auto file = initPresetFile (subfolder);
             EXPECT_TRUE (source.savePresetFile (file));
             return file;
         }
@@ -181,13 +237,45 @@ TEST_F (InitPresetTest, FoundInASubfolderAndAppliedAtConstruction)
     EXPECT_FLOAT_EQ (param (processor, NGBAND)->getValue(), 0.0f);
     EXPECT_EQ (param (processor, HQ)->getValue(), 0.0f);       // HQ never comes from a preset
 
-    // The first prepare tells the host the preset's values.
+    // The host hears no edit; the message thread asks it to re-read the values.
     HostRecorder host;
-    processor.addListener (&host);
+    ScopedRecorder listening (processor, host);
     processor.prepareToPlay (44100.0, 128);
-    processor.removeListener (&host);
-    EXPECT_FLOAT_EQ (host.told[GAIN_N], 0.42f);
+    EXPECT_TRUE (sktest::pumpUntil ([&] { return host.refreshes > 0; }, 2000));
+    EXPECT_FALSE (host.heardAnEdit());
     EXPECT_FLOAT_EQ (param (processor, GAIN_N)->getValue(), 0.42f);
+
+    // Once only.
+    host.refreshes = 0;
+    sktest::pumpFor (200);
+    EXPECT_EQ (host.refreshes, 0);
+}
+
+// A damaged "00 - INIT" is not shown as loaded: the defaults play under no name.
+TEST_F (InitPresetTest, ADamagedInitPresetLeavesTheDefaultsUnnamed)
+{
+    const juce::String damaged[] = {
+        "",                                                     // empty file
+        "this is not a preset",                                 // not XML
+        "<Z9300_Preset presetName=\"00 - INIT\" GainCH1=\"0.4",  // cut short
+        "<Other_Preset presetName=\"00 - INIT\" GainCH1=\"0.4\"/>", // another product's
+        juce::String::repeatedString ("<<&&;\"", 5000),       // noise
+    };
+
+    for (const auto& text : damaged)
+    {
+        SCOPED_TRACE (text.substring (0, 40));
+        ASSERT_TRUE (initPresetFile ("Factory").replaceWithText (text));
+
+        Z9300AudioProcessor processor;
+        EXPECT_EQ (processor.getCurrentPresetName(), "");
+
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ (param (processor, i)->getValue(), param (processor, i)->getDefaultValue()) << table[(size_t) i].id;
+
+        processor.prepareToPlay (48000.0, 256);
+        z9300test::settle (processor, 2, 256, 4);
+    }
 }
 
 TEST_F (InitPresetTest, NotFoundInTheFolderItselfOrMissing)

@@ -339,3 +339,154 @@ TEST (Z9300SignalChain, DrySignalOfThePowerBlend)
             ASSERT_NEAR (buffer.getSample (0, i), c.expectedGain * input.getSample (0, i), 1.0e-5f) << i;
     }
 }
+
+namespace
+{
+    // A stage switched off, played through for seconds, then switched on again.
+    struct SwitchCase
+    {
+        const char* name;
+        int switchParameter;
+        float onValue;
+        std::vector<std::pair<int, float>> setup;        // before the first block
+        std::vector<std::pair<int, float>> whileOff;     // changed while switched off
+        bool silenceWhileOff;                            // the input stops soon after
+    };
+
+    const SwitchCase switchCases[] = {
+        { "reverb, silence while at 0", REVERB, 0.5f, { { GAIN_N, 0.6f } }, {}, true },
+        { "reverb, playing while at 0", REVERB, 0.5f, { { GAIN_N, 0.6f } }, {}, false },
+        { "input equaliser", TEQPOW, 1.0f,
+          { { TEQ1, 1.0f }, { TEQ2, 0.0f }, { TEQ5, 0.9f }, { TEQ10, 0.2f }, { TEQBST, 0.7f } },
+          { { TEQ3, 0.9f } }, false },
+        { "output equaliser", EQFPOW, 1.0f,
+          { { EQF1, 1.0f }, { EQF3, 0.1f }, { EQF5, 0.9f }, { EQFIN, 0.8f } },
+          { { EQFIN, 0.3f }, { EQFOUT, 0.7f } }, false },
+    };
+
+    constexpr double switchRate = 48000.0;
+    constexpr int switchBlock = 256;
+    constexpr int onBlocks = 188;       // about 1 s
+    constexpr int offBlocks = 863;      // about 4.6 s
+
+    // Renders on, off (as `offValue`), on again; `endsOn` false keeps it off.
+    std::vector<float> renderSwitch (const SwitchCase& c, bool mono, float offValue, bool endsOn)
+    {
+        auto p = makeProcessor (mono, switchRate, switchBlock);
+
+        for (const auto& [index, value] : c.setup)
+            param (*p, index)->setValue (value);
+
+        param (*p, c.switchParameter)->setValue (c.onValue);
+
+        const int channels = mono ? 1 : 2;
+        juce::AudioBuffer<float> buffer (channels, switchBlock);
+        juce::MidiBuffer midi;
+        std::vector<float> output;
+        const int silentFrom = onBlocks + 100;
+
+        for (int b = 0; b < 2 * onBlocks + offBlocks; ++b)
+        {
+            if (b == onBlocks)
+            {
+                param (*p, c.switchParameter)->setValue (offValue);
+
+                for (const auto& [index, value] : c.whileOff)
+                    param (*p, index)->setValue (value);
+            }
+
+            if (b == onBlocks + offBlocks && endsOn)
+                param (*p, c.switchParameter)->setValue (c.onValue);
+
+            if (c.silenceWhileOff && b >= silentFrom)
+                buffer.clear();
+            else
+                z9300test::fillGuitarLike (buffer, switchRate, (juce::int64) b * switchBlock);
+
+            p->processBlock (buffer, midi);
+
+            for (int ch = 0; ch < channels; ++ch)
+                output.insert (output.end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + switchBlock);
+        }
+
+        return output;
+    }
+
+    float largestDifference (const std::vector<float>& a, const std::vector<float>& b)
+    {
+        float largest = 0.0f;
+
+        for (size_t i = 0; i < juce::jmin (a.size(), b.size()); ++i)
+            largest = juce::jmax (largest, std::abs (a[i] - b[i]));
+
+        return largest;
+    }
+}
+
+// Switching a stage (reverb return, equaliser) on after seconds off sounds as
+// if it had run all along: the reference is held a hair above 0, so that no
+// work is ever skipped in it.
+TEST (Z9300SignalChain, AStageSwitchedOnAgainMatchesOneThatNeverStopped)
+{
+    for (const auto& c : switchCases)
+        for (const bool mono : { false, true })
+        {
+            SCOPED_TRACE (juce::String (c.name) + (mono ? ", mono" : ", stereo"));
+            const auto switched = renderSwitch (c, mono, 0.0f, true);
+            const auto reference = renderSwitch (c, mono, 1.0e-30f, true);
+
+            EXPECT_LT (largestDifference (switched, reference), 1.0e-6f);     // -120 dB
+
+            if (c.silenceWhileOff)
+            {
+                // After seconds of silence the tail has died away: raising the
+                // return brings back nothing from before.
+                const auto lastOn = (size_t) (onBlocks * switchBlock * (mono ? 1 : 2));
+                const std::vector<float> end (switched.end() - (std::ptrdiff_t) lastOn, switched.end());
+                EXPECT_LT (largestDifference (end, std::vector<float> (lastOn, 0.0f)), 1.0e-5f);
+            }
+            else
+            {
+                // The switched stage is heard at the end, or the test shows nothing.
+                EXPECT_GT (largestDifference (switched, renderSwitch (c, mono, 0.0f, false)), 1.0e-3f);
+            }
+        }
+}
+
+// The power switched on after seconds of silence brings no reverb tail kept
+// from when it went off: the tank has died away as it would have.
+TEST (Z9300SignalChain, PowerOnAfterSilenceBringsNoOldReverbTail)
+{
+    for (const bool mono : { false, true })
+    {
+        SCOPED_TRACE (mono ? "mono" : "stereo");
+        auto p = makeProcessor (mono, switchRate, switchBlock);
+        param (*p, GAIN_N)->setValue (0.6f);
+        param (*p, REVERB)->setValue (0.5f);
+
+        juce::AudioBuffer<float> buffer (mono ? 1 : 2, switchBlock);
+        juce::MidiBuffer midi;
+        float lastSecond = 0.0f;
+
+        for (int b = 0; b < 2 * onBlocks + offBlocks; ++b)
+        {
+            if (b == onBlocks)
+                param (*p, POWER)->setValue (0.0f);
+
+            if (b == onBlocks + offBlocks)
+                param (*p, POWER)->setValue (1.0f);
+
+            if (b < onBlocks + 20)
+                z9300test::fillGuitarLike (buffer, switchRate, (juce::int64) b * switchBlock);
+            else
+                buffer.clear();
+
+            p->processBlock (buffer, midi);
+
+            if (b >= onBlocks + offBlocks)
+                lastSecond = juce::jmax (lastSecond, buffer.getMagnitude (0, switchBlock));
+        }
+
+        EXPECT_LT (lastSecond, 1.0e-5f);
+    }
+}

@@ -32,7 +32,7 @@ public:
 
         for (auto* p : getParameters())
             if (auto v = SK_StateXml::readNormalised (element, SK_StateXml::attributeNameFor (*p)))
-                p->setValue (*v);
+                setParameterValue (*p, *v);
 
         return true;
     }

@@ -56,8 +56,7 @@ namespace
         }
 
         // The latency the host reads when it restarts the plug-in, as it does
-        // after a latency change (without an editor JUCE's Linux wrapper has no
-        // message thread to announce the change by itself).
+        // after a latency change.
         static int latencyAfterRestart (juce::AudioPluginInstance& instance, double rate, int block)
         {
             instance.releaseResources();
@@ -78,9 +77,7 @@ namespace
                 }
         }
 
-        // Prepares and runs two silent blocks, as a host does when it starts:
-        // the plug-in's own first notifications reach the host before the test
-        // moves any parameter.
+        // Prepares and runs two silent blocks, as a host does when it starts.
         static void startPlaying (juce::AudioPluginInstance& instance, double rate, int block)
         {
             instance.prepareToPlay (rate, block);

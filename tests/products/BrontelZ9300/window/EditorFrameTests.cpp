@@ -187,3 +187,12 @@ TEST_F (Z9300WindowFixture, ProcessorCreatesTheProductEditor)
     EXPECT_EQ (created->getWidth(), 960);
     processor->editorBeingDeleted (created.get());
 }
+
+TEST_F (Z9300WindowFixture, AboutWindowShowsTheProductsBuildIds)
+{
+    openEditor();
+    ASSERT_NE (window().aboutComponent, nullptr);
+
+    EXPECT_EQ (window().aboutComponent->panel.versionLabel.getText(),
+               "v1.3\r\n(b0042.201e46c)\r\nFramework version: b0772.3b2e829");
+}
