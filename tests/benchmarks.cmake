@@ -9,6 +9,8 @@ if(benchmark_FOUND)
     target_link_libraries(sk_dsp_benchmark PRIVATE sk_dsp sk_test_juce benchmark::benchmark)
     # Product stages built on the kit (Z9300StageBenchmarks.cpp).
     target_link_libraries(sk_dsp_benchmark PRIVATE product_BrontelZ9300_dsp)
+    # Ulmaroom engines (UlmaroomEngineBenchmarks.cpp).
+    target_link_libraries(sk_dsp_benchmark PRIVATE product_Ulmaroom_engines)
 else()
     message(STATUS "Google Benchmark not found: sk_dsp_benchmark is not built")
 endif()
