@@ -29,7 +29,6 @@ TEST (StereoDiffuser, AmountZeroLeavesTheSignalButFeedsTheBuffers)
 
 TEST (StereoDiffuser, AmountAboveOneActsAsOne)
 {
-    struct Case { float amount; };
     const auto inL = noise (4096, 3), inR = noise (4096, 4);
 
     SK_StereoDiffuser reference;

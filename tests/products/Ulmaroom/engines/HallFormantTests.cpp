@@ -77,7 +77,6 @@ TEST (HallReverb, TimeZeroGivesOnePassThroughEachSegment)
 
 TEST (HallReverb, UnityLoopGainDecaysOnlyThroughTheBandLimit)
 {
-    struct Case { float tone; };
     double drops[2] {};
     int n = 0;
 
