@@ -61,26 +61,47 @@ void Z9300DualCab::processSlice (juce::AudioBuffer<float>& buffer, int start, in
         sideB.copyFrom (c, 0, buffer, c, start, length);
     }
 
-    cabA.processBuffer (sideA);
-    cabB.processBuffer (sideB);
+    cabA.convolveChannels (sideA.getArrayOfWritePointers(), numChannels, length);
+    cabB.convolveChannels (sideB.getArrayOfWritePointers(), numChannels, length);
 
     constexpr double halfPi = 1.5707963267948966;
 
+    // Both sides' voicing chains and the blend in one pass: the four filter
+    // chains are independent, so they run side by side.
+    float gainA[2], gainB[2];
+    bool settled[2];
+    double fadeA[2], fadeB[2];
+
     for (int c = 0; c < numChannels; ++c)
     {
-        const auto* a = sideA.getReadPointer (c);
-        const auto* b = sideB.getReadPointer (c);
-        auto* out = buffer.getWritePointer (c, start);
-        const float gainA = panGains[c][0] * volume[0];
-        const float gainB = panGains[c][1] * volume[1];
-        auto& blend = blendSmoother[c];
+        gainA[c] = panGains[c][0] * volume[0];
+        gainB[c] = panGains[c][1] * volume[1];
 
-        for (int i = 0; i < length; ++i)
+        // A smoother whose next value equals its value stays there: the
+        // cross-fade gains are then the same for the whole slice.
+        auto probe = blendSmoother[c];
+        settled[c] = probe.tick() == blendSmoother[c].value;
+        const double e = blendSmoother[c].value;
+        fadeA[c] = std::sin ((1.0 - e) * halfPi);
+        fadeB[c] = std::sin (e * halfPi);
+    }
+
+    for (int i = 0; i < length; ++i)
+    {
+        for (int c = 0; c < numChannels; ++c)
         {
-            const float e = blend.tick();
-            const double mixed = std::sin ((1.0 - e) * halfPi) * (a[i] * gainA)
-                               + std::sin (e * halfPi) * (b[i] * gainB);
-            out[i] = skFiniteOrZero ((float) mixed);
+            const float a = cabA.voiceSample (c, sideA.getReadPointer (c)[i]);
+            const float b = cabB.voiceSample (c, sideB.getReadPointer (c)[i]);
+
+            if (! settled[c])
+            {
+                const double e = blendSmoother[c].tick();
+                fadeA[c] = std::sin ((1.0 - e) * halfPi);
+                fadeB[c] = std::sin (e * halfPi);
+            }
+
+            const double mixed = fadeA[c] * (a * gainA[c]) + fadeB[c] * (b * gainB[c]);
+            buffer.getWritePointer (c, start)[i] = skFiniteOrZero ((float) mixed);
         }
     }
 }
