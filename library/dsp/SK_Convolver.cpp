@@ -1,4 +1,5 @@
 #include "SK_Convolver.h"
+#include "SK_SimdClones.h"
 
 #include <fftw3.h>
 
@@ -10,13 +11,6 @@
 #include <utility>
 #include <vector>
 
-// The multiply-accumulate loops are built twice and picked at load time:
-// AVX2 with FMA where the CPU has it, the baseline otherwise.
-#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__)
- #define SK_CONVOLVER_CLONES __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
-#else
- #define SK_CONVOLVER_CLONES
-#endif
 
 namespace
 {
@@ -91,7 +85,7 @@ inline void firGroup (const float* __restrict taps, const float* __restrict x, f
 }
 
 // count is rounded up to whole groups of 8: x must be readable that far.
-SK_CONVOLVER_CLONES
+SK_SIMD_CLONES
 void directFir (const float* __restrict taps, const float* __restrict x, float* __restrict out, int count, int n) noexcept
 {
     int o = 0;
@@ -102,7 +96,7 @@ void directFir (const float* __restrict taps, const float* __restrict x, float* 
 }
 
 // acc += a * b on split complex rows.
-SK_CONVOLVER_CLONES
+SK_SIMD_CLONES
 void complexMultiplyAdd (float* __restrict accRe, float* __restrict accIm,
                          const float* __restrict aRe, const float* __restrict aIm,
                          const float* __restrict bRe, const float* __restrict bIm, int n) noexcept
@@ -115,7 +109,7 @@ void complexMultiplyAdd (float* __restrict accRe, float* __restrict accIm,
 }
 
 // The same for two rows at once: the accumulator is read and written once.
-SK_CONVOLVER_CLONES
+SK_SIMD_CLONES
 void complexMultiplyAdd2 (float* __restrict accRe, float* __restrict accIm,
                           const float* __restrict aRe, const float* __restrict aIm,
                           const float* __restrict bRe, const float* __restrict bIm,

@@ -455,3 +455,61 @@ TEST (DualCab, SidePowerOffSilencesAndBadInputStaysFinite)
     EXPECT_GT (rms (b, 0), 0.05);
     EXPECT_GT (rms (b, 1), 0.05);
 }
+
+TEST (DualCab, StereoChainsRunTogetherSoundAsEachChainAlone)
+{
+    // Both sides voiced differently, blend and pan moving: the stereo pass
+    // runs the four chains side by side, the reference one chain at a time.
+    const auto wavA = writeWav ("lanes-a.wav", 44100.0, 6000);
+    const auto wavB = writeWav ("lanes-b.wav", 48000.0, 9000);
+
+    const auto setUp = [&] (DualCabFixture& f)
+    {
+        f.cab.cabA.loadImpulseResponse (wavA.getFullPathName());
+        f.cab.cabB.loadImpulseResponse (wavB.getFullPathName());
+        for (int c = 0; c < 2; ++c)
+        {
+            f.cab.cabA.resonance[c].setParameters (SK_SvfFilter::bell, 120.0, 0.79, 9.0);
+            f.cab.cabB.air[c].setParameters (SK_SvfFilter::highShelf, 3000.0 + 500.0 * c, 0.71, -6.0);
+            f.cab.cabB.delay[c].setParameters (SK_SvfFilter::allpass, 2000.0, 0.7071, 0.0);
+            f.cab.cabA.highPass[c].setCutoff (80.0f);
+            f.cab.cabB.lowPass[c].setCutoff (5000.0f);
+            f.cab.blendSmoother[c].target = 0.3f;
+        }
+        f.cab.panGains[0][1] = 0.3f;
+        f.cab.volume[1] = 0.7f;
+    };
+
+    DualCabFixture lanes, reference;
+    setUp (lanes);
+    setUp (reference);
+
+    constexpr double halfPi = 1.5707963267948966;
+    juce::AudioBuffer<float> block (2, DualCabFixture::block), sideA (2, DualCabFixture::block), sideB (2, DualCabFixture::block);
+    double signal = 0.0, error = 0.0;
+
+    for (int k = 0; k < 80; ++k)
+    {
+        fillSine (block, k * DualCabFixture::block, 220.0 + 3.0 * k, DualCabFixture::fs);
+        sideA.makeCopyOf (block, true);
+        sideB.makeCopyOf (block, true);
+
+        lanes.cab.process (block);
+
+        auto& r = reference.cab;
+        r.cabA.processBuffer (sideA);
+        r.cabB.processBuffer (sideB);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < DualCabFixture::block; ++i)
+            {
+                const double e = r.blendSmoother[c].tick();
+                const double expected = std::sin ((1.0 - e) * halfPi) * (sideA.getSample (c, i) * (r.panGains[c][0] * r.volume[0]))
+                                      + std::sin (e * halfPi) * (sideB.getSample (c, i) * (r.panGains[c][1] * r.volume[1]));
+                signal += expected * expected;
+                error += (expected - block.getSample (c, i)) * (expected - block.getSample (c, i));
+            }
+    }
+
+    ASSERT_GT (signal, 1.0);
+    EXPECT_LT (10.0 * std::log10 (error / signal + 1.0e-300), -120.0);
+}
