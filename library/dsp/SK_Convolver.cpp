@@ -21,7 +21,7 @@ namespace
 // best (tools/dsp_benchmark).
 constexpr int headSize = 128;
 constexpr int levelGrowth = 16;
-constexpr int largestBlock = 8192;
+constexpr int largestBlock = 2048;
 
 // Spectrum rows are padded to whole cache lines, so every row starts aligned.
 constexpr int rowAlignment = 16;
@@ -572,6 +572,8 @@ void SK_Convolver::process (float* const* channels, int numChannels, int numSamp
 {
     if (! prepared || numChannels <= 0 || numSamples <= 0)
         return;
+
+    const juce::ScopedNoDenormals noDenormals;
 
     // An engine parked because every retire slot was taken leaves first.
     if (! fading && previous != nullptr && retire (previous))
