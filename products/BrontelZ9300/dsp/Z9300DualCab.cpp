@@ -104,8 +104,12 @@ SK_LANE_INLINE void onePoleLanes (OnePoleLanes& f, Singles& x, bool highPass) no
 }
 
 SK_SIMD_CLONES
-void voiceLanes (VoicingLanes& v, float* const* lanes, int numSamples) noexcept
+void voiceLanes (VoicingLanes& state, float* const* lanes, int numSamples) noexcept
 {
+    // A local copy that nothing else can reach stays in registers; the
+    // audio buffers written below could otherwise alias the states.
+    VoicingLanes v = state;
+
     for (int i = 0; i < numSamples; ++i)
     {
         Singles x = { lanes[0][i], lanes[1][i], lanes[2][i], lanes[3][i] };
@@ -126,6 +130,8 @@ void voiceLanes (VoicingLanes& v, float* const* lanes, int numSamples) noexcept
         for (int l = 0; l < numLanes; ++l)
             lanes[l][i] = y[l];
     }
+
+    state = v;
 }
 }
 
