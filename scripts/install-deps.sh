@@ -9,6 +9,7 @@ packages=(
     libasound2-dev libjack-jackd2-dev jackd2
     libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev
     libgtest-dev libbenchmark-dev
+    libfftw3-dev
     fonts-paratype fonts-font-awesome
     xvfb xauth python3
 )
