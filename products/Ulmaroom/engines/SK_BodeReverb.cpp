@@ -147,32 +147,6 @@ void SK_BodeReverb::setShiftFrequency (float hz) noexcept
     }
 }
 
-void SK_BodeReverb::setBandMix (float x) noexcept
-{
-    bandMix = x;
-    updateShiftPassCap();
-}
-
-void SK_BodeReverb::setShiftAmount (float x) noexcept
-{
-    shiftAmount = x;
-    updateShiftPassCap();
-}
-
-void SK_BodeReverb::updateShiftPassCap() noexcept
-{
-    // Each pass adds a * h to the line, h the blend of the sidebands: m of one
-    // and all of the other. Both sit at other frequencies than the line, so the
-    // pass gains 1 + a^2 (1 + m^2) in energy. Under Freeze (gain 1) or at the
-    // longest times that outgrows every loss and the tail climbs without end;
-    // the pass gain is held where the shifted copies just replace what the
-    // pass keeps, which changes nothing at ordinary decay times.
-    const float a = 0.5f * shiftAmount;
-    const float m = bandMix < 0.5f ? 2.0f * bandMix : 2.0f - 2.0f * bandMix;
-    const float energyGain = 1.0f + a * a * (1.0f + m * m);
-    shiftPassCap = energyGain > 1.0f ? 1.0f / std::sqrt (energyGain) : 1.0f;
-}
-
 void SK_BodeReverb::setFreeze (bool on) noexcept
 {
     const float t = on ? 1.0f : 0.0f;
@@ -219,11 +193,7 @@ void SK_BodeReverb::processSample (float* left, float* right, float wet, int ind
 
     for (size_t i = 0; i < (size_t) numLines; ++i)
     {
-        float gain = frozen ? 1.0f : lineGain[i];
-        if (shifting && shifters[i].enabled)
-            gain = std::min (gain, shiftPassCap);
-
-        lineValue[i] = gain * lineFeedback[i] + x;
+        lineValue[i] = (frozen ? 1.0f : lineGain[i]) * lineFeedback[i] + x;
         mixer.values[i] = lineValue[i];
     }
 
@@ -249,12 +219,10 @@ void SK_BodeReverb::processSample (float* left, float* right, float wet, int ind
             sh.processSample (v);
             const float h = B < 0.5f ? 2.0f * B * sh.differenceOut + sh.sumOut
                                      : (2.0f - 2.0f * B) * sh.sumOut + sh.differenceOut;
-            v = v + 0.5f * shiftAmount * h;
+            v = holdBelowCeiling (v + 0.5f * shiftAmount * h);
         }
 
-        // A shift barely off zero keeps the copies in phase with the line for
-        // seconds, beyond what the pass cap covers; hold such a swell softly.
-        lineFeedback[i] = holdBelowCeiling (v);
+        lineFeedback[i] = v;
     }
 
     const double outL = (double) lineValue[0] + lineValue[2] + lineValue[4] + lineValue[6];

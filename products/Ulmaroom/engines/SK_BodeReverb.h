@@ -22,7 +22,11 @@ public:
     static constexpr std::array<float, numLines> lineSeconds {{ 0.053f, 0.059f, 0.071f, 0.083f, 0.089f, 0.101f, 0.107f, 0.113f }};
     static constexpr std::array<float, numLines> lfoPeriodSeconds {{ 1.5f, 1.6f, 1.8f, 2.1f, 2.3f, 3.3f, 5.5f, 8.2f }};
 
-    // Level of a line value above which the loop is softly held (at most twice it).
+    // Every pass adds the shifted copies (0.17 of each sideband chosen) on top
+    // of what the line keeps, and they land on other frequencies than the
+    // line, so under Freeze (gain 1, no damping) or at the longest times the
+    // tail climbs without end. A line value above loopCeiling is eased
+    // towards twice it: ordinary levels pass untouched, a runaway is held.
     static constexpr float loopCeiling = 1.0f;
 
     SK_BodeReverb();
@@ -36,8 +40,8 @@ public:
     void setModulationFromDiffusion (float x) noexcept;
     void setTone (float hz) noexcept;
     void setShiftFrequency (float hz) noexcept;
-    void setBandMix (float x) noexcept;
-    void setShiftAmount (float x) noexcept;
+    void setBandMix (float x) noexcept { bandMix = x; }
+    void setShiftAmount (float x) noexcept { shiftAmount = x; }
     void setInputGain (float x) noexcept { inputGain = x; }
     void setFreeze (bool on) noexcept;
     void setRandomSeed (juce::int64 seed);
@@ -54,8 +58,6 @@ public:
     float modDepth = 0.1f;
     float inputGain = 1.0f;
     float decayTime = 1.0f;
-    // Highest gain a pass may have while the shifters add their energy.
-    float shiftPassCap = 1.0f;
     SK_HadamardMixer mixer;
     std::array<SK_DelayLine, numLines> lines;
     SK_SaturatingOnePole lowCut;
@@ -65,7 +67,5 @@ public:
     std::array<SK_FrequencyShifter, numLines> shifters;
 
 private:
-    void updateShiftPassCap() noexcept;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SK_BodeReverb)
 };
