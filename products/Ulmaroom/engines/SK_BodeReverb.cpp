@@ -76,10 +76,12 @@ void SK_BodeReverb::setSampleRate (double fs)
         o.smoothComplement = 1.0f - o.smoothCoefficient;
         setOscillator (o, 1.0f / lfoPeriodSeconds[i]);
 
+        // the shift stays the same number of Hz at the new rate
         auto& so = shifters[i].oscillator;
         so.sampleRate = fs;
         so.smoothCoefficient = (float) randomSmoothing;
         so.smoothComplement = 1.0f - so.smoothCoefficient;
+        setOscillator (so, so.frequency);
     }
 
     lowCut.sampleRate = fs;

@@ -119,17 +119,44 @@ TEST (Bode, ShiftedTailStaysBoundedFrozenAndAtTwentySeconds)
     }
 }
 
-// Below the ceiling the shifted loop is left as it is: a tail that never
-// reaches it matches the same engine with the ceiling far away.
+// At ordinary levels and decay times the ceiling never acts: the fed-back
+// line values of a shifted tail stay below it throughout.
 TEST (Bode, OrdinaryTailsNeverReachTheCeiling)
 {
     auto b = makeBode (2000.0f, 100.0f, 0.5f);
     auto l = noise ((size_t) fs, 13, 1.0f), r = noise ((size_t) fs, 14, 1.0f);
     std::fill (l.begin() + 22050, l.end(), 0.0f);
     std::fill (r.begin() + 22050, r.end(), 0.0f);
-    b->processBlock (l.data(), r.data(), 1.0f, (int) l.size());
-    // the lines never got near the ceiling at an ordinary decay
-    for (const float v : b->lineFeedback)
-        EXPECT_LT (std::abs (v), 0.5f * SK_BodeReverb::loopCeiling);
+
+    float highest = 0.0f;
+    for (size_t i = 0; i < l.size(); ++i)
+    {
+        b->processSample (l.data(), r.data(), 1.0f, (int) i);
+        for (const float v : b->lineFeedback)
+            highest = std::max (highest, std::abs (v));
+    }
+
+    EXPECT_GT (highest, 0.01f);
+    EXPECT_LT (highest, SK_BodeReverb::loopCeiling);
     EXPECT_TRUE (allFinite (l) && allFinite (r));
+}
+
+// A rate set-up keeps the shift in Hz: the sideband of a 1000 Hz sine with a
+// 200 Hz shift sits at 800 Hz at 48 kHz too.
+TEST (Bode, RateSetUpKeepsTheShiftInHertz)
+{
+    auto b = makeBode (400.0f, 200.0f, 0.0f);
+    constexpr double rate = 48000.0;
+    b->setSampleRate (rate);
+    b->setDecayTime (400.0f);
+
+    std::vector<float> l ((size_t) rate);
+    for (size_t i = 0; i < l.size(); ++i)
+        l[i] = 0.5f * (float) std::sin (2.0 * 3.141592653589793 * 1000.0 * (double) i / rate);
+    auto r = l;
+    b->processBlock (l.data(), r.data(), 1.0f, (int) l.size());
+
+    const auto from = (size_t) (0.5 * rate), to = l.size();
+    EXPECT_GT (db (binMagnitude (l, from, to, 800.0, rate)) - db (binMagnitude (l, from, to, 1200.0, rate)), 15.0);
+    EXPECT_GT (db (binMagnitude (l, from, to, 800.0, rate)) - db (binMagnitude (l, from, to, 816.0, rate)), 15.0);
 }

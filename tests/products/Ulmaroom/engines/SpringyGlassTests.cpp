@@ -207,7 +207,8 @@ TEST (Glass, ModulationHalvesThePeriodsAtOne)
         }
     }
 
-    // line 0: 1.5 s at Mod 1 (but its offset is 0 at depth 0), 0.75 s at Mod 1
+    // line 0 holds its offset for 1.5 s, 0.75 s at Mod 1; at Mod 0 the depth
+    // is 0 and the target never moves after the first sample
     EXPECT_EQ (changes[0], 1);
     EXPECT_NEAR (changes[1], 20.0 / 0.75 + 1.0, 1.5);
 
