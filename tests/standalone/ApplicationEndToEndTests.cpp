@@ -433,4 +433,4 @@ static std::vector<AppUnderTest> appsUnderTest()
 }
 
 INSTANTIATE_TEST_SUITE_P (Apps, StandaloneProgram, ::testing::ValuesIn (appsUnderTest()),
-                          [] (const auto& info) { return info.index == 0 ? std::string ("TestProduct") : std::string ("BrontelZ9300"); });
+                          [] (const auto& instance) { return instance.index == 0 ? std::string ("TestProduct") : std::string ("BrontelZ9300"); });
