@@ -162,6 +162,8 @@ namespace peer
         juce::MidiBuffer midi;
         int blockSize = 0;
         int position = 0;
+        double sumOfSquares = 0.0;
+        juce::int64 samplesMeasured = 0;
 
         bool load (juce::AudioPluginFormatManager& manager, const juce::PluginDescription& d, int block, juce::String& error)
         {
@@ -217,6 +219,30 @@ namespace peer
             benchmark::DoNotOptimize (buffer.getReadPointer (0)[blockSize - 1]);
             const auto cpu = threadSeconds() - start;
             return (double) blocks * blockSize / sampleRate / std::max (cpu, 1.0e-9);
+        }
+
+        // Output level over a few seconds, outside the timed runs: shows that
+        // the plug-in really produced sound.
+        double outputLevelDb()
+        {
+            sumOfSquares = 0.0;
+            samplesMeasured = 0;
+
+            for (int i = 0; i < (int) (2.0 * sampleRate) / blockSize; ++i)
+            {
+                processBlock();
+
+                for (int ch = 0; ch < instance->getTotalNumOutputChannels(); ++ch)
+                {
+                    const auto* out = buffer.getReadPointer (ch);
+                    for (int n = 0; n < blockSize; ++n)
+                        sumOfSquares += (double) out[n] * out[n];
+                    samplesMeasured += blockSize;
+                }
+            }
+
+            return samplesMeasured > 0 ? juce::Decibels::gainToDecibels (std::sqrt (sumOfSquares / (double) samplesMeasured), -200.0)
+                                       : -200.0;
         }
     };
 
@@ -274,7 +300,8 @@ namespace peer
                   << " (audio seconds per CPU second)\n\n";
 
         std::cout << std::left << std::setw (8) << "block" << std::right << std::setw (14) << "ours x_rt"
-                  << std::setw (14) << "peer x_rt" << std::setw (16) << "ours / peer" << "\n";
+                  << std::setw (14) << "peer x_rt" << std::setw (16) << "ours / peer"
+                  << std::setw (18) << "ours out dBFS" << std::setw (18) << "peer out dBFS" << "\n";
 
         for (const int block : { 64, 512 })
         {
@@ -308,9 +335,12 @@ namespace peer
                 bestPeer = std::max (bestPeer, other.run (seconds));
             }
 
+            const auto oursLevel = ours.outputLevelDb();
+            const auto peerLevel = other.outputLevelDb();
+
             std::cout << std::left << std::setw (8) << block << std::right << std::setw (14) << bestOurs
                       << std::setw (14) << bestPeer << std::setw (16) << std::setprecision (2) << bestOurs / bestPeer
-                      << std::setprecision (1) << "\n";
+                      << std::setprecision (1) << std::setw (18) << oursLevel << std::setw (18) << peerLevel << std::endl;
 
             ours.instance->releaseResources();
             other.instance->releaseResources();
