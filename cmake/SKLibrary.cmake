@@ -72,3 +72,14 @@ function(sk_add_juce_library name)
         $<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>)
     sk_link_system_libraries(${name})
 endfunction()
+
+# sk_add_compiled_library(<name> <source library>)
+# The source library (with everything it depends on) compiled once into a
+# static library against sk_juce, so the test programs and tools that use one
+# product share a single compile of it. Built only when something links it.
+function(sk_add_compiled_library name source_library)
+    add_library(${name} STATIC EXCLUDE_FROM_ALL)
+    target_link_libraries(${name} PRIVATE ${source_library} PUBLIC sk_juce)
+    target_include_directories(${name} INTERFACE $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${name} INTERFACE $<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>)
+endfunction()

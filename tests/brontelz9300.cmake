@@ -5,7 +5,7 @@ set(_z9300_dir "${CMAKE_CURRENT_SOURCE_DIR}/products/BrontelZ9300")
 sk_add_test_program(sk_z9300_tests
     DIRS "${_z9300_dir}"
     CONFIG "${CMAKE_SOURCE_DIR}/products/BrontelZ9300"
-    LIBS product_BrontelZ9300)
+    LIBS product_BrontelZ9300_compiled)
 target_compile_definitions(sk_z9300_tests PRIVATE
     SK_Z9300_FACTORY_PRESETS="${CMAKE_SOURCE_DIR}/products/BrontelZ9300/presets")
 
