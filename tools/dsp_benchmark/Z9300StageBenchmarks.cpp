@@ -7,8 +7,6 @@
 #include "dsp/Z9300OutputEq.h"
 #include "dsp/Z9300OverdrivePedal.h"
 
-#include <chrono>
-#include <thread>
 
 // Brontel Z9300 stages. Items are samples of one channel, except the dual
 // cabinet, whose items are stereo frames.
@@ -102,20 +100,17 @@ void Z9300DualCabStereo (benchmark::State& state)
                 seed = seed * 1664525u + 1013904223u;
                 ir.setSample (c, i, ((float) (seed >> 8) / 16777216.0f - 0.5f) * std::exp (-i / (0.05f * (float) fs)));
             }
-        side->postImpulse (std::move (ir), fs);
+        side->postImpulse (ir, fs);
         for (auto& p : side->powerSmoother) p.target = 1.0f;
     }
     for (auto& s : cab.blendSmoother) s.target = 0.4f;
 
-    // Wait until both convolution engines carry the response.
+    // Past the cross-fade into the new responses and the smoothers' settling.
     juce::AudioBuffer<float> buffer (2, block);
-    for (int tries = 0; tries < 2000; ++tries)
+    for (int i = 0; i < (int) fs / block; ++i)
     {
         buffer.clear();
         cab.process (buffer);
-        if (cab.cabA.convolution.getCurrentIRSize() > 0 && cab.cabB.convolution.getCurrentIRSize() > 0)
-            break;
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
 
     int offset = 0;

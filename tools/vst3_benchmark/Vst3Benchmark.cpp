@@ -3,7 +3,11 @@
 // on a fixed guitar-like test signal. The plug-in is loaded the way a host
 // loads it (JUCE's VST3 hosting).
 //
-//   sk_vst3_benchmark [--plugin=<path to .vst3 bundle>] [Google Benchmark flags]
+//   sk_vst3_benchmark [--plugin=<path to .vst3 bundle>] [--state=<XML file>]
+//                     [Google Benchmark flags]
+//
+// --state hands the XML (a preset of ours, e.g. one naming impulse files) to
+// the plug-in as its host state before playback starts.
 //
 // The "x_realtime" counter is the real-time factor.
 //
@@ -35,6 +39,7 @@ namespace
     constexpr int numChannels = 2;
 
     juce::String bundlePath;
+    std::unique_ptr<juce::XmlElement> hostState;
     juce::AudioPluginFormatManager* formatManager = nullptr;
     juce::PluginDescription description;
 
@@ -99,6 +104,17 @@ namespace
         {
             state.SkipWithError ("the plug-in has no HQ parameter");
             return;
+        }
+
+        if (hostState != nullptr)
+        {
+            // Our plug-in's chunk, inside the hosted VST3's own state format.
+            juce::MemoryBlock chunk, wrapped;
+            juce::AudioProcessor::copyXmlToBinary (*hostState, chunk);
+            juce::XmlElement vst3State ("VST3PluginState");
+            vst3State.createNewChildElement ("IComponent")->addTextElement (chunk.toBase64Encoding());
+            juce::AudioProcessor::copyXmlToBinary (vst3State, wrapped);
+            instance->setStateInformation (wrapped.getData(), (int) wrapped.getSize());
         }
 
         instance->prepareToPlay (sampleRate, blockSize);
@@ -368,6 +384,16 @@ int main (int argc, char** argv)
             seconds = juce::jlimit (0.1, 600.0, juce::String (argv[i] + 10).getDoubleValue());
         else if (std::strncmp (argv[i], "--rounds=", 9) == 0)
             rounds = juce::jlimit (1, 100, juce::String (argv[i] + 9).getIntValue());
+        else if (std::strncmp (argv[i], "--state=", 8) == 0)
+        {
+            hostState = juce::parseXML (juce::File (argv[i] + 8));
+
+            if (hostState == nullptr)
+            {
+                std::cerr << "Cannot read the state " << (argv[i] + 8) << std::endl;
+                return 1;
+            }
+        }
         else
             remaining.push_back (argv[i]);
     }
@@ -408,5 +434,6 @@ int main (int argc, char** argv)
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    hostState.reset();
     return 0;
 }

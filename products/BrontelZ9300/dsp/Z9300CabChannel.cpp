@@ -17,7 +17,6 @@ constexpr int maximumImpulseChannels = 2;
 }
 
 Z9300CabChannel::Z9300CabChannel()
-    : convolution (juce::dsp::Convolution::NonUniform { 1024 })
 {
     prepare (sampleRate);
 }
@@ -142,14 +141,18 @@ bool Z9300CabChannel::readImpulse (std::unique_ptr<juce::InputStream> stream)
     if (reader == nullptr)
         return false;
 
+    // A header rate far outside any recording would make the resampled
+    // response enormous; the length cap is in seconds of the file's own rate.
     const double fileRate = reader->sampleRate;
-    const auto maximumLength = (juce::int64) std::llround (maximumImpulseSeconds * sampleRate);
+
+    if (! (fileRate >= minimumFileRate && fileRate <= maximumFileRate))
+        return false;
+
+    const auto maximumLength = (juce::int64) std::llround (maximumImpulseSeconds * fileRate);
     const auto length = (int) juce::jmin (reader->lengthInSamples, maximumLength);
     const auto channels = juce::jmin ((int) reader->numChannels, maximumImpulseChannels);
 
-    // An empty or rateless file would leave the convolution without a usable
-    // impulse; treat it like any other unreadable file.
-    if (length <= 0 || channels <= 0 || ! (fileRate > 0.0 && std::isfinite (fileRate)))
+    if (length <= 0 || channels <= 0)
         return false;
 
     juce::AudioBuffer<float> impulse (channels, length);
@@ -157,46 +160,54 @@ bool Z9300CabChannel::readImpulse (std::unique_ptr<juce::InputStream> stream)
     if (! reader->read (&impulse, 0, length, 0, true, channels > 1))
         return false;
 
+    bool audible = false;
+
     for (int c = 0; c < channels; ++c)
     {
         auto* data = impulse.getWritePointer (c);
 
         for (int i = 0; i < length; ++i)
+        {
             data[i] = skFiniteOrZero (data[i]);
+            audible = audible || data[i] != 0.0f;
+        }
     }
 
-    postImpulse (std::move (impulse), fileRate);
-    return true;
+    // Nothing but zeros, NaN or infinities would silence the cabinet.
+    if (! audible)
+        return false;
+
+    return postImpulse (impulse, fileRate);
 }
 
-void Z9300CabChannel::postImpulse (juce::AudioBuffer<float>&& impulse, double impulseSampleRate)
+bool Z9300CabChannel::postImpulse (const juce::AudioBuffer<float>& impulse, double impulseSampleRate)
 {
-    const juce::SpinLock::ScopedLockType lock (slotLock);
-    pendingImpulse = std::move (impulse);
-    pendingSampleRate = impulseSampleRate;
-    pending = true;
+    return convolution.loadImpulse (impulse, impulseSampleRate, SK_Convolver::Normalise::yes);
 }
 
 void Z9300CabChannel::convolve (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
     const juce::ScopedNoDenormals noDenormals;
 
-    {
-        const juce::SpinLock::ScopedTryLockType lock (slotLock);
-
-        if (lock.isLocked() && pending)
-        {
-            // Moved, not copied: the convolution's loader takes the storage.
-            convolution.loadImpulseResponse (std::move (pendingImpulse), pendingSampleRate,
-                                             juce::dsp::Convolution::Stereo::yes,
-                                             juce::dsp::Convolution::Trim::no,
-                                             juce::dsp::Convolution::Normalise::yes);
-            pending = false;
-        }
-    }
-
     if (convolutionPrepared)
         convolution.process (context);
+}
+
+void Z9300CabChannel::convolveChannels (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    numChannels = juce::jmin (numChannels, 2);
+
+    if (numChannels <= 0 || numSamples <= 0)
+        return;
+
+    // A NaN inside the convolution's history would silence it for as long
+    // as the response lasts.
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            channels[c][i] = skFiniteOrZero (channels[c][i]);
+
+    juce::dsp::AudioBlock<float> block (channels, (size_t) numChannels, (size_t) numSamples);
+    convolve (juce::dsp::ProcessContextReplacing<float> (block));
 }
 
 void Z9300CabChannel::processBuffer (juce::AudioBuffer<float>& buffer) noexcept
@@ -204,41 +215,11 @@ void Z9300CabChannel::processBuffer (juce::AudioBuffer<float>& buffer) noexcept
     const int numChannels = juce::jmin (buffer.getNumChannels(), 2);
     const int numSamples = buffer.getNumSamples();
 
-    if (numChannels == 0 || numSamples == 0)
-        return;
+    convolveChannels (buffer.getArrayOfWritePointers(), numChannels, numSamples);
 
-    // A NaN inside the convolution's history would silence it for as long
-    // as the response lasts.
-    for (int c = 0; c < numChannels; ++c)
-    {
-        auto* data = buffer.getWritePointer (c);
-        for (int i = 0; i < numSamples; ++i)
-            data[i] = skFiniteOrZero (data[i]);
-    }
-
-    {
-        juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), (size_t) numChannels, (size_t) numSamples);
-        convolve (juce::dsp::ProcessContextReplacing<float> (block));
-    }
-
-    for (int c = 0; c < numChannels; ++c)
-    {
-        auto* data = buffer.getWritePointer (c);
-        auto& del = delay[c];
-        auto& hp = highPass[c];
-        auto& lp = lowPass[c];
-        auto& res = resonance[c];
-        auto& airShelf = air[c];
-        auto& power = powerSmoother[c];
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            float y = del.processSample (data[i]);
-            y = hp.processHighpass (y);
-            y = lp.processLowpass (y);
-            y = res.processSample (y);
-            y = airShelf.processSample (y);
-            data[i] = skFiniteOrZero (y * power.tick());
-        }
-    }
+    // Samples outside, channels inside: the two filter chains are independent
+    // and run side by side.
+    for (int i = 0; i < numSamples; ++i)
+        for (int c = 0; c < numChannels; ++c)
+            buffer.getWritePointer (c)[i] = voiceSample (c, buffer.getReadPointer (c)[i]);
 }

@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "SK_Convolver.h"
 #include "SK_OnePoleFilter.h"
 #include "SK_SmoothedGain.h"
 #include "SK_SvfFilter.h"
@@ -13,9 +14,8 @@
 // followed by the voicing chain (delay all-pass, high-pass, low-pass,
 // resonance, air, power) for up to two audio channels.
 //
-// Impulses are read on the calling thread and parked in a pending slot; the
-// audio thread only tries the slot lock, once per block, and moves the buffer
-// into the convolution, whose own loader thread builds the new engine.
+// Impulses are read and prepared for the convolver on the calling thread;
+// the audio thread picks the new response up without waiting.
 class Z9300CabChannel
 {
 public:
@@ -33,23 +33,44 @@ public:
 
     // Reads an impulse file (".snkIR" exactly: Base64 text of an audio file;
     // anything else: an audio file). A path that is empty, missing, not a
+<<<<<<< HEAD
     // file or unreadable changes nothing and gives false. Not for the audio thread.
+=======
+    // file or unreadable, a rate outside 8 to 384 kHz, or a response without
+    // a finite non-zero sample changes nothing and returns false. Not for
+    // the audio thread.
+>>>>>>> convolver
     bool loadImpulseResponse (const juce::String& path);
     bool loadWavImpulse (const juce::String& path);
     bool loadSnkIrImpulse (const juce::String& path);
 
-    // Parks an impulse for the next block (blocks only while the audio
-    // thread holds the slot for its hand-over).
-    void postImpulse (juce::AudioBuffer<float>&& impulse, double impulseSampleRate);
+    // Hands an impulse to the convolver, which takes it at its next block.
+    bool postImpulse (const juce::AudioBuffer<float>& impulse, double impulseSampleRate);
 
-    // Audio thread: hand-over of a pending impulse, then the convolution.
+    // Audio thread: the convolution (once prepared).
     void convolve (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
     // Audio thread: convolution and voicing chain in place.
     void processBuffer (juce::AudioBuffer<float>& buffer) noexcept;
 
-    // The impulse is cut to this many seconds at the host rate.
+    // Audio thread: the convolution of up to two channels in place.
+    void convolveChannels (float* const* channels, int numChannels, int numSamples) noexcept;
+
+    // Audio thread: one sample of channel c through the voicing chain.
+    inline float voiceSample (int c, float x) noexcept
+    {
+        float y = delay[c].processSample (x);
+        y = highPass[c].processHighpass (y);
+        y = lowPass[c].processLowpass (y);
+        y = resonance[c].processSample (y);
+        y = air[c].processSample (y);
+        return skFiniteOrZero (y * powerSmoother[c].tick());
+    }
+
+    // The impulse is cut to this many seconds of its own rate, before any
+    // resampling; rates outside this range are refused.
     static constexpr double maximumImpulseSeconds = 0.5;
+    static constexpr double minimumFileRate = 8000.0, maximumFileRate = 384000.0;
     static constexpr const char* snkIrExtension = ".snkIR";
 
     double sampleRate = 44100.0;
@@ -57,12 +78,7 @@ public:
     juce::String impulseFolder;
     std::atomic<bool> impulseChanged { false };
 
-    juce::AudioBuffer<float> pendingImpulse;
-    double pendingSampleRate = 0.0;
-    bool pending = false;
-    juce::SpinLock slotLock;
-
-    juce::dsp::Convolution convolution;
+    SK_Convolver convolution;
     bool convolutionPrepared = false;
 
     SK_SmoothedGain powerSmoother[2];

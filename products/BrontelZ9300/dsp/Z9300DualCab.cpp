@@ -1,6 +1,139 @@
 #include "Z9300DualCab.h"
 
+#include "SK_SimdClones.h"
+
+#include <cfloat>
 #include <cmath>
+
+namespace
+{
+// The four voicing chains of a stereo block (A left, A right, B left,
+// B right) as lanes of one vector, so that each filter step runs on all four
+// at once: the same steps as the filters' own, in the same order (equal to
+// them but for fused multiply-adds in the AVX2 build).
+constexpr int numLanes = 4;
+using Doubles = double __attribute__ ((vector_size (4 * sizeof (double))));
+using Singles = float __attribute__ ((vector_size (4 * sizeof (float))));
+
+struct SvfLanes
+{
+    Doubles ic1, ic2, a1, a2, a3, m0, m1, m2, band, low;
+
+    void load (int l, const SK_SvfFilter& f) noexcept
+    {
+        ic1[l] = f.ic1eq; ic2[l] = f.ic2eq; a1[l] = f.a1; a2[l] = f.a2; a3[l] = f.a3;
+        m0[l] = f.m0; m1[l] = f.m1; m2[l] = f.m2; band[l] = f.bandOutput; low[l] = f.lowOutput;
+    }
+
+    void store (int l, SK_SvfFilter& f) const noexcept
+    {
+        f.ic1eq = ic1[l]; f.ic2eq = ic2[l]; f.bandOutput = band[l]; f.lowOutput = low[l];
+    }
+};
+
+struct OnePoleLanes
+{
+    Singles g, G, state;
+
+    void load (int l, const SK_OnePoleFilter& f) noexcept { g[l] = f.g; G[l] = f.G; state[l] = f.state; }
+    void store (int l, SK_OnePoleFilter& f) const noexcept { f.state = state[l]; }
+};
+
+struct VoicingLanes
+{
+    SvfLanes delay, resonance, air;
+    OnePoleLanes highPass, lowPass;
+    Singles powerValue, powerTarget, powerCoefficient, powerComplement;
+};
+
+// The kit's guards (SK_Denormals.h) on four lanes. The flush needs no
+// register barrier here: the build never reassociates (v + g) - g.
+#define SK_LANE_INLINE inline __attribute__ ((always_inline))
+
+SK_LANE_INLINE void flushLanes (Doubles& v) noexcept
+{
+    const Doubles guard = Doubles {} + 0.10000000149011612;
+    v = (v + guard) - guard;
+}
+
+SK_LANE_INLINE void finiteOrZeroLanes (Doubles& v) noexcept
+{
+    const Doubles magnitude = v < 0.0 ? -v : v;
+    v = magnitude <= DBL_MAX ? v : Doubles {};
+}
+
+SK_LANE_INLINE void flushTinyOrInvalidLanes (Singles& v) noexcept
+{
+    const Singles magnitude = v < 0.0f ? -v : v;
+    v = (magnitude >= 1.0e-30f) & (magnitude <= FLT_MAX) ? v : Singles {};
+}
+
+SK_LANE_INLINE void finiteOrZeroLanes (Singles& v) noexcept
+{
+    const Singles magnitude = v < 0.0f ? -v : v;
+    v = magnitude <= FLT_MAX ? v : Singles {};
+}
+
+SK_LANE_INLINE void svfLanes (SvfLanes& f, Singles& x) noexcept
+{
+    const Doubles in = __builtin_convertvector (x, Doubles);
+    const Doubles u = in - f.ic2;
+    const Doubles band = f.a1 * f.ic1 + f.a2 * u;
+    const Doubles low = f.ic2 + f.a2 * f.ic1 + f.a3 * u;
+    f.band = band;
+    f.low = low;
+    flushLanes (f.band);
+    flushLanes (f.low);
+    Doubles ic1 = 2.0 * band - f.ic1, ic2 = 2.0 * low - f.ic2;
+    flushLanes (ic1);
+    flushLanes (ic2);
+    finiteOrZeroLanes (ic1);
+    finiteOrZeroLanes (ic2);
+    f.ic1 = ic1;
+    f.ic2 = ic2;
+    x = __builtin_convertvector (f.m0 * in + f.m1 * f.band + f.m2 * f.low, Singles);
+}
+
+SK_LANE_INLINE void onePoleLanes (OnePoleLanes& f, Singles& x, bool highPass) noexcept
+{
+    const Singles y = (f.g * x + f.state) * f.G;
+    Singles state = 2.0f * y - f.state;
+    flushTinyOrInvalidLanes (state);
+    f.state = state;
+    x = highPass ? x - y : y;
+}
+
+SK_SIMD_CLONES
+void voiceLanes (VoicingLanes& state, float* const* lanes, int numSamples) noexcept
+{
+    // A local copy that nothing else can reach stays in registers; the
+    // audio buffers written below could otherwise alias the states.
+    VoicingLanes v = state;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        Singles x = { lanes[0][i], lanes[1][i], lanes[2][i], lanes[3][i] };
+
+        svfLanes (v.delay, x);
+        onePoleLanes (v.highPass, x, true);
+        onePoleLanes (v.lowPass, x, false);
+        svfLanes (v.resonance, x);
+        svfLanes (v.air, x);
+
+        Singles power = v.powerTarget * v.powerComplement + v.powerValue * v.powerCoefficient;
+        flushTinyOrInvalidLanes (power);
+        v.powerValue = power;
+
+        Singles y = x * power;
+        finiteOrZeroLanes (y);
+
+        for (int l = 0; l < numLanes; ++l)
+            lanes[l][i] = y[l];
+    }
+
+    state = v;
+}
+}
 
 Z9300DualCab::Z9300DualCab()
 {
@@ -61,26 +194,95 @@ void Z9300DualCab::processSlice (juce::AudioBuffer<float>& buffer, int start, in
         sideB.copyFrom (c, 0, buffer, c, start, length);
     }
 
-    cabA.processBuffer (sideA);
-    cabB.processBuffer (sideB);
+    cabA.convolveChannels (sideA.getArrayOfWritePointers(), numChannels, length);
+    cabB.convolveChannels (sideB.getArrayOfWritePointers(), numChannels, length);
 
     constexpr double halfPi = 1.5707963267948966;
+
+    if (numChannels == 2)
+        voiceStereo (sideA, sideB, length);
+    else
+        for (int i = 0; i < length; ++i)
+        {
+            sideA.getWritePointer (0)[i] = cabA.voiceSample (0, sideA.getReadPointer (0)[i]);
+            sideB.getWritePointer (0)[i] = cabB.voiceSample (0, sideB.getReadPointer (0)[i]);
+        }
+
+    float gainA[2], gainB[2];
+    bool settled[2];
+    double fadeA[2], fadeB[2];
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        gainA[c] = panGains[c][0] * volume[0];
+        gainB[c] = panGains[c][1] * volume[1];
+
+        // A smoother whose next value equals its value stays there: the
+        // cross-fade gains are then the same for the whole slice.
+        auto probe = blendSmoother[c];
+        settled[c] = probe.tick() == blendSmoother[c].value;
+        const double e = blendSmoother[c].value;
+        fadeA[c] = std::sin ((1.0 - e) * halfPi);
+        fadeB[c] = std::sin (e * halfPi);
+    }
 
     for (int c = 0; c < numChannels; ++c)
     {
         const auto* a = sideA.getReadPointer (c);
         const auto* b = sideB.getReadPointer (c);
         auto* out = buffer.getWritePointer (c, start);
-        const float gainA = panGains[c][0] * volume[0];
-        const float gainB = panGains[c][1] * volume[1];
-        auto& blend = blendSmoother[c];
+
+        if (settled[c])
+        {
+            for (int i = 0; i < length; ++i)
+                out[i] = skFiniteOrZero ((float) (fadeA[c] * (a[i] * gainA[c]) + fadeB[c] * (b[i] * gainB[c])));
+
+            continue;
+        }
 
         for (int i = 0; i < length; ++i)
         {
-            const float e = blend.tick();
-            const double mixed = std::sin ((1.0 - e) * halfPi) * (a[i] * gainA)
-                               + std::sin (e * halfPi) * (b[i] * gainB);
+            const double e = blendSmoother[c].tick();
+            const double mixed = std::sin ((1.0 - e) * halfPi) * (a[i] * gainA[c])
+                               + std::sin (e * halfPi) * (b[i] * gainB[c]);
             out[i] = skFiniteOrZero ((float) mixed);
         }
+    }
+}
+
+void Z9300DualCab::voiceStereo (juce::AudioBuffer<float>& sideA, juce::AudioBuffer<float>& sideB, int length) noexcept
+{
+    VoicingLanes v;
+    Z9300CabChannel* cabs[numLanes] = { &cabA, &cabA, &cabB, &cabB };
+    float* lanes[numLanes] = { sideA.getWritePointer (0), sideA.getWritePointer (1),
+                               sideB.getWritePointer (0), sideB.getWritePointer (1) };
+
+    for (int l = 0; l < numLanes; ++l)
+    {
+        auto& cab = *cabs[l];
+        const int c = l % 2;
+        v.delay.load (l, cab.delay[c]);
+        v.resonance.load (l, cab.resonance[c]);
+        v.air.load (l, cab.air[c]);
+        v.highPass.load (l, cab.highPass[c]);
+        v.lowPass.load (l, cab.lowPass[c]);
+        v.powerValue[l] = cab.powerSmoother[c].value;
+        v.powerTarget[l] = cab.powerSmoother[c].target;
+        v.powerCoefficient[l] = cab.powerSmoother[c].coefficient;
+        v.powerComplement[l] = cab.powerSmoother[c].complement;
+    }
+
+    voiceLanes (v, lanes, length);
+
+    for (int l = 0; l < numLanes; ++l)
+    {
+        auto& cab = *cabs[l];
+        const int c = l % 2;
+        v.delay.store (l, cab.delay[c]);
+        v.resonance.store (l, cab.resonance[c]);
+        v.air.store (l, cab.air[c]);
+        v.highPass.store (l, cab.highPass[c]);
+        v.lowPass.store (l, cab.lowPass[c]);
+        cab.powerSmoother[c].value = v.powerValue[l];
     }
 }

@@ -31,6 +31,7 @@ public:
 
 private:
     void processSlice (juce::AudioBuffer<float>& buffer, int start, int length, int numChannels) noexcept;
+    void voiceStereo (juce::AudioBuffer<float>& sideA, juce::AudioBuffer<float>& sideB, int length) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE (Z9300DualCab)
 };

@@ -5,7 +5,11 @@
 #include "dsp/Z9300DualCab.h"
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <thread>
+
+#include <sys/resource.h>
 
 namespace
 {
@@ -39,10 +43,49 @@ juce::File writeText (const juce::String& name, const juce::String& text)
     return file;
 }
 
-int pendingLength (Z9300CabChannel& cab)
+// A WAV whose header claims another sample rate than it was written with.
+juce::File writeWavClaimingRate (const juce::String& name, int length, juce::uint32 claimedRate)
 {
-    const juce::SpinLock::ScopedLockType lock (cab.slotLock);
-    return cab.pending ? cab.pendingImpulse.getNumSamples() : -1;
+    auto data = SK_CabinetIrGenerator::encodeWav (voicedImpulse (48000.0, length), 48000.0);
+    auto* bytes = static_cast<unsigned char*> (data.getData());
+    const auto put32 = [] (unsigned char* at, juce::uint32 v) { for (int k = 0; k < 4; ++k) at[k] = (unsigned char) (v >> (8 * k)); };
+
+    for (size_t i = 12; i + 24 < data.getSize(); ++i)
+        if (std::memcmp (bytes + i, "fmt ", 4) == 0)
+        {
+            const auto blockAlign = (juce::uint32) juce::ByteOrder::littleEndianShort (bytes + i + 20);
+            put32 (bytes + i + 12, claimedRate);
+            put32 (bytes + i + 16, claimedRate * blockAlign);
+            break;
+        }
+
+    auto file = testFolder().getChildFile (name);
+    EXPECT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
+    return file;
+}
+
+// A 32-bit float WAV holding one value in every sample.
+juce::File writeConstantFloatWav (const juce::String& name, float value)
+{
+    juce::AudioBuffer<float> b (1, 2000);
+    for (int i = 0; i < b.getNumSamples(); ++i)
+        b.setSample (0, i, value);
+    auto file = testFolder().getChildFile (name);
+    EXPECT_TRUE (SK_CabinetIrGenerator::writeWav (file, b, 48000.0, 32));
+    return file;
+}
+
+long peakResidentKb()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Length in file samples of the response the channel last accepted (-1: none).
+int loadedLength (Z9300CabChannel& cab)
+{
+    return cab.convolution.getLoadedLength() > 0 ? cab.convolution.getLoadedLength() : -1;
 }
 
 // Sine of the given frequency on every channel.
@@ -89,7 +132,7 @@ struct DualCabFixture
 };
 }
 
-TEST (CabinetImpulseFiles, WavAndSnkIrAreCutToHalfASecondAtTheHostRate)
+TEST (CabinetImpulseFiles, WavAndSnkIrAreCutToHalfASecondOfTheirOwnRate)
 {
     // A 2 s response at 48 kHz, read while the host runs at 44.1 kHz.
     const auto wav = writeWav ("long.wav", 48000.0, 96000);
@@ -100,30 +143,31 @@ TEST (CabinetImpulseFiles, WavAndSnkIrAreCutToHalfASecondAtTheHostRate)
     {
         Z9300CabChannel cab;
         cab.prepare (44100.0);
-        cab.loadImpulseResponse (file.getFullPathName());
+        EXPECT_TRUE (cab.loadImpulseResponse (file.getFullPathName()));
 
-        EXPECT_EQ (pendingLength (cab), 22050) << file.getFileName();
-        EXPECT_EQ (cab.pendingSampleRate, 48000.0);
-        EXPECT_EQ (cab.pendingImpulse.getNumChannels(), 1);
+        EXPECT_EQ (loadedLength (cab), 24000) << file.getFileName();
+        EXPECT_EQ (cab.convolution.getLoadedSampleRate(), 48000.0);
+        EXPECT_EQ (cab.convolution.getLoadedChannels(), 1);
         EXPECT_EQ (cab.currentImpulseFile, file.getFullPathName());
         EXPECT_TRUE (cab.impulseChanged.load());
     }
 
-    // The decoded .snkIR carries the same samples as the WAV.
-    Z9300CabChannel a, b;
-    a.loadImpulseResponse (wav.getFullPathName());
-    b.loadImpulseResponse (snk.getFullPathName());
-    for (int i = 0; i < 22050; i += 97)
-        ASSERT_EQ (a.pendingImpulse.getSample (0, i), b.pendingImpulse.getSample (0, i)) << i;
+    // The decoded .snkIR carries the same samples as the WAV: both sound alike.
+    DualCabFixture a (1), b (1);
+    a.cab.cabA.loadImpulseResponse (wav.getFullPathName());
+    b.cab.cabA.loadImpulseResponse (snk.getFullPathName());
+    for (auto* f : { &a, &b })
+        for (auto& p : f->cab.cabB.powerSmoother) p.target = 0.0f;
+    EXPECT_EQ (a.settle (1, 0.2).first, b.settle (1, 0.2).first);
 
-    // A short file keeps its own length; the cut follows the last set-up rate.
+    // A short file keeps its own length; the host rate plays no part.
     const auto shortWav = writeWav ("short.wav", 44100.0, 4410);
     Z9300CabChannel c;
     c.prepare (96000.0);
     c.loadImpulseResponse (shortWav.getFullPathName());
-    EXPECT_EQ (pendingLength (c), 4410);
+    EXPECT_EQ (loadedLength (c), 4410);
     c.loadImpulseResponse (wav.getFullPathName());
-    EXPECT_EQ (pendingLength (c), 48000);
+    EXPECT_EQ (loadedLength (c), 24000);
 }
 
 TEST (CabinetImpulseFiles, ExtensionDecidesTheReaderThroughTheFileName)
@@ -149,8 +193,8 @@ TEST (CabinetImpulseFiles, ExtensionDecidesTheReaderThroughTheFileName)
             ASSERT_TRUE (file.replaceWithText (SK_CabinetIrGenerator::encodeSnkIr (audio), false, false, nullptr));
 
         Z9300CabChannel cab;
-        cab.loadImpulseResponse (file.getFullPathName());
-        EXPECT_EQ (pendingLength (cab), c.loads ? 1000 : -1) << c.name;
+        EXPECT_EQ (cab.loadImpulseResponse (file.getFullPathName()), c.loads) << c.name;
+        EXPECT_EQ (loadedLength (cab), c.loads ? 1000 : -1) << c.name;
         EXPECT_EQ (cab.currentImpulseFile, c.loads ? file.getFullPathName() : juce::String()) << c.name;
     }
 }
@@ -160,9 +204,10 @@ TEST (CabinetImpulseFiles, UnreadableFilesKeepThePreviousResponseAndName)
     const auto good = writeWav ("good.wav", 44100.0, 2000);
     const auto base64 = SK_CabinetIrGenerator::encodeSnkIr (SK_CabinetIrGenerator::encodeWav (voicedImpulse (44100.0, 500), 44100.0));
     const auto half = base64.length() / 2;
+    const auto oneHertz = writeWavClaimingRate ("one-hertz.wav", 16000, 1);   // 48 KB of 24-bit samples
 
-    juce::MemoryBlock noHeader;
-    noHeader.setSize (4000, true);
+    juce::MemoryBlock oneHertzData;
+    ASSERT_TRUE (oneHertz.loadFileAsData (oneHertzData));
 
     const juce::String badPaths[] = {
         "",
@@ -178,49 +223,63 @@ TEST (CabinetImpulseFiles, UnreadableFilesKeepThePreviousResponseAndName)
         writeText ("empty.snkIR", {}).getFullPathName(),
         writeText ("text.wav", "RIFF but not really").getFullPathName(),
         "relative/good.wav",
+        oneHertz.getFullPathName(),                                                       // header rate 1 Hz
+        writeText ("one-hertz.snkIR", SK_CabinetIrGenerator::encodeSnkIr (oneHertzData)).getFullPathName(),
+        writeWavClaimingRate ("one-megahertz.wav", 16000, 1000000).getFullPathName(),
+        writeWavClaimingRate ("seven-kilohertz.wav", 1000, 7999).getFullPathName(),
+        writeWavClaimingRate ("too-fast.wav", 1000, 384001).getFullPathName(),
+        writeConstantFloatWav ("all-nan.wav", std::numeric_limits<float>::quiet_NaN()).getFullPathName(),
+        writeConstantFloatWav ("all-inf.wav", std::numeric_limits<float>::infinity()).getFullPathName(),
+        writeConstantFloatWav ("all-minus-inf.wav", -std::numeric_limits<float>::infinity()).getFullPathName(),
+        writeConstantFloatWav ("all-zero.wav", 0.0f).getFullPathName(),
     };
 
-    Z9300CabChannel cab;
-    cab.loadImpulseResponse (good.getFullPathName());
-    ASSERT_EQ (pendingLength (cab), 2000);
+    DualCabFixture f (1);
+    auto& cab = f.cab.cabA;
+    for (auto& p : f.cab.cabB.powerSmoother) p.target = 0.0f;
+    ASSERT_TRUE (cab.loadImpulseResponse (good.getFullPathName()));
+    ASSERT_EQ (loadedLength (cab), 2000);
+    const double heard = f.settle (1, 0.2).first;
+    ASSERT_GT (heard, 0.01);
+
+    const auto peakBefore = peakResidentKb();
 
     for (const auto& path : badPaths)
     {
-        {
-            const juce::SpinLock::ScopedLockType lock (cab.slotLock);
-            cab.pending = false;   // as if the audio thread had taken it
-        }
         cab.impulseChanged = false;
 
-        cab.loadImpulseResponse (path);
+        EXPECT_FALSE (cab.loadImpulseResponse (path)) << path;
 
-        EXPECT_EQ (pendingLength (cab), -1) << path;
+        EXPECT_EQ (loadedLength (cab), 2000) << path;
         EXPECT_FALSE (cab.impulseChanged.load()) << path;
         EXPECT_EQ (cab.currentImpulseFile, good.getFullPathName()) << path;
     }
+
+    // Refused before anything is resampled: memory stays bounded.
+    EXPECT_LT (peakResidentKb() - peakBefore, 50 * 1024);
+
+    // The previous response still plays.
+    EXPECT_NEAR (f.settle (1, 0.2).first, heard, 1.0e-6);
+
+    // The extremes of the accepted range load.
+    for (const juce::uint32 rate : { 8000u, 384000u })
+        EXPECT_TRUE (cab.loadImpulseResponse (writeWavClaimingRate ("edge-" + juce::String (rate) + ".wav", 1000, rate).getFullPathName())) << rate;
 }
 
-TEST (CabinetHandOver, AudioThreadMovesThePendingImpulseAndNeverWaits)
+TEST (CabinetHandOver, NewResponseTakesOverAtTheNextBlockWithoutWaiting)
 {
     DualCabFixture f;
     const auto wav = writeWav ("handover.wav", 44100.0, 3000);
-    f.cab.cabA.loadImpulseResponse (wav.getFullPathName());
-    juce::AudioBuffer<float> b (2, 64);
-
-    {
-        // The loading side holds the slot: the block runs and leaves it pending.
-        const juce::SpinLock::ScopedLockType lock (f.cab.cabA.slotLock);
-        b.clear();
-        f.cab.process (b);
-        EXPECT_TRUE (f.cab.cabA.pending);
-        EXPECT_EQ (f.cab.cabA.pendingImpulse.getNumSamples(), 3000);
-    }
-
-    b.clear();
-    f.cab.process (b);
-    EXPECT_FALSE (f.cab.cabA.pending);
-    EXPECT_EQ (f.cab.cabA.pendingImpulse.getNumSamples(), 0);   // moved, not copied
+    EXPECT_EQ (f.cab.cabA.convolution.getCurrentIRSize(), 0);
+    ASSERT_TRUE (f.cab.cabA.loadImpulseResponse (wav.getFullPathName()));
     EXPECT_EQ (f.cab.cabA.currentImpulseFile, wav.getFullPathName());
+
+    juce::AudioBuffer<float> b (2, 64);
+    b.clear();
+    AllocationCounter counter;
+    f.cab.process (b);
+    EXPECT_EQ (counter.count(), 0u);
+    EXPECT_EQ (f.cab.cabA.convolution.getCurrentIRSize(), 3000);
 }
 
 TEST (CabinetHandOver, LoadedResponseShapesTheOutput)
@@ -236,8 +295,8 @@ TEST (CabinetHandOver, LoadedResponseShapesTheOutput)
     f.cab.cabA.loadImpulseResponse (file.getFullPathName());
     f.cab.blendSmoother[0].value = f.cab.blendSmoother[0].target = 0.0f;
 
-    // The convolution's loader builds the engine off the audio thread; keep
-    // feeding blocks until an impulse comes out late.
+    // The response takes over with a cross-fade; keep feeding blocks until
+    // an impulse comes out late.
     juce::AudioBuffer<float> b (1, 256);
     int peakAt = -1;
     for (int attempt = 0; attempt < 400 && peakAt < 0; ++attempt)
@@ -295,7 +354,7 @@ TEST (DualCab, ProcessingNeverAllocatesWhateverTheBlockLength)
     AllocationCounter counter;
     f.cab.process (mono);
     EXPECT_EQ (counter.count(), 0u);
-    EXPECT_FALSE (f.cab.cabA.pending);
+    EXPECT_EQ (f.cab.cabA.convolution.getCurrentIRSize(), 5000);
 }
 
 TEST (DualCab, EqualPowerBlendLaw)
@@ -395,4 +454,62 @@ TEST (DualCab, SidePowerOffSilencesAndBadInputStaysFinite)
     g.cab.process (b);
     EXPECT_GT (rms (b, 0), 0.05);
     EXPECT_GT (rms (b, 1), 0.05);
+}
+
+TEST (DualCab, StereoChainsRunTogetherSoundAsEachChainAlone)
+{
+    // Both sides voiced differently, blend and pan moving: the stereo pass
+    // runs the four chains side by side, the reference one chain at a time.
+    const auto wavA = writeWav ("lanes-a.wav", 44100.0, 6000);
+    const auto wavB = writeWav ("lanes-b.wav", 48000.0, 9000);
+
+    const auto setUp = [&] (DualCabFixture& f)
+    {
+        f.cab.cabA.loadImpulseResponse (wavA.getFullPathName());
+        f.cab.cabB.loadImpulseResponse (wavB.getFullPathName());
+        for (int c = 0; c < 2; ++c)
+        {
+            f.cab.cabA.resonance[c].setParameters (SK_SvfFilter::bell, 120.0, 0.79, 9.0);
+            f.cab.cabB.air[c].setParameters (SK_SvfFilter::highShelf, 3000.0 + 500.0 * c, 0.71, -6.0);
+            f.cab.cabB.delay[c].setParameters (SK_SvfFilter::allpass, 2000.0, 0.7071, 0.0);
+            f.cab.cabA.highPass[c].setCutoff (80.0f);
+            f.cab.cabB.lowPass[c].setCutoff (5000.0f);
+            f.cab.blendSmoother[c].target = 0.3f;
+        }
+        f.cab.panGains[0][1] = 0.3f;
+        f.cab.volume[1] = 0.7f;
+    };
+
+    DualCabFixture lanes, reference;
+    setUp (lanes);
+    setUp (reference);
+
+    constexpr double halfPi = 1.5707963267948966;
+    juce::AudioBuffer<float> block (2, DualCabFixture::block), sideA (2, DualCabFixture::block), sideB (2, DualCabFixture::block);
+    double signal = 0.0, error = 0.0;
+
+    for (int k = 0; k < 80; ++k)
+    {
+        fillSine (block, k * DualCabFixture::block, 220.0 + 3.0 * k, DualCabFixture::fs);
+        sideA.makeCopyOf (block, true);
+        sideB.makeCopyOf (block, true);
+
+        lanes.cab.process (block);
+
+        auto& r = reference.cab;
+        r.cabA.processBuffer (sideA);
+        r.cabB.processBuffer (sideB);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < DualCabFixture::block; ++i)
+            {
+                const double e = r.blendSmoother[c].tick();
+                const double expected = std::sin ((1.0 - e) * halfPi) * (sideA.getSample (c, i) * (r.panGains[c][0] * r.volume[0]))
+                                      + std::sin (e * halfPi) * (sideB.getSample (c, i) * (r.panGains[c][1] * r.volume[1]));
+                signal += expected * expected;
+                error += (expected - block.getSample (c, i)) * (expected - block.getSample (c, i));
+            }
+    }
+
+    ASSERT_GT (signal, 1.0);
+    EXPECT_LT (10.0 * std::log10 (error / signal + 1.0e-300), -120.0);
 }

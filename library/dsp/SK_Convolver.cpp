@@ -1,0 +1,689 @@
+#include "SK_Convolver.h"
+#include "SK_SimdClones.h"
+
+#include <fftw3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <numeric>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+
+namespace
+{
+// Partitioning: a direct FIR over the first headSize samples, then
+// frequency-domain levels whose block grows by levelGrowth up to
+// largestBlock. Each level starts no earlier than its own block size. FFTs
+// dominate the cost, so few levels with several partitions each measured
+// best (tools/dsp_benchmark).
+constexpr int headSize = 128;
+constexpr int levelGrowth = 16;
+constexpr int largestBlock = 2048;
+
+// Spectrum rows are padded to whole cache lines, so every row starts aligned.
+constexpr int rowAlignment = 16;
+
+int roundUp (int n, int multiple) noexcept { return (n + multiple - 1) / multiple * multiple; }
+
+int nextPowerOfTwo (int n) noexcept
+{
+    int p = 1;
+    while (p < n)
+        p <<= 1;
+    return p;
+}
+
+// FFTW's planner is shared by everything in the process (other plug-ins
+// included); its own lock makes planning from several loader threads safe.
+void makePlannerThreadSafe()
+{
+    static std::once_flag once;
+    std::call_once (once, [] { fftwf_make_planner_thread_safe(); });
+}
+
+class Floats
+{
+public:
+    Floats() = default;
+    explicit Floats (size_t n) : size (n)
+    {
+        data = static_cast<float*> (fftwf_malloc (sizeof (float) * juce::jmax ((size_t) 1, n)));
+        if (data == nullptr)
+            throw std::bad_alloc();
+        std::fill (data, data + n, 0.0f);
+    }
+    ~Floats() { if (data != nullptr) fftwf_free (data); }
+    Floats (Floats&& o) noexcept : data (std::exchange (o.data, nullptr)), size (o.size) {}
+    Floats& operator= (Floats&& o) noexcept { std::swap (data, o.data); std::swap (size, o.size); return *this; }
+
+    float* get() const noexcept { return data; }
+    void clear() noexcept { std::fill (data, data + size, 0.0f); }
+
+private:
+    float* data = nullptr;
+    size_t size = 0;
+};
+
+// Direct FIR over a run of outputs: out[o] = sum_k taps[k] * x[o + k], with
+// the taps stored in reverse. Groups of outputs share each broadcast tap and
+// give the FMA units independent chains.
+template <size_t group>
+inline void firGroup (const float* __restrict taps, const float* __restrict x, float* __restrict out, int n) noexcept
+{
+    float acc[group] = {};
+    for (int k = 0; k < n; ++k)
+    {
+        const float t = taps[k];
+        for (size_t j = 0; j < group; ++j)
+            acc[j] += t * x[(size_t) k + j];
+    }
+    for (size_t j = 0; j < group; ++j)
+        out[j] = acc[j];
+}
+
+// count is rounded up to whole groups of 8: x must be readable that far.
+SK_SIMD_CLONES
+void directFir (const float* __restrict taps, const float* __restrict x, float* __restrict out, int count, int n) noexcept
+{
+    int o = 0;
+    for (; o + 32 <= count; o += 32)
+        firGroup<32> (taps, x + o, out + o, n);
+    for (; o < count; o += 8)
+        firGroup<8> (taps, x + o, out + o, n);
+}
+
+// acc += a * b on split complex rows.
+SK_SIMD_CLONES
+void complexMultiplyAdd (float* __restrict accRe, float* __restrict accIm,
+                         const float* __restrict aRe, const float* __restrict aIm,
+                         const float* __restrict bRe, const float* __restrict bIm, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        accRe[i] += aRe[i] * bRe[i] - aIm[i] * bIm[i];
+        accIm[i] += aRe[i] * bIm[i] + aIm[i] * bRe[i];
+    }
+}
+
+// The same for two rows at once: the accumulator is read and written once.
+SK_SIMD_CLONES
+void complexMultiplyAdd2 (float* __restrict accRe, float* __restrict accIm,
+                          const float* __restrict aRe, const float* __restrict aIm,
+                          const float* __restrict bRe, const float* __restrict bIm,
+                          const float* __restrict cRe, const float* __restrict cIm,
+                          const float* __restrict dRe, const float* __restrict dIm, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        accRe[i] += aRe[i] * bRe[i] - aIm[i] * bIm[i] + cRe[i] * dRe[i] - cIm[i] * dIm[i];
+        accIm[i] += aRe[i] * bIm[i] + aIm[i] * bRe[i] + cRe[i] * dIm[i] + cIm[i] * dRe[i];
+    }
+}
+
+// Resampling and normalisation as juce::dsp::Convolution does them, so that a
+// response sounds the same through either.
+juce::AudioBuffer<float> resampled (const juce::AudioBuffer<float>& buffer, double sourceRate, double destinationRate)
+{
+    if (sourceRate == destinationRate)
+        return buffer;
+
+    const auto ratio = sourceRate / destinationRate;
+    juce::AudioBuffer<float> original = buffer;
+    juce::MemoryAudioSource memorySource (original, false);
+    juce::ResamplingAudioSource resampler (&memorySource, false, buffer.getNumChannels());
+
+    const auto finalSize = juce::roundToInt (juce::jmax (1.0, buffer.getNumSamples() / ratio));
+    resampler.setResamplingRatio (ratio);
+    resampler.prepareToPlay (finalSize, sourceRate);
+
+    juce::AudioBuffer<float> result (buffer.getNumChannels(), finalSize);
+    resampler.getNextAudioBlock ({ &result, 0, result.getNumSamples() });
+    return result;
+}
+
+void normalise (juce::AudioBuffer<float>& buffer)
+{
+    float maxSumOfSquares = 0.0f;
+
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        const auto* d = buffer.getReadPointer (c);
+        maxSumOfSquares = juce::jmax (maxSumOfSquares, std::accumulate (d, d + buffer.getNumSamples(), 0.0f,
+                                                                        [] (float sum, float s) { return sum + s * s; }));
+    }
+
+    const float factor = maxSumOfSquares < 1.0e-8f ? 1.0f : 0.125f / std::sqrt (maxSumOfSquares);
+    buffer.applyGain (factor);
+}
+}
+
+//==============================================================================
+class SK_Convolver::Engine
+{
+public:
+    Engine (const juce::AudioBuffer<float>& response)
+        : length (response.getNumSamples()),
+          responseChannels (juce::jmin (2, response.getNumChannels()))
+    {
+        makePlannerThreadSafe();
+
+        headLength = roundUp (juce::jmin (headSize, length), 16);
+
+        for (int offset = headSize, block = headSize; offset < length;)
+        {
+            const int next = juce::jmin (block * levelGrowth, largestBlock);
+            const int remaining = (length - offset + block - 1) / block;
+            const int partitions = block >= largestBlock ? remaining
+                                                         : juce::jmin (remaining, juce::jmax (1, (next - offset + block - 1) / block));
+            levels.push_back (std::make_unique<Level> (block, offset, partitions));
+            offset += partitions * block;
+            block = next;
+        }
+
+        int biggestBlock = headSize, ringLength = headSize;
+        for (auto& level : levels)
+        {
+            biggestBlock = juce::jmax (biggestBlock, level->blockSize);
+            ringLength = juce::jmax (ringLength, level->offset + level->blockSize);
+        }
+
+        historySize = nextPowerOfTwo (juce::jmax (2 * biggestBlock, headLength));
+        ringSize = nextPowerOfTwo (ringLength);
+
+        frame = Floats ((size_t) 2 * (size_t) biggestBlock);
+        spectrumRe = Floats ((size_t) roundUp (biggestBlock + 1, rowAlignment));
+        spectrumIm = Floats ((size_t) roundUp (biggestBlock + 1, rowAlignment));
+        blockOut = Floats ((size_t) 2 * (size_t) biggestBlock);
+        complexBuffer = Floats ((size_t) 2 * (size_t) (biggestBlock + 1));
+        firOut = Floats ((size_t) headSize);
+
+        for (int c = 0; c < responseChannels; ++c)
+        {
+            headTaps[c] = Floats ((size_t) headLength);
+            const auto* h = response.getReadPointer (c);
+            for (int i = 0; i < juce::jmin (headSize, length); ++i)
+                headTaps[c].get()[headLength - 1 - i] = h[i];
+            headActive[c] = std::any_of (h, h + juce::jmin (headSize, length), [] (float s) { return s != 0.0f; });
+        }
+
+        for (auto& level : levels)
+            level->build (response, responseChannels, frame, complexBuffer, blockOut);
+
+        for (auto& s : state)
+        {
+            s.history = Floats ((size_t) 2 * (size_t) historySize);
+            s.ring = Floats ((size_t) ringSize);
+            s.fdlPosition.assign (levels.size(), 0);
+        }
+    }
+
+    ~Engine() = default;
+
+    void reset() noexcept
+    {
+        for (auto& s : state)
+        {
+            s.time = 0;
+            s.history.clear();
+            s.ring.clear();
+            std::fill (s.fdlPosition.begin(), s.fdlPosition.end(), 0);
+        }
+
+        for (auto& level : levels)
+            for (auto& f : level->fdl)
+                f.clear();
+    }
+
+    void process (float* const* channels, int numChannels, int numSamples) noexcept
+    {
+        for (int c = 0; c < juce::jmin (numChannels, 2); ++c)
+            processChannel (c, juce::jmin (c, responseChannels - 1), channels[c], numSamples);
+    }
+
+    const int length;
+
+private:
+    struct Level
+    {
+        Level (int block, int start, int count)
+            : blockSize (block), offset (start), partitions (count), stride (roundUp (block + 1, rowAlignment)) {}
+
+        ~Level()
+        {
+            if (forward != nullptr) fftwf_destroy_plan (forward);
+            if (inverse != nullptr) fftwf_destroy_plan (inverse);
+        }
+
+        void build (const juce::AudioBuffer<float>& response, int responseChannels,
+                    Floats& frameBuffer, Floats& complexBuffer, Floats& out)
+        {
+            const int fftSize = 2 * blockSize;
+            frame = frameBuffer.get();
+            spectrum = complexBuffer.get();
+            output = out.get();
+            forward = fftwf_plan_dft_r2c_1d (fftSize, frame, reinterpret_cast<fftwf_complex*> (spectrum), FFTW_ESTIMATE);
+            inverse = fftwf_plan_dft_c2r_1d (fftSize, reinterpret_cast<fftwf_complex*> (spectrum), output,
+                                             FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
+            if (forward == nullptr || inverse == nullptr)
+                throw std::runtime_error ("FFT plan");
+
+            // The inverse transform is unscaled: fold 1 / fftSize into the response.
+            const float scale = 1.0f / (float) fftSize;
+            const int length = response.getNumSamples();
+
+            for (int c = 0; c < responseChannels; ++c)
+            {
+                responseRe[c] = Floats ((size_t) partitions * (size_t) stride);
+                responseIm[c] = Floats ((size_t) partitions * (size_t) stride);
+                const auto* h = response.getReadPointer (c);
+
+                for (int p = 0; p < partitions; ++p)
+                {
+                    const int start = offset + p * blockSize;
+                    const int count = juce::jmax (0, juce::jmin (blockSize, length - start));
+                    std::fill (frame, frame + fftSize, 0.0f);
+                    for (int i = 0; i < count; ++i)
+                        frame[i] = h[start + i] * scale;
+
+                    if (std::all_of (frame, frame + count, [] (float s) { return s == 0.0f; }))
+                        continue;
+
+                    active[c].push_back (p);
+                    fftwf_execute (forward);
+                    split (responseRe[c].get() + (size_t) p * (size_t) stride,
+                           responseIm[c].get() + (size_t) p * (size_t) stride);
+                }
+            }
+
+            for (int c = 0; c < 2; ++c)
+            {
+                fdl[2 * c] = Floats ((size_t) partitions * (size_t) stride);
+                fdl[2 * c + 1] = Floats ((size_t) partitions * (size_t) stride);
+            }
+        }
+
+        // FFTW's interleaved spectrum to split rows and back.
+        void split (float* re, float* im) const noexcept
+        {
+            for (int i = 0; i <= blockSize; ++i)
+            {
+                re[i] = spectrum[2 * i];
+                im[i] = spectrum[2 * i + 1];
+            }
+        }
+
+        void interleave (const float* re, const float* im) const noexcept
+        {
+            for (int i = 0; i <= blockSize; ++i)
+            {
+                spectrum[2 * i] = re[i];
+                spectrum[2 * i + 1] = im[i];
+            }
+        }
+
+        const int blockSize, offset, partitions, stride;
+        float* frame = nullptr;
+        float* spectrum = nullptr;
+        float* output = nullptr;
+        fftwf_plan forward = nullptr, inverse = nullptr;
+        Floats responseRe[2], responseIm[2];
+        std::vector<int> active[2];
+        Floats fdl[4];   // re, im of audio channel 0, then of channel 1
+    };
+
+    struct ChannelState
+    {
+        juce::int64 time = 0;
+        Floats history;   // two copies of a ring, so that any recent stretch is contiguous
+        Floats ring;      // output of the levels, ahead of time
+        std::vector<int> fdlPosition;
+    };
+
+    void processChannel (int channel, int responseChannel, float* data, int numSamples) noexcept
+    {
+        auto& s = state[channel];
+        const auto historyMask = (juce::int64) historySize - 1;
+        const auto ringMask = (juce::int64) ringSize - 1;
+        float* history = s.history.get();
+        float* ring = s.ring.get();
+        const float* taps = headTaps[responseChannel].get();
+        const bool head = headActive[responseChannel];
+
+        for (int done = 0; done < numSamples;)
+        {
+            const int chunk = juce::jmin (numSamples - done, headSize - (int) (s.time % headSize));
+            float* x = data + done;
+            const auto h = (int) (s.time & historyMask);
+            const auto r = (int) (s.time & ringMask);
+
+            for (int i = 0; i < chunk; ++i)
+            {
+                const float v = std::isfinite (x[i]) ? x[i] : 0.0f;
+                history[h + i] = history[h + i + historySize] = v;
+            }
+
+            if (head)
+                directFir (taps, history + h + historySize - headLength + 1, firOut.get(), chunk, headLength);
+            else
+                std::fill (firOut.get(), firOut.get() + chunk, 0.0f);
+
+            for (int i = 0; i < chunk; ++i)
+            {
+                x[i] = firOut.get()[i] + ring[r + i];
+                ring[r + i] = 0.0f;
+            }
+
+            s.time += chunk;
+            done += chunk;
+
+            if (s.time % headSize == 0)
+                for (size_t l = 0; l < levels.size(); ++l)
+                    if (s.time % levels[l]->blockSize == 0)
+                        runLevel (*levels[l], s, s.fdlPosition[l], channel, responseChannel);
+        }
+    }
+
+    // The block just completed is convolved with every partition of the
+    // level; the result belongs offset - blockSize samples ahead.
+    void runLevel (Level& level, ChannelState& s, int& position, int channel, int responseChannel) noexcept
+    {
+        const auto& active = level.active[responseChannel];
+        if (active.empty())
+            return;
+
+        const int block = level.blockSize;
+        const int stride = level.stride;
+        const auto historyMask = (juce::int64) historySize - 1;
+        const auto ringMask = (juce::int64) ringSize - 1;
+
+        const float* recent = s.history.get() + ((s.time - 1) & historyMask) + historySize - 2 * block + 1;
+        std::copy (recent, recent + 2 * block, frame.get());
+
+        float* fdlRe = level.fdl[2 * channel].get();
+        float* fdlIm = level.fdl[2 * channel + 1].get();
+        fftwf_execute (level.forward);
+        level.split (fdlRe + (size_t) position * (size_t) stride, fdlIm + (size_t) position * (size_t) stride);
+
+        float* accRe = spectrumRe.get();
+        float* accIm = spectrumIm.get();
+        std::fill (accRe, accRe + stride, 0.0f);
+        std::fill (accIm, accIm + stride, 0.0f);
+
+        const float* hRe = level.responseRe[responseChannel].get();
+        const float* hIm = level.responseIm[responseChannel].get();
+        const auto row = [&] (const float* base, int index) { return base + (size_t) index * (size_t) stride; };
+        const auto slot = [&] (int p) { return (position - p + level.partitions) % level.partitions; };
+
+        size_t k = 0;
+        for (; k + 1 < active.size(); k += 2)
+        {
+            const int p = active[k], q = active[k + 1];
+            complexMultiplyAdd2 (accRe, accIm,
+                                 row (hRe, p), row (hIm, p), row (fdlRe, slot (p)), row (fdlIm, slot (p)),
+                                 row (hRe, q), row (hIm, q), row (fdlRe, slot (q)), row (fdlIm, slot (q)), stride);
+        }
+        if (k < active.size())
+        {
+            const int p = active[k];
+            complexMultiplyAdd (accRe, accIm, row (hRe, p), row (hIm, p), row (fdlRe, slot (p)), row (fdlIm, slot (p)), stride);
+        }
+
+        level.interleave (accRe, accIm);
+        fftwf_execute (level.inverse);
+
+        const auto start = (int) ((s.time - block + level.offset) & ringMask);
+        const int first = juce::jmin (block, ringSize - start);
+        juce::FloatVectorOperations::add (s.ring.get() + start, blockOut.get() + block, first);
+        juce::FloatVectorOperations::add (s.ring.get(), blockOut.get() + block + first, block - first);
+
+        position = (position + 1) % level.partitions;
+    }
+
+    const int responseChannels;
+    int headLength = 16;
+    int historySize = 0, ringSize = 0;
+    Floats headTaps[2];
+    bool headActive[2] = { false, false };
+    std::vector<std::unique_ptr<Level>> levels;
+    ChannelState state[2];
+    Floats frame, spectrumRe, spectrumIm, blockOut, complexBuffer, firOut;
+};
+
+//==============================================================================
+SK_Convolver::SK_Convolver() = default;
+
+SK_Convolver::~SK_Convolver()
+{
+    delete incoming.exchange (nullptr);
+    delete current;
+    delete previous;
+    for (auto& r : retired)
+        delete r.exchange (nullptr);
+}
+
+void SK_Convolver::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    if (! (spec.sampleRate > 0.0 && std::isfinite (spec.sampleRate)))
+        return;
+
+    const std::lock_guard<std::mutex> lock (loaderLock);
+
+    sampleRate = spec.sampleRate;
+    fadeBuffer.setSize (2, juce::jmax (1, (int) spec.maximumBlockSize), false, false, true);
+    fadeLength = juce::jmax (1, (int) std::floor (crossFadeSeconds * sampleRate));
+
+    delete incoming.exchange (nullptr);
+    delete previous;
+    previous = nullptr;
+    fading = false;
+    freeRetired();
+
+    delete current;
+    current = nullptr;
+    current = buildEngine (source, sourceRate, sourceNormalise).release();
+    prepared = true;
+}
+
+bool SK_Convolver::loadImpulse (const juce::AudioBuffer<float>& response, double responseSampleRate, Normalise normaliseMode)
+{
+    const int channels = juce::jmin (2, response.getNumChannels());
+
+    if (channels <= 0 || response.getNumSamples() <= 0
+        || ! (responseSampleRate > 0.0 && std::isfinite (responseSampleRate)))
+        return false;
+
+    juce::AudioBuffer<float> copy (channels, response.getNumSamples());
+    for (int c = 0; c < channels; ++c)
+        copy.copyFrom (c, 0, response, c, 0, response.getNumSamples());
+
+    const std::lock_guard<std::mutex> lock (loaderLock);
+    freeRetired();
+
+    std::unique_ptr<Engine> engine;
+
+    if (prepared)
+    {
+        engine = buildEngine (copy, responseSampleRate, normaliseMode);
+        if (engine == nullptr)
+            return false;
+    }
+
+    source = std::move (copy);
+    sourceRate = responseSampleRate;
+    sourceNormalise = normaliseMode;
+
+    if (engine != nullptr)
+        publish (std::move (engine));
+
+    return true;
+}
+
+std::unique_ptr<SK_Convolver::Engine> SK_Convolver::buildEngine (const juce::AudioBuffer<float>& response,
+                                                                double responseRate, Normalise mode) const
+{
+    if (response.getNumSamples() == 0 || ! (sampleRate > 0.0))
+        return {};
+
+    try
+    {
+        auto atRate = resampled (response, responseRate, sampleRate);
+
+        if (mode == Normalise::yes)
+            normalise (atRate);
+        else
+            atRate.applyGain ((float) (responseRate / sampleRate));
+
+        return std::make_unique<Engine> (atRate);
+    }
+    catch (const std::exception&)
+    {
+        return {};
+    }
+}
+
+void SK_Convolver::publish (std::unique_ptr<Engine> engine)
+{
+    // A response the audio thread never picked up is replaced.
+    delete incoming.exchange (engine.release(), std::memory_order_acq_rel);
+}
+
+void SK_Convolver::freeRetired()
+{
+    for (auto& r : retired)
+        delete r.exchange (nullptr, std::memory_order_acq_rel);
+}
+
+bool SK_Convolver::retire (Engine* engine) noexcept
+{
+    for (auto& r : retired)
+    {
+        Engine* expected = nullptr;
+        if (r.compare_exchange_strong (expected, engine, std::memory_order_acq_rel))
+            return true;
+    }
+
+    return false;
+}
+
+void SK_Convolver::process (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    if (! prepared || numChannels <= 0 || numSamples <= 0)
+        return;
+
+    const juce::ScopedNoDenormals noDenormals;
+
+    // An engine parked because every retire slot was taken leaves first.
+    if (! fading && previous != nullptr && retire (previous))
+        previous = nullptr;
+
+    if (! fading && previous == nullptr)
+    {
+        if (auto* next = incoming.exchange (nullptr, std::memory_order_acq_rel))
+        {
+            previous = current;
+            current = next;
+            fading = true;
+            fadePosition = 0;
+        }
+    }
+
+    if (fading)
+        crossFade (channels, numChannels, numSamples);
+    else if (current != nullptr)
+        current->process (channels, numChannels, numSamples);
+}
+
+void SK_Convolver::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    auto& block = context.getOutputBlock();
+    const int numChannels = juce::jmin (2, (int) block.getNumChannels());
+    float* channels[2] = { nullptr, nullptr };
+
+    for (int c = 0; c < numChannels; ++c)
+        channels[c] = block.getChannelPointer ((size_t) c);
+
+    process (channels, numChannels, (int) block.getNumSamples());
+}
+
+// The old response (or the dry signal when there was none) fades out
+// linearly while the new one fades in.
+void SK_Convolver::crossFade (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    numChannels = juce::jmin (numChannels, 2, fadeBuffer.getNumChannels());
+    const int capacity = fadeBuffer.getNumSamples();
+
+    for (int start = 0; start < numSamples; start += capacity)
+    {
+        const int count = juce::jmin (capacity, numSamples - start);
+        float* slice[2] = { nullptr, nullptr };
+        float* old[2] = { nullptr, nullptr };
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            slice[c] = channels[c] + start;
+            old[c] = fadeBuffer.getWritePointer (c);
+            std::copy (slice[c], slice[c] + count, old[c]);
+        }
+
+        if (previous != nullptr)
+            previous->process (old, numChannels, count);
+
+        current->process (slice, numChannels, count);
+
+        for (int i = 0; i < count; ++i)
+        {
+            float oldGain = 0.0f;
+            if (fadePosition < fadeLength)
+                oldGain = 1.0f - (float) ++fadePosition / (float) fadeLength;
+
+            for (int c = 0; c < numChannels; ++c)
+                slice[c][i] = slice[c][i] * (1.0f - oldGain) + old[c][i] * oldGain;
+        }
+    }
+
+    if (fadePosition >= fadeLength)
+    {
+        fading = false;
+        if (previous != nullptr && retire (previous))
+            previous = nullptr;
+    }
+}
+
+void SK_Convolver::reset() noexcept
+{
+    if (fading)
+    {
+        fading = false;
+        if (previous != nullptr && retire (previous))
+            previous = nullptr;
+    }
+
+    if (current != nullptr)
+        current->reset();
+}
+
+int SK_Convolver::getCurrentIRSize() const noexcept
+{
+    return current != nullptr ? current->length : 0;
+}
+
+int SK_Convolver::getLoadedLength() const
+{
+    const std::lock_guard<std::mutex> lock (loaderLock);
+    return source.getNumSamples();
+}
+
+int SK_Convolver::getLoadedChannels() const
+{
+    const std::lock_guard<std::mutex> lock (loaderLock);
+    return source.getNumChannels();
+}
+
+double SK_Convolver::getLoadedSampleRate() const
+{
+    const std::lock_guard<std::mutex> lock (loaderLock);
+    return sourceRate;
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+// Marks a hot loop to be compiled twice, for AVX2 with FMA units and for the
+// baseline, and picked when the library loads. The two may differ in the last
+// bit where the AVX2 build fuses a multiply with an add.
+#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__)
+ #define SK_SIMD_CLONES __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
+#else
+ #define SK_SIMD_CLONES
+#endif

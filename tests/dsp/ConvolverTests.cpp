@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include "AllocationCounter.h"
+#include "SK_Convolver.h"
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace
+{
+juce::AudioBuffer<float> randomSignal (int channels, int length, unsigned seed, float decaySamples = 0.0f)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
+    juce::AudioBuffer<float> b (channels, length);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < length; ++i)
+            b.setSample (c, i, uniform (rng) * (decaySamples > 0.0f ? std::exp (-(float) i / decaySamples) : 1.0f));
+    return b;
+}
+
+// Direct convolution in double precision; every step-th output only.
+std::vector<double> directConvolution (const float* x, int length, const float* h, int taps, int step)
+{
+    std::vector<double> y ((size_t) length, 0.0);
+    for (int n = 0; n < length; n += step)
+    {
+        double acc = 0.0;
+        for (int k = 0; k < juce::jmin (taps, n + 1); ++k)
+            acc += (double) h[k] * (double) x[n - k];
+        y[(size_t) n] = acc;
+    }
+    return y;
+}
+
+// Error energy relative to signal energy, in dB, over every step-th sample from start.
+double relativeErrorDb (const std::vector<double>& reference, const float* actual, int start, int step)
+{
+    double signal = 0.0, error = 0.0;
+    for (size_t n = (size_t) start; n < reference.size(); n += (size_t) step)
+    {
+        signal += reference[n] * reference[n];
+        error += (reference[n] - actual[n]) * (reference[n] - actual[n]);
+    }
+    return 10.0 * std::log10 (error / signal + 1.0e-300);
+}
+
+// Runs the whole buffer through process in blocks of the given lengths, cycling.
+template <typename Process>
+void processInBlocks (juce::AudioBuffer<float>& buffer, const std::vector<int>& blockLengths, Process&& process)
+{
+    size_t k = 0;
+    for (int start = 0; start < buffer.getNumSamples();)
+    {
+        const int n = juce::jmin (blockLengths[k++ % blockLengths.size()], buffer.getNumSamples() - start);
+        float* channels[2] = { buffer.getWritePointer (0, start),
+                               buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, start) : nullptr };
+        process (channels, buffer.getNumChannels(), n);
+        start += n;
+    }
+}
+}
+
+TEST (Convolver, EqualsDirectConvolutionWithZeroLatencyAtAnyBlockSize)
+{
+    constexpr double fs = 48000.0;
+
+    struct Case { const char* name; int responseLength; int responseChannels; std::vector<int> blocks; int step; };
+    const Case cases[] = {
+        { "3000 taps, blocks of 64",             3000, 1, { 64 }, 1 },
+        { "3000 taps, one sample at a time",     3000, 1, { 1 }, 1 },
+        { "3000 taps, varying blocks",           3000, 2, { 1, 17, 512, 3, 8192, 100, 64, 1000, 255 }, 1 },
+        { "3000 taps, host blocks of 8192",      3000, 2, { 8192 }, 1 },
+        { "24000 taps, blocks of 512",          24000, 2, { 512 }, 7 },
+        { "40000 taps, varying blocks",         40000, 1, { 333, 4096, 31, 8192 }, 11 },
+        { "90 taps, shorter than the head",        90, 1, { 64, 7 }, 1 },
+        { "one tap",                                1, 1, { 5 }, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto response = randomSignal (c.responseChannels, c.responseLength, 11u, (float) c.responseLength / 4.0f);
+        const int length = c.responseLength + 30000;
+        const auto input = randomSignal (2, length, 12u);
+
+        SK_Convolver convolver;
+        ASSERT_TRUE (convolver.loadImpulse (response, fs, SK_Convolver::Normalise::no));
+        convolver.prepare ({ fs, 512, 2 });
+
+        auto output = input;
+        processInBlocks (output, c.blocks, [&] (float* const* ch, int n, int count) { convolver.process (ch, n, count); });
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto* h = response.getReadPointer (juce::jmin (ch, c.responseChannels - 1));
+            const auto reference = directConvolution (input.getReadPointer (ch), length, h, c.responseLength, c.step);
+            EXPECT_LT (relativeErrorDb (reference, output.getReadPointer (ch), 0, c.step), -100.0) << c.name << ", channel " << ch;
+        }
+    }
+}
+
+TEST (Convolver, PartitionsOfZerosAreSkippedWithoutChangingTheResult)
+{
+    // Sparse taps: most partitions of every level hold only zeros.
+    constexpr double fs = 44100.0;
+    juce::AudioBuffer<float> response (1, 30000);
+    response.clear();
+    for (const int at : { 0, 130, 2100, 9000, 29999 })
+        response.setSample (0, at, at == 0 ? 1.0f : -0.5f);
+
+    const auto input = randomSignal (1, 60000, 3u);
+    SK_Convolver convolver;
+    convolver.loadImpulse (response, fs, SK_Convolver::Normalise::no);
+    convolver.prepare ({ fs, 256, 1 });
+    auto output = input;
+    processInBlocks (output, { 256, 77 }, [&] (float* const* ch, int n, int count) { convolver.process (ch, n, count); });
+
+    const auto reference = directConvolution (input.getReadPointer (0), 60000, response.getReadPointer (0), 30000, 5);
+    EXPECT_LT (relativeErrorDb (reference, output.getReadPointer (0), 0, 5), -100.0);
+}
+
+TEST (Convolver, SoundsLikeJuceConvolutionForTheSameResponse)
+{
+    struct Case { double responseRate, hostRate; int responseLength, responseChannels, inputChannels, block; };
+    const Case cases[] = {
+        { 48000.0, 48000.0, 24000, 2, 2, 512 },
+        { 44100.0, 48000.0, 22050, 1, 2, 256 },   // resampled and normalised the same way
+        { 96000.0, 44100.0, 48000, 2, 1, 64 },
+        { 48000.0, 48000.0,   700, 1, 1, 128 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto response = randomSignal (c.responseChannels, c.responseLength, 21u, (float) c.responseLength / 6.0f);
+        const juce::dsp::ProcessSpec spec { c.hostRate, (juce::uint32) c.block, (juce::uint32) c.inputChannels };
+
+        juce::dsp::Convolution juceConvolution (juce::dsp::Convolution::NonUniform { 1024 });
+        juceConvolution.prepare (spec);
+        juceConvolution.loadImpulseResponse (juce::AudioBuffer<float> (response), c.responseRate,
+                                             juce::dsp::Convolution::Stereo::yes,
+                                             juce::dsp::Convolution::Trim::no,
+                                             juce::dsp::Convolution::Normalise::yes);
+
+        SK_Convolver convolver;
+        convolver.prepare (spec);
+        ASSERT_TRUE (convolver.loadImpulse (response, c.responseRate, SK_Convolver::Normalise::yes));
+
+        // JUCE builds its engine on its own thread; run silence through both
+        // until it is in and past its cross-fade, then start both afresh.
+        juce::AudioBuffer<float> silence (c.inputChannels, c.block);
+        for (int tries = 0; tries < 4000 && juceConvolution.getCurrentIRSize() <= 1; ++tries)
+        {
+            silence.clear();
+            juce::dsp::AudioBlock<float> block (silence);
+            juceConvolution.process (juce::dsp::ProcessContextReplacing<float> (block));
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+        ASSERT_GT (juceConvolution.getCurrentIRSize(), 1);
+
+        for (int i = 0; i < (int) (0.2 * c.hostRate) / c.block; ++i)
+        {
+            silence.clear();
+            juce::dsp::AudioBlock<float> block (silence);
+            juceConvolution.process (juce::dsp::ProcessContextReplacing<float> (block));
+            convolver.process (silence.getArrayOfWritePointers(), c.inputChannels, c.block);
+        }
+        juceConvolution.reset();
+        convolver.reset();
+        EXPECT_EQ (convolver.getCurrentIRSize(), juceConvolution.getCurrentIRSize());
+
+        const int length = 40 * c.block + c.responseLength;
+        const auto input = randomSignal (c.inputChannels, length, 22u);
+        auto ours = input, theirs = input;
+
+        processInBlocks (ours, { c.block }, [&] (float* const* ch, int n, int count) { convolver.process (ch, n, count); });
+        processInBlocks (theirs, { c.block }, [&] (float* const* ch, int n, int count)
+        {
+            juce::dsp::AudioBlock<float> block (ch, (size_t) n, (size_t) count);
+            juceConvolution.process (juce::dsp::ProcessContextReplacing<float> (block));
+        });
+
+        for (int ch = 0; ch < c.inputChannels; ++ch)
+        {
+            std::vector<double> reference (theirs.getReadPointer (ch), theirs.getReadPointer (ch) + length);
+            EXPECT_LT (relativeErrorDb (reference, ours.getReadPointer (ch), c.block, 1), -100.0)
+                << c.responseRate << " -> " << c.hostRate << ", channel " << ch;
+        }
+    }
+}
+
+TEST (Convolver, SwapsResponsesWithoutAllocatingOrWaitingOnTheAudioThread)
+{
+    constexpr double fs = 48000.0;
+    constexpr int block = 128;
+    SK_Convolver convolver;
+    convolver.prepare ({ fs, block, 2 });
+
+    const auto first = randomSignal (2, 24000, 31u, 3000.0f);
+    const auto second = randomSignal (1, 3000, 32u, 500.0f);
+
+    // A loader thread keeps replacing the response while blocks run.
+    std::atomic<bool> stop { false };
+    std::atomic<int> loads { 0 };
+    std::thread loader ([&]
+    {
+        while (! stop)
+        {
+            convolver.loadImpulse (loads % 2 == 0 ? first : second, fs, SK_Convolver::Normalise::yes);
+            ++loads;
+            std::this_thread::sleep_for (std::chrono::milliseconds (3));
+        }
+    });
+
+    juce::AudioBuffer<float> buffer (2, block);
+    const auto input = randomSignal (2, block, 33u);
+    size_t allocations = 0;
+    bool finite = true;
+
+    for (int i = 0; i < 3000; ++i)
+    {
+        buffer.makeCopyOf (input, true);
+        {
+            AllocationCounter counter;
+            convolver.process (buffer.getArrayOfWritePointers(), 2, (i % 3) == 0 ? block : block / 2);
+            allocations += counter.count();
+        }
+        for (int c = 0; c < 2; ++c)
+            for (int k = 0; k < block; ++k)
+                finite = finite && std::isfinite (buffer.getSample (c, k));
+        if (i % 50 == 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    stop = true;
+    loader.join();
+
+    EXPECT_GT (loads.load(), 10);
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_TRUE (finite);
+
+    // After the swaps settle, the last response loaded is the one heard.
+    convolver.loadImpulse (second, fs, SK_Convolver::Normalise::no);
+    juce::AudioBuffer<float> silence (2, block);
+    for (int i = 0; i < (int) (0.1 * fs) / block + 2; ++i)
+    {
+        silence.clear();
+        convolver.process (silence.getArrayOfWritePointers(), 2, block);
+    }
+    convolver.reset();
+
+    const auto signal = randomSignal (1, 8000, 34u);
+    auto output = signal;
+    processInBlocks (output, { block }, [&] (float* const* ch, int n, int count) { convolver.process (ch, n, count); });
+    const auto reference = directConvolution (signal.getReadPointer (0), 8000, second.getReadPointer (0), 3000, 1);
+    EXPECT_LT (relativeErrorDb (reference, output.getReadPointer (0), 0, 1), -100.0);
+}
+
+TEST (Convolver, PassesThroughWithoutAResponseAndRefusesEmptyOnes)
+{
+    SK_Convolver convolver;
+    const auto input = randomSignal (2, 300, 41u);
+
+    // Before prepare and without a response the signal is untouched.
+    auto out = input;
+    convolver.process (out.getArrayOfWritePointers(), 2, 300);
+    convolver.prepare ({ 48000.0, 300, 2 });
+    convolver.process (out.getArrayOfWritePointers(), 2, 300);
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ (out.getSample (1, i), input.getSample (1, i));
+
+    EXPECT_FALSE (convolver.loadImpulse (juce::AudioBuffer<float> (1, 0), 48000.0, SK_Convolver::Normalise::yes));
+    EXPECT_FALSE (convolver.loadImpulse (juce::AudioBuffer<float> (0, 10), 48000.0, SK_Convolver::Normalise::yes));
+    EXPECT_FALSE (convolver.loadImpulse (randomSignal (1, 10, 1u), 0.0, SK_Convolver::Normalise::yes));
+    EXPECT_FALSE (convolver.loadImpulse (randomSignal (1, 10, 1u), std::numeric_limits<double>::quiet_NaN(), SK_Convolver::Normalise::yes));
+    EXPECT_EQ (convolver.getLoadedLength(), 0);
+    EXPECT_EQ (SK_Convolver::getLatencySamples(), 0);
+}
+
+TEST (Convolver, BadInputSamplesNeverPoisonTheHistory)
+{
+    SK_Convolver convolver;
+    convolver.loadImpulse (randomSignal (1, 20000, 51u, 4000.0f), 48000.0, SK_Convolver::Normalise::yes);
+    convolver.prepare ({ 48000.0, 256, 1 });
+
+    juce::AudioBuffer<float> b (1, 256);
+    for (int k = 0; k < 200; ++k)
+    {
+        b.makeCopyOf (randomSignal (1, 256, (unsigned) k), true);
+        if (k == 3)
+        {
+            b.setSample (0, 10, std::numeric_limits<float>::quiet_NaN());
+            b.setSample (0, 11, std::numeric_limits<float>::infinity());
+        }
+        convolver.process (b.getArrayOfWritePointers(), 1, 256);
+        for (int i = 0; i < 256; ++i)
+            ASSERT_TRUE (std::isfinite (b.getSample (0, i))) << k << " " << i;
+    }
+}

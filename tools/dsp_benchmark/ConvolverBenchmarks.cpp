@@ -1,0 +1,103 @@
+#include "BenchmarkSignals.h"
+
+#include "SK_Convolver.h"
+
+#include <chrono>
+#include <thread>
+
+// The library convolver beside juce::dsp::Convolution (non-uniform, 1024-sample
+// head: the set-up the cabinets used before) on the same stereo responses.
+// Arguments: response length in milliseconds, block size. Items are stereo
+// frames at 48 kHz.
+namespace
+{
+constexpr double fs = 48000.0;
+
+juce::AudioBuffer<float> decayingNoise (int milliseconds)
+{
+    juce::AudioBuffer<float> ir (2, (int) (milliseconds * fs / 1000.0));
+    uint32_t seed = 7u;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < ir.getNumSamples(); ++i)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            ir.setSample (c, i, ((float) (seed >> 8) / 16777216.0f - 0.5f) * std::exp (-i / (0.05f * (float) fs)));
+        }
+    return ir;
+}
+
+template <typename Process>
+void runStereo (benchmark::State& state, int block, Process&& process)
+{
+    juce::AudioBuffer<float> buffer (2, block);
+    int offset = 0;
+    for (auto _ : state)
+    {
+        for (int c = 0; c < 2; ++c)
+            buffer.copyFrom (c, 0, skbench::input().data() + offset, block);
+        offset = (offset + block) % (skbench::blockSize - block);
+        process (buffer);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    state.SetItemsProcessed ((int64_t) state.iterations() * block);
+}
+
+void ConvolverStereo (benchmark::State& state)
+{
+    const int block = (int) state.range (1);
+    SK_Convolver convolver;
+    convolver.prepare ({ fs, (juce::uint32) block, 2 });
+    convolver.loadImpulse (decayingNoise ((int) state.range (0)), fs, SK_Convolver::Normalise::yes);
+
+    // Past the cross-fade into the new response.
+    juce::AudioBuffer<float> warm (2, block);
+    for (int i = 0; i < (int) (0.1 * fs) / block + 1; ++i)
+        convolver.process (warm.getArrayOfWritePointers(), 2, block);
+
+    runStereo (state, block, [&] (juce::AudioBuffer<float>& b) { convolver.process (b.getArrayOfWritePointers(), 2, block); });
+}
+BENCHMARK (ConvolverStereo)->ArgNames ({ "ms", "block" })->ArgsProduct ({ { 100, 500, 2000 }, { 64, 512 } });
+
+void JuceConvolutionStereo (benchmark::State& state)
+{
+    const int block = (int) state.range (1);
+    juce::dsp::Convolution convolution (juce::dsp::Convolution::NonUniform { 1024 });
+    convolution.prepare ({ fs, (juce::uint32) block, 2 });
+    convolution.loadImpulseResponse (decayingNoise ((int) state.range (0)), fs,
+                                     juce::dsp::Convolution::Stereo::yes,
+                                     juce::dsp::Convolution::Trim::no,
+                                     juce::dsp::Convolution::Normalise::yes);
+
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::dsp::AudioBlock<float> audio (buffer);
+    for (int tries = 0; tries < 5000 && convolution.getCurrentIRSize() == 0; ++tries)
+    {
+        convolution.process (juce::dsp::ProcessContextReplacing<float> (audio));
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    for (int i = 0; i < (int) (0.1 * fs) / block + 1; ++i)
+        convolution.process (juce::dsp::ProcessContextReplacing<float> (audio));
+
+    runStereo (state, block, [&] (juce::AudioBuffer<float>& b)
+    {
+        juce::dsp::AudioBlock<float> view (b);
+        convolution.process (juce::dsp::ProcessContextReplacing<float> (view));
+    });
+}
+BENCHMARK (JuceConvolutionStereo)->ArgNames ({ "ms", "block" })->ArgsProduct ({ { 100, 500, 2000 }, { 64, 512 } });
+}
+
+namespace
+{
+// Off the audio thread: preparing a new response (resampling, partitioning,
+// plans from FFTW's wisdom after the first load).
+void ConvolverLoad (benchmark::State& state)
+{
+    SK_Convolver convolver;
+    convolver.prepare ({ fs, 512, 2 });
+    const auto ir = decayingNoise ((int) state.range (0));
+    for (auto _ : state)
+        convolver.loadImpulse (ir, fs, SK_Convolver::Normalise::yes);
+}
+BENCHMARK (ConvolverLoad)->ArgName ("ms")->Arg (500)->Unit (benchmark::kMillisecond);
+}
