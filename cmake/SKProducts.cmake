@@ -3,7 +3,7 @@
 #
 # sk_add_product(<Folder> NAME <product name> CODE <plug-in code> VERSION <x.y.z>
 #                FORMATS <VST3 [Standalone]> CATEGORIES <VST3 categories...>
-#                [FACTORY_IRS])
+#                [FACTORY_IRS] [SETTINGS_FOLDER <folder>])
 #
 # <Folder> is the product's folder under products/, whose CMakeLists.txt
 # defines the source library product_<Folder>. One juce_add_plugin target
@@ -11,6 +11,9 @@
 # thin clients on that static code: <Folder>_VST3 ("<name>.vst3") and, with
 # Standalone, <Folder>_Standalone (the application "<name>", run by the
 # in-house host in standalone/, whose sources only that client compiles).
+#
+# SETTINGS_FOLDER names the folder under ~/.config that holds the application's
+# properties file, when it is not the application name.
 #
 # Factory content: products/<Folder>/presets/ is copied to
 # <build>/factory/Presets/<name>/ and, with FACTORY_IRS, the cabinet responses
@@ -23,7 +26,7 @@
 set(SK_FACTORY_DIR "${PROJECT_BINARY_DIR}/factory")
 
 function(sk_add_product folder)
-    cmake_parse_arguments(ARG "FACTORY_IRS" "NAME;CODE;VERSION" "FORMATS;CATEGORIES" ${ARGN})
+    cmake_parse_arguments(ARG "FACTORY_IRS" "NAME;CODE;VERSION;SETTINGS_FOLDER" "FORMATS;CATEGORIES" ${ARGN})
 
     if(NOT TARGET product_${folder})
         message(FATAL_ERROR "sk_add_product(${folder}): products/${folder} defines no product_${folder}")
@@ -66,6 +69,10 @@ function(sk_add_product folder)
         target_sources(${folder}_Standalone PRIVATE ${_host_sources})
         target_include_directories(${folder}_Standalone PRIVATE ${_host_includes})
         target_compile_definitions(${folder}_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
+        if(ARG_SETTINGS_FOLDER)
+            target_compile_definitions(${folder}_Standalone PRIVATE
+                "SK_STANDALONE_SETTINGS_FOLDER=\"${ARG_SETTINGS_FOLDER}\"")
+        endif()
     endif()
 
     if(TARGET ${folder}_VST3)
