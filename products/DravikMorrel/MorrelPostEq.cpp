@@ -21,13 +21,13 @@ void MorrelPostEq::prepare (double fs) noexcept
         f.updateCoefficients();
     }
 
-    const auto coefficient = std::exp (-6.2831855f / (float) (fs * 0.01));
+    const auto coefficient = (double) std::exp (-6.2831855f / (float) (fs * 0.01));
 
     for (auto* s : { &inputGain, &outputGain, &onOff })
     {
         s->coefficient = coefficient;
-        s->complement = 1.0f - coefficient;
-        s->value = 0.0f;
+        s->complement = 1.0 - coefficient;
+        s->value = 0.0;
     }
 }
 
@@ -52,13 +52,13 @@ void MorrelPostEq::processChannel (juce::AudioBuffer<float>& buffer, int channel
     for (int i = 0; i < buffer.getNumSamples(); ++i)
     {
         const float x = samples[i];
-        float v = inputGain.tick() * x;
+        float v = (float) (inputGain.tick() * x);
 
         for (auto& f : bands)
             v = f.processSample (v);
 
-        const float b = outputGain.tick();
-        const float e = onOff.tick();
-        samples[i] = b * v * e + (1.0f - e) * x;
+        const double b = outputGain.tick();
+        const double e = onOff.tick();
+        samples[i] = (float) (b * v * e + (1.0 - e) * x);
     }
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "SK_SmoothedGain.h"
 #include "SK_SvfFilter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -35,6 +34,15 @@ public:
 
     void processChannel (juce::AudioBuffer<float>& buffer, int channel) noexcept;
 
+    // One-pole glide (state = state * coefficient + complement * target), in
+    // double: a float glide can stall a few millionths short of its target.
+    struct Smoother
+    {
+        double tick() noexcept  { value = value * coefficient + complement * target; return value; }
+
+        double coefficient = 0.0, complement = 0.0, value = 0.0, target = 0.0;
+    };
+
     std::array<SK_SvfFilter, numBands> bands;
-    SK_SmoothedGain inputGain, outputGain, onOff;
+    Smoother inputGain, outputGain, onOff;
 };

@@ -14,7 +14,8 @@ namespace
         return dB > -100.0f ? std::pow (10.0f, dB * 0.05f) : 0.0f;
     }
 
-    void setTargetIfChanged (SK_SmoothedGain& smoother, float target) noexcept
+    template <typename Smoother, typename Value>
+    void setTargetIfChanged (Smoother& smoother, Value target) noexcept
     {
         if (smoother.target != target)
             smoother.target = target;
@@ -90,9 +91,17 @@ void MorrelAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int n
 
     inputMeter.measureBlock (meterView);
 
-    auto main = getBusBuffer (buffer, true, 0);
-    auto loop = getBusBuffer (buffer, true, 1);
-    const auto loopChannels = loop.getNumChannels();
+    // Bus views that never reach past the channels the host handed over.
+    const auto numChannels = buffer.getNumChannels();
+    const auto mainIns = juce::jmin (getMainBusNumInputChannels(), numChannels);
+    const auto* sidechain = getBus (true, 1);
+    auto loopChannels = sidechain != nullptr && sidechain->isEnabled() ? sidechain->getNumberOfChannels() : 0;
+
+    if (mainIns + loopChannels > numChannels)
+        loopChannels = 0;
+
+    juce::AudioBuffer<float> main (buffer.getArrayOfWritePointers(), juce::jmin (getMainBusNumOutputChannels(), numChannels), n);
+    juce::AudioBuffer<float> loop (buffer.getArrayOfWritePointers() + mainIns, loopChannels, n);
     const bool loopActive = isFxLoopActive (loopChannels);
 
     const auto latency = currentLatency (loopActive);
@@ -108,7 +117,7 @@ void MorrelAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int n
 
     // Wet path: the circuit, per sample, at 1x or 4x.
     {
-        auto mainBlock = juce::dsp::AudioBlock<float> (main).getSubsetChannelBlock (0, (size_t) processed);
+        auto mainBlock = juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, (size_t) processed);
         auto loopBlock = juce::dsp::AudioBlock<float> (loop).getSubsetChannelBlock (0, (size_t) juce::jmin (2, loopChannels));
         auto mainWork = hqActive ? mainOversampler->processSamplesUp (mainBlock) : mainBlock;
         auto loopWork = loopBlock;
