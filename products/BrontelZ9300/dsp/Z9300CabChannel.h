@@ -33,13 +33,9 @@ public:
 
     // Reads an impulse file (".snkIR" exactly: Base64 text of an audio file;
     // anything else: an audio file). A path that is empty, missing, not a
-<<<<<<< HEAD
-    // file or unreadable changes nothing and gives false. Not for the audio thread.
-=======
     // file or unreadable, a rate outside 8 to 384 kHz, or a response without
     // a finite non-zero sample changes nothing and returns false. Not for
     // the audio thread.
->>>>>>> convolver
     bool loadImpulseResponse (const juce::String& path);
     bool loadWavImpulse (const juce::String& path);
     bool loadSnkIrImpulse (const juce::String& path);
