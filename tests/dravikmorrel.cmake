@@ -14,3 +14,5 @@ if(TARGET DravikMorrel_VST3)
     target_compile_definitions(sk_morrel_hosted_tests PRIVATE
         "SK_MORREL_VST3_BUNDLE=\"${SK_DRAVIKMORREL_VST3_BUNDLE}\"")
 endif()
+target_compile_definitions(sk_morrel_tests PRIVATE
+    SK_MORREL_FACTORY_PRESETS="${CMAKE_SOURCE_DIR}/products/DravikMorrel/presets")

@@ -282,7 +282,7 @@ namespace peer
         return false;
     }
 
-    int compare (const juce::String& oursPath, const juce::String& peerId, double seconds, int rounds)
+    int compare (const juce::String& oursPath, const juce::String& peerId, double seconds, int rounds, bool hqOn)
     {
         juce::AudioPluginFormatManager manager;
         manager.addFormat (new juce::VST3PluginFormat());
@@ -308,7 +308,7 @@ namespace peer
         }
 
         std::cout << std::fixed << std::setprecision (1)
-                  << "ours: " << oursDescription.name << " (" << oursDescription.pluginFormatName << ", HQ off)\n"
+                  << "ours: " << oursDescription.name << " (" << oursDescription.pluginFormatName << (hqOn ? ", HQ on)\n" : ", HQ off)\n")
                   << "peer: " << peerDescription.name << " (" << peerDescription.pluginFormatName << ", "
                   << peerDescription.fileOrIdentifier << ", default settings)\n"
                   << "signal: plucked notes, " << (int) sampleRate << " Hz, stereo; " << seconds
@@ -338,7 +338,7 @@ namespace peer
 
             if (auto* hq = findParameter (*ours.instance, "HQ"))
             {
-                hq->setValueNotifyingHost (0.0f);
+                hq->setValueNotifyingHost (hqOn ? 1.0f : 0.0f);
                 for (int i = 0; i < 4; ++i)
                     ours.processBlock();
             }
@@ -373,6 +373,7 @@ int main (int argc, char** argv)
     juce::String peerId;
     double seconds = 4.0;
     int rounds = 5;
+    bool hqOn = false;
 
     for (int i = 0; i < argc; ++i)
     {
@@ -384,6 +385,8 @@ int main (int argc, char** argv)
             seconds = juce::jlimit (0.1, 600.0, juce::String (argv[i] + 10).getDoubleValue());
         else if (std::strncmp (argv[i], "--rounds=", 9) == 0)
             rounds = juce::jlimit (1, 100, juce::String (argv[i] + 9).getIntValue());
+        else if (std::strcmp (argv[i], "--hq") == 0)
+            hqOn = true;
         else if (std::strncmp (argv[i], "--state=", 8) == 0)
         {
             hostState = juce::parseXML (juce::File (argv[i] + 8));
@@ -401,7 +404,7 @@ int main (int argc, char** argv)
     if (peerId.isNotEmpty())
     {
         juce::ScopedJuceInitialiser_GUI juce;
-        return peer::compare (bundlePath, peerId, seconds, rounds);
+        return peer::compare (bundlePath, peerId, seconds, rounds, hqOn);
     }
 
     int remainingCount = (int) remaining.size();

@@ -206,3 +206,19 @@ TEST (MorrelState, HostileChunksChangeNothing)
         EXPECT_EQ (stateOf (p), before);
     }
 }
+
+TEST (MorrelState, TheFactoryInitPresetHoldsTheDefaults)
+{
+    const juce::File init (juce::String (SK_MORREL_FACTORY_PRESETS) + "/Factory/00 - INIT.skp");
+    ASSERT_TRUE (init.existsAsFile());
+
+    MorrelAudioProcessor p;
+    for (int i = 0; i < count; ++i)
+        param (p, i)->setValue (0.123f);
+
+    ASSERT_TRUE (p.loadPresetFile (init));
+    EXPECT_EQ (p.getCurrentPresetName(), "00 - INIT");
+
+    for (int i = 1; i < count; ++i)
+        EXPECT_FLOAT_EQ (param (p, i)->getValue(), param (p, i)->getDefaultValue()) << table[(size_t) i].id;
+}
