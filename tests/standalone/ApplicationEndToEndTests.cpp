@@ -313,7 +313,10 @@ TEST_P (StandaloneProgram, RunsOnJackQuitsCleanlyAndRestoresItsSettingsOnTheNext
             ASSERT_TRUE (waitFor ([&] { return jack.connectInputFrom (i, outs[(size_t) i]); }, 5000));
         }
 
-        // Muted: the sine played into the program does not come back.
+        // Muted: the sine played into the program does not come back (measured
+        // once a circuit's own start-up transient from silence has died away).
+        jack.resetMeasurement();
+        ASSERT_TRUE (waitFor ([&] { return jack.blocks.load() > 40; }, 10000));
         jack.resetMeasurement();
         ASSERT_TRUE (waitFor ([&] { return jack.blocks.load() > 40; }, 10000));
         EXPECT_LT (jack.peak.load(), 1.0e-4f);
