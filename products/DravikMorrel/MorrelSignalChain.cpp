@@ -128,21 +128,48 @@ void MorrelAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int n
         const auto samples = (int) mainWork.getNumSamples();
         auto* chains = ampChain[ampSet];
 
-        for (int c = 0; c < processed; ++c)
+        // Both channels in one loop: their circuits are independent, so the
+        // processor overlaps the two long dependency chains.
+        if (processed == 2)
         {
-            auto* x = mainWork.getChannelPointer ((size_t) c);
+            auto* x0 = mainWork.getChannelPointer (0);
+            auto* x1 = mainWork.getChannelPointer (1);
 
             if (loopActive)
             {
-                const auto* r = loopWork.getChannelPointer ((size_t) juce::jmin (c, (int) loopWork.getNumChannels() - 1));
+                const auto* r0 = loopWork.getChannelPointer (0);
+                const auto* r1 = loopWork.getChannelPointer (loopWork.getNumChannels() > 1 ? 1 : 0);
 
                 for (int i = 0; i < samples; ++i)
-                    x[i] = chains[c].processSampleWithReturn (x[i], r[i]);
+                {
+                    x0[i] = chains[0].processSampleWithReturn (x0[i], r0[i]);
+                    x1[i] = chains[1].processSampleWithReturn (x1[i], r1[i]);
+                }
             }
             else
             {
                 for (int i = 0; i < samples; ++i)
-                    x[i] = chains[c].processSample (x[i]);
+                {
+                    x0[i] = chains[0].processSample (x0[i]);
+                    x1[i] = chains[1].processSample (x1[i]);
+                }
+            }
+        }
+        else
+        {
+            auto* x = mainWork.getChannelPointer (0);
+
+            if (loopActive)
+            {
+                const auto* r = loopWork.getChannelPointer (0);
+
+                for (int i = 0; i < samples; ++i)
+                    x[i] = chains[0].processSampleWithReturn (x[i], r[i]);
+            }
+            else
+            {
+                for (int i = 0; i < samples; ++i)
+                    x[i] = chains[0].processSample (x[i]);
             }
         }
 
