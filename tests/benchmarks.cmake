@@ -15,6 +15,8 @@ if(benchmark_FOUND)
     target_link_libraries(sk_dsp_benchmark PRIVATE product_DravikMorrel_circuit)
     # Ombrelle's grain engine (OmbrelleEngineBenchmarks.cpp).
     target_link_libraries(sk_dsp_benchmark PRIVATE product_Ombrelle_engine)
+    # Ulmaroom engines (UlmaroomEngineBenchmarks.cpp).
+    target_link_libraries(sk_dsp_benchmark PRIVATE product_Ulmaroom_engines)
 else()
     message(STATUS "Google Benchmark not found: sk_dsp_benchmark is not built")
 endif()

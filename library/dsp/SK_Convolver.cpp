@@ -214,7 +214,9 @@ public:
 
         for (auto& s : state)
         {
-            s.history = Floats ((size_t) 2 * (size_t) historySize);
+            // The FIR computes whole groups of 8 outputs and may read up to
+            // 7 samples past the newest one; those outputs are dropped.
+            s.history = Floats ((size_t) 2 * (size_t) historySize + 8);
             s.ring = Floats ((size_t) ringSize);
             s.fdlPosition.assign (levels.size(), 0);
         }

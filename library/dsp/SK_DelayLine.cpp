@@ -31,10 +31,18 @@ void SK_SimpleDelay::setLength (int newLength)
     if (newLength != length || buffer.size() != (size_t) newLength)
     {
         length = newLength;
+        writeIndex = 0;
         buffer.assign ((size_t) length, 0.0f);
     }
 
-    clear();
+    std::fill (buffer.begin(), buffer.end(), 0.0f);
+}
+
+void SK_SimpleDelay::setSmoothingTime (float ms, double fs) noexcept
+{
+    const float samples = ms * 0.001f * (float) fs;
+    smoothCoefficient = samples > 0.0f ? std::exp (-6.2831855f / samples) : 0.0f;
+    smoothComplement = 1.0f - smoothCoefficient;
 }
 
 void SK_SimpleDelay::clear() noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SK_Denormals.h"
 #include "SK_WrapIndex.h"
 
 #include <juce_core/juce_core.h>
@@ -76,9 +77,13 @@ class SK_SimpleDelay
 public:
     SK_SimpleDelay() : buffer (1, 0.0f) {}
 
-    // Reallocates only when the length changes; always clears.
+    // Reallocates (and restarts the write position) only when the length
+    // changes; always zeroes the samples.
     void setLength (int newLength);
     void clear() noexcept;
+
+    // Glide of the read position used by processAllpass (exp(-2 pi / (ms * fs / 1000))).
+    void setSmoothingTime (float ms, double fs) noexcept;
 
     float readAt (float position) const noexcept
     {
@@ -97,10 +102,43 @@ public:
         return (float) p;
     }
 
+    // Fractional read `delay` writes back; a delay of 0 reads the slot about to
+    // be overwritten, the oldest sample. A non-finite or absurd delay reads as 0.
+    float read (float delay) const noexcept
+    {
+        if (! (std::abs (delay) <= 16777216.0f))
+            delay = 0.0f;
+
+        float p = (float) writeIndex - delay;
+        if (p >= (float) length) p -= (float) length;
+        if (p < 0.0f)            p += (float) length;
+        return readAt (p);
+    }
+
     void writeAndAdvance (float x) noexcept
     {
         buffer[(size_t) writeIndex] = x;
         writeIndex = (writeIndex + 1) % length;
+    }
+
+    // Schroeder all-pass step read at a given delay: w = x - g d is stored
+    // (tiny values flushed), g w + d returned.
+    float processAllpassAt (float x, float delay, float g) noexcept
+    {
+        const float d = read (delay);
+        const float w = skFlushDenormal (x - g * d);
+        writeAndAdvance (w);
+        return g * w + d;
+    }
+
+    // The same step with the read position gliding toward delaySamples.
+    float processAllpass (float x, int delaySamples, float g) noexcept
+    {
+        if ((float) delaySamples != targetDelay)
+            targetDelay = (float) delaySamples;
+
+        smoothedDelay = smoothedDelay * smoothCoefficient + targetDelay * smoothComplement;
+        return processAllpassAt (x, smoothedDelay, g);
     }
 
     std::vector<float> buffer;
@@ -109,5 +147,5 @@ public:
     float smoothCoefficient = 0.0f;
     float smoothComplement = 0.0f;
     float smoothedDelay = 0.0f;
-    float minimumDelay = 0.1f;
+    float targetDelay = 0.0f;
 };

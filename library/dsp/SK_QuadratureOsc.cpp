@@ -1,4 +1,5 @@
 #include "SK_QuadratureOsc.h"
+#include "SK_FloorGuard.h"
 #include "SK_WrapIndex.h"
 
 #include <cmath>
@@ -137,6 +138,14 @@ void SK_QuadratureOsc::nextValueScaled (int shapeIndex, float rateFactor)
 {
     readShape (shapeIndex, true);
     advance (rateFactor * increment);
+}
+
+void SK_QuadratureOsc::tickThree() noexcept
+{
+    sineOut = skFloorGuard (interpolateLinear (getTable (sine), tableSize, phase));
+    cosineOut = skFloorGuard (interpolateLinear (getTable (cosine), tableSize, phase));
+    squareOut = skFloorGuard (interpolateLinear (getTable (square), tableSize, phase));
+    advance (increment);
 }
 
 void SK_QuadratureOsc::tick()                      { nextValue (shape); }

@@ -30,6 +30,10 @@ public:
     float getValue() override;
 
     void nextValue (int shapeIndex);
+
+    // Sine, cosine and square of the current phase into the three outputs,
+    // then one step of the phase.
+    void tickThree() noexcept;
     void nextValueScaled (int shapeIndex, float rateFactor);
 
     static float interpolateLinear (const double* table, int size, float position) noexcept;
@@ -61,6 +65,9 @@ public:
     float smoothComplement = 1.0f;
     float smoothedRandom = 0.0f;
     float heldRandomFloat = 0.0f;
+    double sineOut = 0.0;
+    double cosineOut = 0.0;
+    double squareOut = 0.0;
     juce::StringArray shapeNames;
 
 private:

@@ -134,7 +134,9 @@ void SK_RoomBReverb::process (float* left, float* right, float mix, int numSampl
         const float dryL = skFiniteOrZero (left[k]);
         const float dryR = right != nullptr ? skFiniteOrZero (right[k]) : dryL;
 
-        freezeAmount = freezeCoefficient * freezeAmount + freezeComplement * freezeTarget;
+        // flushed so that a released freeze reaches exactly 0 (and the set
+        // loop gains return) without relying on flush-to-zero
+        freezeAmount = skFlushTinyOrInvalid (freezeCoefficient * freezeAmount + freezeComplement * freezeTarget);
         const float open = 1.0f - freezeAmount;
         const bool frozen = freezeAmount != 0.0f;
 
@@ -162,16 +164,8 @@ void SK_RoomBReverb::process (float* left, float* right, float mix, int numSampl
             sumR += (j & 1) == 0 ? 0.7f * ar : -0.7f * ar;
         }
 
-        auto outputAllpass = [allpassDelay] (SK_SimpleDelay& ap, float x)
-        {
-            const float h = ap.readAt (ap.positionForDelay (allpassDelay));
-            const float w = skFlushDenormal (x - 0.7f * h);
-            ap.writeAndAdvance (w);
-            return 0.7f * w + h;
-        };
-
-        const float wetL = outputAllpass (outputAllpasses[0], sumL);
-        const float wetR = outputAllpass (outputAllpasses[1], sumR);
+        const float wetL = outputAllpasses[0].processAllpassAt (sumL, (float) allpassDelay, 0.7f);
+        const float wetR = outputAllpasses[1].processAllpassAt (sumR, (float) allpassDelay, 0.7f);
 
         // Each output is mixed exactly once: in mono the left buffer gets the
         // right side's wet signal, as the stereo right output would.

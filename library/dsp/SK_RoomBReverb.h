@@ -30,6 +30,11 @@ public:
     void setInputGain (float g) noexcept { inputGain = g; }
     void setLowCut (float hz);
 
+    // Freeze mutes the inputs and holds the tail (unity loop gain, no damping)
+    // through a 1 ms ramp.
+    void setFreeze (bool on) noexcept { freezeTarget = on ? 1.0f : 0.0f; }
+    float getDecayTime() const noexcept { return decayTimeMs; }
+
     // The comb modulators draw random values; fixing their seed makes the
     // output reproducible.
     void setRandomSeed (juce::int64 seed);

@@ -1,5 +1,6 @@
 #include "SK_SmoothedDelayWrite.h"
 #include "SK_Denormals.h"
+#include "SK_FloorGuard.h"
 
 float SK_SmoothedDelayWrite (SK_DelayLine& line, float x, float feedback) noexcept
 {
@@ -8,7 +9,15 @@ float SK_SmoothedDelayWrite (SK_DelayLine& line, float x, float feedback) noexce
     skKeepValue (guarded);
     line.lastInput = guarded - 1.0f;
 
-    const float d = line.stepSmoothedDelay();
+    // A runaway or invalid position restarts the glide from no delay rather
+    // than staying stuck there.
+    float d = line.stepSmoothedDelay();
+    if (skFloorGuard (d) != d || d != d)
+    {
+        d = 0.0f;
+        line.smoothedDelay = 0.0f;
+    }
+
     const float out = d > 0.0001f ? line.readFractional (d) : x;
     line.lastOutput = out;
     line.write (out * feedback + line.lastInput);

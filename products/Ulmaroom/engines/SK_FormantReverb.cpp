@@ -1,0 +1,146 @@
+#include "SK_FormantReverb.h"
+#include "SK_Denormals.h"
+
+#include <algorithm>
+#include <cmath>
+
+SK_FormantReverb::SK_FormantReverb()
+    : scratchL ((size_t) maxPiece, 0.0f), scratchR ((size_t) maxPiece, 0.0f)
+{
+}
+
+void SK_FormantReverb::setSampleRate (double fs)
+{
+    sampleRate = fs;
+
+    for (int n = 0; n < numFormants; ++n)
+    {
+        bandA[(size_t) n].setParameters (SK_BiquadFilter::bandpass, 400.0 / fs, 0.5, 0.0);
+        bandB[(size_t) n].setParameters (SK_BiquadFilter::bandpass, 400.0 / fs, 0.5, 0.0);
+    }
+
+    inputDiffuser.setSampleRate (fs);
+
+    lfo.sampleRate = fs;
+    lfo.frequency = 0.1f;
+    lfo.increment = (float) (lfo.tableSize * 0.1 / fs);
+
+    inputFilter.sampleRate = fs;
+    inputFilter.setCutoff (250.0f);
+
+    freeze.setTime (0.001f, fs);
+    freeze.value = 0.0f;
+    freeze.target = 0.0f;
+
+    hall.setSampleRate (fs);
+}
+
+void SK_FormantReverb::reset() noexcept
+{
+    inputDiffuser.clear();
+    hall.reset();
+}
+
+void SK_FormantReverb::setVowel (float x)
+{
+    const float p = 4.0f * x;
+
+    if (! (p >= 0.0f && p <= 4.0f))   // NaN included
+        return;
+
+    const int k = std::min (3, std::max (0, (int) std::ceil (p) - 1));
+    const float t = p - (float) k;
+
+    for (int n = 0; n < numFormants; ++n)
+    {
+        frequency[(size_t) n] = (1.0f - t) * vowelHz[n][k] + t * vowelHz[n][k + 1];
+        gainDb[(size_t) n] = (1.0f - t) * vowelDb[n][k] + t * vowelDb[n][k + 1];
+    }
+}
+
+void SK_FormantReverb::setPeak (float x)
+{
+    const float q = 4.0f * x + 0.7071f;
+
+    for (int n = 0; n < numFormants; ++n)
+    {
+        const double f = (double) frequency[(size_t) n] / sampleRate;
+        bandA[(size_t) n].setParameters (SK_BiquadFilter::bandpass, f, (double) q, 0.0);
+        bandB[(size_t) n].setParameters (SK_BiquadFilter::bandpass, f, (double) q, 0.0);
+    }
+}
+
+void SK_FormantReverb::setModulation (float x)
+{
+    lfo.frequency = 0.1f + 0.1f * x;
+    lfo.increment = (float) (lfo.tableSize * (double) lfo.frequency / sampleRate);
+    modDepth = x;
+    hall.setModulation (x);
+}
+
+void SK_FormantReverb::setFreeze (bool on) noexcept
+{
+    const float t = on ? 1.0f : 0.0f;
+    if (freeze.target != t)
+        freeze.target = t;
+
+    hall.setFreeze (on);
+}
+
+void SK_FormantReverb::process (float* left, float* right, float wet, int count) noexcept
+{
+    if (left == nullptr || right == nullptr)
+        return;
+
+    for (int start = 0; start < count; start += maxPiece)
+        processPiece (left + start, right + start, wet, std::min (maxPiece, count - start));
+}
+
+void SK_FormantReverb::processPiece (float* left, float* right, float wet, int count) noexcept
+{
+    inputDiffuser.process (left, right, diffusion, count);
+
+    const float outputGain = std::pow (10.0f, 0.3f);
+    float weight[numFormants];
+
+    for (int n = 0; n < numFormants; ++n)
+        weight[n] = gainDb[(size_t) n] > -100.0f ? std::pow (10.0f, 0.05f * gainDb[(size_t) n]) : 0.0f;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const float e = freeze.tick();
+
+        lfo.nextValue (sonderik::SK_QuadratureOsc::sine);
+        const float v = (float) lfo.value;
+
+        const float s = skFiniteOrZero (left[i]) + skFiniteOrZero (right[i]);
+        const float x = inputFilter.processHighpass (s) * (1.0f - e) * 0.5f;
+
+        float sum = 0.0f;
+
+        for (int n = 0; n < numFormants; ++n)
+        {
+            const auto k = (size_t) n;
+            const float fn = frequency[k];
+            const double centre = (double) (fn + fn * 0.5f * v * modDepth) / sampleRate;
+
+            bandA[k].setFrequency (centre);
+            bandB[k].setFrequency (centre);
+
+            const double yA = bandA[k].processSample ((double) x);
+            const double yB = bandB[k].processSample ((double) (float) yA);
+            sum += (float) yB * weight[n];
+        }
+
+        scratchL[(size_t) i] = sum * outputGain;
+        scratchR[(size_t) i] = sum * outputGain;
+    }
+
+    hall.process (scratchL.data(), scratchR.data(), hallTime, 1.0f, count);
+
+    for (int i = 0; i < count; ++i)
+    {
+        left[i] = wet * scratchL[(size_t) i] + (1.0f - wet) * skFiniteOrZero (left[i]);
+        right[i] = wet * scratchR[(size_t) i] + (1.0f - wet) * skFiniteOrZero (right[i]);
+    }
+}

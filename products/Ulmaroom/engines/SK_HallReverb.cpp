@@ -1,0 +1,213 @@
+#include "SK_HallReverb.h"
+#include "SK_Denormals.h"
+#include "SK_FloorGuard.h"
+#include "SK_SmoothedDelayWrite.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+void setOscillator (sonderik::SK_QuadratureOsc& lfo, float hz) noexcept
+{
+    lfo.frequency = hz;
+    lfo.increment = (float) (lfo.tableSize * (double) hz / lfo.sampleRate);
+}
+}
+
+SK_HallReverb::SK_HallReverb()
+{
+    setSampleRate (44100.0);
+}
+
+void SK_HallReverb::setSampleRate (double fs)
+{
+    sampleRate = fs;
+    auto samples = [fs] (float ms) { return (int) ((double) ms * fs * 0.001); };
+
+    for (int n = 0; n < numSegments; ++n)
+    {
+        const auto k = (size_t) n;
+        inputSamples[k] = samples (inputMs[k]);
+        allpass1Samples[k] = samples (allpass1Ms[k]);
+        allpass2Samples[k] = samples (allpass2Ms[k]);
+        lineSamples[k] = samples (lineMs[k]);
+
+        // exactly its delay long: a read of the full length is the oldest sample
+        inputAllpasses[k].setLength (inputSamples[k]);
+
+        for (auto& ap : tankAllpasses[k])
+        {
+            ap.setSmoothingTime (100.0f, fs);
+            ap.smoothedDelay = 0.0f;
+            if (ap.targetDelay != 0.1f)
+                ap.targetDelay = 0.1f;
+            ap.setLength ((int) (fs * 102.0 * 0.001));
+        }
+
+        auto& line = lines[k];
+        line.sampleRate = fs;
+        line.size = juce::jmax (1, (int) (fs * 100.0 * 0.001));
+        line.prepare();
+        line.smoothCoefficient = std::exp (-6.2831855f / (0.1f * (float) fs));
+        line.smoothComplement = 1.0f - line.smoothCoefficient;
+        line.smoothedDelay = 0.0f;
+        line.targetDelay = (float) ((double) lineMs[k] * fs * 0.001);
+
+        bandHigh[k].sampleRate = fs;
+        bandHigh[k].setCutoff (40.0f);
+        tone[k].sampleRate = fs;
+        tone[k].setCutoff (14000.0f);
+    }
+
+    for (auto* lfo : { &lfo1, &lfo2, &lfo3 })
+    {
+        lfo->sampleRate = fs;
+        lfo->smoothCoefficient = (float) std::exp (-juce::MathConstants<double>::twoPi / fs);
+        lfo->smoothComplement = 1.0f - lfo->smoothCoefficient;
+    }
+
+    setOscillator (lfo1, 0.5f);
+    setOscillator (lfo2, 0.25f);
+    setOscillator (lfo3, 1.0f);
+
+    lowCut.sampleRate = fs;
+    lowCut.setCutoff (20.0f);
+
+    for (auto* mid : { &midL, &midR })
+        mid->setParameters (SK_BiquadFilter::peak, 1500.0 / fs, 0.618, 0.0);
+
+    freeze.setTime (0.001f, fs);
+    freeze.value = 0.0f;
+    freeze.target = 0.0f;
+}
+
+void SK_HallReverb::setTone (float hz)
+{
+    for (auto& t : tone)
+        t.setCutoff (hz);
+}
+
+void SK_HallReverb::setMidGain (float db)
+{
+    for (auto* mid : { &midL, &midR })
+        mid->setParameters (SK_BiquadFilter::peak, 1500.0 / sampleRate, 0.618, (double) db);
+}
+
+void SK_HallReverb::setModulation (float x)
+{
+    setOscillator (lfo1, 1.5f * x + 0.5f);
+    setOscillator (lfo2, 0.75f * x + 0.25f);
+    modDepth = x;
+}
+
+void SK_HallReverb::setLowCut (float hz)
+{
+    lowCut.setCutoff (hz);
+}
+
+void SK_HallReverb::setFreeze (bool on) noexcept
+{
+    const float t = on ? 1.0f : 0.0f;
+    if (freeze.target != t)
+        freeze.target = t;
+}
+
+void SK_HallReverb::setRandomSeed (juce::int64 seed)
+{
+    lfo1.setRandomSeed (seed);
+    lfo2.setRandomSeed (seed + 1);
+    lfo3.setRandomSeed (seed + 2);
+}
+
+void SK_HallReverb::reset() noexcept
+{
+    for (int n = 0; n < numSegments; ++n)
+    {
+        inputAllpasses[(size_t) n].clear();
+        for (auto& ap : tankAllpasses[(size_t) n])
+            ap.clear();
+        lines[(size_t) n].clear();
+    }
+
+    ringSample = 0.0f;
+}
+
+float SK_HallReverb::decayGainForTime (float ms) noexcept
+{
+    return std::pow (10.0f, -3.0f * lineMs[3] / ms);
+}
+
+float SK_HallReverb::decayTimeForGain() const noexcept
+{
+    // a loop gain of 1 never decays
+    if (! (loopGain < 1.0f))
+        return std::numeric_limits<float>::infinity();
+
+    return -3.0f * lineMs[3] / std::log10 (loopGain);
+}
+
+void SK_HallReverb::process (float* left, float* right, float G, float wet, int count) noexcept
+{
+    if (left == nullptr || right == nullptr)
+        return;
+
+    loopGain = G;
+    const float halfMs = (float) (sampleRate * 0.5 * 0.001);
+    const float msToSamples = (float) (sampleRate * 0.001);
+
+    for (int i = 0; i < count; ++i)
+    {
+        const float dryL = skFiniteOrZero (left[i]);
+        const float dryR = skFiniteOrZero (right[i]);
+
+        const float fz = freeze.tick();
+        const bool frozen = fz != 0.0f;
+
+        float x = lowCut.processHighpass (dryL + dryR) * (1.0f - fz) * inputGain;
+
+        for (int k = 0; k < numSegments; ++k)
+            x = inputAllpasses[(size_t) k].processAllpassAt (x, (float) inputSamples[(size_t) k], 0.5f);
+
+        lfo1.nextValue (sonderik::SK_QuadratureOsc::randomHeld);
+        lfo2.nextValue (sonderik::SK_QuadratureOsc::randomHeld);
+        const float m1 = (float) lfo1.value * halfMs * modDepth;
+        const float m2 = ((float) lfo2.secondRandom * 0.25f - 0.125f) * halfMs * modDepth;
+
+        const float g = frozen ? 1.0f : G;
+        float p = ringSample;
+        float o[numSegments];
+
+        for (int n = 0; n < numSegments; ++n)
+        {
+            const auto k = (size_t) n;
+
+            lfo3.nextValue (sonderik::SK_QuadratureOsc::randomSmooth);
+            const float h3 = (float) lfo3.value;
+            const float target = (skFloorGuard (h3 * 0.45f * modDepth) + lineMs[k]) * msToSamples;
+            if (lines[k].targetDelay != target)
+                lines[k].targetDelay = target;
+
+            float a = g * p + x;
+            a = tankAllpasses[k][0].processAllpass (a, (int) ((float) allpass1Samples[k] + m1), 0.618f);
+            a = tankAllpasses[k][1].processAllpass (a, (int) ((float) allpass2Samples[k] + m2), 0.618f);
+
+            const float t = tone[k].processLowpass (a);
+            const float b = t - bandHigh[k].processLowpass (t);
+
+            o[n] = SK_SmoothedDelayWrite (lines[k], b, 0.0f);
+            p = o[n];
+        }
+
+        ringSample = p;
+
+        const float wL = 0.6f * o[0] + 0.3f * o[1] + o[2];
+        const float wR = 0.3f * o[0] + o[2] + 0.6f * o[3];
+        const float yL = (float) midL.processSample ((double) wL);
+        const float yR = (float) midR.processSample ((double) wR);
+
+        left[i] = yL * wet + (1.0f - wet) * dryL;
+        right[i] = yR * wet + (1.0f - wet) * dryR;
+    }
+
+}

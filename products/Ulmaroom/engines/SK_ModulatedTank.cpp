@@ -1,0 +1,132 @@
+#include "SK_ModulatedTank.h"
+#include "SK_Denormals.h"
+#include "SK_SmoothedDelayWrite.h"
+
+#include <cmath>
+#include <limits>
+
+SK_ModulatedTank::SK_ModulatedTank()
+{
+    setSampleRate (44100.0);
+}
+
+void SK_ModulatedTank::setSampleRate (double fs)
+{
+    sampleRate = fs;
+
+    for (auto* line : { &lineL, &lineR })
+    {
+        line->sampleRate = fs;
+        line->size = juce::jmax (1, (int) (fs * 150.0 * 0.001));
+        line->prepare();
+        line->smoothCoefficient = std::exp (-6.2831855f / (0.1f * (float) fs));
+        line->smoothComplement = 1.0f - line->smoothCoefficient;
+        line->targetDelay = (float) (fs * 105.0 * 0.001);
+    }
+
+    diffuser.setSampleRate (fs);
+    diffuser.setDelayTimes (15.0f, 24.0f, 33.0f, 41.0f, false);
+    diffuser.setCoefficients (0.8f, 0.75f, 0.72f, 0.65f);
+
+    modulator.sampleRate = fs;
+    modulator.frequency = 10.0f;
+    modulator.increment = (float) (modulator.tableSize * 10.0 / fs);
+    modulator.smoothCoefficient = (float) std::exp (-juce::MathConstants<double>::twoPi / fs);
+    modulator.smoothComplement = 1.0f - modulator.smoothCoefficient;
+
+    for (auto* f : { &lowCutL, &lowCutR })
+    {
+        f->sampleRate = fs;
+        f->setCutoff (20.0f);
+    }
+
+    for (auto* f : { &toneL, &toneR })
+    {
+        f->sampleRate = fs;
+        f->setCutoff (4700.0f);
+    }
+
+    freeze.setTime (0.001f, fs);
+    freeze.value = 0.0f;
+    freeze.target = 0.0f;
+}
+
+void SK_ModulatedTank::reset() noexcept
+{
+    lineL.clear();
+    lineR.clear();
+    diffuser.clear();
+    outL = outR = 0.0f;
+}
+
+void SK_ModulatedTank::setFreeze (bool on) noexcept
+{
+    const float t = on ? 1.0f : 0.0f;
+    if (freeze.target != t)
+        freeze.target = t;
+}
+
+void SK_ModulatedTank::setTone (float hz)
+{
+    toneL.setCutoff (hz);
+    toneR.setCutoff (hz);
+}
+
+void SK_ModulatedTank::setLowCut (float hz)
+{
+    lowCutL.setCutoff (hz);
+    lowCutR.setCutoff (hz);
+}
+
+float SK_ModulatedTank::timeToNormalised (float ms) noexcept
+{
+    return 2.0f * std::pow (10.0f, -3.0f * loopMs / ms) - 1.0f;
+}
+
+float SK_ModulatedTank::decayTimeForGain() const noexcept
+{
+    // unity (or more) feedback never decays
+    if (! (feedback < 1.0f))
+        return std::numeric_limits<float>::infinity();
+
+    return -3.0f * loopMs / std::log10 (feedback);
+}
+
+void SK_ModulatedTank::process (float* left, float* right, float wet, int count) noexcept
+{
+    if (left == nullptr || right == nullptr)
+        return;
+
+    const float msToSamples = (float) (sampleRate * 0.001);
+
+    for (int i = 0; i < count; ++i)
+    {
+        const float dryL = skFiniteOrZero (left[i]);
+        const float dryR = skFiniteOrZero (right[i]);
+
+        const float fz = freeze.tick();
+        const bool frozen = fz != 0.0f;
+
+        modulator.nextValue (sonderik::SK_QuadratureOsc::randomHeld);
+        const float h = ((float) modulator.secondRandom * 0.25f - 0.125f) * modFactor;
+        const float targetL = (105.0f + h) * msToSamples;
+        const float targetR = (105.0f - h) * msToSamples;
+        if (lineL.targetDelay != targetL) lineL.targetDelay = targetL;
+        if (lineR.targetDelay != targetR) lineR.targetDelay = targetR;
+
+        const float g = frozen ? 1.0f : feedback;
+        const float H = (1.0f - fz) * 0.708f;
+
+        const float iL = lowCutL.processHighpass (dryL) * H + g * SK_SmoothedDelayWrite (lineL, outL, 0.0f);
+        const float iR = lowCutR.processHighpass (dryR) * H + g * SK_SmoothedDelayWrite (lineR, outR, 0.0f);
+
+        const float uL = toneL.processLowpass (iL) * (1.0f - fz) + iL * fz;
+        const float uR = toneR.processLowpass (iR) * (1.0f - fz) + iR * fz;
+
+        outL = diffuser.processRight (uL, 1.0f);
+        outR = diffuser.processLeft (uR, 1.0f);
+
+        left[i] = (1.0f - wet) * dryL + wet * outL;
+        right[i] = (1.0f - wet) * dryR + wet * outR;
+    }
+}
