@@ -51,11 +51,11 @@ bool MorrelAudioProcessor::readPresetXml (const juce::XmlElement& element, bool 
         if (element.hasAttribute ("isHQ"))
         {
             if (const auto hq = SK_StateXml::readNormalised (element, "isHQ"))
-                params[HQ]->setValue (*hq);
+                setParameterValue (*params[HQ], *hq);
         }
         else
         {
-            params[HQ]->setValue (0.0f);
+            setParameterValue (*params[HQ], 0.0f);
         }
     }
 
