@@ -510,3 +510,41 @@ TEST (MorrelAudioPath, ProcessBlockAllocatesNothingWhileKnobsMoveHqTogglesAndCab
         EXPECT_EQ (allocations, 0u);
     }
 }
+
+TEST (MorrelAudioPath, EveryAcceptedPlugInLayoutPlaysFiniteAudio)
+{
+    struct Row { int mainIn, mainOut, side; };
+    const Row rows[] = { { 1, 1, 0 }, { 1, 1, 1 }, { 1, 1, 2 }, { 2, 2, 0 }, { 2, 2, 2 }, { 2, 1, 0 }, { 3, 2, 0 }, { 4, 2, 0 } };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (juce::String (row.mainIn) + "/" + juce::String (row.mainOut) + " side " + juce::String (row.side));
+
+        for (const float hq : { 0.0f, 1.0f })
+        {
+            MorrelAudioProcessor p;
+            ASSERT_TRUE (p.setBusesLayout (layoutOf (row.mainIn, row.mainOut, row.side)));
+            p.prepareToPlay (rate, block);
+            param (p, HQ)->setValue (hq);
+            param (p, MRFX)->setValue (1.0f);
+
+            juce::AudioBuffer<float> buffer (juce::jmax (p.getTotalNumInputChannels(), p.getTotalNumOutputChannels()), block);
+            juce::int64 position = 0;
+            double energy = 0.0;
+
+            for (int b = 0; b < 10; ++b)
+            {
+                play (p, buffer, 1, position, [] (auto& buf, auto at) { buf.clear(); fillGuitarLike (buf, buf.getNumChannels(), rate, at); });
+
+                for (int ch = 0; ch < p.getMainBusNumOutputChannels(); ++ch)
+                    for (int i = 0; i < block; ++i)
+                    {
+                        ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+                        energy += (double) buffer.getSample (ch, i) * buffer.getSample (ch, i);
+                    }
+            }
+
+            EXPECT_GT (energy, 1.0e-4);
+        }
+    }
+}
