@@ -48,6 +48,24 @@ void SifteronAudioProcessor::getStateInformation (juce::MemoryBlock& destination
     copyXmlToBinary (element, destination);
 }
 
+void SifteronAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    // A chunk whose length field runs past its data was cut or damaged: what
+    // is left of it is not read.
+    if (data != nullptr && sizeInBytes >= 8)
+    {
+        const auto length = (juce::int64) (juce::int32) juce::ByteOrder::littleEndianInt (static_cast<const char*> (data) + 4);
+
+        if (length > (juce::int64) sizeInBytes - 8)
+        {
+            lastHostStateTime.store (juce::Time::getMillisecondCounter());
+            return;
+        }
+    }
+
+    SK_PluginProcessor::setStateInformation (data, sizeInBytes);
+}
+
 void SifteronAudioProcessor::writePresetXml (juce::XmlElement& element) const
 {
     element.setAttribute ("presetName", getCurrentPresetName());

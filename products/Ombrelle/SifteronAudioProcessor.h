@@ -51,6 +51,7 @@ public:
     const juce::String getProgramName (int) override                 { return {}; }
     void changeProgramName (int, const juce::String&) override       {}
     void getStateInformation (juce::MemoryBlock& destination) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     //==============================================================================
