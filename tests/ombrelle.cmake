@@ -14,3 +14,5 @@ if(TARGET Ombrelle_VST3)
     target_compile_definitions(sk_ombrelle_hosted_tests PRIVATE
         "SK_OMBRELLE_VST3_BUNDLE=\"${SK_OMBRELLE_VST3_BUNDLE}\"")
 endif()
+target_compile_definitions(sk_ombrelle_tests PRIVATE
+    SK_OMBRELLE_FACTORY_PRESETS="${CMAKE_SOURCE_DIR}/products/Ombrelle/presets")

@@ -119,11 +119,25 @@ namespace
             }
         }
 
+        // The plug-in's own element, out of the host's state (JUCE keeps the
+        // component state base64-encoded in its "IComponent" child).
         static std::unique_ptr<juce::XmlElement> stateOf (juce::AudioPluginInstance& instance)
         {
             juce::MemoryBlock block;
             instance.getStateInformation (block);
-            return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+            const auto host = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+
+            if (host == nullptr)
+                return {};
+
+            const auto* component = host->getChildByName ("IComponent");
+
+            if (component == nullptr)
+                return {};
+
+            juce::MemoryBlock chunk;
+            chunk.fromBase64Encoding (component->getAllSubText());
+            return juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
         }
 
         juce::AudioPluginFormatManager formatManager;
@@ -193,6 +207,7 @@ TEST_F (HostedOmbrelle, LimitsHoldWhatTheHostSets)
 
     const auto xml = stateOf (*instance);
     ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "Ombrelle_Preset");
     EXPECT_EQ (xml->getStringAttribute ("GrainPitchScale"), "13");
     EXPECT_EQ (xml->getStringAttribute ("LFODest"), "17");
 }
@@ -257,6 +272,7 @@ TEST_F (HostedOmbrelle, StateFromOneInstanceRestoresIntoAnother)
     const auto a = stateOf (*first), b = stateOf (*second);
     ASSERT_NE (a, nullptr);
     ASSERT_NE (b, nullptr);
+    EXPECT_EQ (a->getTagName(), "Ombrelle_Preset");
     EXPECT_TRUE (a->isEquivalentTo (b.get(), false)) << a->toString() << "\n" << b->toString();
 
     for (const auto& [index, value] : edits)
