@@ -159,3 +159,36 @@ TEST (OmbrelleParameterApplication, FilterGainAndMotionRows)
     EXPECT_FLOAT_EQ (p->current.grainSizeMs, before);
     EXPECT_FALSE (p->isHqOn());
 }
+
+TEST (OmbrelleParameterApplication, RandomiserSkipsLockedAndFixedParameters)
+{
+    SifteronAudioProcessor p;
+    p.lockTable[(size_t) GSIZE] = 1;
+    p.lockTable[(size_t) LFOD] = 1;
+
+    for (const auto index : { HQ, IGAIN, OGAIN, MIX, LEGMODE, GSIZE })
+    {
+        const auto before = param (p, index).getValue();
+        p.randomizeParameter (&param (p, index), 0.77f);
+        EXPECT_EQ (param (p, index).getValue(), before) << table[(size_t) index].name;
+    }
+
+    p.randomizeParameter (&param (p, GFBK), 0.77f);
+    EXPECT_FLOAT_EQ (param (p, GFBK).getValue(), 0.77f);
+
+    // Destinations and the scale draw their own whole values, locked or not.
+    p.random.setSeed (3);
+    bool moved = false;
+
+    for (int i = 0; i < 20; ++i)
+    {
+        p.randomizeParameter (&param (p, LFOD), 0.0f);
+        p.randomizeParameter (&param (p, GPSP), 0.0f);
+        EXPECT_LE (param (p, LFOD).getRawIntValue(), 17);
+        EXPECT_LE (param (p, GPSP).getRawIntValue(), 13);
+        EXPECT_NEAR (param (p, LFOD).getRawValue(), (float) param (p, LFOD).getRawIntValue(), 1e-3f);
+        moved = moved || param (p, LFOD).getRawIntValue() != 0;
+    }
+
+    EXPECT_TRUE (moved);
+}
