@@ -67,10 +67,11 @@ void KestraneAudioProcessor::createParameters()
     for (int hostIndex = 0; hostIndex < count; ++hostIndex)
     {
         const auto r = rowAtHostIndex (hostIndex, legacyOrder);
-        const auto& row = table[(size_t) r];
-        const juce::NormalisableRange<float> range (row.minimum, row.maximum);
+        const auto& tableRow = table[(size_t) r];
+        const juce::NormalisableRange<float> range (tableRow.minimum, tableRow.maximum);
 
-        auto* parameter = new SK_NewFloatParameter (this, row.id, row.name, range, row.defaultValue, row.label);
+        auto* parameter = new SK_NewFloatParameter (this, tableRow.id, tableRow.name, range,
+                                                    tableRow.defaultValue, tableRow.label);
         addParameter (parameter);
         params[(size_t) r] = parameter;
         rowAtIndex[(size_t) hostIndex] = r;
@@ -277,7 +278,7 @@ void KestraneAudioProcessor::updateParameters() noexcept
         if (mode != lastEchoMode)
         {
             lastEchoMode = mode;
-            routeParameter (*params[echo]);
+            routeParameter (*row (echo));
         }
     }
 }
@@ -315,7 +316,7 @@ void KestraneAudioProcessor::updatePlayHead (juce::AudioPlayHead* head) noexcept
     if (currentTempo != lastTempoActedOn)
     {
         lastTempoActedOn = currentTempo;
-        routeParameter (*params[echo]);
+        routeParameter (*row (echo));
         updateModulation();
     }
 }
@@ -329,25 +330,25 @@ void KestraneAudioProcessor::routeAll() noexcept
 
 void KestraneAudioProcessor::routeParameter (const SK_NewFloatParameter& parameter) noexcept
 {
-    const auto* row = rowOf (parameter);
+    const auto* entry = rowOf (parameter);
 
-    if (row == nullptr)
+    if (entry == nullptr)
         return;
 
     constexpr auto relaxed = std::memory_order_relaxed;
     const float v = juce::jlimit (0.0f, 1.0f, parameter.getValue());
     const float x = parameter.range.convertFrom0to1 (v);
-    const auto tap = (size_t) row->tap;
+    const auto tap = (size_t) entry->tap;
 
     const auto decibelsToFactor = [] (float dB) { return dB > -60.0f ? std::pow (10.0f, dB / 20.0f) : 0.0f; };
 
-    switch (row->route)
+    switch (entry->route)
     {
         case Route::none:
             break;
 
         case Route::dryWet:
-            if (params[dry] != nullptr && params[wet] != nullptr)
+            if (row (dry) != nullptr && row (wet) != nullptr)
             {
                 engine.setDryLevel (juce::jlimit (0.0f, 1.0f, normalised (dry)));
                 engine.setWetLevel (juce::jlimit (0.0f, 1.0f, normalised (wet)));
@@ -355,8 +356,8 @@ void KestraneAudioProcessor::routeParameter (const SK_NewFloatParameter& paramet
             break;
 
         case Route::erLevel:
-            engine.setErLevel (2 * row->tap, v);
-            engine.setErLevel (2 * row->tap + 1, v);
+            engine.setErLevel (2 * entry->tap, v);
+            engine.setErLevel (2 * entry->tap + 1, v);
             break;
 
         case Route::erMix:      engine.setErMix (v); break;
@@ -387,8 +388,8 @@ void KestraneAudioProcessor::routeParameter (const SK_NewFloatParameter& paramet
         case Route::lfoRateMode:
             // The parameter carries the mode; "Mod Rate" is read again in it.
             lfoRateMode.store (x >= 0.5f ? 1 : 0, relaxed);
-            if (params[modRate] != nullptr)
-                routeParameter (*params[modRate]);
+            if (auto* rate = row (KestraneParameters::modRate))
+                routeParameter (*rate);
             break;
 
         case Route::modRate:
@@ -404,17 +405,17 @@ void KestraneAudioProcessor::routeParameter (const SK_NewFloatParameter& paramet
 
         case Route::erTime:
             erTimesMs[tap].store (x, relaxed);
-            engine.setErTime (row->tap, x);
+            engine.setErTime (entry->tap, x);
             break;
 
         case Route::diffuserTime:
             diffuserTimesMs[tap].store (x, relaxed);
-            engine.setDiffuserTime (row->tap, x);
+            engine.setDiffuserTime (entry->tap, x);
             break;
 
         case Route::diffuserSwitch:
             diffuserActive[tap].store ((int) v, relaxed);
-            engine.setDiffuserSwitch (row->tap, (int) v);
+            engine.setDiffuserSwitch (entry->tap, (int) v);
             break;
 
         case Route::eqLowFreq:  eqLowFreq.store (x, relaxed); updateEqualiser(); break;
@@ -492,7 +493,7 @@ void KestraneAudioProcessor::updateModulation() noexcept
             break;
     }
 
-    if (params[modAmount] != nullptr)
+    if (row (modAmount) != nullptr)
         engine.setModAmount (normalised (modAmount), modBoost.load (std::memory_order_relaxed));
 }
 
@@ -509,7 +510,7 @@ void KestraneAudioProcessor::updateDecimation() noexcept
 
 void KestraneAudioProcessor::updateSwell() noexcept
 {
-    if (params[swell] != nullptr)
+    if (row (swell) != nullptr)
         engine.setSwell (swellGain.load (std::memory_order_relaxed), normalised (swell));
 }
 

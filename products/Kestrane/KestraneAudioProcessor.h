@@ -148,8 +148,10 @@ private:
     void updateSwell() noexcept;
     void updateEqualiser() noexcept;
 
-    float normalised (int row) const noexcept                        { return params[(size_t) row]->getValue(); }
-    float plain (int row) const noexcept                             { return params[(size_t) row]->getRawValue(); }
+    // Rows by their Index only: a plain copy of the same name (modRate, an
+    // atomic float) must never pass for a row number.
+    SK_NewFloatParameter* row (KestraneParameters::Index r) const noexcept  { return params[(size_t) r]; }
+    float normalised (KestraneParameters::Index r) const noexcept           { return params[(size_t) r]->getValue(); }
 
     std::unique_ptr<SK_PluginSettings> settings;
     SK_TempoNoteTables tables;

@@ -20,7 +20,7 @@ void KestraneAudioProcessor::writePresetXml (juce::XmlElement& element) const
     {
         element.setAttribute ("CurrentWidth", CurrentWidth);
         element.setAttribute ("CurrentHeight", CurrentHeight);
-        element.setAttribute ("isHQ", juce::var ((double) params[hq]->getValue()).toString());
+        element.setAttribute ("isHQ", juce::var ((double) row (hq)->getValue()).toString());
     }
 }
 
@@ -43,7 +43,7 @@ bool KestraneAudioProcessor::readPresetXml (const juce::XmlElement& element, boo
         if (const auto height = element.getIntAttribute ("CurrentHeight", 0); height > 0)
             CurrentHeight = height;
 
-        setParameterValue (*params[hq], SK_StateXml::readNormalised (element, "isHQ").value_or (0.0f));
+        setParameterValue (*row (hq), SK_StateXml::readNormalised (element, "isHQ").value_or (0.0f));
     }
 
     const auto& all = getParameters();
