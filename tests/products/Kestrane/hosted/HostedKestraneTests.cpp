@@ -390,3 +390,31 @@ TEST_F (HostedKestrane, MonoLayouts)
             EXPECT_EQ (difference, 0.0);
     }
 }
+
+// "ER34" and "ER2S" share a text hash: with hashed VST3 IDs one host ID named
+// both, and a host's "ER 3-4" moved "ER 2 Time". Each host parameter now
+// reaches its own parameter only, and comes back from state as itself.
+TEST_F (HostedKestrane, EveryHostParameterReachesItsOwnParameter)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    startPlaying (*instance, 48000.0, 512);
+
+    const auto& parameters = instance->getParameters();
+    const auto valueFor = [] (int i) { return 0.1f + 0.8f * (float) ((i * 37) % 74) / 74.0f; };
+
+    for (int i = 1; i < 74; ++i)
+        parameters[i]->setValueNotifyingHost (valueFor (i));
+
+    for (int i = 1; i < 74; ++i)
+        EXPECT_NEAR (parameters[i]->getValue(), valueFor (i), 1.0e-6f) << parameters[i]->getName (64);
+
+    juce::MemoryBlock state;
+    instance->getStateInformation (state);
+    auto second = load();
+    ASSERT_NE (second, nullptr);
+    second->setStateInformation (state.getData(), (int) state.getSize());
+
+    for (int i = 1; i < 74; ++i)
+        EXPECT_NEAR (second->getParameters()[i]->getValue(), valueFor (i), 1.0e-6f) << parameters[i]->getName (64);
+}
