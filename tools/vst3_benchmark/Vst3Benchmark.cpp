@@ -3,7 +3,11 @@
 // on a fixed guitar-like test signal. The plug-in is loaded the way a host
 // loads it (JUCE's VST3 hosting).
 //
-//   sk_vst3_benchmark [--plugin=<path to .vst3 bundle>] [Google Benchmark flags]
+//   sk_vst3_benchmark [--plugin=<path to .vst3 bundle>] [--state=<XML file>]
+//                     [Google Benchmark flags]
+//
+// --state hands the XML (a preset of ours, e.g. one naming impulse files) to
+// the plug-in as its host state before playback starts, in the peer mode too.
 //
 // The "x_realtime" counter is the real-time factor.
 //
@@ -35,6 +39,7 @@ namespace
     constexpr int numChannels = 2;
 
     juce::String bundlePath;
+    std::unique_ptr<juce::XmlElement> hostState;
     juce::AudioPluginFormatManager* formatManager = nullptr;
     juce::PluginDescription description;
 
@@ -82,6 +87,20 @@ namespace
         return nullptr;
     }
 
+    // The --state XML (our plug-in's chunk) inside the hosted VST3's own state format.
+    void applyHostState (juce::AudioPluginInstance& instance)
+    {
+        if (hostState == nullptr)
+            return;
+
+        juce::MemoryBlock chunk, wrapped;
+        juce::AudioProcessor::copyXmlToBinary (*hostState, chunk);
+        juce::XmlElement vst3State ("VST3PluginState");
+        vst3State.createNewChildElement ("IComponent")->addTextElement (chunk.toBase64Encoding());
+        juce::AudioProcessor::copyXmlToBinary (vst3State, wrapped);
+        instance.setStateInformation (wrapped.getData(), (int) wrapped.getSize());
+    }
+
     void runPlugin (benchmark::State& state, bool hq, int blockSize)
     {
         juce::String error;
@@ -101,6 +120,7 @@ namespace
             return;
         }
 
+        applyHostState (*instance);
         instance->prepareToPlay (sampleRate, blockSize);
 
         juce::AudioBuffer<float> buffer (numChannels, blockSize);
@@ -266,7 +286,7 @@ namespace peer
         return false;
     }
 
-    int compare (const juce::String& oursPath, const juce::String& peerId, double seconds, int rounds)
+    int compare (const juce::String& oursPath, const juce::String& peerId, double seconds, int rounds, bool hqOn)
     {
         juce::AudioPluginFormatManager manager;
         manager.addFormat (new juce::VST3PluginFormat());
@@ -292,7 +312,8 @@ namespace peer
         }
 
         std::cout << std::fixed << std::setprecision (1)
-                  << "ours: " << oursDescription.name << " (" << oursDescription.pluginFormatName << ", HQ off)\n"
+                  << "ours: " << oursDescription.name << " (" << oursDescription.pluginFormatName << (hqOn ? ", HQ on" : ", HQ off")
+                  << (hostState != nullptr ? ", the given state)\n" : ")\n")
                   << "peer: " << peerDescription.name << " (" << peerDescription.pluginFormatName << ", "
                   << peerDescription.fileOrIdentifier << ", default settings)\n"
                   << "signal: plucked notes, " << (int) sampleRate << " Hz, stereo; " << seconds
@@ -320,9 +341,11 @@ namespace peer
                 return 1;
             }
 
+            applyHostState (*ours.instance);
+
             if (auto* hq = findParameter (*ours.instance, "HQ"))
             {
-                hq->setValueNotifyingHost (0.0f);
+                hq->setValueNotifyingHost (hqOn ? 1.0f : 0.0f);
                 for (int i = 0; i < 4; ++i)
                     ours.processBlock();
             }
@@ -357,6 +380,7 @@ int main (int argc, char** argv)
     juce::String peerId;
     double seconds = 4.0;
     int rounds = 5;
+    bool hqOn = false;
 
     for (int i = 0; i < argc; ++i)
     {
@@ -368,6 +392,18 @@ int main (int argc, char** argv)
             seconds = juce::jlimit (0.1, 600.0, juce::String (argv[i] + 10).getDoubleValue());
         else if (std::strncmp (argv[i], "--rounds=", 9) == 0)
             rounds = juce::jlimit (1, 100, juce::String (argv[i] + 9).getIntValue());
+        else if (std::strcmp (argv[i], "--hq") == 0)
+            hqOn = true;
+        else if (std::strncmp (argv[i], "--state=", 8) == 0)
+        {
+            hostState = juce::parseXML (juce::File (argv[i] + 8));
+
+            if (hostState == nullptr)
+            {
+                std::cerr << "Cannot read the state " << (argv[i] + 8) << std::endl;
+                return 1;
+            }
+        }
         else
             remaining.push_back (argv[i]);
     }
@@ -375,7 +411,7 @@ int main (int argc, char** argv)
     if (peerId.isNotEmpty())
     {
         juce::ScopedJuceInitialiser_GUI juce;
-        return peer::compare (bundlePath, peerId, seconds, rounds);
+        return peer::compare (bundlePath, peerId, seconds, rounds, hqOn);
     }
 
     int remainingCount = (int) remaining.size();
@@ -408,5 +444,6 @@ int main (int argc, char** argv)
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    hostState.reset();
     return 0;
 }
