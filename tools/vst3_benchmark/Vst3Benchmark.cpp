@@ -14,7 +14,7 @@
 // Against a peer (another VST3 bundle, or an LV2 plug-in given by its URI):
 //
 //   sk_vst3_benchmark [--plugin=<bundle>] --peer=<bundle or LV2 URI>
-//                     [--seconds=<audio seconds per run, 4>] [--rounds=<5>]
+//                     [--seconds=<audio seconds per run, 30>] [--rounds=<5>]
 //
 // runs ours (HQ off) and the peer (its defaults) back to back on the same
 // signal, rate and block size, alternating for a few rounds, and prints both
@@ -378,7 +378,7 @@ int main (int argc, char** argv)
     bundlePath = SK_DEFAULT_VST3_BUNDLE;
     std::vector<char*> remaining;
     juce::String peerId;
-    double seconds = 4.0;
+    double seconds = 30.0;
     int rounds = 5;
     bool hqOn = false;
 
