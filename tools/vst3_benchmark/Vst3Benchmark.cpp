@@ -7,14 +7,14 @@
 //                     [Google Benchmark flags]
 //
 // --state hands the XML (a preset of ours, e.g. one naming impulse files) to
-// the plug-in as its host state before playback starts.
+// the plug-in as its host state before playback starts, in the peer mode too.
 //
 // The "x_realtime" counter is the real-time factor.
 //
 // Against a peer (another VST3 bundle, or an LV2 plug-in given by its URI):
 //
 //   sk_vst3_benchmark [--plugin=<bundle>] --peer=<bundle or LV2 URI>
-//                     [--seconds=<audio seconds per run, 4>] [--rounds=<5>]
+//                     [--seconds=<audio seconds per run, 30>] [--rounds=<5>]
 //
 // runs ours (HQ off) and the peer (its defaults) back to back on the same
 // signal, rate and block size, alternating for a few rounds, and prints both
@@ -87,6 +87,20 @@ namespace
         return nullptr;
     }
 
+    // The --state XML (our plug-in's chunk) inside the hosted VST3's own state format.
+    void applyHostState (juce::AudioPluginInstance& instance)
+    {
+        if (hostState == nullptr)
+            return;
+
+        juce::MemoryBlock chunk, wrapped;
+        juce::AudioProcessor::copyXmlToBinary (*hostState, chunk);
+        juce::XmlElement vst3State ("VST3PluginState");
+        vst3State.createNewChildElement ("IComponent")->addTextElement (chunk.toBase64Encoding());
+        juce::AudioProcessor::copyXmlToBinary (vst3State, wrapped);
+        instance.setStateInformation (wrapped.getData(), (int) wrapped.getSize());
+    }
+
     void runPlugin (benchmark::State& state, bool hq, int blockSize)
     {
         juce::String error;
@@ -106,17 +120,7 @@ namespace
             return;
         }
 
-        if (hostState != nullptr)
-        {
-            // Our plug-in's chunk, inside the hosted VST3's own state format.
-            juce::MemoryBlock chunk, wrapped;
-            juce::AudioProcessor::copyXmlToBinary (*hostState, chunk);
-            juce::XmlElement vst3State ("VST3PluginState");
-            vst3State.createNewChildElement ("IComponent")->addTextElement (chunk.toBase64Encoding());
-            juce::AudioProcessor::copyXmlToBinary (vst3State, wrapped);
-            instance->setStateInformation (wrapped.getData(), (int) wrapped.getSize());
-        }
-
+        applyHostState (*instance);
         instance->prepareToPlay (sampleRate, blockSize);
 
         juce::AudioBuffer<float> buffer (numChannels, blockSize);
@@ -308,7 +312,8 @@ namespace peer
         }
 
         std::cout << std::fixed << std::setprecision (1)
-                  << "ours: " << oursDescription.name << " (" << oursDescription.pluginFormatName << (hqOn ? ", HQ on)\n" : ", HQ off)\n")
+                  << "ours: " << oursDescription.name << " (" << oursDescription.pluginFormatName << (hqOn ? ", HQ on" : ", HQ off")
+                  << (hostState != nullptr ? ", the given state)\n" : ")\n")
                   << "peer: " << peerDescription.name << " (" << peerDescription.pluginFormatName << ", "
                   << peerDescription.fileOrIdentifier << ", default settings)\n"
                   << "signal: plucked notes, " << (int) sampleRate << " Hz, stereo; " << seconds
@@ -335,6 +340,8 @@ namespace peer
                 std::cerr << "cannot load " << peerId << ": " << error << std::endl;
                 return 1;
             }
+
+            applyHostState (*ours.instance);
 
             if (auto* hq = findParameter (*ours.instance, "HQ"))
             {
@@ -371,7 +378,7 @@ int main (int argc, char** argv)
     bundlePath = SK_DEFAULT_VST3_BUNDLE;
     std::vector<char*> remaining;
     juce::String peerId;
-    double seconds = 4.0;
+    double seconds = 30.0;
     int rounds = 5;
     bool hqOn = false;
 
