@@ -54,7 +54,10 @@ float SK_ChordComb::process (float x, float damping) noexcept
         delaySmoother.target = target;
 
     const float y = line.readFractional (guardDelay (delaySmoother.tick()));
-    lowpass = (1.0f - damping) * y + damping * lowpass;
+    // At full damping nothing is fed back; a value held from before would
+    // otherwise recirculate as a constant offset for good. A smoothed
+    // damping settles a step short of 1, which counts as full.
+    lowpass = damping < fullDamping ? (1.0f - damping) * y + damping * lowpass : 0.0f;
     line.write (skFlushDenormal (lowpass * feedback + x));
     return y;
 }

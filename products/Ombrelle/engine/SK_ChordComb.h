@@ -17,7 +17,7 @@ public:
     void setNote (int note) noexcept;
 
     // One sample: returns the line's output; damping 0 passes the loop
-    // signal, 1 holds the low-pass (nothing is fed back).
+    // signal, 1 feeds nothing back (the low-pass state is dropped).
     float process (float x, float damping) noexcept;
 
     // Period of a MIDI note in ms (A4 = 440 Hz).
@@ -25,6 +25,8 @@ public:
 
     // Read positions at or below -9.94626945e17, or not finite, read as 0.
     static float guardDelay (float d) noexcept;
+
+    static constexpr float fullDamping = 0.999999f;
 
     double rate = 44100.0;
     float feedback = 0.98f;

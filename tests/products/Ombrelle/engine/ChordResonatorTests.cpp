@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include "SK_ChordResonator.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -345,4 +347,32 @@ TEST (ChordResonator, BuffersAreAllocatedOnlyByTheRateSetUp)
     for (int k = 0; k < 5; ++k)
         EXPECT_EQ (r->combs[(size_t) k].line.buffer.data(), data[(size_t) k]);
     EXPECT_EQ (r->combs[0].line.size, (int) (96000 * 0.16));
+}
+
+// Chord Decay set to 0 (or a decay modulation reaching full damping) while
+// the combs ring: nothing is fed back from then on, so the output falls
+// silent after one loop instead of holding the damping low-pass's last value
+// as a constant offset.
+TEST (ChordResonator, FullDampingWhileRingingLeavesNoHeldOffset)
+{
+    struct Case { float dampingBase; float decayModulation; };
+    constexpr Case cases[] { { 1.0f, 0.0f }, { 0.0f, 1.0f }, { 0.5f, 3.0f } };
+
+    for (const auto& c : cases)
+    {
+        auto r = settled (44100.0, 40, 0, 100.0f, 1.0f);
+        juce::Random random (12);
+        for (int i = 0; i < 4410; ++i)
+            r->processSample (random.nextFloat() - 0.25f);   // leaves the low-pass away from 0
+
+        r->dampingBase = c.dampingBase;
+        r->applyModulation (c.decayModulation, 0.0f, 0.0f, 0.0f);
+        for (int i = 0; i < 4410; ++i)
+            r->processSample (0.0f);
+
+        float peak = 0.0f;
+        for (int i = 0; i < 4410; ++i)
+            peak = std::max (peak, std::abs (r->processSample (0.0f)));
+        EXPECT_EQ (peak, 0.0f) << c.dampingBase << " + " << c.decayModulation;
+    }
 }
