@@ -253,7 +253,7 @@ void OmbrelleParameter::applyToEngine (float normalisedValue, float offset, bool
             break;
 
         case RTIME:
-            s.reverbDecay = w * 0.95f;     // the plate's tank feedback, once the reverb is in
+            ombrelle.applyReverbDecay (w * 0.95f);
             break;
 
         case LFOW: case LFO2W:
@@ -350,7 +350,7 @@ void OmbrelleParameter::applyToEngine (float normalisedValue, float offset, bool
             break;
 
         case CHTUNE:   ombrelle.setChordNote ((int) (w * 127.0f)); break;
-        case CHDEC:    s.chordDampingBase = 1.0f - w; break;
+        case CHDEC:    ombrelle.setChordDecay (w); break;
         case CHGAIN:   ombrelle.setChordGain (p); break;
         case CHMIX:    ombrelle.setChordMix (w); break;
 

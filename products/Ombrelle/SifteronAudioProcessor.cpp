@@ -126,7 +126,7 @@ void SifteronAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockS
 
 void SifteronAudioProcessor::releaseResources()
 {
-    // The smear diffuser's lines are cleared here once it is in.
+    smear.clear();
     applyRequestedLatency();
 }
 
@@ -208,7 +208,12 @@ void SifteronAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
         float* channels[] = { left, right };
         runEngineStage (juce::dsp::AudioBlock<float> (channels, 2, (size_t) length));
-        runOutputChain (left, right, dryCopy.getReadPointer (0), dryCopy.getReadPointer (1), length);
+
+        // smear, chords and reverb only for stereo and mono-to-stereo
+        if (twoChannels)
+            runBlockModulation (left, right, length);
+
+        runOutputChain (left, right, dryCopy.getReadPointer (0), dryCopy.getReadPointer (1), length, twoChannels);
 
         if (! twoChannels)
             buffer.copyFrom (0, start, work, 0, 0, length);
@@ -240,8 +245,25 @@ void SifteronAudioProcessor::runEngineStage (juce::dsp::AudioBlock<float> block)
         oversampler->processSamplesDown (block);
 }
 
+// The engine's block modulation (as its last update left it) reaches the
+// smear, the chords and the plate; the smear runs on the whole block.
+void SifteronAudioProcessor::runBlockModulation (float* left, float* right, int n) noexcept
+{
+    using M = SK_ModulationMatrix;
+
+    smear.setModulation (engine.getModulationValue (M::smear));
+    smear.process (left, right, normalised (DIFF), n);
+
+    for (auto& chord : chords)
+        chord.applyModulation (engine.getModulationValue (M::chordDecay), engine.getModulationValue (M::chordTune),
+                               engine.getModulationValue (M::chordGain), engine.getModulationValue (M::chordMix));
+
+    plate.setDecayModulation (engine.getModulationValue (M::reverbDecay));
+    plate.setMixModulation (engine.getModulationValue (M::reverbMix));
+}
+
 void SifteronAudioProcessor::runOutputChain (float* left, float* right, const float* dryLeft, const float* dryRight,
-                                             int n) noexcept
+                                             int n, bool effects) noexcept
 {
     const float latency = hqOn ? (float) oversampler->getLatencyInSamples() : 0.0f;
 
@@ -259,10 +281,17 @@ void SifteronAudioProcessor::runOutputChain (float* left, float* right, const fl
         float yl = (1.0f - h) * dl + h * left[i];
         float yr = (1.0f - h) * dr + h * right[i];
 
-        // Chord resonators, smear and plate reverb go here; until they are
-        // built they pass their input through. Their smoothers keep running.
-        chordMixSmoother.tick();
-        reverbMixSmoother.tick();
+        const float k = chordMixSmoother.tick();
+        const float r = reverbMixSmoother.tick();
+
+        if (effects)
+        {
+            const float cl = std::tanh (0.25f * chords[0].processSample (yl));
+            const float cr = std::tanh (0.25f * chords[1].processSample (yr));
+            yl = 4.0f * std::tanh (0.25f * (4.0f * cl * k + (1.0f - k) * yl));
+            yr = 4.0f * std::tanh (0.25f * (4.0f * cr * k + (1.0f - k) * yr));
+            plate.processFrame (yl, yr, r);
+        }
 
         const float m = mixSmoother.tick();
         left[i] = skFiniteOrZero ((1.0f - m) * dl + m * yl);

@@ -14,7 +14,10 @@
 
 #include "OmbrelleParameter.h"
 #include "OmbrelleParameters.h"
+#include "SK_ChordResonator.h"
 #include "SK_GrainEngine.h"
+#include "SK_PlateReverb.h"
+#include "SK_StereoDiffuser.h"
 
 #include <array>
 #include <atomic>
@@ -22,8 +25,7 @@
 
 // Ombrelle: records its input (stereo, mid or side) with feedback and
 // freeze, plays up to 32 grains per channel from it and passes the result
-// through chord resonators, a smear diffuser and a plate reverb (those three
-// stages pass their input through until they are built).
+// through chord resonators, a smear diffuser and a plate reverb.
 class SifteronAudioProcessor : public SK_PluginProcessor,
                                public clap_juce_extensions::clap_juce_audio_processor_capabilities,
                                public clap_juce_extensions::clap_properties
@@ -80,6 +82,8 @@ public:
     void setChordNote (int midiNote) noexcept;
     void setChordGain (float decibels) noexcept;
     void setChordMix (float normalised) noexcept;
+    void setChordDecay (float normalised) noexcept;
+    void applyReverbDecay (float tankGain) noexcept;
     void updateLfoTiming (int lfo) noexcept;
     void setFilterResonance (float normalised) noexcept;
     void setFilterFrequency (float hz) noexcept;
@@ -155,7 +159,6 @@ public:
         int filterType = 0;
         int chordType = 0;
         int scaleIndex = 0;
-        // Chord resonator settings, kept for the resonators to come.
         int chordNote = 0;
         float chordDampingBase = 1.0f;
         float chordGain = 1.0f;
@@ -182,7 +185,8 @@ private:
     void setUpRecordBuffers() noexcept;
     void clearRecordBuffersIfRequested() noexcept;
     void runEngineStage (juce::dsp::AudioBlock<float> block) noexcept;
-    void runOutputChain (float* left, float* right, const float* dryLeft, const float* dryRight, int n) noexcept;
+    void runBlockModulation (float* left, float* right, int n) noexcept;
+    void runOutputChain (float* left, float* right, const float* dryLeft, const float* dryRight, int n, bool effects) noexcept;
     float normalised (int index) const noexcept                      { return params[(size_t) index]->getValue(); }
     float plain (int index) const noexcept                           { return params[(size_t) index]->getRawValue(); }
 
@@ -207,6 +211,9 @@ private:
     std::array<SK_DelayLine, 2> dryLines;
 
     SK_GrainEngine engine;
+    SK_StereoDiffuser smear;
+    SK_PlateReverb plate;
+    std::array<SK_ChordResonator, 2> chords;
     SK_SmoothedGain blendSmoother, chordMixSmoother, reverbMixSmoother, mixSmoother;
 
     sonderik::SK_NewsfeedProcessor newsfeed;

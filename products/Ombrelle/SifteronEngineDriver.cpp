@@ -111,13 +111,23 @@ void SifteronAudioProcessor::setEngineSampleRate (double rate) noexcept
     for (auto& pool : engine.pools)
         pool.setLegacy (legacyOn);
 
-    // The smear diffuser, plate reverb and chord resonators are set up at
-    // `base` here once they are in.
+    // The smear, the plate and the chords always run at the host rate, so
+    // switching HQ keeps their lengths and the plate's tail.
+    smear.setSampleRate (base);
+    smear.clear();
+
+    plate.setSampleRate (base);
+    plate.setFixedVoicing();
+    plate.setDecayGain (current.reverbDecay);
+
     for (auto* s : { &blendSmoother, &chordMixSmoother, &reverbMixSmoother, &mixSmoother })
     {
         s->setTime (0.01f, base);
         s->value = 0.0f;
     }
+
+    for (auto& chord : chords)
+        chord.setSampleRate (base);
 }
 
 void SifteronAudioProcessor::updatePlayHead (juce::AudioPlayHead* head) noexcept
@@ -235,14 +245,48 @@ void SifteronAudioProcessor::setFilterFrequency (float hz) noexcept      { engin
 void SifteronAudioProcessor::setFilterResonance (float normalised) noexcept { engine.setFilterResonance (normalised); }
 void SifteronAudioProcessor::setGrainScale (int index) noexcept          { engine.setScale (index); }
 
-// The chord resonators take these once they are built; the settings are kept.
-void SifteronAudioProcessor::setChordType (int type) noexcept            { current.chordType = type; }
-void SifteronAudioProcessor::setChordNote (int midiNote) noexcept        { current.chordNote = midiNote; }
+// Both chord resonators take the same settings.
+void SifteronAudioProcessor::setChordType (int type) noexcept
+{
+    current.chordType = type;
+    for (auto& chord : chords)
+        chord.setChordType (type);
+}
+
+void SifteronAudioProcessor::setChordNote (int midiNote) noexcept
+{
+    current.chordNote = midiNote;
+    for (auto& chord : chords)
+        chord.setRootNote (midiNote);
+}
+
 void SifteronAudioProcessor::setChordGain (float decibels) noexcept
 {
-    current.chordGain = decibels <= -100.0f ? 0.0f : std::pow (10.0f, decibels / 20.0f);
+    current.chordGain = SK_ChordResonator::gainForDb (decibels);
+    for (auto& chord : chords)
+        chord.chordGain = current.chordGain;
 }
-void SifteronAudioProcessor::setChordMix (float normalised) noexcept     { chordMixSmoother.target = normalised; }
+
+void SifteronAudioProcessor::setChordMix (float normalised) noexcept
+{
+    for (auto& chord : chords)
+        chord.mix.target = normalised;
+    chordMixSmoother.target = normalised;
+}
+
+void SifteronAudioProcessor::setChordDecay (float normalised) noexcept
+{
+    current.chordDampingBase = 1.0f - normalised;
+    for (auto& chord : chords)
+        chord.dampingBase = current.chordDampingBase;
+}
+
+// "Reverb" x 0.95 into both tank halves.
+void SifteronAudioProcessor::applyReverbDecay (float tankGain) noexcept
+{
+    current.reverbDecay = tankGain;
+    plate.setDecayGain (tankGain);
+}
 
 void SifteronAudioProcessor::randomizeParameter (OmbrelleParameter* parameter, float value)
 {

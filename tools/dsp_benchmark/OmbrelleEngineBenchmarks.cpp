@@ -1,8 +1,12 @@
 #include "BenchmarkSignals.h"
 
+#include "SK_ChordResonator.h"
 #include "SK_GrainEngine.h"
+#include "SK_PlateReverb.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
+
+#include <memory>
 
 // Ombrelle grain engine with 32 grains per channel. Items are stereo frames
 // (one sample per channel), so the time per item is the engine's cost per
@@ -76,4 +80,51 @@ BENCHMARK (OmbrelleGrainEngine)
     ->Args ({ 0, 48000, 0 })->Args ({ 0, 48000, 1 })
     ->Args ({ 1, 48000, 0 })->Args ({ 2, 48000, 0 })
     ->Args ({ 0, 96000, 0 })->Args ({ 0, 96000, 1 });
+
+// The left and right chord resonators: a Dom 9th (five combs each) at full
+// decay and mix with the block modulation applied every 64 samples. Items
+// are stereo frames.
+void OmbrelleChordResonatorPair (benchmark::State& state)
+{
+    auto left = std::make_unique<SK_ChordResonator>();
+    auto right = std::make_unique<SK_ChordResonator>();
+    for (auto* r : { left.get(), right.get() })
+    {
+        r->setSampleRate (48000.0);
+        r->setRootNote (48);
+        r->setChordType (10);
+        r->dampingBase = 0.0f;
+        r->mix.target = 1.0f;
+    }
+
+    int counter = 0;
+    skbench::runPerSample (state, [&] (float x)
+    {
+        if ((counter++ & 63) == 0)
+            for (auto* r : { left.get(), right.get() })
+                r->applyModulation (0.1f, 0.02f, 0.1f, 0.0f);
+        return left->processSample (x) + right->processSample (-x);
+    });
+}
+BENCHMARK (OmbrelleChordResonatorPair);
+
+// Plate 1 in Ombrelle's frame step and fixed voicing, decay and mix
+// modulated. Items are stereo frames.
+void OmbrellePlateFrame (benchmark::State& state)
+{
+    auto p = std::make_unique<SK_PlateReverb>();
+    p->setSampleRate (48000.0);
+    p->setFixedVoicing();
+    p->setDecayGain (0.8f * 0.95f);
+    p->setDecayModulation (-0.1f);
+    p->setMixModulation (0.2f);
+
+    skbench::runPerSample (state, [&] (float x)
+    {
+        float l = x, r = -x;
+        p->processFrame (l, r, 0.5f);
+        return l + r;
+    });
+}
+BENCHMARK (OmbrellePlateFrame);
 }

@@ -95,6 +95,34 @@ void SK_PlateReverb::setSampleRate (double fs)
     freeze.setTime (0.001f, fs);
     freeze.value = 0.0f;
     freeze.target = 0.0f;
+
+    for (auto* m : { &decayModulation, &mixModulation })
+    {
+        m->setTime (0.001f, fs);
+        m->value = 0.0f;
+    }
+}
+
+void SK_PlateReverb::setFixedVoicing() noexcept
+{
+    setModulation (0.0f);
+
+    for (auto* mid : { &midL, &midR })
+        mid->setParameters (SK_BiquadFilter::peak, 1500.0 / sampleRate, 0.618034, 0.0);
+
+    freeze.target = 0.0f;
+}
+
+void SK_PlateReverb::setDecayModulation (float m) noexcept
+{
+    if (std::isfinite (m) && m != decayModulation.target)
+        decayModulation.target = m;
+}
+
+void SK_PlateReverb::setMixModulation (float m) noexcept
+{
+    if (std::isfinite (m) && m != mixModulation.target)
+        mixModulation.target = m;
 }
 
 void SK_PlateReverb::setModulation (float x) noexcept
@@ -158,10 +186,8 @@ float SK_PlateReverb::decayTimeForGain() const noexcept
     return -3.0f * loopMs / std::log10 (decayR);
 }
 
-void SK_PlateReverb::processSample (float* left, float* right, float wet, int i) noexcept
+void SK_PlateReverb::runTank (float dryL, float dryR, float gainL, float gainR, float& outL, float& outR) noexcept
 {
-    const float dryL = skFiniteOrZero (left[i]);
-    const float dryR = skFiniteOrZero (right[i]);
     const float msToSamples = (float) (sampleRate * 0.001);
     const float g = allpassGain;
 
@@ -180,35 +206,61 @@ void SK_PlateReverb::processSample (float* left, float* right, float wet, int i)
         x = plainAllpass (inputAllpasses[k], x, inputSamples[k], g);
     const float D = x;
 
-    const float targetR = (skFloorGuard (s2 * 3.3163f * modDepth * decayR) + rightLineMs) * msToSamples;
+    const float targetR = (skFloorGuard (s2 * 3.3163f * modDepth * gainR) + rightLineMs) * msToSamples;
     if (lineR.targetDelay != targetR)
         lineR.targetDelay = targetR;
     const float dR = lineR.readFractional (skFloorGuard (lineR.stepSmoothedDelay()));
 
-    const float fbL = dampR.processLowpass ((inv * decayR + fz) * dR);
+    const float fbL = dampR.processLowpass ((inv * gainR + fz) * dR);
 
     float yL = fbL + D;
     yL = plainAllpass (leftTankAllpasses[0], yL, leftTankSamples[0], g);
     yL = plainAllpass (leftTankAllpasses[1], yL, leftTankSamples[1], g);
     lineL.write (yL);
 
-    const float targetL = (skFloorGuard (s1 * 3.1533f * modDepth * decayL) + leftLineMs) * msToSamples;
+    const float targetL = (skFloorGuard (s1 * 3.1533f * modDepth * gainL) + leftLineMs) * msToSamples;
     if (lineL.targetDelay != targetL)
         lineL.targetDelay = targetL;
     const float dL = lineL.readFractional (skFloorGuard (lineL.stepSmoothedDelay()));
 
-    const float fbR = dampL.processLowpass ((inv * decayL + fz) * dL);
+    const float fbR = dampL.processLowpass ((inv * gainL + fz) * dL);
 
     float yR = fbR + D;
     yR = plainAllpass (rightTankAllpasses[0], yR, rightTankSamples[0], g);
     yR = plainAllpass (rightTankAllpasses[1], yR, rightTankSamples[1], g);
     lineR.write (yR);
 
-    const float outL = (float) midL.processSample ((double) yL);
-    const float outR = (float) midR.processSample ((double) yR);
+    outL = (float) midL.processSample ((double) yL);
+    outR = (float) midR.processSample ((double) yR);
+}
+
+void SK_PlateReverb::processSample (float* left, float* right, float wet, int i) noexcept
+{
+    const float dryL = skFiniteOrZero (left[i]);
+    const float dryR = skFiniteOrZero (right[i]);
+    float outL, outR;
+    runTank (dryL, dryR, decayL, decayR, outL, outR);
 
     left[i] = outL * wet + (1.0f - wet) * dryL;
     right[i] = outR * wet + (1.0f - wet) * dryR;
+}
+
+void SK_PlateReverb::processFrame (float& left, float& right, float mix) noexcept
+{
+    const float dryL = skFiniteOrZero (left);
+    const float dryR = skFiniteOrZero (right);
+
+    const float sd = decayModulation.tick();
+    const float gainL = juce::jlimit (0.0f, maxModulatedGain, decayL + sd);
+    const float gainR = juce::jlimit (0.0f, maxModulatedGain, decayR + sd);
+
+    float wetL, wetR;
+    runTank (dryL, dryR, gainL, gainR, wetL, wetR);
+
+    const float sm = mixModulation.tick();
+    const float m = juce::jlimit (0.0f, 1.0f, skFiniteOrZero (sm + mix));
+    left = (1.0f - m) * dryL + m * wetL;
+    right = (1.0f - m) * dryR + m * wetR;
 }
 
 void SK_PlateReverb::processBlock (float* left, float* right, float wet, int count) noexcept

@@ -14,6 +14,8 @@
 // feeds two cross-coupled tank halves (two all-passes and a long modulated
 // line each, damping and decay gain on the way back). Each half's all-pass
 // output goes through a 1500 Hz peaking filter to its channel.
+// processFrame is the modulated form of the step: a smoothed offset on the
+// tank gains and on the mix (1 ms each). processSample never reads them.
 class SK_PlateReverb
 {
 public:
@@ -27,8 +29,19 @@ public:
     SK_PlateReverb();
 
     // Buffers and oscillators are re-derived only when the rate changes; the
-    // low cut (20 Hz), the mid gain (0 dB) and freeze (off) are reset always.
+    // low cut (20 Hz), the mid gain (0 dB) and freeze (off) are reset always,
+    // and the decay and mix modulation smoothers restart from 0 (targets kept).
     void setSampleRate (double fs);
+
+    // Settings for hosts without tone, size or freeze controls, after
+    // setSampleRate: no delay modulation (oscillators at 0.5 and 0.7 Hz),
+    // flat tone filters, freeze off. The tank gain stays setDecayGain's.
+    void setFixedVoicing() noexcept;
+
+    // Targets of the smoothed offsets processFrame adds to the tank gains and
+    // to the mix (nominally -1..1); non-finite values are ignored.
+    void setDecayModulation (float m) noexcept;
+    void setMixModulation (float m) noexcept;
 
     void setDecayGain (float g) noexcept { decayL = decayR = g; }
     void setModulation (float x) noexcept;
@@ -43,12 +56,20 @@ public:
     void processSample (float* left, float* right, float wet, int index) noexcept;
     void processBlock (float* left, float* right, float wet, int count) noexcept;
 
+    // One frame in place, with the tank gains clamp(stored + decay
+    // modulation, 0, maxModulatedGain) and the mix clamp(mix + mix
+    // modulation, 0, 1).
+    void processFrame (float& left, float& right, float mix) noexcept;
+
+    static constexpr float maxModulatedGain = 0.95f;
+
     // Tank gain for a 60 dB decay over the loop in ms, and back.
     static float decayGainForTime (float ms) noexcept;
     float decayTimeForGain() const noexcept;
 
     double sampleRate = 44100.0;
     SK_SmoothedGain freeze;
+    SK_SmoothedGain decayModulation, mixModulation;
     float decayL = 0.0f, decayR = 0.0f;
     float allpassGain = 0.7f;
     float inputGain = 0.5f;
@@ -65,6 +86,11 @@ public:
 
 private:
     void sizeForRate (double fs, int lineMs);
+
+    // The step shared by both forms: input filter, diffusion and the tank with
+    // the given feedback gains (gainL feeds the left half's line, gainR the
+    // right's); returns the filtered tank outputs.
+    void runTank (float dryL, float dryR, float gainL, float gainR, float& outL, float& outR) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SK_PlateReverb)
 };

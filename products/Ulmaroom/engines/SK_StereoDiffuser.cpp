@@ -1,15 +1,27 @@
 #include "SK_StereoDiffuser.h"
 #include "SK_Denormals.h"
 
+#include <cmath>
+
 SK_StereoDiffuser::SK_StereoDiffuser()
 {
     resize (sampleRate);
+    modulation.setTime (0.01f, sampleRate);
 }
 
 void SK_StereoDiffuser::setSampleRate (double fs)
 {
     if (fs != sampleRate)
         resize (fs);
+
+    modulation.setTime (0.01f, sampleRate);
+    modulation.value = 0.0f;
+}
+
+void SK_StereoDiffuser::setModulation (float m) noexcept
+{
+    if (std::isfinite (m) && m != modulation.target)
+        modulation.target = m;
 }
 
 void SK_StereoDiffuser::resize (double fs)
@@ -40,10 +52,14 @@ void SK_StereoDiffuser::process (float* left, float* right, float amount, int co
     if (left == nullptr || right == nullptr)
         return;
 
-    const float e = amount >= 0.0f ? (amount <= 1.0f ? amount : 1.0f) : 0.0f;
-
     for (int i = 0; i < count; ++i)
     {
+        // without modulation the amount is used as it is (no 0 + amount,
+        // which would turn an amount of -0 into +0)
+        const float s = modulation.tick();
+        const float sum = s != 0.0f ? s + amount : amount;
+        const float e = sum >= 0.0f ? (sum <= 1.0f ? sum : 1.0f) : 0.0f;
+
         // the buffers recirculate: keep NaN and Inf out of them
         float xL = skFiniteOrZero (left[i]);
         float xR = skFiniteOrZero (right[i]);

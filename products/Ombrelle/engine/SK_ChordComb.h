@@ -1,0 +1,41 @@
+#pragma once
+
+#include "SK_DelayLine.h"
+#include "SK_SmoothedGain.h"
+
+// One feedback comb of the chord resonator, tuned to a MIDI note. A retune
+// glides: the whole-sample delay is approached by a 100 ms smoother, which a
+// 10 ms smoother follows. The loop carries a one-pole damping low-pass.
+class SK_ChordComb
+{
+public:
+    // Allocates the 160 ms line (longer than the lowest note's period) and
+    // tunes to middle C with every smoother at 0.
+    void setSampleRate (double fs);
+
+    // Sets the delay for the note's period; the glide starts from where it is.
+    void setNote (int note) noexcept;
+
+    // One sample: returns the line's output; damping 0 passes the loop
+    // signal, 1 feeds nothing back (the low-pass state is dropped).
+    float process (float x, float damping) noexcept;
+
+    // Period of a MIDI note in ms (A4 = 440 Hz).
+    static double periodMs (double note) noexcept;
+
+    // Read positions at or below -9.94626945e17, or not finite, read as 0.
+    static float guardDelay (float d) noexcept;
+
+    static constexpr float fullDamping = 0.999999f;
+
+    double rate = 44100.0;
+    float feedback = 0.98f;
+    float delayTime = 0.0f;   // ms
+    float delay = 0.0f;       // whole samples
+    float lowpass = 0.0f;
+    SK_DelayLine line;
+    SK_SmoothedGain delaySmoother, baseSmoother, offsetSmoother;
+
+private:
+    void setDelayTime (double ms) noexcept;
+};

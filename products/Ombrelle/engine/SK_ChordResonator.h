@@ -1,0 +1,74 @@
+#pragma once
+
+#include "SK_ChordComb.h"
+#include "SK_SmoothedGain.h"
+
+#include <array>
+
+// A bank of up to five combs tuned to a chord on a root note, summed, scaled
+// by the chord gain and blended with the input. Decay, tune, gain and mix
+// take a modulation once per block.
+class SK_ChordResonator
+{
+public:
+    static constexpr int maxCombs = 5;
+
+    // {count, intervals above the root of combs 1..4}; comb 0 is the root.
+    struct ChordRow
+    {
+        int count;
+        std::array<int, maxCombs - 1> intervals;
+    };
+
+    static constexpr std::array<ChordRow, 11> chordTable {{
+        { 1, {{ 0, 0, 0, 0 }} },      // None
+        { 3, {{ 4, 7, 0, 0 }} },      // Maj
+        { 3, {{ 3, 7, 0, 0 }} },      // Min
+        { 3, {{ 3, 6, 0, 0 }} },      // Dim
+        { 4, {{ 4, 7, 11, 0 }} },     // Maj 7th
+        { 4, {{ 3, 7, 10, 0 }} },     // Min 7th
+        { 4, {{ 4, 7, 10, 0 }} },     // Dom 7th
+        { 3, {{ 2, 7, 0, 0 }} },      // Sus2
+        { 3, {{ 5, 7, 0, 0 }} },      // Sus4
+        { 3, {{ 4, 8, 0, 0 }} },      // Augm
+        { 5, {{ 4, 5, 10, 14 }} },    // Dom 9th (with the fourth, as voiced)
+    }};
+
+    static constexpr float minGain = 0.2512f;
+    static constexpr float maxGain = 3.98f;
+
+    SK_ChordResonator();
+
+    // Re-allocates the combs' lines and restarts every smoother from 0.
+    void setSampleRate (double fs);
+
+    void setRootNote (int note) noexcept;
+    void setChordType (int row) noexcept;
+
+    // Once per block: decay offset, tune (x 127 semitones, notes kept in
+    // 0..127), gain (x 12 dB) and mix offset.
+    void applyModulation (float decay, float tune, float gain, float mix) noexcept;
+
+    float processSample (float x) noexcept;
+
+    // dB to linear, exactly 0 at -100 dB or below.
+    static float gainForDb (float db) noexcept;
+
+    double rate = 44100.0;
+    std::array<SK_ChordComb, maxCombs> combs;
+    int chordType = 0;
+    int rootNote = 60;
+    int combCount = 1;
+    float inverseCount = 1.0f;
+
+    // Written directly by the owner: 1 - Chord Decay, Chord Gain (linear),
+    // and the Chord Mix target.
+    float dampingBase = 1.0f;
+    float chordGain = 1.0f;
+    SK_SmoothedGain mix;
+
+    SK_SmoothedGain decayModulation, gainModulation, mixModulation;
+
+private:
+    void retune (int root, bool clampNotes) noexcept;
+};
