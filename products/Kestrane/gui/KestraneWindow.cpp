@@ -52,9 +52,8 @@ namespace
     juce::String aboutContentText()
     {
         const juce::String gap ("\r\n\r\n");
-        return "Echo/Reverb based on early digital reverbs of the late 70s." + gap
-             + "Algorithm, DSP and design: the Sonderik team." + gap
-             + "Updates, manual and support: www.sonderik.com";
+        return juce::String (SK_ProductWindow::aboutDescription) + gap + SK_ProductWindow::aboutCredits + gap
+             + SK_ProductWindow::aboutSupport;
     }
 
     juce::String glyph (juce::juce_wchar c)    { return juce::String::charToString (c); }
@@ -119,6 +118,15 @@ SK_Plugin_Window::SK_Plugin_Window (Processor& p)
     aboutComponent = std::make_unique<sonderik::SK_NewAboutComponent>();
     settingsWindow = std::make_unique<sonderik::SK_SettingsWindow> (this, &processor.getSettings());
     displayedPresetName = processor.getCurrentPresetName();
+
+    // Settings: the presets folder and the legacy-parameters switch only.
+    auto& settingsPanel = settingsWindow->panel;
+    settingsPanel.showLegacySwitch = true;
+    settingsPanel.showSettingsRow = false;
+    settingsPanel.showPresetsRow = true;
+    settingsPanel.showSamplesRow = false;
+    settingsPanel.showIrRow = false;
+    settingsPanel.applyRowVisibility();
 
     aboutComponent->setVersionText (juce::String ("v") + SK_ProductConfig::version + "\r\n("
                                     + SK_ProductConfig::productBuildId + ")");
@@ -338,5 +346,9 @@ SK_Plugin_Window::SK_Plugin_Window (Processor& p)
     }
 
     syncControlLocks();
+
+    // The about panel fits the short window.
     addChildComponent (*aboutComponent);
+    aboutComponent->panelWidth = 285;
+    aboutComponent->panelHeight = SK_ProductWindow::designHeight - 10;
 }

@@ -24,6 +24,11 @@ namespace SK_ProductWindow
     inline constexpr const char* userGroupUrl  = "https://www.facebook.com/groups/sonderik";
     inline constexpr const char* userAreaUrl   = "https://www.sonderik.com/user-area/";
 
+    // About text: the product line, then these two paragraphs.
+    inline constexpr const char* aboutDescription = "Echo/Reverb based on early digital reverbs of the late 70s.";
+    inline constexpr const char* aboutCredits     = "Algorithm, DSP and design: the Sonderik team.";
+    inline constexpr const char* aboutSupport     = "Updates, the manual and support: www.sonderik.com";
+
     inline constexpr bool layoutEditingOffered = false;
 
     // The header sits lower than the family's; the logo lies under the logo menu.

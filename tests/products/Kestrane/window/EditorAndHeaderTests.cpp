@@ -198,3 +198,25 @@ TEST_F (KestraneWindowFixture, DoubleClickValuesFollowTheKnobTable)
     auto* diff = findAs<juce::Slider> ("DIFF");
     EXPECT_NEAR (diff->getDoubleClickReturnValue(), param (KestraneParameters::diffusion).getDefaultValue(), 1.0e-6);
 }
+
+TEST_F (KestraneWindowFixture, AboutAndSettingsFitTheProduct)
+{
+    openEditor();
+    auto& logoMenu = *findAs<juce::ComboBox> ("logoMenu");
+    logoMenu.setSelectedId (4, juce::sendNotificationSync);
+
+    auto& about = *window().aboutComponent;
+    EXPECT_TRUE (about.isVisible());
+    EXPECT_EQ (about.getBounds(), window().getLocalBounds());
+    EXPECT_EQ (about.panel.getWidth(), 285);
+    EXPECT_EQ (about.panel.getHeight(), 582);
+    EXPECT_TRUE (about.panel.contentBox.getText().startsWith ("Echo/Reverb based on early digital reverbs of the late 70s.\r\n\r\n"));
+    EXPECT_TRUE (about.panel.versionLabel.getText().contains ("v1.9"));
+
+    auto& panel = window().settingsWindow->panel;
+    EXPECT_TRUE (panel.presetsRow.isVisible());
+    EXPECT_TRUE (panel.legacyParametersSwitch.isVisible());
+    EXPECT_FALSE (panel.settingsRow.isVisible());
+    EXPECT_FALSE (panel.samplesRow.isVisible());
+    EXPECT_FALSE (panel.irRow.isVisible());
+}
