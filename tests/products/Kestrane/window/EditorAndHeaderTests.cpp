@@ -120,7 +120,9 @@ TEST_F (KestraneWindowFixture, HeaderSitsAtItsDesignPlaces)
     EXPECT_EQ (bell->isVisible(), processor->isNewsfeedEnabled());
 
     if (processor->isNewsfeedEnabled())
+    {
         EXPECT_EQ (bell->getBounds(), juce::Rectangle<int> (1347, 6, 80, 80));
+    }
 
     // The version label names the product, and the refresh writes the same.
     auto* version = findAs<juce::Label> ("pluginVersion");
