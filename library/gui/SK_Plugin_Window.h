@@ -5,6 +5,7 @@
 // from library/gui/window; the product supplies its construction, pages,
 // refresh, button handling and control map in its own gui sources, and names
 // its processor and window constants in its SK_ProductWindow.h.
+#include "SK_WindowDefaults.h"
 #include "SK_ProductWindow.h"
 
 #include "FilmStripKnob.h"

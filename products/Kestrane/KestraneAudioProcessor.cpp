@@ -1,4 +1,5 @@
 #include "KestraneAudioProcessor.h"
+#include "KestraneAudioProcessorEditor.h"
 
 #include "SK_Product.h"
 
@@ -156,7 +157,7 @@ bool KestraneAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts)
 
 juce::AudioProcessorEditor* KestraneAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new KestraneAudioProcessorEditor (*this);
 }
 
 juce::int32 KestraneAudioProcessor::aaxPluginId (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out,

@@ -69,6 +69,7 @@ public:
     bool isNewsfeedReady() const noexcept                            { return newsfeed.isReady(); }
     int getUnreadNewsCount() const noexcept                          { return newsfeed.getUnreadCount(); }
     bool getShowNewsfeed() const noexcept                            { return newsfeedEnabled; }
+    bool isNewsfeedEnabled() const noexcept                          { return newsfeedEnabled; }
     void markAllNewsRead()                                           { newsfeed.markAllRead(); }
     juce::Array<SK_NewsCacheEntry> getNewsCache() const              { return newsfeed.getNewsCache(); }
     juce::Array<SK_NewsItem> getFetchedNews() const                  { return newsfeed.getFetchedNews(); }

@@ -82,6 +82,24 @@ namespace
             PathStrokeType (0.13f, PathStrokeType::curved, PathStrokeType::rounded).createStrokedPath (barStroke, bar);
             p.addPath (barStroke);
         }
+        else if (icon == "reset")     // an open ring with an arrow head: go back to the start
+        {
+            Path arc;
+            arc.addCentredArc (0.5f, 0.55f, 0.36f, 0.36f, 0.0f, 0.4f, MathConstants<float>::twoPi - 0.5f, true);
+            PathStrokeType (0.12f, PathStrokeType::curved, PathStrokeType::rounded).createStrokedPath (p, arc);
+            p.addTriangle (0.34f, 0.0f, 0.62f, 0.2f, 0.3f, 0.38f);
+        }
+        else if (icon == "random")    // two crossing arrows: shuffle
+        {
+            Path lines;
+            lines.startNewSubPath (0.05f, 0.25f);
+            lines.cubicTo (0.45f, 0.25f, 0.45f, 0.75f, 0.8f, 0.75f);
+            lines.startNewSubPath (0.05f, 0.75f);
+            lines.cubicTo (0.45f, 0.75f, 0.45f, 0.25f, 0.8f, 0.25f);
+            PathStrokeType (0.1f, PathStrokeType::curved, PathStrokeType::rounded).createStrokedPath (p, lines);
+            p.addTriangle (0.76f, 0.1f, 1.0f, 0.25f, 0.76f, 0.4f);
+            p.addTriangle (0.76f, 0.6f, 1.0f, 0.75f, 0.76f, 0.9f);
+        }
         p.applyTransform (AffineTransform::scale (jmin (w, h)).translated (box.getCentreX() - jmin (w, h) * 0.5f,
                                                                            box.getCentreY() - jmin (w, h) * 0.5f));
         return p;
@@ -105,6 +123,7 @@ Image ArtPainter::paint (const ArtImage& art) const
     if (k == "window")       { paintWindow (g, art); addGrain (image, image.getBounds(), 3, 9300); }
     else if (k == "panel")   { paintPanel (g, art); }
     else if (k == "button")  { paintButton (g, art); }
+    else if (k == "label")   { paintLabel (g, art); }
     else if (k == "knob" || k == "fader" || k == "selector" || k == "led")
     {
         const int n = art.frames();
@@ -137,8 +156,10 @@ void ArtPainter::paintEngraved (Graphics& g, const String& text, Rectangle<float
 {
     auto f = font (height, isBold).withExtraKerningFactor (isBold ? 0.08f : 0.04f);
     g.setFont (f);
-    g.setColour (Colours::black.withAlpha (0.55f));
-    g.drawText (text, area.translated (0.0f, 1.5f), just, false);
+    // Dark print on a light face is lifted by a highlight, light print sunk by a shadow.
+    const bool darkPrint = colour.getPerceivedBrightness() < 0.4f;
+    g.setColour (darkPrint ? Colours::white.withAlpha (0.3f) : Colours::black.withAlpha (0.55f));
+    g.drawText (text, area.translated (0.0f, darkPrint ? 1.0f : 1.5f), just, false);
     g.setColour (colour);
     g.drawText (text, area, just, false);
 }
@@ -206,7 +227,9 @@ void ArtPainter::paintPanel (Graphics& g, const ArtImage& art) const
     const auto style = art.options.get ("style", "metal");
     const auto base = art.options.getColour ("colour", Colour (0xff3a3d41));
     const float corner = art.options.getFloat ("radius", style == "pedal" ? 30.0f : 12.0f);
-    auto body = bounds.reduced (art.options.getFloat ("margin", 4.0f));
+    // trimtop= leaves the top rows clear for a strip drawn under the panel.
+    auto body = bounds.withTrimmedTop (art.options.getFloat ("trimtop", 0.0f))
+                      .reduced (art.options.getFloat ("margin", 4.0f));
 
     fillSoftShadow (g, body.translated (0, 2), corner, 4.0f, 0.5f);
 
@@ -414,6 +437,14 @@ void ArtPainter::paintDecorations (Graphics& g, const ArtImage& art) const
             g.setColour (Colours::black.withAlpha (0.6f));
             g.drawRoundedRectangle (r, 4.0f, 1.5f);
             paintEngraved (g, d.args[0], r, size, true, colour);
+        }
+        else if (d.verb == "icon")      // a drawn symbol under a control that is only a hit area
+        {
+            auto r = rect (0);
+            g.setColour (Colours::black.withAlpha (0.35f));
+            g.fillPath (iconPath (opt.get ("name", "power"), r.translated (0.0f, 1.0f)));
+            g.setColour (colour);
+            g.fillPath (iconPath (opt.get ("name", "power"), r));
         }
         else if (d.verb == "switch")    // artwork for a control that is only a hit area
         {
@@ -843,4 +874,52 @@ String ArtPainter::paintSvg (const ArtImage& art) const
            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + String ((int) w) + "\" height=\"" + String ((int) h)
            + "\" viewBox=\"0 0 " + String ((int) w) + " " + String ((int) h) + "\">\n"
            "<path fill=\"#000000\" fill-rule=\"nonzero\" d=\"" + d + "\"/>\n</svg>\n";
+}
+
+//==============================================================================
+void ArtPainter::paintLabel (Graphics& g, const ArtImage& art) const
+{
+    const auto& o = art.options;
+    const auto bounds = Rectangle<float> (0, 0, (float) art.width, (float) art.height);
+    const bool lit = o.get ("led") == "on";
+
+    if (o.get ("shape") == "dot")   // a lamp alone
+    {
+        paintLedFrame (g, art, bounds, lit);
+        return;
+    }
+
+    auto plate = bounds.reduced (1.0f);
+    const float corner = o.getFloat ("radius", 4.0f);
+    const auto fill = o.getColour ("fill", Colour (0xff1b1d20));
+    g.setGradientFill (ColourGradient (fill.brighter (0.12f), 0, plate.getY(), fill.darker (0.3f), 0, plate.getBottom(), false));
+    g.fillRoundedRectangle (plate, corner);
+    g.setColour (o.getColour ("outline", Colours::black.withAlpha (0.7f)));
+    g.drawRoundedRectangle (plate, corner, 1.0f);
+    g.setColour (Colours::white.withAlpha (0.1f));
+    g.drawLine (plate.getX() + corner, plate.getY() + 1.5f, plate.getRight() - corner, plate.getY() + 1.5f, 1.0f);
+
+    auto textArea = plate.reduced (3.0f, 2.0f);
+
+    if (o.has ("led"))
+    {
+        const float d = jmin (plate.getHeight() * 0.55f, 14.0f);
+        auto lamp = textArea.removeFromLeft (d + 4.0f).withSizeKeepingCentre (d, d);
+        ArtImage led (art);
+        led.options.values.set ("colour", o.get ("lit", "#ff3020"));
+        paintLedFrame (g, led, lamp, lit);
+    }
+
+    const auto colour = o.getColour ("colour", lightText);
+    const float size = o.getFloat ("size", plate.getHeight() * 0.5f);
+    const auto lines = StringArray::fromTokens (o.get ("text"), "|", "");
+
+    if (lines.size() == 2)   // a small heading over the value
+    {
+        auto top = textArea.removeFromTop (textArea.getHeight() * 0.4f);
+        paintEngraved (g, lines[0], top, size * 0.55f, true, colour.withMultipliedAlpha (0.75f));
+        paintEngraved (g, lines[1], textArea, size, true, colour);
+    }
+    else if (! lines.isEmpty())
+        paintEngraved (g, lines[0], textArea, size, true, colour);
 }

@@ -10,7 +10,7 @@ public:
     ArtPainter (juce::Typeface::Ptr regular, juce::Typeface::Ptr bold);
 
     // The whole image (every frame of a strip). Kinds: window, panel, knob,
-    // fader, selector, led, button. Returns an invalid image for an unknown kind.
+    // fader, selector, led, button, label. Returns an invalid image for an unknown kind.
     juce::Image paint (const ArtImage& image) const;
 
     // Kind "logo": an SVG document drawn in black (the window recolours it).
@@ -32,6 +32,7 @@ private:
     void paintSelectorFrame (juce::Graphics&, const ArtImage&, juce::Rectangle<float> frame, int position) const;
     void paintLedFrame (juce::Graphics&, const ArtImage&, juce::Rectangle<float> frame, bool lit) const;
     void paintButton (juce::Graphics&, const ArtImage&) const;
+    void paintLabel (juce::Graphics&, const ArtImage&) const;
 
     void paintScrew (juce::Graphics&, juce::Point<float> centre, float radius, float angle) const;
     void paintEngraved (juce::Graphics&, const juce::String& text, juce::Rectangle<float> area,

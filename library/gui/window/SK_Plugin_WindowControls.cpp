@@ -172,20 +172,23 @@ void SK_Plugin_Window::copyControlLocksToProcessor()
 //==============================================================================
 void SK_Plugin_Window::layoutTopBar()
 {
+    constexpr auto header = SK_ProductWindow::headerLayout;
+
     if (logo != nullptr)
     {
         const auto own = logo->getDrawableBounds();
-        logo->setTransformToFit ({ 20.0f, 20.0f, own.getWidth() / 5.0f, own.getHeight() / 5.0f },
+        logo->setTransformToFit ({ (float) header.logoX, (float) header.logoY,
+                                   own.getWidth() * header.logoScale, own.getHeight() * header.logoScale },
                                  juce::RectanglePlacement::centred);
     }
 
     if (logoMenu != nullptr)
-        logoMenu->setBounds (20, 20, 206, 58);
+        logoMenu->setBounds (header.logoMenuX, header.logoMenuY, 206, 58);
 
     if (presetMenu == nullptr)
         return;
 
-    presetMenu->setBounds (getWidth() / 2 - 225, 12, 450, 54);
+    presetMenu->setBounds (getWidth() / 2 - 225, header.presetMenuY, 450, 54);
     const auto menu = presetMenu->getBounds();
     const int side = menu.getHeight();
 
@@ -213,7 +216,7 @@ void SK_Plugin_Window::layoutTopBar()
     const int delRight = menu.getRight() + 3 * side;
 
     if (newsBell != nullptr && processor.isNewsfeedEnabled())
-        newsBell->setBounds (delRight - 20, 0, 80, 80);
+        newsBell->setBounds (delRight - 20, header.newsBellY, 80, 80);
 
     if (pluginVersion != nullptr)
     {
@@ -281,6 +284,9 @@ void SK_Plugin_Window::paint (juce::Graphics& g)
         g.drawImageAt (backgroundImage, 0, 0);
 
     // The line joining the bottom bar from the IN knob to the OUT knob.
-    g.setColour (lineColour);
-    g.fillRect (inKnobX, 1034, 840, 4);
+    if (inKnob != nullptr && outKnob != nullptr)
+    {
+        g.setColour (lineColour);
+        g.fillRect (inKnobX, 1034, 840, 4);
+    }
 }
