@@ -14,6 +14,7 @@ void UlmaroomEngineSet::setSampleRate (double engineRate)
     {
         f.sampleRate = engineRate;
         f.setCutoff (5.0f);
+        f.state = 0.0f;
     }
 
     // The mix smoother is stepped once per host sample.
@@ -44,6 +45,9 @@ void UlmaroomEngineSet::setSampleRate (double engineRate)
     formantReverb.setSampleRate (engineRate);
     roomBReverb.setSampleRate (engineRate);
     limiter.setSampleRate (engineRate);
+
+    // A rate set-up starts from silence, whatever an engine's set-up keeps.
+    resetEngines();
 
     for (auto* fade : { &activeFade, &wetFade })
     {

@@ -80,5 +80,7 @@ private:
     SK_RoomBReverb roomBReverb;
     SK_ReverbLimiter limiter;
 
+    friend class UlmaroomProcessorTestAccess;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UlmaroomEngineSet)
 };

@@ -28,8 +28,13 @@ void UlmaroomParameter::setValue (float newValue)
 
     newValue = juce::jlimit (0.0f, 1.0f, newValue);
 
-    if (clampToMax)
-        newValue = juce::jmin (maxNormalisedValue, newValue);
+    // A value above the limit is stored at the limit; the host is asked to
+    // re-read it, so what it shows is what plays.
+    if (clampToMax && newValue > maxNormalisedValue)
+    {
+        newValue = maxNormalisedValue;
+        processor.requestHostValueRefresh();
+    }
 
     processor.lastChangedParameterIndex.store (index, std::memory_order_relaxed);
     storeAndFlagChange (newValue);
@@ -77,7 +82,8 @@ juce::String UlmaroomParameter::getText (float x, int) const
     {
         case Text::type:
         {
-            const auto algorithm = juce::roundToInt (a);
+            // A host may still hold a value above the limit: it plays as the limit.
+            const auto algorithm = juce::roundToInt (toPlain (clampToMax ? juce::jmin (x, maxNormalisedValue) : x));
             return juce::isPositiveAndBelow (algorithm, (int) numAlgorithms) ? juce::String (algorithmNames[(size_t) algorithm])
                                                                              : juce::String();
         }

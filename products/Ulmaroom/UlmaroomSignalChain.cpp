@@ -77,7 +77,14 @@ void UlmaroomAudioProcessor::processChunk (float* left, float* right, int n) noe
 
     for (int i = 0; i < n; ++i)
     {
-        const auto p = 2.0f * mix.tick() - 1.0f;
+        // The one-pole stalls a few steps of float short of its target: within
+        // 1e-5 it is there, so Mix at 0 and 100 give the dry or wet signal alone.
+        auto m = mix.tick();
+
+        if (std::abs (m - mix.target) < 1.0e-5f)
+            m = mix.value = mix.target;
+
+        const auto p = 2.0f * m - 1.0f;
         left[i] = crossfadeEqualPower (dryL[i], wetL[i], p);
         right[i] = crossfadeEqualPower (dryR[i], wetR[i], p);
     }
