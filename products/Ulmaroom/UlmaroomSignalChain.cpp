@@ -3,6 +3,7 @@
 #include "UlmaroomAudioProcessor.h"
 #include "SK_CrossfadeEqualPower.h"
 #include "SK_Denormals.h"
+#include "UlmaroomSoftClip.h"
 
 #include <cmath>
 
@@ -75,6 +76,21 @@ void UlmaroomAudioProcessor::processChunk (float* left, float* right, int n) noe
     const auto* wetL = workBuffer.getReadPointer (0);
     const auto* wetR = workBuffer.getReadPointer (1);
 
+    // Equal-power blend, dry cos and wet sin of the mix angle. Once the mix
+    // has arrived the angle is fixed, so the two gains are worked out once.
+    if (mix.value == mix.target)
+    {
+        const auto g = equalPowerGains (2.0f * mix.target - 1.0f);
+
+        for (int i = 0; i < n; ++i)
+        {
+            left[i] = g.a * dryL[i] + g.b * wetL[i];
+            right[i] = g.a * dryR[i] + g.b * wetR[i];
+        }
+
+        return;
+    }
+
     for (int i = 0; i < n; ++i)
     {
         // The one-pole stalls a few steps of float short of its target: within
@@ -84,9 +100,9 @@ void UlmaroomAudioProcessor::processChunk (float* left, float* right, int n) noe
         if (std::abs (m - mix.target) < 1.0e-5f)
             m = mix.value = mix.target;
 
-        const auto p = 2.0f * m - 1.0f;
-        left[i] = crossfadeEqualPower (dryL[i], wetL[i], p);
-        right[i] = crossfadeEqualPower (dryR[i], wetR[i], p);
+        const auto g = equalPowerGains (2.0f * m - 1.0f);
+        left[i] = g.a * dryL[i] + g.b * wetL[i];
+        right[i] = g.a * dryR[i] + g.b * wetR[i];
     }
 }
 
@@ -103,13 +119,24 @@ void UlmaroomAudioProcessor::processMain (int n) noexcept
     const auto count = (int) block.getNumSamples();
 
     // Active: the input fades; once it is gone the engines are cleared.
-    float g = set.activeFade.value;
+    auto& fade = set.activeFade;
+    float g = fade.value;
 
-    for (int i = 0; i < count; ++i)
+    // Fully on, the fade is a gain of exactly 1: nothing to do.
+    if (! (fade.value == 1.0f && fade.target == 1.0f))
     {
-        g = set.activeFade.tick();
-        L[i] *= g;
-        R[i] *= g;
+        for (int i = 0; i < count; ++i)
+        {
+            g = fade.tick();
+
+            // Within 1e-6 of its target the fade has arrived (the one-pole
+            // would stall a few float steps short).
+            if (std::abs (g - fade.target) < 1.0e-6f)
+                g = fade.value = fade.target;
+
+            L[i] *= g;
+            R[i] *= g;
+        }
     }
 
     if (count > 0 && g < 0.0001f)
@@ -155,8 +182,13 @@ void UlmaroomAudioProcessor::processMain (int n) noexcept
     else
     {
         for (auto* x : { L, R })
+        {
             for (int i = 0; i < count; ++i)
-                x[i] = std::tanh (skFiniteOrZero (x[i]));
+                x[i] = skFiniteOrZero (x[i]);
+
+            for (int i = 0; i < count; ++i)
+                x[i] = ulmaroomSoftClip (x[i]);
+        }
     }
 
     set.processDcBlockers (L, R, count);

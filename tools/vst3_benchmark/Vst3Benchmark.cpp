@@ -15,6 +15,7 @@
 //
 //   sk_vst3_benchmark [--plugin=<bundle>] --peer=<bundle or LV2 URI>
 //                     [--seconds=<audio seconds per run, 4>] [--rounds=<5>]
+//                     [--hq] [--state=<XML file>]
 //
 // runs ours (HQ off) and the peer (its defaults) back to back on the same
 // signal, rate and block size, alternating for a few rounds, and prints both
@@ -87,6 +88,17 @@ namespace
         return nullptr;
     }
 
+    // Our plug-in's chunk, inside the hosted VST3's own state format.
+    void applyHostState (juce::AudioPluginInstance& instance)
+    {
+        juce::MemoryBlock chunk, wrapped;
+        juce::AudioProcessor::copyXmlToBinary (*hostState, chunk);
+        juce::XmlElement vst3State ("VST3PluginState");
+        vst3State.createNewChildElement ("IComponent")->addTextElement (chunk.toBase64Encoding());
+        juce::AudioProcessor::copyXmlToBinary (vst3State, wrapped);
+        instance.setStateInformation (wrapped.getData(), (int) wrapped.getSize());
+    }
+
     void runPlugin (benchmark::State& state, bool hq, int blockSize)
     {
         juce::String error;
@@ -107,15 +119,7 @@ namespace
         }
 
         if (hostState != nullptr)
-        {
-            // Our plug-in's chunk, inside the hosted VST3's own state format.
-            juce::MemoryBlock chunk, wrapped;
-            juce::AudioProcessor::copyXmlToBinary (*hostState, chunk);
-            juce::XmlElement vst3State ("VST3PluginState");
-            vst3State.createNewChildElement ("IComponent")->addTextElement (chunk.toBase64Encoding());
-            juce::AudioProcessor::copyXmlToBinary (vst3State, wrapped);
-            instance->setStateInformation (wrapped.getData(), (int) wrapped.getSize());
-        }
+            applyHostState (*instance);
 
         instance->prepareToPlay (sampleRate, blockSize);
 
@@ -334,6 +338,14 @@ namespace peer
             {
                 std::cerr << "cannot load " << peerId << ": " << error << std::endl;
                 return 1;
+            }
+
+            if (hostState != nullptr)
+            {
+                applyHostState (*ours.instance);
+
+                for (int i = 0; i < 4; ++i)
+                    ours.processBlock();
             }
 
             if (auto* hq = findParameter (*ours.instance, "HQ"))
