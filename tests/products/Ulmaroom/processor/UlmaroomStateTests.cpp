@@ -274,9 +274,8 @@ TEST (UlmaroomState, TheFactoryInitPresetIsWhatAFreshProcessorSaves)
 
     UlmaroomAudioProcessor fresh;
 
-    for (int i = 0; i < count; ++i)
-        if (i != HQ)
-            EXPECT_FLOAT_EQ (param (p, i)->getValue(), param (fresh, i)->getValue()) << table[(size_t) i].id;
+    for (int i = 1; i < count; ++i)
+        EXPECT_FLOAT_EQ (param (p, i)->getValue(), param (fresh, i)->getValue()) << table[(size_t) i].id;
 
     // A preset file never sets HQ.
     EXPECT_FLOAT_EQ (param (p, HQ)->getValue(), 0.0123f);
