@@ -18,7 +18,9 @@ function(sk_add_source_library name folder)
 endfunction()
 
 # JUCE settings every target of ours shares (plug-ins, applications, tests).
+# Debian's JUCE is used under the GPL (see LICENSE), so no splash screen.
 set(SK_JUCE_DEFINITIONS
+    JUCER_ENABLE_GPL_MODE=1
     JUCE_WEB_BROWSER=0
     JUCE_USE_CURL=1
     JUCE_LOAD_CURL_SYMBOLS_LAZILY=0
@@ -49,3 +51,35 @@ function(sk_link_system_libraries target)
         PkgConfig::SK_ALSA PkgConfig::SK_FONTS)
 endfunction()
 include("${CMAKE_CURRENT_LIST_DIR}/SKArt.cmake")
+
+# sk_juce: JUCE compiled once for every tool and test program. Plug-in targets
+# compile their own copy (one per product), because JUCE's plug-in client needs
+# the product's JucePlugin_* definitions in every module. Hosting is on here
+# (VST3 and LV2) for the hosted tests and the benchmark.
+function(sk_add_juce_library name)
+    add_library(${name} STATIC)
+    target_link_libraries(${name}
+        PRIVATE ${SK_JUCE_MODULES}
+        PUBLIC juce::juce_recommended_config_flags juce::juce_recommended_warning_flags)
+    target_compile_definitions(${name} PUBLIC
+        ${SK_JUCE_DEFINITIONS}
+        JUCE_PLUGINHOST_VST3=1
+        JUCE_PLUGINHOST_LV2=1
+        JUCE_STANDALONE_APPLICATION=1)
+    target_include_directories(${name} INTERFACE
+        $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${name} INTERFACE
+        $<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>)
+    sk_link_system_libraries(${name})
+endfunction()
+
+# sk_add_compiled_library(<name> <source library>)
+# The source library (with everything it depends on) compiled once into a
+# static library against sk_juce, so the test programs and tools that use one
+# product share a single compile of it. Built only when something links it.
+function(sk_add_compiled_library name source_library)
+    add_library(${name} STATIC EXCLUDE_FROM_ALL)
+    target_link_libraries(${name} PRIVATE ${source_library} PUBLIC sk_juce)
+    target_include_directories(${name} INTERFACE $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${name} INTERFACE $<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>)
+endfunction()

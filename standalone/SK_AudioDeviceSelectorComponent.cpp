@@ -99,10 +99,10 @@ void SK_AudioDeviceSelectorComponent::MidiInputSelectorComponentListBox::syncDev
 }
 
 void SK_AudioDeviceSelectorComponent::MidiInputSelectorComponentListBox::paintListBoxItem (int row, juce::Graphics& g,
-                                                                                           int width, int height, bool selected)
+                                                                                           int width, int height, bool rowSelected)
 {
     if (juce::isPositiveAndBelow (row, devices.size()))
-        paintTickRow (g, row, width, height, selected, deviceManager.isMidiInputDeviceEnabled (devices[row].identifier));
+        paintTickRow (g, row, width, height, rowSelected, deviceManager.isMidiInputDeviceEnabled (devices[row].identifier));
 }
 
 void SK_AudioDeviceSelectorComponent::MidiInputSelectorComponentListBox::flipEnablement (int row)

@@ -5,12 +5,14 @@ set(_z9300_dir "${CMAKE_CURRENT_SOURCE_DIR}/products/BrontelZ9300")
 sk_add_test_program(sk_z9300_tests
     DIRS "${_z9300_dir}"
     CONFIG "${CMAKE_SOURCE_DIR}/products/BrontelZ9300"
-    LIBS product_BrontelZ9300)
+    LIBS product_BrontelZ9300_compiled)
+target_compile_definitions(sk_z9300_tests PRIVATE
+    SK_Z9300_FACTORY_PRESETS="${CMAKE_SOURCE_DIR}/products/BrontelZ9300/presets")
 
-if(TARGET BrontelZ9300_VST3_VST3)
+if(TARGET BrontelZ9300_VST3)
     sk_add_test_program(sk_z9300_hosted_tests
         DIRS "${_z9300_dir}/hosted")
-    add_dependencies(sk_z9300_hosted_tests BrontelZ9300_VST3_VST3)
+    add_dependencies(sk_z9300_hosted_tests BrontelZ9300_VST3)
     target_compile_definitions(sk_z9300_hosted_tests PRIVATE
         "SK_Z9300_VST3_BUNDLE=\"${SK_BRONTELZ9300_VST3_BUNDLE}\"")
     # The hosted tests call the plug-in's VST3 interfaces directly to see every

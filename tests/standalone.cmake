@@ -17,8 +17,8 @@ sk_add_test_program(sk_standalone_tests
 add_dependencies(sk_standalone_tests sk_standalone_testapp)
 target_compile_definitions(sk_standalone_tests PRIVATE
     SK_STANDALONE_TESTAPP="$<TARGET_FILE:sk_standalone_testapp>")
-if(TARGET BrontelZ9300_App_Standalone)
-    add_dependencies(sk_standalone_tests BrontelZ9300_App_Standalone)
+if(TARGET BrontelZ9300_Standalone)
+    add_dependencies(sk_standalone_tests BrontelZ9300_Standalone)
     target_compile_definitions(sk_standalone_tests PRIVATE
-        SK_BRONTEL_STANDALONE="$<TARGET_FILE:BrontelZ9300_App_Standalone>")
+        SK_BRONTEL_STANDALONE="$<TARGET_FILE:BrontelZ9300_Standalone>")
 endif()

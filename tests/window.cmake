@@ -22,7 +22,7 @@ if(TARGET product_BrontelZ9300)
     sk_add_test_program(sk_z9300_sections_tests
         DIRS "${CMAKE_CURRENT_SOURCE_DIR}/products/BrontelZ9300/sections"
         CONFIG "${CMAKE_SOURCE_DIR}/products/BrontelZ9300"
-        LIBS product_BrontelZ9300
+        LIBS product_BrontelZ9300_compiled
         SOURCES "${CMAKE_CURRENT_SOURCE_DIR}/widgets/XErrorGuard.cpp")
     target_include_directories(sk_z9300_sections_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/widgets")
 endif()

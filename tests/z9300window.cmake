@@ -3,7 +3,7 @@
 sk_add_test_program(sk_z9300_window_tests
     DIRS "${CMAKE_CURRENT_SOURCE_DIR}/products/BrontelZ9300/window"
     CONFIG "${CMAKE_SOURCE_DIR}/products/BrontelZ9300"
-    LIBS product_BrontelZ9300
+    LIBS product_BrontelZ9300_compiled
     SOURCES "${CMAKE_CURRENT_SOURCE_DIR}/widgets/XErrorGuard.cpp")
 target_include_directories(sk_z9300_window_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/widgets")
 

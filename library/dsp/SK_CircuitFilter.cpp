@@ -1,19 +1,20 @@
 #include "SK_CircuitFilter.h"
 
 #include <cmath>
+#include <cstddef>
 
 namespace
 {
 constexpr int N = SK_CircuitFilter::order + 1;
 
 // Polynomial product, coefficients in ascending powers.
-template <int A, int B>
+template <std::size_t A, std::size_t B>
 void multiply (const double (&a)[A], const double (&b)[B], double (&out)[A + B - 1])
 {
     for (auto& v : out)
         v = 0.0;
-    for (int i = 0; i < A; ++i)
-        for (int j = 0; j < B; ++j)
+    for (std::size_t i = 0; i < A; ++i)
+        for (std::size_t j = 0; j < B; ++j)
             out[i + j] += a[i] * b[j];
 }
 

@@ -3,8 +3,8 @@
 namespace sonderik
 {
     SK_ResizableCornerComponent::SK_ResizableCornerComponent (juce::Component* componentToResize,
-                                                              juce::ComponentBoundsConstrainer* constrainer)
-        : juce::ResizableCornerComponent (componentToResize, constrainer)
+                                                              juce::ComponentBoundsConstrainer* limits)
+        : juce::ResizableCornerComponent (componentToResize, limits)
     {
     }
 

@@ -10,7 +10,7 @@ namespace sonderik
     class SK_ResizableCornerComponent : public juce::ResizableCornerComponent
     {
     public:
-        SK_ResizableCornerComponent (juce::Component* componentToResize, juce::ComponentBoundsConstrainer* constrainer);
+        SK_ResizableCornerComponent (juce::Component* componentToResize, juce::ComponentBoundsConstrainer* limits);
         ~SK_ResizableCornerComponent() override;
 
         void mouseEnter (const juce::MouseEvent&) override;

@@ -548,7 +548,7 @@ void ArtPainter::paintKnobFrame (Graphics& g, const ArtImage& art, Rectangle<flo
 void ArtPainter::paintFaderFrame (Graphics& g, const ArtImage& art, Rectangle<float> frame, float p) const
 {
     const auto& o = art.options;
-    const float w = frame.getWidth(), h = frame.getHeight();
+    const float w = frame.getWidth();
     const float capW = jmin (w - 2.0f, o.getFloat ("capwidth", w * 0.9f));
     const float capH = o.getFloat ("capheight", jlimit (16.0f, 40.0f, w * 1.2f));
     const float top = frame.getY() + capH * 0.5f + 2.0f, bottom = frame.getBottom() - capH * 0.5f - 2.0f;
@@ -594,7 +594,7 @@ void ArtPainter::paintFaderFrame (Graphics& g, const ArtImage& art, Rectangle<fl
 void ArtPainter::paintSelectorFrame (Graphics& g, const ArtImage& art, Rectangle<float> frame, int position) const
 {
     const int positions = art.frames();
-    const float w = frame.getWidth(), h = frame.getHeight();
+    const float w = frame.getWidth();
     auto plate = frame.reduced (w * 0.22f, 4.0f);
     g.setColour (Colour (0xff0b0b0c));
     g.fillRoundedRectangle (plate, 6.0f);

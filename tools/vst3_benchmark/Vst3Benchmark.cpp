@@ -10,13 +10,27 @@
 // the plug-in as its host state before playback starts.
 //
 // The "x_realtime" counter is the real-time factor.
+//
+// Against a peer (another VST3 bundle, or an LV2 plug-in given by its URI):
+//
+//   sk_vst3_benchmark [--plugin=<bundle>] --peer=<bundle or LV2 URI>
+//                     [--seconds=<audio seconds per run, 4>] [--rounds=<5>]
+//                     [--state=<XML file>] [--hq]
+//
+// runs ours (HQ off, or on with --hq; with the --state given) and the peer
+// (its defaults) back to back on the same signal, rate and block size, alternating for a few rounds, and prints both
+// real-time factors (best round, CPU time of the processing thread) and
+// their ratio.
 #include <benchmark/benchmark.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <ctime>
+#include <iomanip>
 #include <iostream>
 #include <vector>
 
@@ -74,6 +88,20 @@ namespace
         return nullptr;
     }
 
+    // Our plug-in's chunk, inside the hosted VST3's own state format.
+    void applyHostState (juce::AudioPluginInstance& instance)
+    {
+        if (hostState == nullptr)
+            return;
+
+        juce::MemoryBlock chunk, wrapped;
+        juce::AudioProcessor::copyXmlToBinary (*hostState, chunk);
+        juce::XmlElement vst3State ("VST3PluginState");
+        vst3State.createNewChildElement ("IComponent")->addTextElement (chunk.toBase64Encoding());
+        juce::AudioProcessor::copyXmlToBinary (vst3State, wrapped);
+        instance.setStateInformation (wrapped.getData(), (int) wrapped.getSize());
+    }
+
     void runPlugin (benchmark::State& state, bool hq, int blockSize)
     {
         juce::String error;
@@ -93,17 +121,7 @@ namespace
             return;
         }
 
-        if (hostState != nullptr)
-        {
-            // Our plug-in's chunk, inside the hosted VST3's own state format.
-            juce::MemoryBlock chunk, wrapped;
-            juce::AudioProcessor::copyXmlToBinary (*hostState, chunk);
-            juce::XmlElement vst3State ("VST3PluginState");
-            vst3State.createNewChildElement ("IComponent")->addTextElement (chunk.toBase64Encoding());
-            juce::AudioProcessor::copyXmlToBinary (vst3State, wrapped);
-            instance->setStateInformation (wrapped.getData(), (int) wrapped.getSize());
-        }
-
+        applyHostState (*instance);
         instance->prepareToPlay (sampleRate, blockSize);
 
         juce::AudioBuffer<float> buffer (numChannels, blockSize);
@@ -148,10 +166,224 @@ namespace
     }
 }
 
+namespace peer
+{
+    double threadSeconds()
+    {
+        timespec t {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
+    }
+
+    // One loaded plug-in, fed the test signal block by block.
+    struct Runner
+    {
+        std::unique_ptr<juce::AudioPluginInstance> instance;
+        juce::AudioBuffer<float> buffer;
+        juce::MidiBuffer midi;
+        int blockSize = 0;
+        int position = 0;
+        double sumOfSquares = 0.0;
+        juce::int64 samplesMeasured = 0;
+
+        bool load (juce::AudioPluginFormatManager& manager, const juce::PluginDescription& d, int block, juce::String& error,
+                   bool withHostState = false)
+        {
+            blockSize = block;
+            instance = manager.createPluginInstance (d, sampleRate, blockSize, error);
+
+            if (instance == nullptr)
+                return false;
+
+            // Stereo where the plug-in takes it; otherwise its own layout.
+            auto layout = instance->getBusesLayout();
+            if (! layout.inputBuses.isEmpty() && ! layout.outputBuses.isEmpty())
+            {
+                layout.inputBuses.getReference (0) = juce::AudioChannelSet::stereo();
+                layout.outputBuses.getReference (0) = juce::AudioChannelSet::stereo();
+                instance->setBusesLayout (layout);
+            }
+
+            if (withHostState)
+                applyHostState (*instance);
+
+            instance->prepareToPlay (sampleRate, blockSize);
+            const int channels = std::max ({ 1, instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels() });
+            buffer.setSize (channels, blockSize);
+
+            for (int i = 0; i < 8; ++i)     // settles parameters and smoothing
+                processBlock();
+
+            return true;
+        }
+
+        void processBlock()
+        {
+            const auto& signal = testSignal();
+
+            if (position + blockSize > signal.getNumSamples())
+                position = 0;
+
+            buffer.clear();
+            for (int ch = 0; ch < std::min (buffer.getNumChannels(), instance->getTotalNumInputChannels()); ++ch)
+                buffer.copyFrom (ch, 0, signal, ch % numChannels, position, blockSize);
+
+            position += blockSize;
+            instance->processBlock (buffer, midi);
+        }
+
+        // Real-time factor of one run over the given seconds of audio.
+        double run (double audioSeconds)
+        {
+            const int blocks = std::max (1, (int) (audioSeconds * sampleRate / blockSize));
+            const auto start = threadSeconds();
+
+            for (int i = 0; i < blocks; ++i)
+                processBlock();
+
+            benchmark::DoNotOptimize (buffer.getReadPointer (0)[blockSize - 1]);
+            const auto cpu = threadSeconds() - start;
+            return (double) blocks * blockSize / sampleRate / std::max (cpu, 1.0e-9);
+        }
+
+        // Output level over a few seconds, outside the timed runs: shows that
+        // the plug-in really produced sound.
+        double outputLevelDb()
+        {
+            sumOfSquares = 0.0;
+            samplesMeasured = 0;
+
+            for (int i = 0; i < (int) (2.0 * sampleRate) / blockSize; ++i)
+            {
+                processBlock();
+
+                for (int ch = 0; ch < instance->getTotalNumOutputChannels(); ++ch)
+                {
+                    const auto* out = buffer.getReadPointer (ch);
+                    for (int n = 0; n < blockSize; ++n)
+                        sumOfSquares += (double) out[n] * out[n];
+                    samplesMeasured += blockSize;
+                }
+            }
+
+            return samplesMeasured > 0 ? juce::Decibels::gainToDecibels (std::sqrt (sumOfSquares / (double) samplesMeasured), -200.0)
+                                       : -200.0;
+        }
+    };
+
+    bool describe (juce::AudioPluginFormatManager& manager, const juce::String& identifier, juce::PluginDescription& out)
+    {
+        for (auto* format : manager.getFormats())
+        {
+            if (! format->fileMightContainThisPluginType (identifier))
+                continue;
+
+            juce::OwnedArray<juce::PluginDescription> found;
+            format->findAllTypesForFile (found, identifier);
+
+            if (! found.isEmpty())
+            {
+                out = *found[0];
+                return true;
+            }
+        }
+
+        return false;
+    }
+
+    int compare (const juce::String& oursPath, const juce::String& peerId, double seconds, int rounds, bool oursHq)
+    {
+        juce::AudioPluginFormatManager manager;
+        manager.addFormat (new juce::VST3PluginFormat());
+
+        const bool peerIsVst3 = juce::File::isAbsolutePath (peerId) || peerId.endsWithIgnoreCase (".vst3");
+
+        if (! peerIsVst3)
+            manager.addFormat (new juce::LV2PluginFormat());
+
+        juce::PluginDescription oursDescription, peerDescription;
+
+        if (! describe (manager, oursPath, oursDescription))
+        {
+            std::cerr << "No VST3 plug-in found in " << oursPath << std::endl;
+            return 1;
+        }
+
+        if (! describe (manager, peerIsVst3 ? juce::File::getCurrentWorkingDirectory().getChildFile (peerId).getFullPathName() : peerId,
+                        peerDescription))
+        {
+            std::cerr << "No peer plug-in found for " << peerId << " (a VST3 bundle or an installed LV2 plug-in's URI)" << std::endl;
+            return 1;
+        }
+
+        std::cout << std::fixed << std::setprecision (1)
+                  << "ours: " << oursDescription.name << " (" << oursDescription.pluginFormatName << (oursHq ? ", HQ on" : ", HQ off")
+                  << (hostState != nullptr ? ", host state given" : "") << ")\n"
+                  << "peer: " << peerDescription.name << " (" << peerDescription.pluginFormatName << ", "
+                  << peerDescription.fileOrIdentifier << ", default settings)\n"
+                  << "signal: plucked notes, " << (int) sampleRate << " Hz, stereo; " << seconds
+                  << " s of audio per run, " << rounds << " alternating rounds; real-time factor of the best round"
+                  << " (audio seconds per CPU second)\n\n";
+
+        std::cout << std::left << std::setw (8) << "block" << std::right << std::setw (14) << "ours x_rt"
+                  << std::setw (14) << "peer x_rt" << std::setw (16) << "ours / peer"
+                  << std::setw (18) << "ours out dBFS" << std::setw (18) << "peer out dBFS" << "\n";
+
+        for (const int block : { 64, 512 })
+        {
+            Runner ours, other;
+            juce::String error;
+
+            if (! ours.load (manager, oursDescription, block, error, true))
+            {
+                std::cerr << "cannot load " << oursPath << ": " << error << std::endl;
+                return 1;
+            }
+
+            if (! other.load (manager, peerDescription, block, error))
+            {
+                std::cerr << "cannot load " << peerId << ": " << error << std::endl;
+                return 1;
+            }
+
+            if (auto* hq = findParameter (*ours.instance, "HQ"))
+            {
+                hq->setValueNotifyingHost (oursHq ? 1.0f : 0.0f);
+                for (int i = 0; i < 4; ++i)
+                    ours.processBlock();
+            }
+
+            double bestOurs = 0.0, bestPeer = 0.0;
+
+            for (int r = 0; r < rounds; ++r)
+            {
+                bestOurs = std::max (bestOurs, ours.run (seconds));
+                bestPeer = std::max (bestPeer, other.run (seconds));
+            }
+
+            const auto oursLevel = ours.outputLevelDb();
+            const auto peerLevel = other.outputLevelDb();
+
+            std::cout << std::left << std::setw (8) << block << std::right << std::setw (14) << bestOurs
+                      << std::setw (14) << bestPeer << std::setw (16) << std::setprecision (2) << bestOurs / bestPeer
+                      << std::setprecision (1) << std::setw (18) << oursLevel << std::setw (18) << peerLevel << std::endl;
+
+            ours.instance->releaseResources();
+            other.instance->releaseResources();
+        }
+
+        return 0;
+    }
+}
+
 int main (int argc, char** argv)
 {
     bundlePath = SK_DEFAULT_VST3_BUNDLE;
     std::vector<char*> remaining;
+    juce::String peerId;
+    bool peerHq = false;
+    double seconds = 4.0;
+    int rounds = 5;
 
     for (int i = 0; i < argc; ++i)
     {
@@ -167,8 +399,22 @@ int main (int argc, char** argv)
                 return 1;
             }
         }
+        else if (std::strncmp (argv[i], "--peer=", 7) == 0)
+            peerId = juce::String::fromUTF8 (argv[i] + 7);
+        else if (std::strncmp (argv[i], "--seconds=", 10) == 0)
+            seconds = juce::jlimit (0.1, 600.0, juce::String (argv[i] + 10).getDoubleValue());
+        else if (std::strncmp (argv[i], "--rounds=", 9) == 0)
+            rounds = juce::jlimit (1, 100, juce::String (argv[i] + 9).getIntValue());
+        else if (std::strcmp (argv[i], "--hq") == 0)
+            peerHq = true;
         else
             remaining.push_back (argv[i]);
+    }
+
+    if (peerId.isNotEmpty())
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        return peer::compare (bundlePath, peerId, seconds, rounds, peerHq);
     }
 
     int remainingCount = (int) remaining.size();

@@ -1,0 +1,109 @@
+# Deliverables. formats/CMakeLists.txt holds the list of products, one
+# sk_add_product line each; this function makes every target of one product.
+#
+# sk_add_product(<Folder> NAME <product name> CODE <plug-in code> VERSION <x.y.z>
+#                FORMATS <VST3 [Standalone]> CATEGORIES <VST3 categories...>
+#                [FACTORY_IRS])
+#
+# <Folder> is the product's folder under products/, whose CMakeLists.txt
+# defines the source library product_<Folder>. One juce_add_plugin target
+# <Folder> compiles JUCE, the library and the product once; its formats are
+# thin clients on that static code: <Folder>_VST3 ("<name>.vst3") and, with
+# Standalone, <Folder>_Standalone (the application "<name>", run by the
+# in-house host in standalone/, whose sources only that client compiles).
+#
+# Factory content: products/<Folder>/presets/ is copied to
+# <build>/factory/Presets/<name>/ and, with FACTORY_IRS, the cabinet responses
+# of tools/ir_generator are written to <build>/factory/IRs/<name>/. The
+# install command copies <build>/factory into the user's documents folder.
+#
+# Sets SK_<FOLDER>_VST3_BUNDLE (the built bundle) and appends <Folder> to the
+# global property SK_VST3_PRODUCTS (every product validated by pluginval).
+
+set(SK_FACTORY_DIR "${PROJECT_BINARY_DIR}/factory")
+
+function(sk_add_product folder)
+    cmake_parse_arguments(ARG "FACTORY_IRS" "NAME;CODE;VERSION" "FORMATS;CATEGORIES" ${ARGN})
+
+    if(NOT TARGET product_${folder})
+        message(FATAL_ERROR "sk_add_product(${folder}): products/${folder} defines no product_${folder}")
+    endif()
+    foreach(_required NAME CODE VERSION FORMATS)
+        if(NOT ARG_${_required})
+            message(FATAL_ERROR "sk_add_product(${folder}): ${_required} missing")
+        endif()
+    endforeach()
+
+    juce_add_plugin(${folder}
+        PRODUCT_NAME "${ARG_NAME}"
+        COMPANY_NAME "Sonderik"
+        VERSION ${ARG_VERSION}
+        PLUGIN_MANUFACTURER_CODE Sndk
+        PLUGIN_CODE ${ARG_CODE}
+        FORMATS ${ARG_FORMATS}
+        IS_SYNTH FALSE
+        NEEDS_MIDI_INPUT FALSE
+        NEEDS_MIDI_OUTPUT FALSE
+        IS_MIDI_EFFECT FALSE
+        EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+        VST3_CATEGORIES ${ARG_CATEGORIES}
+        COPY_PLUGIN_AFTER_BUILD FALSE)
+
+    target_link_libraries(${folder}
+        PRIVATE product_${folder} ${SK_JUCE_MODULES}
+        PUBLIC juce::juce_recommended_config_flags juce::juce_recommended_warning_flags)
+    target_compile_definitions(${folder} PUBLIC
+        ${SK_JUCE_DEFINITIONS}
+        JUCE_VST3_CAN_REPLACE_VST2=0)
+    sk_link_system_libraries(${folder})
+
+    if(TARGET ${folder}_Standalone)
+        # The in-house host replaces JUCE's standalone application. Only the
+        # application compiles it, so no plug-in links a standalone class; the
+        # library it stands on comes from the shared code.
+        get_target_property(_host_sources sk_standalone INTERFACE_SOURCES)
+        get_target_property(_host_includes sk_standalone INTERFACE_INCLUDE_DIRECTORIES)
+        target_sources(${folder}_Standalone PRIVATE ${_host_sources})
+        target_include_directories(${folder}_Standalone PRIVATE ${_host_includes})
+        target_compile_definitions(${folder}_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
+    endif()
+
+    if(TARGET ${folder}_VST3)
+        string(TOUPPER "${folder}" _upper)
+        set(SK_${_upper}_VST3_BUNDLE
+            "${CMAKE_CURRENT_BINARY_DIR}/${folder}_artefacts/$<CONFIG>/VST3/${ARG_NAME}.vst3"
+            CACHE INTERNAL "")
+        set_property(GLOBAL APPEND PROPERTY SK_VST3_PRODUCTS ${folder})
+    endif()
+
+    # Factory content.
+    set(_outputs)
+    set(_presets_in "${PROJECT_SOURCE_DIR}/products/${folder}/presets")
+    file(GLOB_RECURSE _presets CONFIGURE_DEPENDS "${_presets_in}/*.skp")
+    foreach(_preset IN LISTS _presets)
+        file(RELATIVE_PATH _relative "${_presets_in}" "${_preset}")
+        set(_out "${SK_FACTORY_DIR}/Presets/${ARG_NAME}/${_relative}")
+        add_custom_command(OUTPUT "${_out}"
+            COMMAND ${CMAKE_COMMAND} -E copy "${_preset}" "${_out}"
+            DEPENDS "${_preset}"
+            VERBATIM)
+        list(APPEND _outputs "${_out}")
+    endforeach()
+
+    if(ARG_FACTORY_IRS)
+        set(_irs "${SK_FACTORY_DIR}/IRs/${ARG_NAME}")
+        set(_stamp "${CMAKE_CURRENT_BINARY_DIR}/${folder}_factory_irs.stamp")
+        add_custom_command(OUTPUT "${_stamp}"
+            COMMAND ${CMAKE_COMMAND} -E rm -rf "${_irs}"
+            COMMAND sk_ir_generator "${_irs}" --rate 48000 --length-ms 200 --bits 24 --format wav
+            COMMAND ${CMAKE_COMMAND} -E touch "${_stamp}"
+            DEPENDS sk_ir_generator
+            COMMENT "Synthesising the factory cabinets of ${ARG_NAME}"
+            VERBATIM)
+        list(APPEND _outputs "${_stamp}")
+    endif()
+
+    if(_outputs)
+        add_custom_target(${folder}_factory ALL DEPENDS ${_outputs})
+    endif()
+endfunction()
