@@ -1,5 +1,7 @@
 #include "Z9300InputEq.h"
 
+#include "SK_SvfFilterPair.h"
+
 #include <cmath>
 
 namespace
@@ -71,4 +73,50 @@ void Z9300InputEq::processChannel (juce::AudioBuffer<float>& buffer, int channel
         const float p = powerSmoother.tick();
         data[i] = (1.0f - p) * x + b * p;
     }
+}
+
+void Z9300InputEq::processStereo (Z9300InputEq& left, Z9300InputEq& right, juce::AudioBuffer<float>& buffer) noexcept
+{
+   #if defined(__SSE2__)
+    if (buffer.getNumChannels() < 2)
+    {
+        left.processChannel (buffer, 0);
+        return;
+    }
+
+    auto* dataL = buffer.getWritePointer (0);
+    auto* dataR = buffer.getWritePointer (1);
+    const int n = buffer.getNumSamples();
+
+    SK_SvfFilterPair pairs[numBands];
+
+    for (int b = 0; b < numBands; ++b)
+        pairs[b].load (left.bands[b], right.bands[b]);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const __m128 x = SK_SvfFilterPair::finiteOrZero (_mm_setr_ps (dataL[i], dataR[i], 0.0f, 0.0f));
+        __m128 y = x;
+
+        for (auto& pair : pairs)
+            y = pair.processSample (y);
+
+        alignas (16) float xs[4], ys[4];
+        _mm_store_ps (xs, x);
+        _mm_store_ps (ys, y);
+
+        const float bL = skFiniteOrZero (left.boost.processSample (ys[0], 1));
+        const float bR = skFiniteOrZero (right.boost.processSample (ys[1], 1));
+        const float pL = left.powerSmoother.tick();
+        const float pR = right.powerSmoother.tick();
+        dataL[i] = (1.0f - pL) * xs[0] + bL * pL;
+        dataR[i] = (1.0f - pR) * xs[1] + bR * pR;
+    }
+
+    for (int b = 0; b < numBands; ++b)
+        pairs[b].store (left.bands[b], right.bands[b]);
+   #else
+    left.processChannel (buffer, 0);
+    right.processChannel (buffer, 1);
+   #endif
 }
