@@ -94,6 +94,12 @@ public:
         dampingState = damped;
     }
 
+    // Four combs as the lanes of one vector, each lane bit for bit as its
+    // comb's processBlock: in, targets and out hold one row per comb.
+    static void processBlock4 (SK_CombDelay* const combs[4], const float* const in[4], const float* damping,
+                               const bool* frozen, const int* const targets[4], float* const out[4],
+                               int numSamples) noexcept;
+
     double sampleRate = 44100.0;
     float feedbackGain = 0.0f;
     float modulationDepth = 0.0f;

@@ -142,9 +142,11 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
         return (x - lp) * openness * inputGain;
     };
 
-    float inL[slice], inR[slice], damp[slice], sumL[slice], sumR[slice], combOut[slice];
+    constexpr int numCombs = 2 * numCombsPerSide;
+    float inL[slice], inR[slice], damp[slice], sumL[slice], sumR[slice];
+    float combOut[numCombs][slice];
+    int targets[numCombs][slice];
     bool frozen[slice];
-    int targetsL[slice], targetsR[slice];
 
     for (int k = 0; k < numSamples; ++k)
     {
@@ -173,28 +175,50 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
         {
             lfo.nextValue (sonderik::SK_QuadratureOsc::randomHeld);
             const float r = (float) lfo.value;
-            targetsL[k] = (int) (r * modScaleLeft);
-            targetsR[k] = (int) (r * modScaleRight);
+            targets[j][k] = (int) (r * modScaleLeft);
+            targets[j + numCombsPerSide][k] = (int) (r * modScaleRight);
+        }
+    }
+
+    for (auto& comb : combs)
+        comb.modulationDepth = modulationDepth;
+
+    // Left combs 0..5, right combs 6..11, four at a time.
+    static_assert (numCombs % 4 == 0);
+
+    for (int first = 0; first < numCombs; first += 4)
+    {
+        SK_CombDelay* group[4];
+        const float* groupIn[4];
+        const int* groupTargets[4];
+        float* groupOut[4];
+
+        for (int l = 0; l < 4; ++l)
+        {
+            const int c = first + l;
+            group[l] = &combs[(size_t) c];
+            groupIn[l] = c < numCombsPerSide ? inL : inR;
+            groupTargets[l] = targets[c];
+            groupOut[l] = combOut[c];
         }
 
-        auto& cl = combs[(size_t) j];
-        auto& cr = combs[(size_t) (j + numCombsPerSide)];
-        cl.modulationDepth = modulationDepth;
-        cr.modulationDepth = modulationDepth;
+        SK_CombDelay::processBlock4 (group, groupIn, damp, frozen, groupTargets, groupOut, numSamples);
+    }
 
-        cl.processBlock (inL, damp, frozen, targetsL, combOut, numSamples);
+    for (int j = 0; j < numCombsPerSide; ++j)
+    {
+        const float* outL = combOut[j];
+        const float* outR = combOut[j + numCombsPerSide];
 
         for (int k = 0; k < numSamples; ++k)
-            sumL[k] += 0.7f * combOut[k];
-
-        cr.processBlock (inR, damp, frozen, targetsR, combOut, numSamples);
+            sumL[k] += 0.7f * outL[k];
 
         if ((j & 1) == 0)
             for (int k = 0; k < numSamples; ++k)
-                sumR[k] += 0.7f * combOut[k];
+                sumR[k] += 0.7f * outR[k];
         else
             for (int k = 0; k < numSamples; ++k)
-                sumR[k] += -0.7f * combOut[k];
+                sumR[k] += -0.7f * outR[k];
     }
 
     for (int k = 0; k < numSamples; ++k)
