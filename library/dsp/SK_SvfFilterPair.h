@@ -2,6 +2,8 @@
 
 #include "SK_SvfFilter.h"
 
+#include <cstddef>
+
 #if defined(__SSE2__)
  #include <emmintrin.h>
 #endif
@@ -54,6 +56,34 @@ public:
 
         const __m128d y = _mm_add_pd (_mm_add_pd (_mm_mul_pd (m0, x), _mm_mul_pd (m1, bandOut)), _mm_mul_pd (m2, lowOut));
         return _mm_cvtpd_ps (y);
+    }
+
+    // A cascade of pairs over a block: in[i] through pairs[0], its result
+    // through pairs[1], and so on, into out[i]. Pair k runs sample t - k at
+    // step t, so the steps of one iteration are independent of each other;
+    // every pair still sees its inputs in order, so the result is the same
+    // as running the cascade sample by sample.
+    template <size_t count>
+    static void processCascade (SK_SvfFilterPair (&pairs)[count], const __m128* in, __m128* out, int numSamples) noexcept
+    {
+        constexpr int numPairs = (int) count;
+        __m128 carry[count];
+
+        for (int t = 0; t < numSamples + numPairs - 1; ++t)
+        {
+            for (int k = numPairs - 1; k >= 0; --k)
+            {
+                const int i = t - k;
+
+                if (i < 0 || i >= numSamples)
+                    continue;
+
+                carry[(size_t) k] = pairs[(size_t) k].processSample (k == 0 ? in[i] : carry[(size_t) k - 1]);
+
+                if (k == numPairs - 1)
+                    out[i] = carry[(size_t) k];
+            }
+        }
     }
 
     // skFlushDenormal per lane.

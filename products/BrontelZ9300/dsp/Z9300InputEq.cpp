@@ -2,6 +2,7 @@
 
 #include "SK_SvfFilterPair.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -93,24 +94,33 @@ void Z9300InputEq::processStereo (Z9300InputEq& left, Z9300InputEq& right, juce:
     for (int b = 0; b < numBands; ++b)
         pairs[b].load (left.bands[b], right.bands[b]);
 
-    for (int i = 0; i < n; ++i)
+    constexpr int slice = 256;
+    __m128 xs[slice], ys[slice];
+
+    for (int start = 0; start < n; start += slice)
     {
-        const __m128 x = SK_SvfFilterPair::finiteOrZero (_mm_setr_ps (dataL[i], dataR[i], 0.0f, 0.0f));
-        __m128 y = x;
+        const int m = std::min (slice, n - start);
+        float* const l = dataL + start;
+        float* const r = dataR + start;
 
-        for (auto& pair : pairs)
-            y = pair.processSample (y);
+        for (int i = 0; i < m; ++i)
+            xs[i] = SK_SvfFilterPair::finiteOrZero (_mm_setr_ps (l[i], r[i], 0.0f, 0.0f));
 
-        alignas (16) float xs[4], ys[4];
-        _mm_store_ps (xs, x);
-        _mm_store_ps (ys, y);
+        SK_SvfFilterPair::processCascade (pairs, xs, ys, m);
 
-        const float bL = skFiniteOrZero (left.boost.processSample (ys[0], 1));
-        const float bR = skFiniteOrZero (right.boost.processSample (ys[1], 1));
-        const float pL = left.powerSmoother.tick();
-        const float pR = right.powerSmoother.tick();
-        dataL[i] = (1.0f - pL) * xs[0] + bL * pL;
-        dataR[i] = (1.0f - pR) * xs[1] + bR * pR;
+        for (int i = 0; i < m; ++i)
+        {
+            alignas (16) float x[4], y[4];
+            _mm_store_ps (x, xs[i]);
+            _mm_store_ps (y, ys[i]);
+
+            const float bL = skFiniteOrZero (left.boost.processSample (y[0], 1));
+            const float bR = skFiniteOrZero (right.boost.processSample (y[1], 1));
+            const float pL = left.powerSmoother.tick();
+            const float pR = right.powerSmoother.tick();
+            l[i] = (1.0f - pL) * x[0] + bL * pL;
+            r[i] = (1.0f - pR) * x[1] + bR * pR;
+        }
     }
 
     for (int b = 0; b < numBands; ++b)

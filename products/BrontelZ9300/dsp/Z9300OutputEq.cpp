@@ -2,6 +2,7 @@
 
 #include "SK_SvfFilterPair.h"
 
+#include <algorithm>
 #include <cmath>
 
 Z9300OutputEq::Z9300OutputEq() = default;
@@ -74,23 +75,35 @@ void Z9300OutputEq::processStereo (Z9300OutputEq& left, Z9300OutputEq& right, ju
     for (int b = 0; b < numBands; ++b)
         pairs[b].load (left.bands[b], right.bands[b]);
 
-    for (int i = 0; i < n; ++i)
+    constexpr int slice = 256;
+    __m128 xs[slice], ys[slice];
+
+    for (int start = 0; start < n; start += slice)
     {
-        const __m128 x = SK_SvfFilterPair::finiteOrZero (_mm_setr_ps (dataL[i], dataR[i], 0.0f, 0.0f));
-        __m128 y = _mm_mul_ps (x, _mm_setr_ps (left.inputTrim.tick(), right.inputTrim.tick(), 0.0f, 0.0f));
+        const int m = std::min (slice, n - start);
+        float* const l = dataL + start;
+        float* const r = dataR + start;
 
-        for (auto& pair : pairs)
-            y = pair.processSample (y);
+        for (int i = 0; i < m; ++i)
+        {
+            xs[i] = SK_SvfFilterPair::finiteOrZero (_mm_setr_ps (l[i], r[i], 0.0f, 0.0f));
+            ys[i] = _mm_mul_ps (xs[i], _mm_setr_ps (left.inputTrim.tick(), right.inputTrim.tick(), 0.0f, 0.0f));
+        }
 
-        const __m128 gOut = _mm_setr_ps (left.outputTrim.tick(), right.outputTrim.tick(), 0.0f, 0.0f);
-        const __m128 p = _mm_setr_ps (left.powerSmoother.tick(), right.powerSmoother.tick(), 0.0f, 0.0f);
-        const __m128 wet = SK_SvfFilterPair::finiteOrZero (_mm_mul_ps (_mm_mul_ps (gOut, y), p));
-        const __m128 out = _mm_add_ps (wet, _mm_mul_ps (_mm_sub_ps (_mm_set1_ps (1.0f), p), x));
+        SK_SvfFilterPair::processCascade (pairs, ys, ys, m);
 
-        alignas (16) float result[4];
-        _mm_store_ps (result, out);
-        dataL[i] = result[0];
-        dataR[i] = result[1];
+        for (int i = 0; i < m; ++i)
+        {
+            const __m128 gOut = _mm_setr_ps (left.outputTrim.tick(), right.outputTrim.tick(), 0.0f, 0.0f);
+            const __m128 p = _mm_setr_ps (left.powerSmoother.tick(), right.powerSmoother.tick(), 0.0f, 0.0f);
+            const __m128 wet = SK_SvfFilterPair::finiteOrZero (_mm_mul_ps (_mm_mul_ps (gOut, ys[i]), p));
+            const __m128 out = _mm_add_ps (wet, _mm_mul_ps (_mm_sub_ps (_mm_set1_ps (1.0f), p), xs[i]));
+
+            alignas (16) float result[4];
+            _mm_store_ps (result, out);
+            l[i] = result[0];
+            r[i] = result[1];
+        }
     }
 
     for (int b = 0; b < numBands; ++b)
