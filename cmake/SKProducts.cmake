@@ -3,7 +3,7 @@
 #
 # sk_add_product(<Folder> NAME <product name> CODE <plug-in code> VERSION <x.y.z>
 #                FORMATS <VST3 [Standalone]> CATEGORIES <VST3 categories...>
-#                [FACTORY_IRS])
+#                [FACTORY_IRS] [SETTINGS_FOLDER <folder>] [INDEX_PARAMETER_IDS])
 #
 # <Folder> is the product's folder under products/, whose CMakeLists.txt
 # defines the source library product_<Folder>. One juce_add_plugin target
@@ -11,6 +11,13 @@
 # thin clients on that static code: <Folder>_VST3 ("<name>.vst3") and, with
 # Standalone, <Folder>_Standalone (the application "<name>", run by the
 # in-house host in standalone/, whose sources only that client compiles).
+#
+# SETTINGS_FOLDER names the folder under ~/.config that holds the application's
+# properties file, when it is not the application name.
+#
+# INDEX_PARAMETER_IDS: the VST3 parameter IDs are the parameter indexes, not
+# hashes of the ID texts (for a table whose ID texts share a hash, as
+# Kestrane's "ER34" and "ER2S" do: one host ID would name two parameters).
 #
 # Factory content: products/<Folder>/presets/ is copied to
 # <build>/factory/Presets/<name>/ and, with FACTORY_IRS, the cabinet responses
@@ -23,7 +30,7 @@
 set(SK_FACTORY_DIR "${PROJECT_BINARY_DIR}/factory")
 
 function(sk_add_product folder)
-    cmake_parse_arguments(ARG "FACTORY_IRS" "NAME;CODE;VERSION" "FORMATS;CATEGORIES" ${ARGN})
+    cmake_parse_arguments(ARG "FACTORY_IRS;INDEX_PARAMETER_IDS" "NAME;CODE;VERSION;SETTINGS_FOLDER" "FORMATS;CATEGORIES" ${ARGN})
 
     if(NOT TARGET product_${folder})
         message(FATAL_ERROR "sk_add_product(${folder}): products/${folder} defines no product_${folder}")
@@ -57,6 +64,10 @@ function(sk_add_product folder)
         JUCE_VST3_CAN_REPLACE_VST2=0)
     sk_link_system_libraries(${folder})
 
+    if(ARG_INDEX_PARAMETER_IDS)
+        target_compile_definitions(${folder} PUBLIC JUCE_FORCE_USE_LEGACY_PARAM_IDS=1)
+    endif()
+
     if(TARGET ${folder}_Standalone)
         # The in-house host replaces JUCE's standalone application. Only the
         # application compiles it, so no plug-in links a standalone class; the
@@ -66,6 +77,10 @@ function(sk_add_product folder)
         target_sources(${folder}_Standalone PRIVATE ${_host_sources})
         target_include_directories(${folder}_Standalone PRIVATE ${_host_includes})
         target_compile_definitions(${folder}_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
+        if(ARG_SETTINGS_FOLDER)
+            target_compile_definitions(${folder}_Standalone PRIVATE
+                "SK_STANDALONE_SETTINGS_FOLDER=\"${ARG_SETTINGS_FOLDER}\"")
+        endif()
     endif()
 
     if(TARGET ${folder}_VST3)

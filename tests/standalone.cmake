@@ -22,3 +22,8 @@ if(TARGET BrontelZ9300_Standalone)
     target_compile_definitions(sk_standalone_tests PRIVATE
         SK_BRONTEL_STANDALONE="$<TARGET_FILE:BrontelZ9300_Standalone>")
 endif()
+if(TARGET DravikMorrel_Standalone)
+    add_dependencies(sk_standalone_tests DravikMorrel_Standalone)
+    target_compile_definitions(sk_standalone_tests PRIVATE
+        SK_MORREL_STANDALONE="$<TARGET_FILE:DravikMorrel_Standalone>")
+endif()

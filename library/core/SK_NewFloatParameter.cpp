@@ -14,15 +14,27 @@ SK_NewFloatParameter::SK_NewFloatParameter (SK_PluginProcessor* ownerProcessor,
     choiceNames.addTokens (SK_Product::choiceNames(), "|", {});
 }
 
+float SK_NewFloatParameter::genericValueForText (const juce::String& text) const
+{
+    auto plain = (float) text.getDoubleValue();
+    plain = plain < range.start ? range.start : juce::jmin (plain, range.end);
+    return range.convertTo0to1 (plain);
+}
+
+#if ! SK_PRODUCT_PARAMETER_TEXT_BODIES
 float SK_NewFloatParameter::getValueForText (const juce::String& text) const
 {
     if (paramID == "MODS")
         return 0.0f;
 
-    auto plain = (float) text.getDoubleValue();
-    plain = plain < range.start ? range.start : juce::jmin (plain, range.end);
-    return range.convertTo0to1 (plain);
+    return genericValueForText (text);
 }
+
+bool SK_NewFloatParameter::isMetaParameter() const
+{
+    return false;
+}
+#endif
 
 void SK_NewFloatParameter::storeAndFlagChange (float newValue) noexcept
 {

@@ -191,6 +191,9 @@ struct AppUnderTest
     std::string path;
     std::string jackClientName;
     bool passThrough; // the test product returns its input unchanged
+    std::string title = "Brontel Z9300";                                  // main window title
+    std::string settingsPath = ".config/Brontel Z9300/Brontel Z9300.settings"; // below HOME
+    bool resizableEditor = true;   // a product editor with size limits (not the generic one)
 };
 
 class StandaloneProgram : public ::testing::TestWithParam<AppUnderTest>
@@ -218,7 +221,7 @@ protected:
 
     juce::File settingsFile() const
     {
-        return home.getChildFile (".config/Brontel Z9300/Brontel Z9300.settings");
+        return home.getChildFile (GetParam().settingsPath);
     }
 
     // Read as the program reads it (values holding XML are stored as
@@ -249,7 +252,7 @@ protected:
     ::Window waitForMainWindow (long pid)
     {
         ::Window w = 0;
-        waitFor ([&] { return (w = shown (pid, "Brontel Z9300")) != 0; }, 20000);
+        waitFor ([&] { return (w = shown (pid, GetParam().title.c_str())) != 0; }, 20000);
         return w;
     }
 
@@ -261,7 +264,7 @@ protected:
 
         for (int attempt = 0; attempt < 40; ++attempt)
         {
-            if (auto window = shown (pid, "Brontel Z9300"))
+            if (auto window = shown (pid, GetParam().title.c_str()))
                 askWindowToClose (display, window);
 
             const auto code = run.waitForExit (500);
@@ -310,7 +313,10 @@ TEST_P (StandaloneProgram, RunsOnJackQuitsCleanlyAndRestoresItsSettingsOnTheNext
             ASSERT_TRUE (waitFor ([&] { return jack.connectInputFrom (i, outs[(size_t) i]); }, 5000));
         }
 
-        // Muted: the sine played into the program does not come back.
+        // Muted: the sine played into the program does not come back (measured
+        // once a circuit's own start-up transient from silence has died away).
+        jack.resetMeasurement();
+        ASSERT_TRUE (waitFor ([&] { return jack.blocks.load() > 40; }, 10000));
         jack.resetMeasurement();
         ASSERT_TRUE (waitFor ([&] { return jack.blocks.load() > 40; }, 10000));
         EXPECT_LT (jack.peak.load(), 1.0e-4f);
@@ -326,7 +332,7 @@ TEST_P (StandaloneProgram, RunsOnJackQuitsCleanlyAndRestoresItsSettingsOnTheNext
     EXPECT_TRUE (waitFor ([&] { return jack.portsOf (app.jackClientName, true).empty()
                                     && jack.portsOf (app.jackClientName, false).empty(); }, 10000));
     // The X server drops a finished program's windows on its own time.
-    EXPECT_TRUE (waitFor ([&] { return shown (firstPid, "Brontel Z9300") == 0
+    EXPECT_TRUE (waitFor ([&] { return shown (firstPid, GetParam().title.c_str()) == 0
                                     && shown (firstPid, "Feedback Loop Prevention") == 0; }, 5000));
 
     auto settings = readSettings();
@@ -371,7 +377,7 @@ TEST_P (StandaloneProgram, RunsOnJackQuitsCleanlyAndRestoresItsSettingsOnTheNext
         RunningApp run (app.path, home, log);
         const auto window = waitForMainWindow (run.getPid());
         ASSERT_NE (window, 0u) << log.loadFileAsString();
-        const auto shownAt = [&] { return windowPosition (display, shown (run.getPid(), "Brontel Z9300")); };
+        const auto shownAt = [&] { return windowPosition (display, shown (run.getPid(), GetParam().title.c_str())); };
         EXPECT_TRUE (waitFor ([&] { return shownAt() == juce::Point<int> (60, 50); }, 5000)) << shownAt().toString();
 
         ASSERT_TRUE (waitFor ([&] { return jack.portsOf (app.jackClientName, true).size() == 2
@@ -453,7 +459,7 @@ TEST_P (StandaloneProgram, InterruptAndTerminateSignalsQuitThroughTheNormalPathA
             EXPECT_TRUE (hasKey (*settings, key)) << key;
 
         EXPECT_TRUE (valueOf (*settings, "filterState").containsChar ('.'));
-        EXPECT_TRUE (waitFor ([&] { return shown (pid, "Brontel Z9300") == 0; }, 5000));
+        EXPECT_TRUE (waitFor ([&] { return shown (pid, GetParam().title.c_str()) == 0; }, 5000));
     }
 }
 
@@ -461,8 +467,8 @@ TEST_P (StandaloneProgram, ARestoredWindowLargerThanTheScreenOpensWithinIt)
 {
     const auto& app = GetParam();
 
-    if (app.passThrough)
-        GTEST_SKIP() << "the test product's generic editor has a fixed size";
+    if (app.passThrough || ! app.resizableEditor)
+        GTEST_SKIP() << "a generic editor has a fixed size";
 
     const auto screenWidth = DisplayWidth (display, DefaultScreen (display));
     const auto screenHeight = DisplayHeight (display, DefaultScreen (display));
@@ -495,7 +501,7 @@ TEST_P (StandaloneProgram, ARestoredWindowLargerThanTheScreenOpensWithinIt)
     const auto boundsNow = [&]
     {
         XWindowAttributes attributes {};
-        const auto w = shown (run.getPid(), "Brontel Z9300");
+        const auto w = shown (run.getPid(), GetParam().title.c_str());
 
         if (w == 0 || ! XGetWindowAttributes (display, w, &attributes))
             return juce::Rectangle<int>();
@@ -517,8 +523,18 @@ static std::vector<AppUnderTest> appsUnderTest()
    #ifdef SK_BRONTEL_STANDALONE
     apps.push_back ({ SK_BRONTEL_STANDALONE, "Brontel Z9300", false });
    #endif
+   #ifdef SK_MORREL_STANDALONE
+    apps.push_back ({ SK_MORREL_STANDALONE, "Dravik Morrel", false, "Dravik Morrel",
+                      ".config/Sonderik/Dravik Morrel.settings", false });
+   #endif
     return apps;
 }
 
 INSTANTIATE_TEST_SUITE_P (Apps, StandaloneProgram, ::testing::ValuesIn (appsUnderTest()),
-                          [] (const auto& instance) { return instance.index == 0 ? std::string ("TestProduct") : std::string ("BrontelZ9300"); });
+                          [] (const auto& instance)
+                          {
+                              if (instance.index == 0)
+                                  return std::string ("TestProduct");
+
+                              return juce::String (instance.param.title).removeCharacters (" ").toStdString();
+                          });

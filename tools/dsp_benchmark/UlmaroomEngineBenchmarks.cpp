@@ -1,13 +1,20 @@
 #include "BenchmarkSignals.h"
 
 #include "SK_AllpassChain.h"
+#include "SK_BodeReverb.h"
+#include "SK_FlowReverb.h"
 #include "SK_FormantReverb.h"
 #include "SK_FrequencyShifter.h"
+#include "SK_GlassReverb.h"
 #include "SK_HallReverb.h"
 #include "SK_ModulatedTank.h"
+#include "SK_Plate2Reverb.h"
+#include "SK_PlateReverb.h"
 #include "SK_ReverbLimiter.h"
 #include "SK_RoomBReverb.h"
 #include "SK_RoomReverb.h"
+#include "SK_ShimmerReverb.h"
+#include "SK_SpringyReverb.h"
 #include "SK_StereoDiffuser.h"
 
 #include <array>
@@ -138,4 +145,105 @@ void UlmaroomFrequencyShifter (benchmark::State& state)
     skbench::runPerSample (state, [&] (float x) { s->processSample (x); return s->sumOut + s->differenceOut; });
 }
 BENCHMARK (UlmaroomFrequencyShifter);
+
+void UlmaroomPlate1 (benchmark::State& state)
+{
+    auto p = std::make_unique<SK_PlateReverb>();
+    p->setSampleRate (48000.0);
+    p->setDecayGain (0.7f);
+    p->setModulation (0.5f);
+    p->setMidGain (2.0f);
+    p->setTone (8000.0f);
+    p->setLowCut (80.0f);
+    runStereo (state, [&] (float* l, float* r, int n) { p->processBlock (l, r, 1.0f, n); });
+}
+BENCHMARK (UlmaroomPlate1);
+
+void UlmaroomPlate2 (benchmark::State& state)
+{
+    auto p = std::make_unique<SK_Plate2Reverb>();
+    p->setRandomSeed (1);
+    p->setSampleRate (48000.0);
+    p->setDecay (0.7f);
+    p->setTone (8000.0f);
+    p->setMidGain (2.0f);
+    p->setModulation (0.5f);
+    p->setLowCut (80.0f);
+    runStereo (state, [&] (float* l, float* r, int n) { p->process (l, r, 1.0f, n); });
+}
+BENCHMARK (UlmaroomPlate2);
+
+void UlmaroomSpringy (benchmark::State& state)
+{
+    auto s = std::make_unique<SK_SpringyReverb>();
+    s->setRandomSeed (1);
+    s->setSampleRate (48000.0);
+    s->setChirp (0.5f);
+    s->setTone (5000.0f);
+    s->setModulation (0.5f);
+    s->setLowCut (80.0f);
+    runStereo (state, [&] (float* l, float* r, int n) { s->process (l, r, 0.7f, 1.0f, n); });
+}
+BENCHMARK (UlmaroomSpringy);
+
+void UlmaroomGlass (benchmark::State& state)
+{
+    auto g = std::make_unique<SK_GlassReverb>();
+    g->setRandomSeed (1);
+    g->setSampleRate (48000.0);
+    g->setDecayTime (2000.0f);
+    g->setInputGain (0.25f);
+    g->setTone (8000.0f);
+    g->setMidGain (2.0f);
+    g->setModulation (0.5f);
+    g->setLowCut (80.0f);
+    runStereo (state, [&] (float* l, float* r, int n) { g->process (l, r, 1.0f, n); });
+}
+BENCHMARK (UlmaroomGlass);
+
+void UlmaroomFlow (benchmark::State& state)
+{
+    auto f = std::make_unique<SK_FlowReverb>();
+    f->setRandomSeed (1);
+    f->setSampleRate (48000.0);
+    f->setBloom (0.7f);
+    f->setModulation (0.5f);
+    f->setTime (0.6f);
+    f->setTone (8000.0f);
+    f->setLowCut (80.0f);
+    runStereo (state, [&] (float* l, float* r, int n) { f->process (l, r, 1.0f, n); });
+}
+BENCHMARK (UlmaroomFlow);
+
+void UlmaroomShimmer (benchmark::State& state)
+{
+    auto s = std::make_unique<SK_ShimmerReverb>();
+    s->setRandomSeed (1);
+    s->setSampleRate (48000.0);
+    s->setTime (0.6f);
+    s->setModulation (0.3f);
+    s->setDiffusion (0.5f);
+    s->setTone (8000.0f);
+    s->setPitchA (12.0f);
+    s->setPitchB (7.0f);
+    runStereo (state, [&] (float* l, float* r, int n) { s->process (l, r, 1.0f, n); });
+}
+BENCHMARK (UlmaroomShimmer);
+
+// All eight shifters running (FREQ above 0).
+void UlmaroomBode (benchmark::State& state)
+{
+    auto b = std::make_unique<SK_BodeReverb>();
+    b->setRandomSeed (1);
+    b->setSampleRate (48000.0);
+    b->setDecayTime (2000.0f);
+    b->setInputGain (0.125f);
+    b->setTone (8000.0f);
+    b->setModulation (0.5f);
+    b->setShiftFrequency (120.0f);
+    b->setBandMix (0.5f);
+    b->setShiftAmount (0.34f);
+    runStereo (state, [&] (float* l, float* r, int n) { b->processBlock (l, r, 1.0f, n); });
+}
+BENCHMARK (UlmaroomBode);
 }

@@ -2,8 +2,11 @@
 //
 //   sk_ir_generator <output folder> [--rate 48000] [--length-ms 200]
 //                   [--bits 24] [--voicing "<name>"] [--format wav|snkir|both]
+//   sk_ir_generator <output folder> --image-set morrel
 //
-// Without --voicing every factory voicing is written.
+// Without --voicing every factory voicing is written. --image-set writes a
+// product's built-in images (MorrelCab1.wav .. MorrelCab7.wav), each with the
+// layout and frame count its table row gives; the other options do not apply.
 
 #include "SK_CabinetIrGenerator.h"
 
@@ -14,7 +17,8 @@ namespace
 int usage()
 {
     std::cerr << "usage: sk_ir_generator <output folder> [--rate Hz] [--length-ms ms] [--bits 16|24|32]"
-                 " [--voicing name] [--format wav|snkir|both]\n";
+                 " [--voicing name] [--format wav|snkir|both]\n"
+                 "       sk_ir_generator <output folder> --image-set morrel\n";
     return 2;
 }
 }
@@ -32,7 +36,7 @@ int main (int argc, char* argv[])
     double rate = 48000.0;
     double lengthMs = 200.0;
     int bits = 24;
-    juce::String onlyVoicing, format = "both";
+    juce::String onlyVoicing, format = "both", imageSet;
 
     for (int i = 1; i < args.size(); ++i)
     {
@@ -46,7 +50,36 @@ int main (int argc, char* argv[])
         else if (a == "--bits")       bits = value.getIntValue();
         else if (a == "--voicing")    onlyVoicing = value;
         else if (a == "--format")     format = value.toLowerCase();
+        else if (a == "--image-set")  imageSet = value.toLowerCase();
         else                          return usage();
+    }
+
+    if (imageSet.isNotEmpty())
+    {
+        if (imageSet != "morrel")
+            return usage();
+
+        if (! folder.createDirectory())
+        {
+            std::cerr << "cannot create " << folder.getFullPathName() << "\n";
+            return 1;
+        }
+
+        int index = 1;
+
+        for (const auto& image : morrelCabinetImages)
+        {
+            const auto data = SK_CabinetIrGenerator::synthesiseImage (image);
+            const auto file = folder.getChildFile ("MorrelCab" + juce::String (index++) + ".wav");
+
+            if (data.getSize() == 0 || ! file.replaceWithData (data.getData(), data.getSize()))
+            {
+                std::cerr << "cannot write " << file.getFullPathName() << "\n";
+                return 1;
+            }
+        }
+
+        return 0;
     }
 
     if (! (rate >= 8000.0 && rate <= 384000.0) || ! (lengthMs > 0.0 && lengthMs <= 10000.0)

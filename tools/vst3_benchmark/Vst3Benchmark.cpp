@@ -7,7 +7,7 @@
 //                     [Google Benchmark flags]
 //
 // --state hands the XML (a preset of ours, e.g. one naming impulse files) to
-// the plug-in as its host state before playback starts.
+// the plug-in as its host state before playback starts, in the peer mode too.
 //
 // The "x_realtime" counter is the real-time factor.
 //
@@ -21,11 +21,10 @@
 // Against a peer (another VST3 bundle, or an LV2 plug-in given by its URI):
 //
 //   sk_vst3_benchmark [--plugin=<bundle>] --peer=<bundle or LV2 URI>
-//                     [--seconds=<audio seconds per run, 4>] [--rounds=<5>]
-//                     [--state=<XML file>] [--hq]
+//                     [--seconds=<audio seconds per run, 30>] [--rounds=<5>]
 //
-// runs ours (HQ off, or on with --hq; with the --state given) and the peer
-// (its defaults) back to back on the same signal, rate and block size, alternating for a few rounds, and prints both
+// runs ours (HQ off) and the peer (its defaults) back to back on the same
+// signal, rate and block size, alternating for a few rounds, and prints both
 // real-time factors (best round, CPU time of the processing thread) and
 // their ratio.
 #include <benchmark/benchmark.h>
@@ -96,7 +95,7 @@ namespace
         return nullptr;
     }
 
-    // Our plug-in's chunk, inside the hosted VST3's own state format.
+    // The --state XML (our plug-in's chunk) inside the hosted VST3's own state format.
     void applyHostState (juce::AudioPluginInstance& instance)
     {
         if (hostState == nullptr)
@@ -267,8 +266,7 @@ namespace peer
         double sumOfSquares = 0.0;
         juce::int64 samplesMeasured = 0;
 
-        bool load (juce::AudioPluginFormatManager& manager, const juce::PluginDescription& d, int block, juce::String& error,
-                   bool withHostState = false)
+        bool load (juce::AudioPluginFormatManager& manager, const juce::PluginDescription& d, int block, juce::String& error)
         {
             blockSize = block;
             instance = manager.createPluginInstance (d, sampleRate, blockSize, error);
@@ -284,9 +282,6 @@ namespace peer
                 layout.outputBuses.getReference (0) = juce::AudioChannelSet::stereo();
                 instance->setBusesLayout (layout);
             }
-
-            if (withHostState)
-                applyHostState (*instance);
 
             instance->prepareToPlay (sampleRate, blockSize);
             const int channels = std::max ({ 1, instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels() });
@@ -372,7 +367,7 @@ namespace peer
         return false;
     }
 
-    int compare (const juce::String& oursPath, const juce::String& peerId, double seconds, int rounds, bool oursHq)
+    int compare (const juce::String& oursPath, const juce::String& peerId, double seconds, int rounds, bool hqOn)
     {
         juce::AudioPluginFormatManager manager;
         manager.addFormat (new juce::VST3PluginFormat());
@@ -398,8 +393,8 @@ namespace peer
         }
 
         std::cout << std::fixed << std::setprecision (1)
-                  << "ours: " << oursDescription.name << " (" << oursDescription.pluginFormatName << (oursHq ? ", HQ on" : ", HQ off")
-                  << (hostState != nullptr ? ", host state given" : "") << ")\n"
+                  << "ours: " << oursDescription.name << " (" << oursDescription.pluginFormatName << (hqOn ? ", HQ on" : ", HQ off")
+                  << (hostState != nullptr ? ", the given state)\n" : ")\n")
                   << "peer: " << peerDescription.name << " (" << peerDescription.pluginFormatName << ", "
                   << peerDescription.fileOrIdentifier << ", default settings)\n"
                   << "signal: plucked notes, " << (int) sampleRate << " Hz, stereo; " << seconds
@@ -415,7 +410,7 @@ namespace peer
             Runner ours, other;
             juce::String error;
 
-            if (! ours.load (manager, oursDescription, block, error, true))
+            if (! ours.load (manager, oursDescription, block, error))
             {
                 std::cerr << "cannot load " << oursPath << ": " << error << std::endl;
                 return 1;
@@ -427,9 +422,11 @@ namespace peer
                 return 1;
             }
 
+            applyHostState (*ours.instance);
+
             if (auto* hq = findParameter (*ours.instance, "HQ"))
             {
-                hq->setValueNotifyingHost (oursHq ? 1.0f : 0.0f);
+                hq->setValueNotifyingHost (hqOn ? 1.0f : 0.0f);
                 for (int i = 0; i < 4; ++i)
                     ours.processBlock();
             }
@@ -462,16 +459,28 @@ int main (int argc, char** argv)
     bundlePath = SK_DEFAULT_VST3_BUNDLE;
     std::vector<char*> remaining;
     juce::String peerId;
-    bool oursHq = false;
+    double seconds = 30.0;
+    int rounds = 5;
+    bool hqOn = false;
     juce::String renderPath;
     int renderBlock = 512;
-    double seconds = 4.0;
-    int rounds = 5;
 
     for (int i = 0; i < argc; ++i)
     {
         if (std::strncmp (argv[i], "--plugin=", 9) == 0)
             bundlePath = argv[i] + 9;
+        else if (std::strncmp (argv[i], "--peer=", 7) == 0)
+            peerId = juce::String::fromUTF8 (argv[i] + 7);
+        else if (std::strncmp (argv[i], "--seconds=", 10) == 0)
+            seconds = juce::jlimit (0.1, 600.0, juce::String (argv[i] + 10).getDoubleValue());
+        else if (std::strncmp (argv[i], "--rounds=", 9) == 0)
+            rounds = juce::jlimit (1, 100, juce::String (argv[i] + 9).getIntValue());
+        else if (std::strcmp (argv[i], "--hq") == 0)
+            hqOn = true;
+        else if (std::strncmp (argv[i], "--render=", 9) == 0)
+            renderPath = juce::String::fromUTF8 (argv[i] + 9);
+        else if (std::strncmp (argv[i], "--block=", 8) == 0)
+            renderBlock = juce::jlimit (1, 8192, juce::String (argv[i] + 8).getIntValue());
         else if (std::strncmp (argv[i], "--state=", 8) == 0)
         {
             hostState = juce::parseXML (juce::File (argv[i] + 8));
@@ -482,18 +491,6 @@ int main (int argc, char** argv)
                 return 1;
             }
         }
-        else if (std::strncmp (argv[i], "--peer=", 7) == 0)
-            peerId = juce::String::fromUTF8 (argv[i] + 7);
-        else if (std::strncmp (argv[i], "--seconds=", 10) == 0)
-            seconds = juce::jlimit (0.1, 600.0, juce::String (argv[i] + 10).getDoubleValue());
-        else if (std::strncmp (argv[i], "--rounds=", 9) == 0)
-            rounds = juce::jlimit (1, 100, juce::String (argv[i] + 9).getIntValue());
-        else if (std::strcmp (argv[i], "--hq") == 0)
-            oursHq = true;
-        else if (std::strncmp (argv[i], "--render=", 9) == 0)
-            renderPath = juce::String::fromUTF8 (argv[i] + 9);
-        else if (std::strncmp (argv[i], "--block=", 8) == 0)
-            renderBlock = juce::jlimit (1, 8192, juce::String (argv[i] + 8).getIntValue());
         else
             remaining.push_back (argv[i]);
     }
@@ -501,7 +498,7 @@ int main (int argc, char** argv)
     if (renderPath.isNotEmpty())
     {
         juce::ScopedJuceInitialiser_GUI juce;
-        const auto result = render::run (bundlePath, juce::File::getCurrentWorkingDirectory().getChildFile (renderPath), oursHq, renderBlock);
+        const auto result = render::run (bundlePath, juce::File::getCurrentWorkingDirectory().getChildFile (renderPath), hqOn, renderBlock);
         hostState.reset();
         return result;
     }
@@ -509,7 +506,7 @@ int main (int argc, char** argv)
     if (peerId.isNotEmpty())
     {
         juce::ScopedJuceInitialiser_GUI juce;
-        return peer::compare (bundlePath, peerId, seconds, rounds, oursHq);
+        return peer::compare (bundlePath, peerId, seconds, rounds, hqOn);
     }
 
     int remainingCount = (int) remaining.size();

@@ -64,6 +64,20 @@ public:
     {
         jassert (capacity > 0 && (size_t) capacity == buffer.size());
 
+        // Normal use: a delay within the memory. Whole samples and fraction
+        // apart, so the position needs no double and no search: the read lies
+        // between the frames `whole` and `whole + 1` behind the write index.
+        if (delaySamples >= 0.0f && delaySamples < (float) capacity)
+        {
+            const int whole = (int) delaySamples;
+            const float frac = delaySamples - (float) whole;
+            int newer = writeIndex - whole;
+            newer += newer < 0 ? capacity : 0;
+            newer -= newer >= capacity ? capacity : 0;
+            const int older = newer > 0 ? newer - 1 : capacity - 1;
+            return frac * buffer[(size_t) older] + (1.0f - frac) * buffer[(size_t) newer];
+        }
+
         // At most one length away in normal use: one add or subtract. Beyond
         // that one reduction, so a delay of any size costs the same, and one
         // that is not finite (an echo time from a tempo of 0) reads as no delay

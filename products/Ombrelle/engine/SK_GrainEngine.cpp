@@ -91,6 +91,33 @@ void SK_GrainEngine::setSampleRate (double fs)
     setGrainTiming (grainSize, distance);
 }
 
+void SK_GrainEngine::reserve (double maxRate)
+{
+    if (! (maxRate > 0.0 && std::isfinite (maxRate)))
+        return;
+
+    for (auto& r : recorders)
+        r.reserve ((size_t) (maxRate * defaultBufferMs / 1000.0) + 2);
+
+    // Windows sized for the longest grain at maxRate; a lower rate keeps them.
+    for (auto& p : pools)
+        p.setSampleRate (maxRate);
+
+    for (auto& p : pools)
+        p.setSampleRate (rate);
+}
+
+void SK_GrainEngine::setRecordLength (float ms)
+{
+    if (! (ms > 0.0f && std::isfinite (ms)))
+        return;
+
+    bufferLengthMs = ms;
+
+    for (auto& r : recorders)
+        r.setSampleRate ((float) rate, bufferLengthMs);
+}
+
 void SK_GrainEngine::setNumGrains (int n) noexcept
 {
     maxGrains = juce::jlimit (1, SK_GrainPool::maxSlots, n);

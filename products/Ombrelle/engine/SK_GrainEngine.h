@@ -28,6 +28,15 @@ public:
     // The only operation that sizes buffers (record buffers, grain windows).
     void setSampleRate (double fs);
 
+    // Sizes the record buffers and grain windows for rates up to maxRate, so
+    // later rate changes up to it (HQ, Legacy Mode) allocate nothing.
+    void reserve (double maxRate);
+
+    // Record length in ms (10000, or 2000 in Legacy Mode): both buffers are
+    // set up again at the engine rate, write position 0, content cleared.
+    void setRecordLength (float ms);
+    float getRecordLength() const noexcept { return bufferLengthMs; }
+
     void processStereo (float* left, float* right, float blend, int numSamples) noexcept;
     void processMid (float* left, float* right, float blend, int numSamples) noexcept;
     void processSide (float* left, float* right, float blend, int numSamples) noexcept;

@@ -114,13 +114,40 @@ float SK_GrainPool::process (const SK_GrainRecorder& buffer, const SK_GrainSched
 
     float out = 0.0f;
 
+    // The shared playhead advances once per slot, kept in a register rather
+    // than stored back for every slot; a speed of 0 leaves every playhead as
+    // it is, so that walk is skipped.
+    float shared = stretchPlayheads[0];
+    const bool moving = speed != 0.0f;
+
     for (int k = slots - 1; k >= 0; --k)
     {
-        const int j = perGrainStretch ? k : 0;
-        auto& playhead = stretchPlayheads[(size_t) j];
-        playhead += speed;
-        if (playhead >= span || playhead < 0.0f)
-            playhead = SK_GrainVoice::wrapPosition (playhead, span);
+        float playhead;
+
+        if (perGrainStretch)
+        {
+            auto& own = stretchPlayheads[(size_t) k];
+
+            if (moving)
+            {
+                own += speed;
+                if (own >= span || own < 0.0f)
+                    own = SK_GrainVoice::wrapPosition (own, span);
+            }
+
+            playhead = own;
+        }
+        else
+        {
+            if (moving)
+            {
+                shared += speed;
+                if (shared >= span || shared < 0.0f)
+                    shared = SK_GrainVoice::wrapPosition (shared, span);
+            }
+
+            playhead = shared;
+        }
 
         auto& voice = voices[(size_t) k];
 
@@ -157,6 +184,9 @@ float SK_GrainPool::process (const SK_GrainRecorder& buffer, const SK_GrainSched
             ++grainStarts;
         }
     }
+
+    if (! perGrainStretch)
+        stretchPlayheads[0] = shared;
 
     countdown = std::max (0, countdown - 1);
     return out;

@@ -17,6 +17,9 @@ public:
     // Memory already large enough is kept; the content is cleared.
     void setSampleRate (float rate, float ms);
 
+    // Capacity for a later setSampleRate up to this many samples.
+    void reserve (size_t n)              { samples.reserve (n); }
+
     void write (float x, bool freeze) noexcept;
 
     // Write index 0 and the content zeroed.

@@ -119,6 +119,70 @@ juce::MemoryBlock SK_CabinetIrGenerator::encodeWav (const juce::AudioBuffer<floa
     return block;
 }
 
+juce::MemoryBlock SK_CabinetIrGenerator::encodeImage (const juce::AudioBuffer<float>& impulse, double sampleRate, bool extensible)
+{
+    const auto frames = (juce::uint32) juce::jmax (0, impulse.getNumSamples());
+    const juce::uint32 bytesPerFrame = 3;
+    const auto dataBytes = frames * bytesPerFrame;
+    const juce::uint32 fmtBytes = extensible ? 40 : 16;
+    const juce::uint32 riffBytes = 4 + (8 + fmtBytes) + (extensible ? 12 : 0) + (8 + dataBytes) + (dataBytes & 1);
+
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+
+    out.write ("RIFF", 4);
+    out.writeInt ((int) riffBytes);
+    out.write ("WAVE", 4);
+
+    out.write ("fmt ", 4);
+    out.writeInt ((int) fmtBytes);
+    out.writeShort ((short) (extensible ? 0xfffe : 1));
+    out.writeShort (1);                                        // channels
+    out.writeInt ((int) sampleRate);
+    out.writeInt ((int) (sampleRate * bytesPerFrame));         // bytes per second
+    out.writeShort ((short) bytesPerFrame);                    // block align
+    out.writeShort (24);                                       // bits per sample
+
+    if (extensible)
+    {
+        out.writeShort (22);                                   // extension size
+        out.writeShort (24);                                   // valid bits
+        out.writeInt (4);                                      // channel mask: front centre
+        // KSDATAFORMAT_SUBTYPE_PCM
+        const juce::uint8 pcmGuid[16] = { 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                          0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 };
+        out.write (pcmGuid, sizeof (pcmGuid));
+
+        out.write ("fact", 4);
+        out.writeInt (4);
+        out.writeInt ((int) frames);
+    }
+
+    out.write ("data", 4);
+    out.writeInt ((int) dataBytes);
+
+    const auto* samples = impulse.getNumChannels() > 0 ? impulse.getReadPointer (0) : nullptr;
+
+    for (juce::uint32 i = 0; i < frames; ++i)
+    {
+        const auto v = juce::jlimit (-8388608, 8388607, juce::roundToInt ((double) samples[i] * 8388607.0));
+        const juce::uint8 bytes[3] = { (juce::uint8) (v & 0xff), (juce::uint8) ((v >> 8) & 0xff), (juce::uint8) ((v >> 16) & 0xff) };
+        out.write (bytes, 3);
+    }
+
+    if ((dataBytes & 1) != 0)
+        out.writeByte (0);
+
+    out.flush();
+    return block;
+}
+
+juce::MemoryBlock SK_CabinetIrGenerator::synthesiseImage (const SK_EmbeddedCabinetImage& image)
+{
+    constexpr double rate = 44100.0;
+    return encodeImage (synthesise (image.voicing, rate, image.frames), rate, image.extensible);
+}
+
 juce::String SK_CabinetIrGenerator::encodeSnkIr (const juce::MemoryBlock& audioFile)
 {
     return juce::Base64::toBase64 (audioFile.getData(), audioFile.getSize());

@@ -36,6 +36,30 @@ inline constexpr SK_CabinetVoicing cabinetFactoryVoicings[] = {
     { "1x15 Dark",             58.0f, 1.0f, 3500.0f, 1200.0f, 1.5f, 0.50f, 0.30f,  95.0f, 0.020f, 13.0f, 0x1a2b3c08u },
 };
 
+// A WAV image built into a product: a mono 24-bit PCM file at 44.1 kHz with an
+// exact frame count, in the plain (format tag 1) or the extensible layout
+// (format tag 65534, PCM sub-format, with a "fact" chunk).
+struct SK_EmbeddedCabinetImage
+{
+    SK_CabinetVoicing voicing;
+    int frames;
+    bool extensible;
+};
+
+// Dravik Morrel's seven built-in cabinets, in selector order. The byte size of
+// each image follows from its layout: 44 + 3 * frames (plain) or 80 + 3 *
+// frames (extensible).
+inline constexpr SK_EmbeddedCabinetImage morrelCabinetImages[] = {
+    //  name             spkHz  Q     brkHz    presHz   dB    micMs reflect boxHz  room    roomMs seed          frames extensible
+    { { "Cab 1",         82.0f, 1.3f, 4700.0f, 2100.0f, 4.0f, 0.30f, 0.30f, 160.0f, 0.012f, 9.0f, 0x6d726c01u }, 9956,  false },
+    { { "Cab 2",         76.0f, 1.4f, 4300.0f, 1800.0f, 3.5f, 0.42f, 0.26f, 135.0f, 0.010f, 8.5f, 0x6d726c02u }, 9012,  false },
+    { { "Cab 3",        100.0f, 1.0f, 5400.0f, 2800.0f, 3.0f, 0.24f, 0.36f,   0.0f, 0.022f, 12.0f, 0x6d726c03u }, 9400, false },
+    { { "Cab 4",         70.0f, 1.5f, 5800.0f, 3300.0f, 5.0f, 0.17f, 0.24f, 120.0f, 0.010f, 8.0f, 0x6d726c04u }, 9012,  false },
+    { { "Cab 5",         64.0f, 1.5f, 4200.0f, 1500.0f, 2.0f, 0.46f, 0.25f, 105.0f, 0.012f, 10.0f, 0x6d726c05u }, 9012, true },
+    { { "Cab 6",        110.0f, 0.9f, 6400.0f, 3500.0f, 4.5f, 0.15f, 0.30f, 205.0f, 0.018f, 11.0f, 0x6d726c06u }, 9874, false },
+    { { "Cab 7",         58.0f, 1.0f, 3600.0f, 1250.0f, 1.5f, 0.50f, 0.30f,  95.0f, 0.020f, 13.0f, 0x6d726c07u }, 11116, true },
+};
+
 // Synthesises cabinet impulse responses and writes them as WAV or as
 // ".snkIR" (one line of standard Base64 holding a complete WAV file).
 struct SK_CabinetIrGenerator
@@ -46,6 +70,14 @@ struct SK_CabinetIrGenerator
 
     // A complete WAV file in memory (integer PCM of the given bit depth).
     static juce::MemoryBlock encodeWav (const juce::AudioBuffer<float>& impulse, double sampleRate, int bitsPerSample = 24);
+
+    // A mono 24-bit PCM WAV image written chunk by chunk (no writer metadata):
+    // "RIFF", "fmt " (16 bytes, or 40 with the extensible layout), "fact"
+    // (extensible only), "data". Channel 0 of the impulse is used.
+    static juce::MemoryBlock encodeImage (const juce::AudioBuffer<float>& impulse, double sampleRate, bool extensible);
+
+    // An embedded image synthesised at 44.1 kHz with its exact frame count.
+    static juce::MemoryBlock synthesiseImage (const SK_EmbeddedCabinetImage& image);
 
     // The ".snkIR" text of a complete audio file: Base64 on one line, no newline.
     static juce::String encodeSnkIr (const juce::MemoryBlock& audioFile);

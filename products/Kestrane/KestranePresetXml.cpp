@@ -1,0 +1,102 @@
+// The state element Kestrane_Preset: host state chunk and preset files.
+#include "KestraneAudioProcessor.h"
+#include "SK_GuardedReader.h"
+#include "SK_Product.h"
+#include "SK_StateXml.h"
+
+using namespace KestraneParameters;
+
+void KestraneAudioProcessor::writePresetXml (juce::XmlElement& element) const
+{
+    element.setAttribute ("presetName", getCurrentPresetName());
+    element.setAttribute ("majorVersion", getPluginVersionPart (0));
+    element.setAttribute ("minorVersion", getPluginVersionPart (1));
+    element.setAttribute ("revisionVersion", getPluginVersionPart (2));
+
+    SK_StateXml::writeParameters (element, *this, { table[hq].id });
+
+    // Window size and HQ belong to the session, never to a preset file.
+    if (! savingPresetFile)
+    {
+        element.setAttribute ("CurrentWidth", CurrentWidth);
+        element.setAttribute ("CurrentHeight", CurrentHeight);
+        element.setAttribute ("isHQ", juce::var ((double) row (hq)->getValue()).toString());
+    }
+}
+
+bool KestraneAudioProcessor::readPresetXml (const juce::XmlElement& element, bool fromHostState)
+{
+    if (! SK_StateXml::hasStateTag (element))
+        return false;
+
+    setCurrentPresetName (element.getStringAttribute ("presetName"));
+
+    presetMajorVersion = element.getIntAttribute ("majorVersion", 0);
+    presetMinorVersion = element.getIntAttribute ("minorVersion", 0);
+    presetRevisionVersion = element.getIntAttribute ("revisionVersion", 0);
+
+    if (fromHostState)
+    {
+        if (const auto width = element.getIntAttribute ("CurrentWidth", 0); width > 0)
+            CurrentWidth = width;
+
+        if (const auto height = element.getIntAttribute ("CurrentHeight", 0); height > 0)
+            CurrentHeight = height;
+
+        setParameterValue (*row (hq), SK_StateXml::readNormalised (element, "isHQ").value_or (0.0f));
+    }
+
+    const auto& all = getParameters();
+
+    for (int i = 0; i < all.size(); ++i)
+    {
+        auto* parameter = all[i];
+
+        if (rowAtIndex[(size_t) i] == hq || (juce::isPositiveAndBelow (i, numLockSlots) && parameterLocks[(size_t) i]))
+            continue;
+
+        const auto key = SK_StateXml::attributeNameFor (*parameter);
+        float value = parameter->getDefaultValue();
+
+        if (element.hasAttribute (key))
+        {
+            // An unreadable value (not a number, infinite) is ignored; what is
+            // read is clamped to 0..1, so no level becomes a raw factor.
+            if (const auto read = SK_StateXml::readNormalised (element, key))
+                value = *read;
+            else
+                continue;
+        }
+
+        setParameterValue (*parameter, value);
+    }
+
+    return true;
+}
+
+//==============================================================================
+void KestraneAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
+{
+    juce::XmlElement element (SK_Product::stateTag());
+    writePresetXml (element);
+    copyXmlToBinary (element, destination);
+}
+
+bool KestraneAudioProcessor::savePresetFile (const juce::File& file)
+{
+    savingPresetFile = true;
+    juce::XmlElement element (SK_Product::stateTag());
+    writePresetXml (element);
+    savingPresetFile = false;
+
+    return SK_StateXml::writeToFile (element, file);
+}
+
+bool KestraneAudioProcessor::loadPresetFile (const juce::File& file)
+{
+    if (auto xml = SK_GuardedReader::parseXmlFile (file))
+        if (SK_StateXml::hasStateTag (*xml))
+            return readPresetXml (*xml, false);
+
+    return false;
+}

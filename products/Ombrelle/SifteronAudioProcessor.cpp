@@ -1,0 +1,277 @@
+#include "SifteronAudioProcessor.h"
+#include "SifteronAudioProcessorEditor.h"
+
+#include "SK_Denormals.h"
+
+#include <cmath>
+#include <limits>
+
+using namespace OmbrelleParameters;
+
+SifteronAudioProcessor::SifteronAudioProcessor()
+    : SK_PluginProcessor (BusesProperties()
+                              .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                              .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+{
+    settings = std::make_unique<SK_PluginSettings>();
+
+    oversampler = std::make_unique<juce::dsp::Oversampling<float>> (
+        2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, false, false);
+
+    createParameters();
+
+    randomisable.fill (1);
+    lockTable.fill (0);
+
+    for (int i = 0; i < count; ++i)
+        randomisable[(size_t) i] = isRandomisable (i) ? 1 : 0;
+
+    firstPrepare = true;
+
+    // Every value passes through its application once, in table order.
+    // Nobody listens yet, and the host reads these values when it connects.
+    for (auto* p : params)
+        p->setValue (p->getDefaultValue());
+
+    settings->initialise();
+    reportSettingsProblems (*settings);
+
+    if (settings->findPresetFile ("00 - INIT"))
+    {
+        // No user chose it: the values are no edit, the host re-reads them.
+        const ScopedQuietValues quiet (*this);
+        setCurrentPresetName (settings->getFoundPresetName());
+
+        if (! loadPresetFile (settings->getFoundPresetFile()))
+        {
+            setCurrentPresetName ({});
+            warnOnce ("preset:" + settings->getFoundPresetFile().getFullPathName(),
+                      "The preset \"" + settings->getFoundPresetName() + "\" could not be loaded.");
+        }
+    }
+
+    currentPresetIndex = 0.0f;
+
+    if (newsfeedEnabled)
+    {
+        newsfeed.setCacheFolder (settings->getSettingsPath());
+        newsfeed.setProductName (getName());
+        newsfeed.start();
+    }
+}
+
+SifteronAudioProcessor::~SifteronAudioProcessor() = default;
+
+void SifteronAudioProcessor::createParameters()
+{
+    for (size_t i = 0; i < table.size(); ++i)
+    {
+        const auto& r = table[i];
+        auto* p = new OmbrelleParameter (*this, r.id, r.name,
+                                         juce::NormalisableRange<float> (r.start, r.end, 0.0f, r.skew),
+                                         r.defaultValue, r.label);
+        addParameter (p);
+        params[i] = p;
+    }
+
+    for (const auto index : { GPSP, LFOD, LFO2D, RNDDST1, RNDDST2 })
+        params[(size_t) index]->setMaximumRawValue (table[(size_t) index].limit);
+}
+
+//==============================================================================
+void SifteronAudioProcessor::sizeForTwiceTheRate (double hostRate, int maximumBlockSize)
+{
+    preparedBlockSize = maximumBlockSize;
+    dryCopy.setSize (2, maximumBlockSize, false, true, false);
+    work.setSize (2, maximumBlockSize, false, true, false);
+
+    for (auto& line : dryLines)
+        line.buffer.reserve ((size_t) (2.0 * hostRate * dryLineMs / 1000.0) + 2);
+
+    engine.reserve (2.0 * hostRate);
+}
+
+void SifteronAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
+{
+    if (! (sampleRate > 0.0 && std::isfinite (sampleRate)))
+        return;
+
+    maximumBlockSize = juce::jmax (1, maximumBlockSize);
+    oversampler->initProcessing ((size_t) maximumBlockSize);
+
+    // Everything is sized for HQ (twice the rate) and the largest block, so
+    // that neither HQ nor Legacy Mode allocates on the audio thread.
+    sizeForTwiceTheRate (sampleRate, maximumBlockSize);
+
+    const bool rateChanged = sampleRate != hostSampleRate;
+    hostSampleRate = sampleRate;
+
+    if (firstPrepare || rateChanged)
+    {
+        // The values as they stand (the host's, a restored state, "00 - INIT")
+        // are mapped; nothing is sent back to the host.
+        setEngineSampleRate (hostSampleRate * (hqOn ? 2.0 : 1.0));
+        reapplyCurrentValues();
+        parametersChanged.store (true);
+        updateParameters();
+        reset();
+        firstPrepare = false;
+    }
+
+    clearRecordBuffersIfRequested();
+
+    requestLatencySamples (hqOn ? juce::roundToInt (oversampler->getLatencyInSamples()) : 0);
+    applyRequestedLatency();
+}
+
+void SifteronAudioProcessor::releaseResources()
+{
+    // The smear diffuser's lines are cleared here once it is in.
+    applyRequestedLatency();
+}
+
+void SifteronAudioProcessor::reset()
+{
+    oversampler->reset();
+}
+
+double SifteronAudioProcessor::getTailLengthSeconds() const
+{
+    return std::numeric_limits<double>::infinity();
+}
+
+juce::AudioProcessorEditor* SifteronAudioProcessor::createEditor()
+{
+    return new SifteronAudioProcessorEditor (*this);
+}
+
+bool SifteronAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    return busesMonoOrStereo (layouts);
+}
+
+//==============================================================================
+void SifteronAudioProcessor::clearRecordBuffersIfRequested() noexcept
+{
+    if (recordClearPending.exchange (false, std::memory_order_acq_rel))
+        for (auto& r : engine.recorders)
+            r.fadeOutAndReset();
+}
+
+void SifteronAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    const auto numChannels = buffer.getNumChannels();
+    const auto numIns = juce::jmin (getTotalNumInputChannels(), numChannels);
+    const auto numOuts = juce::jmin (getTotalNumOutputChannels(), numChannels);
+    const auto n = buffer.getNumSamples();
+
+    clearRecordBuffersIfRequested();
+
+    for (int ch = juce::jmin (numIns, 2); ch < numOuts; ++ch)
+        buffer.clear (ch, 0, n);
+
+    if (numIns == 1 && numOuts >= 2)
+        buffer.copyFrom (1, 0, buffer, 0, 0, n);
+
+    updatePlayHead (getPlayHead());
+    updateParameters();
+
+    if (numChannels == 0 || n == 0 || preparedBlockSize == 0)
+        return;
+
+    // A single channel gets a second one from the scratch buffer; channel 0
+    // takes the left output.
+    const bool twoChannels = numChannels >= 2 && numOuts >= 2;
+
+    for (int start = 0; start < n; start += preparedBlockSize)
+    {
+        const auto length = juce::jmin (preparedBlockSize, n - start);
+        float* left = buffer.getWritePointer (0, start);
+        float* right;
+
+        if (twoChannels)
+        {
+            right = buffer.getWritePointer (1, start);
+        }
+        else
+        {
+            work.copyFrom (0, 0, left, length);
+            work.copyFrom (1, 0, left, length);
+            left = work.getWritePointer (0);
+            right = work.getWritePointer (1);
+        }
+
+        dryCopy.copyFrom (0, 0, left, length);
+        dryCopy.copyFrom (1, 0, right, length);
+
+        float* channels[] = { left, right };
+        runEngineStage (juce::dsp::AudioBlock<float> (channels, 2, (size_t) length));
+        runOutputChain (left, right, dryCopy.getReadPointer (0), dryCopy.getReadPointer (1), length);
+
+        if (! twoChannels)
+            buffer.copyFrom (0, start, work, 0, 0, length);
+    }
+}
+
+void SifteronAudioProcessor::runEngineStage (juce::dsp::AudioBlock<float> block) noexcept
+{
+    requestLatencySamples (hqOn ? juce::roundToInt (oversampler->getLatencyInSamples()) : 0);
+
+    auto stage = hqOn ? oversampler->processSamplesUp (block) : block;
+    stage.multiplyBy (inputGain);
+
+    float* left = stage.getChannelPointer (0);
+    float* right = stage.getChannelPointer (1);
+    const auto n = (int) stage.getNumSamples();
+    const float blend = normalised (GMIX);
+
+    switch (current.stereoMode)
+    {
+        case 1:  engine.processMid (left, right, blend, n); break;
+        case 2:  engine.processSide (left, right, blend, n); break;
+        default: engine.processStereo (left, right, blend, n); break;
+    }
+
+    stage.multiplyBy (outputGain);
+
+    if (hqOn)
+        oversampler->processSamplesDown (block);
+}
+
+void SifteronAudioProcessor::runOutputChain (float* left, float* right, const float* dryLeft, const float* dryRight,
+                                             int n) noexcept
+{
+    const float latency = hqOn ? (float) oversampler->getLatencyInSamples() : 0.0f;
+
+    for (int i = 0; i < n; ++i)
+    {
+        // Written before the read, so the read lines up with the oversampler's
+        // latency exactly.
+        dryLines[0].write (dryLeft[i]);
+        dryLines[1].write (dryRight[i]);
+
+        const float dl = hqOn ? dryLines[0].readFractional (latency) : dryLeft[i];
+        const float dr = hqOn ? dryLines[1].readFractional (latency) : dryRight[i];
+
+        const float h = blendSmoother.tick();
+        float yl = (1.0f - h) * dl + h * left[i];
+        float yr = (1.0f - h) * dr + h * right[i];
+
+        // Chord resonators, smear and plate reverb go here; until they are
+        // built they pass their input through. Their smoothers keep running.
+        chordMixSmoother.tick();
+        reverbMixSmoother.tick();
+
+        const float m = mixSmoother.tick();
+        left[i] = skFiniteOrZero ((1.0f - m) * dl + m * yl);
+        right[i] = skFiniteOrZero ((1.0f - m) * dr + m * yr);
+    }
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new SifteronAudioProcessor();
+}

@@ -1,0 +1,268 @@
+// Keeps the DSP objects in step with the parameters, the host rate and the
+// host's transport.
+#include "SifteronAudioProcessor.h"
+
+#include <cmath>
+
+using namespace OmbrelleParameters;
+
+void SifteronAudioProcessor::updateParameters() noexcept
+{
+    const bool hq = normalised (HQ) >= 0.5f;
+
+    if (hq != hqOn)
+    {
+        hqOn = hq;
+        oversampler->reset();
+        setEngineSampleRate (hostSampleRate * (hqOn ? 2.0 : 1.0));
+
+        // The rate set-up restarts the engine from its own set-up values; the
+        // parameters in force are mapped again, quietly.
+        reapplyCurrentValues();
+        parametersChanged.store (true, std::memory_order_release);
+    }
+
+    if (parametersChanged.exchange (false, std::memory_order_acq_rel))
+    {
+        const bool legacy = normalised (LEGMODE) >= 0.5f;
+
+        if (legacy != legacyOn)
+        {
+            legacyOn = legacy;
+            setUpRecordBuffers();
+        }
+
+        engine.setPerGrainStretch (normalised (GSMP) >= 0.5f);
+
+        const auto gainOf = [] (float db) { return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f); };
+        inputGain = gainOf (plain (IGAIN));
+        outputGain = gainOf (plain (OGAIN));
+
+        blendSmoother.target = normalised (GMIX);
+        reverbMixSmoother.target = normalised (RMIX);
+        mixSmoother.target = normalised (MIX);
+    }
+
+    if (wrapperType == wrapperType_Undefined && is_clap)
+        applyPendingModulation();
+}
+
+void SifteronAudioProcessor::setUpRecordBuffers() noexcept
+{
+    // Memory for the longest buffer at twice the host rate is reserved in
+    // prepareToPlay, so this only re-cuts it.
+    engine.setRecordLength (legacyOn ? legacyRecordMs : SK_GrainEngine::defaultBufferMs);
+    engine.scheduler.setSampleRate (engine.getSampleRate());
+
+    for (auto& pool : engine.pools)
+    {
+        pool.setSampleRate (engine.getSampleRate());
+        pool.setLegacy (legacyOn);
+    }
+}
+
+void SifteronAudioProcessor::applyPendingModulation() noexcept
+{
+    for (auto* p : params)
+    {
+        float offset = 0.0f;
+
+        if (p->takePendingModulation (offset))
+            p->applyToEngine (p->getValue(), offset, false);
+    }
+}
+
+void SifteronAudioProcessor::reapplyCurrentValues() noexcept
+{
+    for (auto* p : params)
+    {
+        // "Freeze Switch" only drives "Freeze", whose own value is re-applied.
+        if (p->row == GFRZSW)
+            continue;
+
+        p->applyToEngine (p->getValue(), 0.0f, p->appliedAsLegacy.load (std::memory_order_relaxed));
+    }
+}
+
+void SifteronAudioProcessor::setUpDryLine (SK_DelayLine& line, double rate) noexcept
+{
+    // The capacity for twice the host rate is reserved in prepareToPlay.
+    line.sampleRate = rate;
+    line.size = juce::jmax (1, (int) (dryLineMs * rate / 1000.0));
+    line.buffer.assign ((size_t) line.size, 0.0f);
+    line.writeIndex = 0;
+    line.lastInput = line.lastOutput = 0.0f;
+    line.smoothCoefficient = (float) std::exp (-juce::MathConstants<double>::twoPi / (0.001 * rate));
+    line.smoothComplement = 1.0f - line.smoothCoefficient;
+    line.smoothedDelay = 0.0f;
+    line.targetDelay = 0.1f;
+}
+
+void SifteronAudioProcessor::setEngineSampleRate (double rate) noexcept
+{
+    const double base = hqOn ? hostSampleRate : rate;
+
+    for (auto& line : dryLines)
+        setUpDryLine (line, rate);
+
+    engine.setSampleRate (rate);
+    engine.setNumGrains (SK_GrainPool::maxSlots);
+
+    for (auto& pool : engine.pools)
+        pool.setLegacy (legacyOn);
+
+    // The smear diffuser, plate reverb and chord resonators are set up at
+    // `base` here once they are in.
+    for (auto* s : { &blendSmoother, &chordMixSmoother, &reverbMixSmoother, &mixSmoother })
+    {
+        s->setTime (0.01f, base);
+        s->value = 0.0f;
+    }
+}
+
+void SifteronAudioProcessor::updatePlayHead (juce::AudioPlayHead* head) noexcept
+{
+    bool hasPosition = false;
+    positionInfo.resetToDefault();
+
+    if (head != nullptr)
+    {
+        if (const auto position = head->getPosition())
+        {
+            hasPosition = true;
+
+            if (const auto bpm = position->getBpm())
+                positionInfo.bpm = *bpm;
+
+            if (const auto sig = position->getTimeSignature())
+            {
+                positionInfo.timeSigNumerator = sig->numerator;
+                positionInfo.timeSigDenominator = sig->denominator;
+            }
+
+            if (const auto samples = position->getTimeInSamples())   positionInfo.timeInSamples = *samples;
+            if (const auto seconds = position->getTimeInSeconds())   positionInfo.timeInSeconds = *seconds;
+            if (const auto ppq = position->getPpqPosition())         positionInfo.ppqPosition = *ppq;
+
+            positionInfo.isPlaying = position->getIsPlaying();
+            positionInfo.isRecording = position->getIsRecording();
+        }
+    }
+
+    if (hasPosition && positionInfo.ppqPosition == 0.0)
+        engine.lfo1.phase = engine.lfo2.phase = 0.0f;
+
+    const double bpm = std::isfinite (positionInfo.bpm) ? positionInfo.bpm : 0.0;
+    tempo = bpm >= 1.0 && bpm < 100000.0 ? (int) bpm : 0;
+    timeSigNumerator = positionInfo.timeSigNumerator;
+    timeSigDenominator = positionInfo.timeSigDenominator;
+
+    const auto& beats = musicTables.rateMultipliers;
+
+    // Synced LFOs restart at every period of LFO 1 (a tempo below one beat per
+    // minute has no period).
+    if (positionInfo.isPlaying && tempo >= 1)
+    {
+        const auto rateIndex = (size_t) juce::jlimit (0, SK_TempoNoteTables::numRateDivisions - 1, current.lfo[0].rateIndex);
+        const auto period = (juce::int64) (((float) (60.0f / (float) tempo) * (float) hostSampleRate) * beats[rateIndex]);
+
+        if (period >= 1 && positionInfo.timeInSamples % period == 0)
+            engine.lfo1.phase = engine.lfo2.phase = 0.0f;
+    }
+
+    // Rhythmic freeze: toggles at every step of its division, off when stopped.
+    const auto mode = current.freezeMode;
+
+    if (mode >= 2)
+    {
+        if (positionInfo.isPlaying && std::isfinite (positionInfo.ppqPosition))
+        {
+            const auto division = (size_t) juce::jlimit (0, SK_TempoNoteTables::numRateDivisions - 1, mode - 2);
+            const auto ticks = (int) (beats[division] * 960.0f);
+            const auto step = (int) (positionInfo.ppqPosition * 960.0 / ticks);
+
+            if (step != lastFreezeStep)
+            {
+                engine.setFreeze (! engine.getFreeze());
+                lastFreezeStep = step;
+            }
+        }
+        else
+        {
+            engine.setFreeze (false);
+        }
+    }
+
+    // A new tempo retimes both synced LFOs at once.
+    if ((double) tempo != lastIntegerTempo)
+    {
+        updateLfoTiming (0);
+        updateLfoTiming (1);
+        lastIntegerTempo = tempo;
+    }
+}
+
+void SifteronAudioProcessor::updateLfoTiming (int lfo) noexcept
+{
+    const auto k = (size_t) juce::jlimit (0, 1, lfo);
+    const auto& settingsK = current.lfo[k];
+
+    // The amount does not depend on the tempo.
+    engine.modulation.setAmount ((int) k, settingsK.amount);
+
+    if (tempo <= 0 || timeSigNumerator <= 0 || timeSigDenominator <= 0)
+        return;
+
+    const auto rateIndex = (size_t) juce::jlimit (0, SK_TempoNoteTables::numRateDivisions - 1, settingsK.rateIndex);
+    const float f = (((float) timeSigNumerator / (float) timeSigDenominator) * ((float) tempo / 60.0f))
+                    / musicTables.rateMultipliers[rateIndex];
+    engine.setLfoFrequency ((int) k, f);
+}
+
+void SifteronAudioProcessor::applyFreezeFlags() noexcept
+{
+    // Timed modes (2 and up) are left to the transport.
+    if (current.freezeMode < 2)
+        engine.setFreeze (current.freezeMode != 0);
+}
+
+void SifteronAudioProcessor::updateGrainTiming() noexcept
+{
+    engine.setGrainTiming (current.grainSizeMs, current.distance);
+}
+
+void SifteronAudioProcessor::setFilterFrequency (float hz) noexcept      { engine.setFilterFrequency (hz); }
+void SifteronAudioProcessor::setFilterResonance (float normalised) noexcept { engine.setFilterResonance (normalised); }
+void SifteronAudioProcessor::setGrainScale (int index) noexcept          { engine.setScale (index); }
+
+// The chord resonators take these once they are built; the settings are kept.
+void SifteronAudioProcessor::setChordType (int type) noexcept            { current.chordType = type; }
+void SifteronAudioProcessor::setChordNote (int midiNote) noexcept        { current.chordNote = midiNote; }
+void SifteronAudioProcessor::setChordGain (float decibels) noexcept
+{
+    current.chordGain = decibels <= -100.0f ? 0.0f : std::pow (10.0f, decibels / 20.0f);
+}
+void SifteronAudioProcessor::setChordMix (float normalised) noexcept     { chordMixSmoother.target = normalised; }
+
+void SifteronAudioProcessor::randomizeParameter (OmbrelleParameter* parameter, float value)
+{
+    if (parameter == nullptr)
+        return;
+
+    const auto index = parameter->getParameterIndex();
+
+    if (index == GPSP)
+    {
+        parameter->setRawValueNotifyingHost ((float) random.nextInt (SK_ScaleTable::numScales));
+        return;
+    }
+
+    if (index == LFOD || index == LFO2D || index == RNDDST1 || index == RNDDST2)
+    {
+        parameter->setRawValueNotifyingHost ((float) random.nextInt (juce::jmax (numModDestinations, 1)));
+        return;
+    }
+
+    if (juce::isPositiveAndBelow (index, numLockSlots) && lockTable[(size_t) index] == 0 && randomisable[(size_t) index] == 1)
+        setParameterValue (*parameter, value);
+}

@@ -1,0 +1,199 @@
+#include "SK_GlassReverb.h"
+#include "SK_Denormals.h"
+#include "SK_FloorGuard.h"
+#include "SK_OnePoleFilter.h"
+#include "SK_VariableDiffuser.h"
+
+#include <algorithm>
+#include <cmath>
+
+SK_GlassReverb::SK_GlassReverb()
+{
+    mixer.resize (numLines);
+    mixer.order = numLines;
+    mixer.scale = 1.0f / std::sqrt ((float) numLines);
+    setSampleRate (44100.0);
+    setTone (14000.0f);   // the damping passes nothing until it has a corner
+}
+
+void SK_GlassReverb::setSampleRate (double fs)
+{
+    if (! (fs > 0.0))
+        return;
+
+    sampleRate = fs;
+
+    // The lines' glide keeps its 44.1 kHz time constant at every rate.
+    const float lineCoefficient = std::exp (-6.2831855f / (0.001f * 44100.0f));
+
+    for (size_t k = 0; k < (size_t) numLines; ++k)
+    {
+        auto& l = line[k];
+        l.size = juce::jmax (1, (int) (fs * 150.0 * 0.001));
+        l.prepare();
+        l.smoothCoefficient = lineCoefficient;
+        l.smoothComplement = 1.0f - lineCoefficient;
+
+        nA[k] = SK_VariableDiffuser::nextPrimeAbove ((int) std::floor ((float) (allpassSeconds[k] * fs + 0.5)));
+        allpass[k].setSmoothingTime (1.0f, fs);
+        allpass[k].smoothedDelay = 0.0f;
+        allpass[k].targetDelay = 0.1f;
+        allpass[k].setLength (nA[k]);
+
+        nL[k] = SK_VariableDiffuser::nextPrimeAbove ((int) std::floor ((float) (lineSeconds[k] * fs + 0.5)));
+        l.targetDelay = (float) (nL[k] - nA[k]);
+
+        auto& o = lfo[k];
+        o.sampleRate = fs;
+        o.smoothCoefficient = (float) std::exp (-juce::MathConstants<double>::twoPi / fs);
+        o.smoothComplement = 1.0f - o.smoothCoefficient;
+        o.frequency = 1.0f / modulationPeriods[k];
+        o.increment = (float) (o.tableSize / (double) modulationPeriods[k] / fs);
+    }
+
+    inputFilter.sampleRate = fs;
+    inputFilter.setCutoff (20.0f);
+
+    for (auto& m : mid)
+        m.setParameters (SK_BiquadFilter::peak, 1500.0 / fs, 0.618, 0.0);
+
+    setDecayTime (1.0f);
+
+    freeze.setTime (0.001f, fs);
+    freeze.value = 0.0f;
+    freeze.target = 0.0f;
+}
+
+void SK_GlassReverb::reset() noexcept
+{
+    for (auto& l : line)
+        l.clear();
+
+    for (auto& ap : allpass)
+        std::fill (ap.buffer.begin(), ap.buffer.end(), 0.0f);
+
+    fb.fill (0.0f);
+}
+
+void SK_GlassReverb::setDecayTime (float ms) noexcept
+{
+    decayTime = ms;
+    const float T = ms * 0.001f;
+
+    for (size_t k = 0; k < (size_t) numLines; ++k)
+        g[k] = std::pow (10.0f, -3.0f * lineSeconds[k] / T);
+}
+
+void SK_GlassReverb::setTone (float hz) noexcept
+{
+    // tan(pi hz / fs) unclamped turns the in-loop damping unstable once hz
+    // nears fs / 2 (a pole near -13 for 16 kHz at 22.05 kHz); the kit's
+    // cut-off rule keeps the corner inside the valid range.
+    const float G = SK_OnePoleFilter::designG (sampleRate, hz);
+
+    for (auto& d : damping)
+        d.G = G;
+}
+
+void SK_GlassReverb::setMidGain (float db) noexcept
+{
+    for (auto& m : mid)
+        m.setParameters (SK_BiquadFilter::peak, 1500.0 / sampleRate, 0.618, (double) db);
+}
+
+void SK_GlassReverb::setLowCut (float hz) noexcept
+{
+    inputFilter.setCutoff (hz);
+}
+
+void SK_GlassReverb::setModulation (float x) noexcept
+{
+    for (size_t k = 0; k < (size_t) numLines; ++k)
+    {
+        auto& o = lfo[k];
+        const float period = modulationPeriods[k] * (1.0f - 0.5f * x);
+        o.frequency = 1.0f / period;
+        o.increment = (float) (o.tableSize / (double) period / sampleRate);
+    }
+
+    modDepth = x;
+}
+
+void SK_GlassReverb::setFreeze (bool on) noexcept
+{
+    const float t = on ? 1.0f : 0.0f;
+    if (freeze.target != t)
+        freeze.target = t;
+}
+
+void SK_GlassReverb::setRandomSeed (juce::int64 seed)
+{
+    for (size_t k = 0; k < (size_t) numLines; ++k)
+        lfo[k].setRandomSeed (seed + (juce::int64) k);
+}
+
+void SK_GlassReverb::processSample (float* left, float* right, float wet, int i) noexcept
+{
+    const float dryL = skFiniteOrZero (left[i]);
+    const float dryR = skFiniteOrZero (right[i]);
+
+    const float e = freeze.tick();
+    const float u = inputFilter.processHighpass (dryL + dryR) * (1.0f - e) * inputGain;
+
+    for (size_t k = 0; k < (size_t) numLines; ++k)
+    {
+        auto& o = lfo[k];
+        o.nextValue (sonderik::SK_QuadratureOsc::randomHeld);
+        const float m = (k % 2 == 0) ? ((float) o.heldRandom + 1.0f) * 0.5f
+                                     : (float) o.secondRandom * 0.25f - 0.125f;
+        line[k].targetDelay = (float) nL[k] + skFloorGuard (m * 7.0f * modDepth);
+    }
+
+    const bool frozen = e != 0.0f;
+
+    for (size_t k = 0; k < (size_t) numLines; ++k)
+    {
+        v[k] = (frozen ? 1.0f : g[k]) * fb[k] + u;
+        mixer.values[k] = v[k];
+    }
+
+    mixer.transform();
+
+    for (size_t k = 0; k < (size_t) numLines; ++k)
+    {
+        float xk = mixer.values[k] * mixer.scale + 1.0f;
+        skKeepValue (xk);
+        xk -= 1.0f;
+
+        auto& l = line[k];
+        const float d = l.stepSmoothedDelay();
+        const float out = skFloorGuard (d > 0.0001f ? l.readFractional (d) : xk);
+        l.write (xk);
+
+        const float q = (k % 2 == 0) ? 0.6f : -0.6f;
+        const float y = allpass[k].processAllpassAt (out, (float) nA[k], q);
+
+        auto& damp = damping[k];
+        const double lp = ((double) damp.G * y + damp.s) / ((double) damp.G + 1.0);
+        damp.s = skFlushTinyOrInvalid ((float) (2.0 * lp - damp.s));
+
+        fb[k] = v[k] = (1.0f - e) * (float) lp + e * y;
+    }
+
+    const float L = 0.4f * (v[0] + v[1] + v[2] + v[3] + v[4] + v[5] + v[6] + v[7]);
+    const float R = 0.5f * (v[0] - v[1] + v[2] - v[3] + v[4] - v[5] + v[6] - v[7]);
+    const double yL = mid[0].processSample ((double) L);
+    const double yR = mid[1].processSample ((double) R);
+
+    left[i] = (float) (yL * wet + (double) dryL * (1.0 - wet));
+    right[i] = (float) (yR * wet + (double) dryR * (1.0 - wet));
+}
+
+void SK_GlassReverb::process (float* left, float* right, float wet, int count) noexcept
+{
+    if (left == nullptr || right == nullptr)
+        return;
+
+    for (int i = 0; i < count; ++i)
+        processSample (left, right, wet, i);
+}

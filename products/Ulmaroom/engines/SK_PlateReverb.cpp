@@ -1,0 +1,221 @@
+#include "SK_PlateReverb.h"
+#include "SK_Denormals.h"
+#include "SK_FloorGuard.h"
+#include "SK_OnePoleFilter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+void setOscillator (sonderik::SK_QuadratureOsc& lfo, float hz) noexcept
+{
+    lfo.frequency = hz;
+    lfo.increment = (float) (lfo.tableSize * (double) hz / lfo.sampleRate);
+}
+
+float plainAllpass (SK_SimpleDelay& ap, float x, int delay, float g) noexcept
+{
+    return ap.processAllpassAt (x, (float) delay, g);
+}
+}
+
+SK_PlateReverb::SK_PlateReverb()
+{
+    sizeForRate (44100.0, 350);
+}
+
+void SK_PlateReverb::sizeForRate (double fs, int lineMs)
+{
+    sampleRate = fs;
+    auto samples = [fs] (float ms) { return (int) ((double) ms * fs * 0.001); };
+
+    for (size_t k = 0; k < inputAllpasses.size(); ++k)
+    {
+        inputSamples[k] = samples (inputDelayMs[k]);
+        inputAllpasses[k].setLength ((int) (fs * 15.0 * 0.001));
+    }
+
+    // Stage 0 reads through the gliding position; with no glide it would sit
+    // at the full 15 ms buffer and the Mod control would do nothing there.
+    // 1 ms follows the LFO closely without zipper noise.
+    inputAllpasses[0].setSmoothingTime (1.0f, fs);
+    inputAllpasses[0].smoothedDelay = (float) inputSamples[0];
+
+    for (size_t k = 0; k < 2; ++k)
+    {
+        leftTankSamples[k] = samples (leftTankDelayMs[k]);
+        rightTankSamples[k] = samples (rightTankDelayMs[k]);
+        leftTankAllpasses[k].setLength (leftTankSamples[k]);
+        rightTankAllpasses[k].setLength (rightTankSamples[k]);
+    }
+
+    for (auto* line : { &lineL, &lineR })
+    {
+        line->sampleRate = fs;
+        line->size = juce::jmax (1, (int) (fs * lineMs * 0.001));
+        line->prepare();
+    }
+
+    lineL.targetDelay = (float) ((double) leftLineMs * fs * 0.001);
+    lineR.targetDelay = (float) ((double) rightLineMs * fs * 0.001);
+
+    for (auto* d : { &dampR, &dampL })
+    {
+        d->sampleRate = fs;
+        d->setCutoff (14000.0f);
+    }
+
+    for (auto* lfo : { &lfo1, &lfo2 })
+    {
+        lfo->sampleRate = fs;
+        lfo->smoothCoefficient = (float) std::exp (-juce::MathConstants<double>::twoPi / fs);
+        lfo->smoothComplement = 1.0f - lfo->smoothCoefficient;
+    }
+
+    setOscillator (lfo1, 0.5f);
+    setOscillator (lfo2, 0.7f);
+}
+
+void SK_PlateReverb::setSampleRate (double fs)
+{
+    if (! (fs > 0.0))
+        return;
+
+    if (fs != sampleRate)
+        sizeForRate (fs, 250);
+
+    lowCut.sampleRate = fs;
+    lowCut.setCutoff (20.0f);
+
+    for (auto* mid : { &midL, &midR })
+        mid->setParameters (SK_BiquadFilter::peak, 1500.0 / fs, 0.618, 0.0);
+
+    freeze.setTime (0.001f, fs);
+    freeze.value = 0.0f;
+    freeze.target = 0.0f;
+}
+
+void SK_PlateReverb::setModulation (float x) noexcept
+{
+    setOscillator (lfo1, 0.5f + 0.5f * x);
+    setOscillator (lfo2, 0.7f + 1.3f * x);
+    modDepth = x;
+}
+
+void SK_PlateReverb::setMidGain (float db) noexcept
+{
+    for (auto* mid : { &midL, &midR })
+        mid->setParameters (SK_BiquadFilter::peak, 1500.0 / sampleRate, 0.618, (double) db);
+}
+
+void SK_PlateReverb::setTone (float hz) noexcept
+{
+    dampR.setCutoff (hz);
+    dampL.setCutoff (hz);
+}
+
+void SK_PlateReverb::setLowCut (float hz) noexcept
+{
+    lowCut.setCutoff (hz);
+}
+
+void SK_PlateReverb::setFreeze (bool on) noexcept
+{
+    const float t = on ? 1.0f : 0.0f;
+    if (freeze.target != t)
+        freeze.target = t;
+}
+
+void SK_PlateReverb::reset() noexcept
+{
+    for (auto& ap : inputAllpasses)
+        std::fill (ap.buffer.begin(), ap.buffer.end(), 0.0f);
+
+    for (auto* group : { &leftTankAllpasses, &rightTankAllpasses })
+        for (auto& ap : *group)
+            std::fill (ap.buffer.begin(), ap.buffer.end(), 0.0f);
+
+    for (auto* line : { &lineL, &lineR })
+    {
+        std::fill (line->buffer.begin(), line->buffer.end(), 0.0f);
+        line->lastInput = 0.0f;
+    }
+}
+
+float SK_PlateReverb::decayGainForTime (float ms) noexcept
+{
+    return std::pow (10.0f, -3.0f * loopMs / ms);
+}
+
+float SK_PlateReverb::decayTimeForGain() const noexcept
+{
+    // a tank gain of 1 never decays
+    if (! (decayR < 1.0f))
+        return std::numeric_limits<float>::infinity();
+
+    return -3.0f * loopMs / std::log10 (decayR);
+}
+
+void SK_PlateReverb::processSample (float* left, float* right, float wet, int i) noexcept
+{
+    const float dryL = skFiniteOrZero (left[i]);
+    const float dryR = skFiniteOrZero (right[i]);
+    const float msToSamples = (float) (sampleRate * 0.001);
+    const float g = allpassGain;
+
+    const float fz = freeze.tick();
+    const float inv = 1.0f - fz;
+
+    float x = lowCut.processHighpass (dryL + dryR) * inv * inputGain;
+
+    lfo1.tickThree();
+    lfo2.tickThree();
+    const float s1 = (float) lfo1.sineOut;
+    const float s2 = (float) lfo2.sineOut;
+
+    x = inputAllpasses[0].processAllpass (x, (int) ((s1 * 0.3125f * modDepth + inputDelayMs[0]) * msToSamples), g);
+    for (size_t k = 1; k < inputAllpasses.size(); ++k)
+        x = plainAllpass (inputAllpasses[k], x, inputSamples[k], g);
+    const float D = x;
+
+    const float targetR = (skFloorGuard (s2 * 3.3163f * modDepth * decayR) + rightLineMs) * msToSamples;
+    if (lineR.targetDelay != targetR)
+        lineR.targetDelay = targetR;
+    const float dR = lineR.readFractional (skFloorGuard (lineR.stepSmoothedDelay()));
+
+    const float fbL = dampR.processLowpass ((inv * decayR + fz) * dR);
+
+    float yL = fbL + D;
+    yL = plainAllpass (leftTankAllpasses[0], yL, leftTankSamples[0], g);
+    yL = plainAllpass (leftTankAllpasses[1], yL, leftTankSamples[1], g);
+    lineL.write (yL);
+
+    const float targetL = (skFloorGuard (s1 * 3.1533f * modDepth * decayL) + leftLineMs) * msToSamples;
+    if (lineL.targetDelay != targetL)
+        lineL.targetDelay = targetL;
+    const float dL = lineL.readFractional (skFloorGuard (lineL.stepSmoothedDelay()));
+
+    const float fbR = dampL.processLowpass ((inv * decayL + fz) * dL);
+
+    float yR = fbR + D;
+    yR = plainAllpass (rightTankAllpasses[0], yR, rightTankSamples[0], g);
+    yR = plainAllpass (rightTankAllpasses[1], yR, rightTankSamples[1], g);
+    lineR.write (yR);
+
+    const float outL = (float) midL.processSample ((double) yL);
+    const float outR = (float) midR.processSample ((double) yR);
+
+    left[i] = outL * wet + (1.0f - wet) * dryL;
+    right[i] = outR * wet + (1.0f - wet) * dryR;
+}
+
+void SK_PlateReverb::processBlock (float* left, float* right, float wet, int count) noexcept
+{
+    if (left == nullptr || right == nullptr)
+        return;
+
+    for (int i = 0; i < count; ++i)
+        processSample (left, right, wet, i);
+}

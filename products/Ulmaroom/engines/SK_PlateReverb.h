@@ -1,0 +1,70 @@
+#pragma once
+
+#include "SK_BiquadFilter.h"
+#include "SK_DelayLine.h"
+#include "SK_QuadratureOsc.h"
+#include "SK_SaturatingOnePole.h"
+#include "SK_SmoothedGain.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+
+// Plate 1: the mono sum is high-passed and diffused by four all-passes, then
+// feeds two cross-coupled tank halves (two all-passes and a long modulated
+// line each, damping and decay gain on the way back). Each half's all-pass
+// output goes through a 1500 Hz peaking filter to its channel.
+class SK_PlateReverb
+{
+public:
+    static constexpr std::array<float, 4> inputDelayMs {{ 3.53125f, 5.0625f, 7.53125f, 12.46875f }};
+    static constexpr std::array<float, 2> leftTankDelayMs {{ 51.65625f, 63.6875f }};
+    static constexpr std::array<float, 2> rightTankDelayMs {{ 59.78125f, 51.96875f }};
+    static constexpr float leftLineMs = 106.59375f;
+    static constexpr float rightLineMs = 149.4375f;
+    static constexpr float loopMs = rightLineMs + leftLineMs + 63.6875f + 12.46875f;
+
+    SK_PlateReverb();
+
+    // Buffers and oscillators are re-derived only when the rate changes; the
+    // low cut (20 Hz), the mid gain (0 dB) and freeze (off) are reset always.
+    void setSampleRate (double fs);
+
+    void setDecayGain (float g) noexcept { decayL = decayR = g; }
+    void setModulation (float x) noexcept;
+    void setMidGain (float db) noexcept;
+    void setTone (float hz) noexcept;
+    void setLowCut (float hz) noexcept;
+    void setFreeze (bool on) noexcept;
+
+    // Clears the audio history; write positions, filters and oscillators carry on.
+    void reset() noexcept;
+
+    void processSample (float* left, float* right, float wet, int index) noexcept;
+    void processBlock (float* left, float* right, float wet, int count) noexcept;
+
+    // Tank gain for a 60 dB decay over the loop in ms, and back.
+    static float decayGainForTime (float ms) noexcept;
+    float decayTimeForGain() const noexcept;
+
+    double sampleRate = 44100.0;
+    SK_SmoothedGain freeze;
+    float decayL = 0.0f, decayR = 0.0f;
+    float allpassGain = 0.7f;
+    float inputGain = 0.5f;
+    float modDepth = 0.0f;
+    std::array<SK_SimpleDelay, 4> inputAllpasses;
+    std::array<SK_SimpleDelay, 2> leftTankAllpasses, rightTankAllpasses;
+    std::array<int, 4> inputSamples {};
+    std::array<int, 2> leftTankSamples {}, rightTankSamples {};
+    SK_DelayLine lineL, lineR;
+    SK_SaturatingOnePole lowCut;
+    SK_SaturatingOnePole dampR, dampL;
+    SK_BiquadFilter midL, midR;
+    sonderik::SK_QuadratureOsc lfo1, lfo2;
+
+private:
+    void sizeForRate (double fs, int lineMs);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SK_PlateReverb)
+};

@@ -1,0 +1,262 @@
+#include "SK_ShimmerReverb.h"
+#include "SK_Denormals.h"
+#include "SK_SmoothedDelayWrite.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+void setOscillator (sonderik::SK_QuadratureOsc& o, float hz) noexcept
+{
+    o.frequency = hz;
+    o.increment = (float) (o.tableSize * (double) hz / o.sampleRate);
+}
+
+void setTargetIfChanged (SK_SmoothedGain& s, float t) noexcept
+{
+    if (s.target != t)
+        s.target = t;
+}
+}
+
+SK_ShimmerReverb::SK_ShimmerReverb()
+{
+    setSampleRate (44100.0);
+}
+
+void SK_ShimmerReverb::setSampleRate (double fs)
+{
+    if (! (fs > 0.0))
+        return;
+
+    sampleRate = fs;
+
+    // The set-up re-runs the shifters at 0 semitones; the dispatch only pushes
+    // a pitch that differs from the stored one, so the stored pitches are put
+    // back here, or an HQ toggle would silence the shift until the next edit.
+    for (auto* pair : { &shiftersA, &shiftersB })
+        for (auto& s : *pair)
+        {
+            s.setSampleRate (fs);
+            s.reset();
+            s.setPitch (0.0f, 1.0f);
+            s.setPitch (pair == &shiftersA ? pitchA : pitchB, 1.0f);
+        }
+
+    for (auto* line : { &lineL, &lineR })
+    {
+        line->sampleRate = fs;
+        line->size = juce::jmax (1, (int) (fs * 150.0 * 0.001));
+        line->prepare();
+        line->smoothCoefficient = std::exp (-6.2831855f / (0.1f * (float) fs));
+        line->smoothComplement = 1.0f - line->smoothCoefficient;
+        line->targetDelay = (float) (fs * 105.0 * 0.001);
+    }
+
+    diffuser1.setSampleRate (fs);
+    diffuser1.setDelayTimes (2.0f, 5.0f, 11.0f, 17.0f, true);
+    diffuser1.setCoefficients (0.8f, 0.75f, 0.72f, 0.65f);
+    diffuser2.setSampleRate (fs);
+    diffuser2.setDelayTimes (23.0f, 29.0f, 41.0f, 47.0f, true);
+    diffuser2.setCoefficients (0.6f, 0.57f, 0.5f, 0.45f);
+
+    for (auto* o : { &jitter, &vibratoA, &vibratoB })
+    {
+        o->sampleRate = fs;
+        o->smoothCoefficient = (float) std::exp (-juce::MathConstants<double>::twoPi / fs);
+        o->smoothComplement = 1.0f - o->smoothCoefficient;
+    }
+
+    setOscillator (jitter, 10.0f);
+    setOscillator (vibratoA, 0.5f);
+    setOscillator (vibratoB, 0.35f);
+
+    for (auto* t : { &toneL, &toneR })
+    {
+        t->sampleRate = fs;
+        t->setCutoff (4700.0f);
+    }
+
+    for (auto* h : { &highPassL, &highPassR })
+        h->setParameters (SK_BiquadFilter::highpass, 70.2 / fs, 0.7071, 0.0);
+
+    freeze.setTime (0.001f, fs);
+    freeze.value = 0.0f;
+    freeze.target = 0.0f;
+
+    for (auto* s : { &timeSmoother, &feedA, &feedB, &modSmoother, &spreadSmoother })
+    {
+        s->setTime (0.01f, fs);
+        s->value = 0.0f;
+    }
+}
+
+void SK_ShimmerReverb::reset() noexcept
+{
+    lineL.clear();
+    lineR.clear();
+    diffuser1.clear();
+    diffuser2.clear();
+}
+
+void SK_ShimmerReverb::setTime (float x) noexcept
+{
+    timeSetting = 0.5f + 0.5f * x;
+    setTargetIfChanged (timeSmoother, timeSetting);
+}
+
+void SK_ShimmerReverb::setModulation (float x) noexcept
+{
+    modSetting = x;
+    setTargetIfChanged (modSmoother, x);
+    updateShifterFlags();
+}
+
+void SK_ShimmerReverb::setDiffusion (float x) noexcept
+{
+    setTargetIfChanged (spreadSmoother, 3.0f * x + 1.0f);
+}
+
+void SK_ShimmerReverb::setTone (float hz) noexcept
+{
+    toneL.setCutoff (hz);
+    toneR.setCutoff (hz);
+}
+
+void SK_ShimmerReverb::setPitchA (float p) noexcept
+{
+    pitchAOn = (int) p != 0;
+
+    if (p != pitchA)
+    {
+        for (auto& s : shiftersA)
+            s.setPitch (p, 1.0f);
+        pitchA = p;
+    }
+
+    updateShifterFlags();
+}
+
+void SK_ShimmerReverb::setPitchB (float p) noexcept
+{
+    pitchBOn = (int) p != 0;
+
+    if (p != pitchB)
+    {
+        for (auto& s : shiftersB)
+            s.setPitch (p, 1.0f);
+        pitchB = p;
+    }
+
+    updateShifterFlags();
+}
+
+void SK_ShimmerReverb::setFreeze (bool on) noexcept
+{
+    setTargetIfChanged (freeze, on ? 1.0f : 0.0f);
+}
+
+void SK_ShimmerReverb::updateShifterFlags() noexcept
+{
+    const bool onA = pitchAOn || modSetting > 0.001f;
+    const bool onB = pitchBOn || modSetting > 0.001f;
+
+    if (onA != appliedA)
+    {
+        feedA.target = onA ? 1.0f : 0.0f;
+        appliedA = onA;
+    }
+
+    if (onB != appliedB)
+    {
+        feedB.target = onB ? 1.0f : 0.0f;
+        appliedB = onB;
+    }
+}
+
+float SK_ShimmerReverb::timeToNormalised (float ms) noexcept
+{
+    return 2.0f * std::pow (10.0f, -3.0f * loopMs / ms) - 1.0f;
+}
+
+float SK_ShimmerReverb::decayTimeForGain() const noexcept
+{
+    // unity (or more) loop gain never decays
+    if (! (timeSetting < 1.0f))
+        return std::numeric_limits<float>::infinity();
+
+    return -3.0f * loopMs / std::log10 (timeSetting);
+}
+
+void SK_ShimmerReverb::modulateShifter (SK_ShimmerPitchShifter& s, float pitch, float vibrato) noexcept
+{
+    // speed 1 - 2^(p / 12); at p = 0 the first head goes back to its rest position
+    if (pitch + vibrato == 0.0f && s.semitones == 0.0f)
+        s.setPitch (0.0f, 1.0f);
+    else
+        s.modulatePitch (vibrato, 1.0f);
+}
+
+void SK_ShimmerReverb::process (float* left, float* right, float wet, int count) noexcept
+{
+    if (left == nullptr || right == nullptr)
+        return;
+
+    const float msToSamples = (float) (sampleRate * 0.001);
+    const float u = 1.0f - wet;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const float dryL = skFiniteOrZero (left[i]);
+        const float dryR = skFiniteOrZero (right[i]);
+
+        const float fz = freeze.tick();
+        const bool frozen = fz != 0.0f;
+        const float g = timeSmoother.tick();
+        const float c = modSmoother.tick();
+
+        jitter.nextValue (sonderik::SK_QuadratureOsc::randomHeld);
+        const float r2 = (float) jitter.secondRandom;
+        vibratoA.nextValue (sonderik::SK_QuadratureOsc::sine);
+        vibratoB.nextValue (sonderik::SK_QuadratureOsc::sine);
+        const float vA = (float) vibratoA.value;
+        const float vB = (float) vibratoB.value;
+
+        const float s = spreadSmoother.tick();
+        const float t = s * (r2 * 0.25f - 0.125f);
+        const float targetL = (t + 105.0f) * msToSamples;
+        const float targetR = (105.0f - t) * msToSamples;
+        if (lineL.targetDelay != targetL) lineL.targetDelay = targetL;
+        if (lineR.targetDelay != targetR) lineR.targetDelay = targetR;
+
+        for (auto& sh : shiftersA) modulateShifter (sh, pitchA, 0.5f * c * vA);
+        for (auto& sh : shiftersB) modulateShifter (sh, pitchB, 0.5f * c * vB);
+
+        const float gain = frozen ? 1.0f : g * 0.98f;
+        const float iL = (1.0f - fz) * 0.708f * dryL + gain * SK_SmoothedDelayWrite (lineL, tankOutL, 0.0f);
+        const float iR = (1.0f - fz) * 0.708f * dryR + gain * SK_SmoothedDelayWrite (lineR, tankOutR, 0.0f);
+
+        const float aL = toneL.processLowpass (iL) * (1.0f - fz) + iL * fz;
+        const float aR = toneR.processLowpass (iR) * (1.0f - fz) + iR * fz;
+
+        const float fa = feedA.tick();
+        const float fb = feedB.tick();
+        const float pA0 = shiftersA[0].processSample (0.5f * aL) * fa;
+        const float pA1 = shiftersA[1].processSample (0.5f * aR) * fa;
+        const float pB0 = shiftersB[0].processSample (0.5f * aL) * fb;
+        const float pB1 = shiftersB[1].processSample (0.5f * aR) * fb;
+
+        const float dL = diffuser2.processRight (diffuser1.processRight (aL, 1.0f), 1.0f);
+        const float dR = diffuser2.processLeft (diffuser1.processLeft (aR, 1.0f), 1.0f);
+
+        const float oL = 0.5f * (pB0 + pA0) + dL;
+        const float oR = 0.5f * (pB1 + pA1) + dR;
+
+        tankOutL = (float) highPassL.processSample ((double) oL);
+        tankOutR = (float) highPassR.processSample ((double) oR);
+
+        left[i] = oL * wet + u * dryL;
+        right[i] = u * dryR + oR * wet;
+    }
+}

@@ -1,0 +1,18 @@
+# Ombrelle processor: in-process tests against the product's own sources, and
+# a hosted test that loads the built VST3 bundle through JUCE's VST3 host.
+set(_ombrelle_dir "${CMAKE_CURRENT_SOURCE_DIR}/products/Ombrelle")
+
+sk_add_test_program(sk_ombrelle_tests
+    DIRS "${_ombrelle_dir}"
+    CONFIG "${CMAKE_SOURCE_DIR}/products/Ombrelle"
+    LIBS product_Ombrelle_compiled)
+
+if(TARGET Ombrelle_VST3)
+    sk_add_test_program(sk_ombrelle_hosted_tests
+        DIRS "${_ombrelle_dir}/hosted")
+    add_dependencies(sk_ombrelle_hosted_tests Ombrelle_VST3)
+    target_compile_definitions(sk_ombrelle_hosted_tests PRIVATE
+        "SK_OMBRELLE_VST3_BUNDLE=\"${SK_OMBRELLE_VST3_BUNDLE}\"")
+endif()
+target_compile_definitions(sk_ombrelle_tests PRIVATE
+    SK_OMBRELLE_FACTORY_PRESETS="${CMAKE_SOURCE_DIR}/products/Ombrelle/presets")
