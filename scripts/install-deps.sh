@@ -8,12 +8,7 @@ packages=(
     libcurl4-openssl-dev libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libasound2-dev libjack-jackd2-dev jackd2
     libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev
-<<<<<<< HEAD
     libgtest-dev libbenchmark-dev libfftw3-dev
-=======
-    libgtest-dev libbenchmark-dev
-    libfftw3-dev
->>>>>>> convolver
     fonts-paratype fonts-font-awesome
     xvfb xauth python3
     # peers for tools/vst3_benchmark --peer (LV2 plug-ins)

@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 SK_CombDelay::SK_CombDelay()
 {
     line.size = 1323;   // 30 ms at 44.1 kHz until the owner sets the rate
@@ -56,4 +60,132 @@ void SK_CombDelay::clear() noexcept
     line.smoothedDelay = 0.0f;
     allpassInput = allpassOutput = dampingState = 0.0f;
     smoothedModulation = 0.0f;
+}
+
+void SK_CombDelay::processBlock4 (SK_CombDelay* const combs[4], const float* const in[4], const float* damping,
+                                  const bool* frozen, const int* const targets[4], float* const out[4],
+                                  int numSamples) noexcept
+{
+   #if defined(__SSE2__)
+    if (numSamples <= 0)
+        return;
+
+    // The scalar step's operations, lane by lane: no fused multiply-add, and
+    // each branch of the scalar form becomes an exact select.
+    const auto lanes = [&combs] (auto member) { return _mm_setr_ps (member (*combs[0]), member (*combs[1]), member (*combs[2]), member (*combs[3])); };
+    const auto select = [] (__m128 mask, __m128 a, __m128 b) { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); };
+
+    float* data[4];
+    int size[4], writeIndex[4];
+
+    for (int l = 0; l < 4; ++l)
+    {
+        data[l] = combs[l]->line.buffer.data();
+        size[l] = combs[l]->line.size;
+        writeIndex[l] = combs[l]->line.writeIndex;
+    }
+
+    const __m128 modulationCoefficient = lanes ([] (const SK_CombDelay& c) { return c.modulationCoefficient; });
+    const __m128 modulationComplement = lanes ([] (const SK_CombDelay& c) { return c.modulationComplement; });
+    const __m128 depth = lanes ([] (const SK_CombDelay& c) { return c.modulationDepth; });
+    const __m128 base = lanes ([] (const SK_CombDelay& c) { return (float) c.delaySamples; });
+    const __m128 delayCoefficient = lanes ([] (const SK_CombDelay& c) { return c.line.smoothCoefficient; });
+    const __m128 delayComplement = lanes ([] (const SK_CombDelay& c) { return c.line.smoothComplement; });
+    const __m128 feedback = lanes ([] (const SK_CombDelay& c) { return c.feedbackGain; });
+    const __m128 sizeF = _mm_cvtepi32_ps (_mm_setr_epi32 (size[0], size[1], size[2], size[3]));
+
+    __m128 modulation = lanes ([] (const SK_CombDelay& c) { return c.smoothedModulation; });
+    __m128 targetFloat = lanes ([] (const SK_CombDelay& c) { return c.modulationTargetFloat; });
+    __m128 smoothedDelay = lanes ([] (const SK_CombDelay& c) { return c.line.smoothedDelay; });
+    __m128 targetDelay = lanes ([] (const SK_CombDelay& c) { return c.line.targetDelay; });
+    __m128 apIn = lanes ([] (const SK_CombDelay& c) { return c.allpassInput; });
+    __m128 apOut = lanes ([] (const SK_CombDelay& c) { return c.allpassOutput; });
+    __m128 damped = lanes ([] (const SK_CombDelay& c) { return c.dampingState; });
+
+    const __m128 invalidLimit = _mm_set1_ps (-9.94626945e17f);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps (1.0f);
+    const __m128 sixTenths = _mm_set1_ps (0.6f);
+    const __m128 largest = _mm_set1_ps (FLT_MAX);
+    const __m128 guard = _mm_set1_ps (0.1f);
+
+    for (int k = 0; k < numSamples; ++k)
+    {
+        targetFloat = _mm_cvtepi32_ps (_mm_setr_epi32 (targets[0][k], targets[1][k], targets[2][k], targets[3][k]));
+        modulation = _mm_add_ps (_mm_mul_ps (modulationCoefficient, modulation), _mm_mul_ps (modulationComplement, targetFloat));
+
+        __m128 offset = _mm_mul_ps (depth, modulation);
+        offset = _mm_andnot_ps (_mm_cmple_ps (offset, invalidLimit), offset);
+
+        targetDelay = _mm_add_ps (offset, base);
+        smoothedDelay = _mm_add_ps (_mm_mul_ps (delayCoefficient, smoothedDelay), _mm_mul_ps (delayComplement, targetDelay));
+        __m128 d = _mm_andnot_ps (_mm_cmple_ps (smoothedDelay, invalidLimit), smoothedDelay);
+
+        // SK_DelayLine::readFractionalAt
+        d = _mm_and_ps (_mm_and_ps (_mm_cmpge_ps (d, zero), _mm_cmple_ps (d, largest)), d);
+        __m128 p = _mm_sub_ps (_mm_cvtepi32_ps (_mm_setr_epi32 (writeIndex[0], writeIndex[1], writeIndex[2], writeIndex[3])), d);
+        p = select (_mm_cmpge_ps (p, sizeF), _mm_sub_ps (p, sizeF), p);
+        p = select (_mm_cmplt_ps (p, zero), _mm_add_ps (p, sizeF), p);
+
+        const __m128i whole = _mm_cvttps_epi32 (p);
+        const __m128 f = _mm_sub_ps (p, _mm_cvtepi32_ps (whole));
+
+        alignas (16) int w[4];
+        _mm_store_si128 (reinterpret_cast<__m128i*> (w), whole);
+
+        const __m128 older = _mm_setr_ps (data[0][skWrapIndex (w[0] - 1, size[0])], data[1][skWrapIndex (w[1] - 1, size[1])],
+                                          data[2][skWrapIndex (w[2] - 1, size[2])], data[3][skWrapIndex (w[3] - 1, size[3])]);
+        const __m128 newer = _mm_setr_ps (data[0][skWrapIndex (w[0], size[0])], data[1][skWrapIndex (w[1], size[1])],
+                                          data[2][skWrapIndex (w[2], size[2])], data[3][skWrapIndex (w[3], size[3])]);
+        const __m128 y = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (one, f), older), _mm_mul_ps (f, newer));
+
+        const __m128 a = _mm_sub_ps (_mm_add_ps (_mm_mul_ps (sixTenths, y), apIn), _mm_mul_ps (sixTenths, apOut));
+        apIn = y;
+        apOut = a;
+
+        const __m128 D = _mm_set1_ps (damping[k]);
+        damped = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (one, D), a), _mm_mul_ps (D, damped));
+
+        const __m128 g = frozen[k] ? one : feedback;
+        __m128 t = _mm_add_ps (_mm_add_ps (_mm_mul_ps (g, damped), _mm_setr_ps (in[0][k], in[1][k], in[2][k], in[3][k])), guard);
+        skKeepValue (t);
+        const __m128 written = _mm_sub_ps (t, guard);
+
+        alignas (16) float wr[4], result[4];
+        _mm_store_ps (wr, written);
+        _mm_store_ps (result, a);
+
+        for (int l = 0; l < 4; ++l)
+        {
+            writeIndex[l] = SK_DelayLine::writeAt (data[l], size[l], writeIndex[l], wr[l]);
+            out[l][k] = result[l];
+        }
+    }
+
+    alignas (16) float state[7][4];
+    _mm_store_ps (state[0], modulation);
+    _mm_store_ps (state[1], targetFloat);
+    _mm_store_ps (state[2], smoothedDelay);
+    _mm_store_ps (state[3], targetDelay);
+    _mm_store_ps (state[4], apIn);
+    _mm_store_ps (state[5], apOut);
+    _mm_store_ps (state[6], damped);
+
+    for (int l = 0; l < 4; ++l)
+    {
+        auto& c = *combs[l];
+        c.modulationTarget = targets[l][numSamples - 1];
+        c.line.writeIndex = writeIndex[l];
+        c.smoothedModulation = state[0][l];
+        c.modulationTargetFloat = state[1][l];
+        c.line.smoothedDelay = state[2][l];
+        c.line.targetDelay = state[3][l];
+        c.allpassInput = state[4][l];
+        c.allpassOutput = state[5][l];
+        c.dampingState = state[6][l];
+    }
+   #else
+    for (int l = 0; l < 4; ++l)
+        combs[l]->processBlock (in[l], damping, frozen, targets[l], out[l], numSamples);
+   #endif
 }

@@ -29,30 +29,76 @@ public:
     // coefficient of this sample, frozen forces unity loop gain.
     inline float process (float in, float damping, bool frozen) noexcept
     {
+        float out;
+        const int target = modulationTarget;
+        processBlock (&in, &damping, &frozen, &target, &out, 1);
+        return out;
+    }
+
+    // numSamples loop steps with per-sample input, damping, freeze and
+    // modulation target (the values process takes and modulationTarget);
+    // the states stay in registers for the block.
+    inline void processBlock (const float* in, const float* damping, const bool* frozen,
+                              const int* targets, float* out, int numSamples) noexcept
+    {
         constexpr float invalidLimit = -9.94626945e17f;
 
-        modulationTargetFloat = (float) modulationTarget;
-        smoothedModulation = modulationCoefficient * smoothedModulation
-                           + modulationComplement * modulationTargetFloat;
+        float* const data = line.buffer.data();
+        const int size = line.size;
+        int writeIndex = line.writeIndex;
+        float smoothedDelay = line.smoothedDelay;
+        float targetDelay = line.targetDelay;
+        const float delayCoefficient = line.smoothCoefficient;
+        const float delayComplement = line.smoothComplement;
+        float modulation = smoothedModulation;
+        float targetFloat = modulationTargetFloat;
+        float apIn = allpassInput, apOut = allpassOutput, damped = dampingState;
+        const float depth = modulationDepth;
+        const float base = (float) delaySamples;
 
-        float offset = modulationDepth * smoothedModulation;
-        if (offset <= invalidLimit) offset = 0.0f;
+        for (int k = 0; k < numSamples; ++k)
+        {
+            targetFloat = (float) targets[k];
+            modulation = modulationCoefficient * modulation + modulationComplement * targetFloat;
 
-        line.targetDelay = offset + (float) delaySamples;
-        float d = line.stepSmoothedDelay();
-        if (d <= invalidLimit) d = 0.0f;
+            float offset = depth * modulation;
+            if (offset <= invalidLimit) offset = 0.0f;
 
-        const float y = line.readFractional (d);
-        const float a = 0.6f * y + allpassInput - 0.6f * allpassOutput;
-        allpassInput = y;
-        allpassOutput = a;
+            targetDelay = offset + base;
+            smoothedDelay = delayCoefficient * smoothedDelay + delayComplement * targetDelay;
+            float d = smoothedDelay;
+            if (d <= invalidLimit) d = 0.0f;
 
-        dampingState = (1.0f - damping) * a + damping * dampingState;
+            const float y = SK_DelayLine::readFractionalAt (data, size, writeIndex, d);
+            const float a = 0.6f * y + apIn - 0.6f * apOut;
+            apIn = y;
+            apOut = a;
 
-        const float g = frozen ? 1.0f : feedbackGain;
-        line.write (skFlushDenormal (g * dampingState + in));
-        return a;
+            damped = (1.0f - damping[k]) * a + damping[k] * damped;
+
+            const float g = frozen[k] ? 1.0f : feedbackGain;
+            writeIndex = SK_DelayLine::writeAt (data, size, writeIndex, skFlushDenormal (g * damped + in[k]));
+            out[k] = a;
+        }
+
+        if (numSamples > 0)
+            modulationTarget = targets[numSamples - 1];
+
+        line.writeIndex = writeIndex;
+        line.smoothedDelay = smoothedDelay;
+        line.targetDelay = targetDelay;
+        smoothedModulation = modulation;
+        modulationTargetFloat = targetFloat;
+        allpassInput = apIn;
+        allpassOutput = apOut;
+        dampingState = damped;
     }
+
+    // Four combs as the lanes of one vector, each lane bit for bit as its
+    // comb's processBlock: in, targets and out hold one row per comb.
+    static void processBlock4 (SK_CombDelay* const combs[4], const float* const in[4], const float* damping,
+                               const bool* frozen, const int* const targets[4], float* const out[4],
+                               int numSamples) noexcept;
 
     double sampleRate = 44100.0;
     float feedbackGain = 0.0f;

@@ -23,10 +23,17 @@ public:
     void write (float x) noexcept
     {
         jassert (size > 0 && (size_t) size == buffer.size());
-        if (writeIndex >= size || writeIndex < 0)   // normally only at the end: no division per sample
-            writeIndex = ((writeIndex % size) + size) % size;
-        buffer[(size_t) writeIndex] = x;
-        ++writeIndex;
+        writeIndex = writeAt (buffer.data(), size, writeIndex, x);
+    }
+
+    // The write step on a buffer held elsewhere (a block loop keeps the
+    // index in a register); returns the next write index.
+    static inline int writeAt (float* data, int size, int index, float x) noexcept
+    {
+        if (index >= size || index < 0)   // normally only at the end: no division per sample
+            index = ((index % size) + size) % size;
+        data[(size_t) index] = x;
+        return index + 1;
     }
 
     // A delay of d, read before the next write, returns the input of d + 1
@@ -34,7 +41,11 @@ public:
     float readFractional (float delay) const noexcept
     {
         jassert (size > 0 && (size_t) size == buffer.size());
+        return readFractionalAt (buffer.data(), size, writeIndex, delay);
+    }
 
+    static inline float readFractionalAt (const float* data, int size, int writeIndex, float delay) noexcept
+    {
         // A negative or non-finite delay (a runaway modulation) reads as no
         // delay rather than indexing outside the buffer.
         if (! (delay >= 0.0f) || ! std::isfinite (delay))
@@ -48,7 +59,7 @@ public:
         const float f = p - (float) whole;
         const int i0 = skWrapIndex (whole - 1, size);
         const int i1 = skWrapIndex (whole, size);
-        return (1.0f - f) * buffer[(size_t) i0] + f * buffer[(size_t) i1];
+        return (1.0f - f) * data[(size_t) i0] + f * data[(size_t) i1];
     }
 
     // One step of the delay-time glide toward targetDelay.

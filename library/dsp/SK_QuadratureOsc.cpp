@@ -110,28 +110,12 @@ void SK_QuadratureOsc::readShape (int shapeIndex, bool cubic) noexcept
     }
 }
 
-void SK_QuadratureOsc::advance (float step) noexcept
+void SK_QuadratureOsc::wrapForward() noexcept
 {
-    phase += step;
-
-    if (phase >= (float) tableSize)
-    {
-        phase -= (float) tableSize;
-        heldRandom = 2.0 * random.nextFloat() - 1.0;
-        secondRandom = random.nextFloat();
-        heldRandomFloat = (float) heldRandom;
-    }
-    else if (phase < 0.0f)
-    {
-        // a negative rate factor runs the table backwards; keep the phase in range
-        phase += (float) tableSize;
-    }
-}
-
-void SK_QuadratureOsc::nextValue (int shapeIndex)
-{
-    readShape (shapeIndex, false);
-    advance (increment);
+    phase -= (float) tableSize;
+    heldRandom = 2.0 * random.nextFloat() - 1.0;
+    secondRandom = random.nextFloat();
+    heldRandomFloat = (float) heldRandom;
 }
 
 void SK_QuadratureOsc::nextValueScaled (int shapeIndex, float rateFactor)

@@ -29,7 +29,16 @@ public:
     void tick() override;                          // linear read
     float getValue() override;
 
-    void nextValue (int shapeIndex);
+    // Held random values (the reverbs' comb modulators) take the inline path.
+    inline void nextValue (int shapeIndex)
+    {
+        if (shapeIndex == randomHeld)
+            value = heldRandom;
+        else
+            readShape (shapeIndex, false);
+
+        advance (increment);
+    }
 
     // Sine, cosine and square of the current phase into the three outputs,
     // then one step of the phase.
@@ -72,7 +81,17 @@ public:
 
 private:
     void readShape (int shapeIndex, bool cubic) noexcept;
-    void advance (float step) noexcept;
+    inline void advance (float step) noexcept
+    {
+        phase += step;
+
+        if (phase >= (float) tableSize)
+            wrapForward();
+        else if (phase < 0.0f)
+            phase += (float) tableSize;   // a negative rate factor runs the table backwards
+    }
+
+    void wrapForward() noexcept;
     void buildTables();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SK_QuadratureOsc)

@@ -115,6 +115,20 @@ void SK_RoomBReverb::process (float* left, float* right, float mix, int numSampl
     if (left == nullptr)
         return;
 
+    // The combs share nothing but their input, so each runs through a whole
+    // slice at a time (its states stay in registers) and adds into the sums
+    // in the same comb order as a sample-by-sample loop would.
+    constexpr int slice = 256;
+
+    for (int start = 0; start < numSamples; start += slice)
+        processSlice (left + start, right != nullptr ? right + start : nullptr, mix, juce::jmin (slice, numSamples - start));
+}
+
+void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int numSamples) noexcept
+{
+    constexpr int slice = 256;
+    jassert (numSamples <= slice);
+
     const float fs = (float) sampleRate;
     const int allpassDelay = (int) (sampleRate * 6.0 * 0.001);
     const float modScaleLeft = 0.5f * fs * 0.001f;
@@ -128,6 +142,12 @@ void SK_RoomBReverb::process (float* left, float* right, float mix, int numSampl
         return (x - lp) * openness * inputGain;
     };
 
+    constexpr int numCombs = 2 * numCombsPerSide;
+    float inL[slice], inR[slice], damp[slice], sumL[slice], sumR[slice];
+    float combOut[numCombs][slice];
+    int targets[numCombs][slice];
+    bool frozen[slice];
+
     for (int k = 0; k < numSamples; ++k)
     {
         // a NaN or Inf sample would poison every loop for good
@@ -138,34 +158,76 @@ void SK_RoomBReverb::process (float* left, float* right, float mix, int numSampl
         // loop gains return) without relying on flush-to-zero
         freezeAmount = skFlushTinyOrInvalid (freezeCoefficient * freezeAmount + freezeComplement * freezeTarget);
         const float open = 1.0f - freezeAmount;
-        const bool frozen = freezeAmount != 0.0f;
+        frozen[k] = freezeAmount != 0.0f;
 
-        const float inL = inputStage (inputFilters[0], dryL, open);
-        const float inR = inputStage (inputFilters[1], dryR, open);
-        const float D = open * damping;
+        inL[k] = inputStage (inputFilters[0], dryL, open);
+        inR[k] = inputStage (inputFilters[1], dryR, open);
+        damp[k] = open * damping;
+        sumL[k] = 0.0f;
+        sumR[k] = 0.0f;
+    }
 
-        float sumL = 0.0f, sumR = 0.0f;
+    for (int j = 0; j < numCombsPerSide; ++j)
+    {
+        auto& lfo = lfos[(size_t) j];
 
-        for (int j = 0; j < numCombsPerSide; ++j)
+        for (int k = 0; k < numSamples; ++k)
         {
-            auto& lfo = lfos[(size_t) j];
             lfo.nextValue (sonderik::SK_QuadratureOsc::randomHeld);
             const float r = (float) lfo.value;
+            targets[j][k] = (int) (r * modScaleLeft);
+            targets[j + numCombsPerSide][k] = (int) (r * modScaleRight);
+        }
+    }
 
-            auto& cl = combs[(size_t) j];
-            auto& cr = combs[(size_t) (j + numCombsPerSide)];
-            cl.modulationTarget = (int) (r * modScaleLeft);
-            cr.modulationTarget = (int) (r * modScaleRight);
-            cl.modulationDepth = modulationDepth;
-            cr.modulationDepth = modulationDepth;
+    for (auto& comb : combs)
+        comb.modulationDepth = modulationDepth;
 
-            sumL += 0.7f * cl.process (inL, D, frozen);
-            const float ar = cr.process (inR, D, frozen);
-            sumR += (j & 1) == 0 ? 0.7f * ar : -0.7f * ar;
+    // Left combs 0..5, right combs 6..11, four at a time.
+    static_assert (numCombs % 4 == 0);
+
+    for (int first = 0; first < numCombs; first += 4)
+    {
+        SK_CombDelay* group[4];
+        const float* groupIn[4];
+        const int* groupTargets[4];
+        float* groupOut[4];
+
+        for (int l = 0; l < 4; ++l)
+        {
+            const int c = first + l;
+            group[l] = &combs[(size_t) c];
+            groupIn[l] = c < numCombsPerSide ? inL : inR;
+            groupTargets[l] = targets[c];
+            groupOut[l] = combOut[c];
         }
 
-        const float wetL = outputAllpasses[0].processAllpassAt (sumL, (float) allpassDelay, 0.7f);
-        const float wetR = outputAllpasses[1].processAllpassAt (sumR, (float) allpassDelay, 0.7f);
+        SK_CombDelay::processBlock4 (group, groupIn, damp, frozen, groupTargets, groupOut, numSamples);
+    }
+
+    for (int j = 0; j < numCombsPerSide; ++j)
+    {
+        const float* outL = combOut[j];
+        const float* outR = combOut[j + numCombsPerSide];
+
+        for (int k = 0; k < numSamples; ++k)
+            sumL[k] += 0.7f * outL[k];
+
+        if ((j & 1) == 0)
+            for (int k = 0; k < numSamples; ++k)
+                sumR[k] += 0.7f * outR[k];
+        else
+            for (int k = 0; k < numSamples; ++k)
+                sumR[k] += -0.7f * outR[k];
+    }
+
+    for (int k = 0; k < numSamples; ++k)
+    {
+        const float dryL = skFiniteOrZero (left[k]);
+        const float dryR = right != nullptr ? skFiniteOrZero (right[k]) : dryL;
+
+        const float wetL = outputAllpasses[0].processAllpassAt (sumL[k], (float) allpassDelay, 0.7f);
+        const float wetR = outputAllpasses[1].processAllpassAt (sumR[k], (float) allpassDelay, 0.7f);
 
         // Each output is mixed exactly once: in mono the left buffer gets the
         // right side's wet signal, as the stereo right output would.

@@ -64,6 +64,7 @@ public:
     std::array<sonderik::SK_QuadratureOsc, numCombsPerSide> lfos;   // one per comb pair
 
 private:
+    void processSlice (float* left, float* right, float mix, int numSamples) noexcept;
     float rightExtraMs() const noexcept { return (float) (23.0 / sampleRate * 1000.0); }
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SK_RoomBReverb)

@@ -132,8 +132,10 @@ void Z9300AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) noexce
 
     // A switched-off equaliser passes its input exactly, but it keeps running:
     // its filters then hold the recent signal, as they must when it fades in.
-    for (int c = 0; c < processed; ++c)
-        inputEq[c].processChannel (buffer, c);
+    if (processed == 2)
+        Z9300InputEq::processStereo (inputEq[0], inputEq[1], buffer);
+    else
+        inputEq[0].processChannel (buffer, 0);
 
     for (int ch = 0; ch < numChannels; ++ch)
         dryCopyB.copyFrom (ch, 0, buffer, ch, 0, n);
@@ -181,8 +183,10 @@ void Z9300AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) noexce
         }
     }
 
-    for (int c = 0; c < processed; ++c)
-        outputEq[c].processChannel (buffer, c);
+    if (processed == 2)
+        Z9300OutputEq::processStereo (outputEq[0], outputEq[1], buffer);
+    else
+        outputEq[0].processChannel (buffer, 0);
 
     if (cabinetActive)
         dualCab.process (buffer);

@@ -2,8 +2,11 @@
 #include "SK_RoomBReverb.h"
 #include "AllocationCounter.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -228,4 +231,105 @@ TEST (RoomBReverb, ProcessAllocatesNothingAndSurvivesInvalidInput)
     std::vector<float> silence (44100 * 3, 0.0f);
     r->process (silence.data(), nullptr, 1.0f, (int) silence.size());
     EXPECT_LT (std::abs (silence.back()), 1.0e-6f);
+}
+
+namespace
+{
+// The reverb's step as a loop over samples, every comb once per sample: the
+// form the slice-wise process must reproduce bit for bit.
+void processSampleBySample (SK_RoomBReverb& rv, float* left, float* right, float mix, int numSamples)
+{
+    const float fs = (float) rv.sampleRate;
+    const int allpassDelay = (int) (rv.sampleRate * 6.0 * 0.001);
+    const float modScaleLeft = 0.5f * fs * 0.001f;
+    const float modScaleRight = 0.45f * fs * 0.001f;
+    const float dryGain = 1.0f - mix;
+
+    auto inputStage = [&rv] (SK_SaturatingOnePole& filter, float x, float openness)
+    {
+        const float lp = filter.evaluate (std::tanh (x), true);
+        filter.state = skFiniteOrZero (skFlushDenormal (2.0f * lp - filter.state));
+        return (x - lp) * openness * rv.inputGain;
+    };
+
+    for (int k = 0; k < numSamples; ++k)
+    {
+        const float dryL = skFiniteOrZero (left[k]);
+        const float dryR = right != nullptr ? skFiniteOrZero (right[k]) : dryL;
+
+        rv.freezeAmount = skFlushTinyOrInvalid (rv.freezeCoefficient * rv.freezeAmount + rv.freezeComplement * rv.freezeTarget);
+        const float open = 1.0f - rv.freezeAmount;
+        const bool frozen = rv.freezeAmount != 0.0f;
+        const float inL = inputStage (rv.inputFilters[0], dryL, open);
+        const float inR = inputStage (rv.inputFilters[1], dryR, open);
+        const float D = open * rv.damping;
+        float sumL = 0.0f, sumR = 0.0f;
+
+        for (int j = 0; j < SK_RoomBReverb::numCombsPerSide; ++j)
+        {
+            auto& lfo = rv.lfos[(size_t) j];
+            lfo.nextValue (sonderik::SK_QuadratureOsc::randomHeld);
+            const float r = (float) lfo.value;
+            auto& cl = rv.combs[(size_t) j];
+            auto& cr = rv.combs[(size_t) (j + SK_RoomBReverb::numCombsPerSide)];
+            cl.modulationTarget = (int) (r * modScaleLeft);
+            cr.modulationTarget = (int) (r * modScaleRight);
+            cl.modulationDepth = rv.modulationDepth;
+            cr.modulationDepth = rv.modulationDepth;
+            sumL += 0.7f * cl.process (inL, D, frozen);
+            const float ar = cr.process (inR, D, frozen);
+            sumR += (j & 1) == 0 ? 0.7f * ar : -0.7f * ar;
+        }
+
+        const float wetL = rv.outputAllpasses[0].processAllpassAt (sumL, (float) allpassDelay, 0.7f);
+        const float wetR = rv.outputAllpasses[1].processAllpassAt (sumR, (float) allpassDelay, 0.7f);
+
+        if (right != nullptr)
+        {
+            left[k] = dryGain * dryL + mix * wetL;
+            right[k] = mix * wetR + dryGain * dryR;
+        }
+        else
+        {
+            left[k] = dryGain * dryL + mix * wetR;
+        }
+    }
+}
+}
+
+// Stereo and mono, with and without modulation, a freeze held and released,
+// damaged samples, block sizes below, at and above the internal slice.
+TEST (RoomBReverb, SliceWiseProcessMatchesSampleBySampleBitExact)
+{
+    constexpr int length = 30000;
+    auto left = noiseBurst (length, 9000, 7);
+    auto right = noiseBurst (length, 12000, 8);
+    left[500] = std::numeric_limits<float>::quiet_NaN();
+    right[700] = -std::numeric_limits<float>::infinity();
+
+    for (const float modulation : { 0.0f, 0.8f })
+        for (const bool stereo : { true, false })
+            for (const int block : { 1, 100, 256, 700 })
+            {
+                auto fast = makeReverb (modulation);
+                auto reference = makeReverb (modulation);
+                auto fl = left, fr = right, rl = left, rr = right;
+
+                for (int start = 0; start < length; start += block)
+                {
+                    const int n = std::min (block, length - start);
+                    const bool freeze = start >= 10000 && start < 16000;
+                    fast->setFreeze (freeze);
+                    reference->setFreeze (freeze);
+
+                    fast->process (fl.data() + start, stereo ? fr.data() + start : nullptr, 0.6f, n);
+                    processSampleBySample (*reference, rl.data() + start, stereo ? rr.data() + start : nullptr, 0.6f, n);
+                }
+
+                SCOPED_TRACE ("modulation " + std::to_string (modulation) + (stereo ? ", stereo" : ", mono")
+                              + ", blocks of " + std::to_string (block));
+                ASSERT_EQ (0, std::memcmp (fl.data(), rl.data(), sizeof (float) * (size_t) length));
+                ASSERT_EQ (0, std::memcmp (fr.data(), rr.data(), sizeof (float) * (size_t) length));
+                ASSERT_GT (energy (fl, 20000, length), 0.0);
+            }
 }

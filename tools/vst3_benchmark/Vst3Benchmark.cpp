@@ -11,6 +11,13 @@
 //
 // The "x_realtime" counter is the real-time factor.
 //
+//   sk_vst3_benchmark [--plugin=<bundle>] [--state=<XML file>] [--hq]
+//                     [--block=<512>] --render=<WAV file>
+//
+// writes ours' output for the test signal (after a few blocks that let the
+// settings arrive) as a 32-bit float WAV: two builds rendered this way can be
+// compared sample by sample.
+//
 // Against a peer (another VST3 bundle, or an LV2 plug-in given by its URI):
 //
 //   sk_vst3_benchmark [--plugin=<bundle>] --peer=<bundle or LV2 URI>
@@ -23,6 +30,7 @@
 // their ratio.
 #include <benchmark/benchmark.h>
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
@@ -163,6 +171,79 @@ namespace
         state.counters["x_realtime"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate);
 
         instance->releaseResources();
+    }
+}
+
+namespace render
+{
+    int run (const juce::String& oursPath, const juce::File& target, bool hq, int blockSize)
+    {
+        juce::AudioPluginFormatManager manager;
+        manager.addFormat (new juce::VST3PluginFormat());
+
+        juce::OwnedArray<juce::PluginDescription> found;
+        manager.getFormat (0)->findAllTypesForFile (found, oursPath);
+
+        if (found.isEmpty())
+        {
+            std::cerr << "No VST3 plug-in found in " << oursPath << std::endl;
+            return 1;
+        }
+
+        juce::String error;
+        auto instance = manager.createPluginInstance (*found[0], sampleRate, blockSize, error);
+
+        if (instance == nullptr)
+        {
+            std::cerr << "cannot load the plug-in: " << error << std::endl;
+            return 1;
+        }
+
+        applyHostState (*instance);
+        instance->prepareToPlay (sampleRate, blockSize);
+
+        juce::AudioBuffer<float> buffer (numChannels, blockSize);
+        juce::MidiBuffer midi;
+        const auto& signal = testSignal();
+        const int length = signal.getNumSamples();
+
+        auto processFrom = [&] (int position)
+        {
+            for (int ch = 0; ch < numChannels; ++ch)
+                buffer.copyFrom (ch, 0, signal, ch, position % (length - blockSize), blockSize);
+
+            instance->processBlock (buffer, midi);
+        };
+
+        if (auto* hqParameter = findParameter (*instance, "HQ"))
+            hqParameter->setValueNotifyingHost (hq ? 1.0f : 0.0f);
+
+        for (int i = 0; i < 8; ++i)
+            processFrom (i * blockSize);
+
+        juce::AudioBuffer<float> output (numChannels, length - length % blockSize);
+
+        for (int position = 0; position < output.getNumSamples(); position += blockSize)
+        {
+            processFrom (position);
+
+            for (int ch = 0; ch < numChannels; ++ch)
+                output.copyFrom (ch, position, buffer, ch, 0, blockSize);
+        }
+
+        instance->releaseResources();
+        target.deleteFile();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (target), sampleRate,
+                                                                              (unsigned int) numChannels, 32, {}, 0));
+
+        if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (output, 0, output.getNumSamples()))
+        {
+            std::cerr << "cannot write " << target.getFullPathName() << std::endl;
+            return 1;
+        }
+
+        return 0;
     }
 }
 
@@ -388,6 +469,8 @@ int main (int argc, char** argv)
     double seconds = 30.0;
     int rounds = 5;
     bool hqOn = false;
+    juce::String renderPath;
+    int renderBlock = 512;
 
     for (int i = 0; i < argc; ++i)
     {
@@ -401,6 +484,10 @@ int main (int argc, char** argv)
             rounds = juce::jlimit (1, 100, juce::String (argv[i] + 9).getIntValue());
         else if (std::strcmp (argv[i], "--hq") == 0)
             hqOn = true;
+        else if (std::strncmp (argv[i], "--render=", 9) == 0)
+            renderPath = juce::String::fromUTF8 (argv[i] + 9);
+        else if (std::strncmp (argv[i], "--block=", 8) == 0)
+            renderBlock = juce::jlimit (1, 8192, juce::String (argv[i] + 8).getIntValue());
         else if (std::strncmp (argv[i], "--state=", 8) == 0)
         {
             hostState = juce::parseXML (juce::File (argv[i] + 8));
@@ -413,6 +500,14 @@ int main (int argc, char** argv)
         }
         else
             remaining.push_back (argv[i]);
+    }
+
+    if (renderPath.isNotEmpty())
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        const auto result = render::run (bundlePath, juce::File::getCurrentWorkingDirectory().getChildFile (renderPath), hqOn, renderBlock);
+        hostState.reset();
+        return result;
     }
 
     if (peerId.isNotEmpty())

@@ -1,5 +1,8 @@
 #include "Z9300InputEq.h"
 
+#include "SK_SvfFilterPair.h"
+
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -71,4 +74,59 @@ void Z9300InputEq::processChannel (juce::AudioBuffer<float>& buffer, int channel
         const float p = powerSmoother.tick();
         data[i] = (1.0f - p) * x + b * p;
     }
+}
+
+void Z9300InputEq::processStereo (Z9300InputEq& left, Z9300InputEq& right, juce::AudioBuffer<float>& buffer) noexcept
+{
+   #if defined(__SSE2__)
+    if (buffer.getNumChannels() < 2)
+    {
+        left.processChannel (buffer, 0);
+        return;
+    }
+
+    auto* dataL = buffer.getWritePointer (0);
+    auto* dataR = buffer.getWritePointer (1);
+    const int n = buffer.getNumSamples();
+
+    SK_SvfFilterPair pairs[numBands];
+
+    for (int b = 0; b < numBands; ++b)
+        pairs[b].load (left.bands[b], right.bands[b]);
+
+    constexpr int slice = 256;
+    __m128 xs[slice], ys[slice];
+
+    for (int start = 0; start < n; start += slice)
+    {
+        const int m = std::min (slice, n - start);
+        float* const l = dataL + start;
+        float* const r = dataR + start;
+
+        for (int i = 0; i < m; ++i)
+            xs[i] = SK_SvfFilterPair::finiteOrZero (_mm_setr_ps (l[i], r[i], 0.0f, 0.0f));
+
+        SK_SvfFilterPair::processCascade (pairs, xs, ys, m);
+
+        for (int i = 0; i < m; ++i)
+        {
+            alignas (16) float x[4], y[4];
+            _mm_store_ps (x, xs[i]);
+            _mm_store_ps (y, ys[i]);
+
+            const float bL = skFiniteOrZero (left.boost.processSample (y[0], 1));
+            const float bR = skFiniteOrZero (right.boost.processSample (y[1], 1));
+            const float pL = left.powerSmoother.tick();
+            const float pR = right.powerSmoother.tick();
+            l[i] = (1.0f - pL) * x[0] + bL * pL;
+            r[i] = (1.0f - pR) * x[1] + bR * pR;
+        }
+    }
+
+    for (int b = 0; b < numBands; ++b)
+        pairs[b].store (left.bands[b], right.bands[b]);
+   #else
+    left.processChannel (buffer, 0);
+    right.processChannel (buffer, 1);
+   #endif
 }

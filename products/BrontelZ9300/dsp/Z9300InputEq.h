@@ -41,6 +41,11 @@ public:
 
     void processChannel (juce::AudioBuffer<float>& buffer, int channel) noexcept;
 
+    // Channels 0 and 1 of the buffer through left and right at once: the
+    // same result as left.processChannel (buffer, 0) and
+    // right.processChannel (buffer, 1), bit for bit.
+    static void processStereo (Z9300InputEq& left, Z9300InputEq& right, juce::AudioBuffer<float>& buffer) noexcept;
+
     SK_SvfFilter bands[numBands];
     SK_OpAmpStage boost;
     SK_SmoothedGain powerSmoother;

@@ -33,6 +33,9 @@ public:
 
     void processChannel (juce::AudioBuffer<float>& buffer, int channel) noexcept;
 
+    // Both channels at once, bit for bit as processChannel on each.
+    static void processStereo (Z9300OutputEq& left, Z9300OutputEq& right, juce::AudioBuffer<float>& buffer) noexcept;
+
     SK_SvfFilter bands[numBands];
     SK_SmoothedGain inputTrim, outputTrim, powerSmoother;
 };

@@ -4,7 +4,9 @@
 #include "dsp/Z9300InputEq.h"
 #include "dsp/Z9300OutputEq.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstring>
 #include <random>
 
@@ -181,4 +183,93 @@ TEST (Z9300Equalisers, BoostOpAmpTransfer)
     // The reference points: 1.0 gives about 1.125, 20.0 about 7.65.
     EXPECT_NEAR (rail * std::erf (1.0022000074386597 / rail * 1.0), 1.125, 2.0e-3);
     EXPECT_NEAR (rail * std::erf (1.0022000074386597 / rail * 20.0), 7.65, 2.0e-3);
+}
+
+// The stereo path runs both channels as vector lanes; it must give exactly
+// what each channel gives alone: shaped bands, fades of the power and trims
+// inside a block, different settings per side, damaged input samples.
+TEST (Z9300Equalisers, StereoPathMatchesEachChannelBitExact)
+{
+    constexpr int length = 6000;
+    auto left = noise (length, 21);
+    auto right = noise (length, 22);
+    left[100] = std::numeric_limits<float>::quiet_NaN();
+    right[2000] = std::numeric_limits<float>::infinity();
+    left[3001] = 1.0e-39f;
+
+    const auto equal = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, const char* what)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            ASSERT_EQ (0, std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()))
+                << what << " channel " << ch;
+    };
+
+    for (double fs : { 44100.0, 48000.0, 96000.0 })
+        for (int block : { 1, 64, 512, 977 })
+        {
+            Z9300InputEq inRef[2], inFast[2];
+            Z9300OutputEq outRef[2], outFast[2];
+
+            for (int c = 0; c < 2; ++c)
+            {
+                for (auto* eq : { &inRef[c], &inFast[c] })
+                {
+                    eq->prepare (fs);
+                    for (int b = 0; b < Z9300InputEq::numBands; ++b)
+                        eq->setBandGain (b, (b % 3 - 1) * (4.0 + c) + 0.5 * b);
+                    eq->boost.gain = 1.8 + c;
+                    eq->powerSmoother.target = 1.0f;
+                }
+
+                for (auto* eq : { &outRef[c], &outFast[c] })
+                {
+                    eq->prepare (fs);
+                    for (int b = 0; b < Z9300OutputEq::numBands; ++b)
+                        eq->setBandGain (b, 6.0 - 3.0 * b + c);
+                    eq->powerSmoother.target = 1.0f;
+                    eq->inputTrim.target = 1.4f - 0.3f * (float) c;
+                    eq->outputTrim.target = 0.7f;
+                }
+            }
+
+            juce::AudioBuffer<float> ref (2, length), fast (2, length);
+
+            for (auto* b : { &ref, &fast })
+            {
+                b->copyFrom (0, 0, left.data(), length);
+                b->copyFrom (1, 0, right.data(), length);
+            }
+
+            for (int start = 0; start < length; start += block)
+            {
+                const int n = std::min (block, length - start);
+
+                if (start >= length / 2)
+                    for (int c = 0; c < 2; ++c)
+                    {
+                        inRef[c].powerSmoother.target = inFast[c].powerSmoother.target = 0.0f;
+                        outRef[c].powerSmoother.target = outFast[c].powerSmoother.target = (float) c;
+                        outRef[c].inputTrim.target = outFast[c].inputTrim.target = 0.5f;
+                    }
+
+                juce::AudioBuffer<float> r (ref.getArrayOfWritePointers(), 2, start, n);
+                juce::AudioBuffer<float> f (fast.getArrayOfWritePointers(), 2, start, n);
+
+                inRef[0].processChannel (r, 0);
+                inRef[1].processChannel (r, 1);
+                Z9300InputEq::processStereo (inFast[0], inFast[1], f);
+
+                outRef[0].processChannel (r, 0);
+                outRef[1].processChannel (r, 1);
+                Z9300OutputEq::processStereo (outFast[0], outFast[1], f);
+            }
+
+            SCOPED_TRACE (juce::String (fs) + " Hz, blocks of " + juce::String (block));
+            equal (ref, fast, "equalised output");
+
+            for (int c = 0; c < 2; ++c)
+                for (int b = 0; b < Z9300InputEq::numBands; ++b)
+                    ASSERT_TRUE (inRef[c].bands[b].ic1eq == inFast[c].bands[b].ic1eq
+                                 && inRef[c].bands[b].ic2eq == inFast[c].bands[b].ic2eq);
+        }
 }
