@@ -24,4 +24,23 @@ namespace SK_ProductWindow
 
     // Design-time layout editing ("Edit" in the logo menu); off in shipped builds.
     inline constexpr bool layoutEditingOffered = false;
+
+    // Shape of the shared window parts.
+    struct Look
+    {
+        float logoScale;                // logo width and height, of its own
+        bool versionUnderPresetMenu;    // else right of the preset bar
+        int barY, inKnobX, captionGap;  // bottom bar
+        float captionFontHeight;
+        int settingsButtonX;
+        juce::uint32 backgroundFill;    // ARGB behind the background image; 0 for none
+        float backgroundScale;          // background image, units per pixel
+    };
+
+    inline constexpr Look look { 0.2f, false, 1016, 538, 48, 26.0f, 20, 0, 1.0f };
+
+    // Where the processor keeps the lock table and the editor size.
+    inline auto& lockTable (SK_WindowProcessor& p) noexcept     { return p.parameterLocks; }
+    inline int& editorWidth (SK_WindowProcessor& p) noexcept    { return p.CurrentWidth; }
+    inline int& editorHeight (SK_WindowProcessor& p) noexcept   { return p.CurrentHeight; }
 }
