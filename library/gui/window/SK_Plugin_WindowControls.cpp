@@ -43,7 +43,10 @@ void SK_Plugin_Window::sliderDragStarted (juce::Slider* slider)
         parameter->beginChangeGesture();
 
         if (auto* caption = captionFor (slider))
+        {
             caption->setText (parameter->getText (parameter->getValue(), 2), juce::dontSendNotification);
+            static_cast<sonderik::SK_ColorKnob*> (slider)->showValueDisplay();
+        }
     }
 
     processor.getSettings().presetModified = true;
@@ -65,7 +68,10 @@ void SK_Plugin_Window::sliderValueChanged (juce::Slider* slider)
     parameter->sendValueChangedMessageToListeners (value);
 
     if (auto* caption = captionFor (slider))
+    {
         caption->setText (parameter->getText (value, 2), juce::dontSendNotification);
+        static_cast<sonderik::SK_ColorKnob*> (slider)->showValueDisplay();
+    }
 }
 
 void SK_Plugin_Window::sliderDragEnded (juce::Slider* slider)
@@ -139,13 +145,26 @@ void SK_Plugin_Window::syncControlLocks()
 
 void SK_Plugin_Window::copyControlLocksToProcessor()
 {
+    // "Unlock All" from any control first, so every entry it clears reaches
+    // the table in this same pass.
+    bool unlockAll = false;
+
+    for (auto* knob : knobList)
+        unlockAll = unlockAll || (knob->contextMenu != nullptr && knob->contextMenu->unlockAllRequested);
+
+    for (auto* button : buttonList)
+        unlockAll = unlockAll || (button->contextMenu != nullptr && button->contextMenu->unlockAllRequested);
+
+    for (auto* knob : colorKnobList)
+        unlockAll = unlockAll || knob->unlockAllRequested;
+
+    if (unlockAll)
+        unlockAllControls();
+
     auto copyMenu = [this] (sonderik::SK_ControlContextualMenu* menu)
     {
         if (menu == nullptr)
             return;
-
-        if (menu->unlockAllRequested)
-            unlockAllControls();
 
         if (auto* parameter = menu->getParameter())
             if (isLockIndexValid (parameter->getParameterIndex()))
@@ -161,9 +180,6 @@ void SK_Plugin_Window::copyControlLocksToProcessor()
     for (int i = colorKnobList.size(); --i >= 0;)
     {
         auto* knob = colorKnobList[i];
-
-        if (knob->unlockAllRequested)
-            unlockAllControls();
 
         if (knob->parameter != nullptr && isLockIndexValid (knob->parameter->getParameterIndex()))
             SK_ProductWindow::lockTable (processor)[(size_t) knob->parameter->getParameterIndex()] = knob->isLocked;

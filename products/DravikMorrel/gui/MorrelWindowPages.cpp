@@ -62,7 +62,8 @@ void SK_Plugin_Window::showPage (int page)
     auto& background = c.pageBackgrounds[(size_t) page];
     background.setImage (picture, sx);
     const int w = (int) ((float) picture.getWidth() * sx), h = (int) ((float) picture.getHeight() * sy);
-    background.setBounds ((getWidth() - w) / 2, (getHeight() - h) / 2, w, h);
+    background.setSize (w, h);
+    background.setCentrePosition (getWidth() / 2, getHeight() / 2);
 
     const bool fxLoop = fxLoopOn (processor);
 
@@ -195,7 +196,7 @@ void SK_Plugin_Window::refreshFromProcessor()
     auto caption = [] (juce::Label* label, sonderik::SK_ColorKnob& knob, SK_NewFloatParameter& parameter, const char* name)
     {
         if (label != nullptr)
-            label->setText (knob.isHoverActive() || knob.isMouseButtonDown()
+            label->setText (knob.isHoverActive()
                                 ? parameter.getText (parameter.getValue(), 2) : juce::String (name),
                             juce::dontSendNotification);
     };
