@@ -5,6 +5,8 @@
 #include "SK_StateXml.h"
 
 #if SK_SCREENS_PRODUCT_MORREL
+ #include "SK_StandaloneDialogs.h"
+ #include "SK_StandaloneFilterWindow.h"
  #include "MorrelAudioProcessor.h"
  #include "MorrelAudioProcessorEditor.h"
  #include "MorrelWindowLayout.h"
@@ -17,6 +19,7 @@
 #endif
 
 #include <dlfcn.h>
+#include <cmath>
 #include <cstdlib>
 #include <tuple>
 #include <iostream>
@@ -157,6 +160,26 @@ int main (int argc, char* argv[])
 
 #endif
 
+#if SK_SCREENS_PRODUCT_MORREL
+        // Levels on the meters, as while a guitar plays.
+        auto feedMeter = [] (LevelMeterSource& meter, float amplitude)
+        {
+            juce::AudioBuffer<float> block (2, 512);
+            meter.resize (2, 8);
+
+            for (int i = 0; i < 8; ++i)
+            {
+                for (int c = 0; c < 2; ++c)
+                    for (int n = 0; n < block.getNumSamples(); ++n)
+                        block.setSample (c, n, amplitude * (c == 0 ? 1.0f : 0.85f)
+                                                   * std::sin (0.05f * (float) (n + 512 * i)));
+                meter.measureBlock (block);
+            }
+        };
+        feedMeter (processor->inputMeter, 0.18f);
+        feedMeter (processor->outputMeter, 0.55f);
+#endif
+
         auto editor = std::make_unique<Editor> (*processor);
         editor->setSize (editorWidth, editorHeight);
         auto& window = *editor->getWindow();
@@ -189,6 +212,45 @@ int main (int argc, char* argv[])
 
         editor.reset();
         processor.reset();
+
+#if SK_SCREENS_PRODUCT_MORREL
+        // The application's main window (content and options strip; the
+        // operating system draws the title bar), without an audio device.
+        setenv ("JACK_DEFAULT_SERVER", "sk-no-such-server", 1);
+        auto& dialogs = sonderik::SK_StandaloneDialogs::defaults();
+        dialogs.showWarning = [] (const juce::String&, const juce::String&) {};
+        dialogs.askOkCancel = [] (const juce::String&, const juce::String&, std::function<void (bool)>) {};
+
+        juce::PropertiesFile::Options options;
+        options.applicationName = "Dravik Morrel";
+        options.filenameSuffix = ".settings";
+        options.folderName = "Sonderik";
+        juce::PropertiesFile props (options);
+
+        {
+            sonderik::SK_StandaloneFilterWindow app ("Dravik Morrel", juce::Colours::black, &props, false);
+            app.setVisible (true);
+
+            if (auto* appProcessor = app.getAudioProcessor())
+                for (const auto& s : showcase)
+                    appProcessor->getParameters()[s.parameter]->setValue (s.value);
+
+            runMessages (500);
+
+            const auto image = app.createComponentSnapshot (app.getLocalBounds(), true, 1.0f);
+            const auto file = out.getChildFile ("morrel-application.png");
+            file.deleteFile();
+            juce::FileOutputStream stream (file);
+            juce::PNGImageFormat png;
+
+            if (! stream.openedOk() || ! png.writeImageToStream (image, stream))
+                result = 1;
+            else
+                std::cout << file.getFullPathName() << "\n";
+        }
+
+        dialogs = {};
+#endif
     }
 
     home.deleteRecursively();
