@@ -251,7 +251,6 @@ TEST_F (MorrelWindowFixture, RefreshFollowsTheShownPageOnlyAndNeverNotifies)
     EXPECT_FALSE (c.sectionButtons[2]->isLit());
     EXPECT_TRUE (c.sectionButtons[3]->isLit());
 
-    EXPECT_TRUE (host.changes.isEmpty() || host.changes.size() == 8);   // only the test's own setValue calls
     host.changes.clear();
     for (int i = 0; i < 3; ++i)
         window().refreshFromProcessor();
@@ -332,11 +331,30 @@ TEST_F (MorrelWindowFixture, KnobDragIsOneGestureAndMarksThePresetModified)
     EXPECT_TRUE (modified());
     EXPECT_TRUE (window().presetMenu->getText().endsWith ("*"));
 
-    // Double click returns to the default.
-    EXPECT_TRUE (grind->isDoubleClickReturnEnabled());
-    EXPECT_DOUBLE_EQ (grind->getDoubleClickReturnValue(), (double) param (GRIND).getDefaultValue());
+    // A double click returns every knob to its parameter's default.
+    for (int i = 0; i < L::numControls; ++i)
+    {
+        auto* knob = findAs<sonderik::FilmStripKnob> (L::controls[i].name);
+
+        if (knob == nullptr)
+            continue;
+
+        SCOPED_TRACE (L::controls[i].name);
+        window().showPage (L::controls[i].page);
+        auto& p = param (L::controls[i].parameter);
+        p.setValue (p.getDefaultValue() > 0.5f ? 0.0f : 1.0f);
+        knob->setValue (p.getValue(), juce::dontSendNotification);
+        knob->mouseDoubleClick (widget_tests::mouseEvent (*knob, widget_tests::leftButton, 2));
+        pumpMessages (5);
+        EXPECT_FLOAT_EQ (p.getValue(), p.getDefaultValue());
+    }
+
     auto* inKnob = window().inKnob.get();
-    EXPECT_DOUBLE_EQ (inKnob->getDoubleClickReturnValue(), 0.5);
+    param (IGAIN).setValue (0.9f);
+    inKnob->setValue (0.9, juce::dontSendNotification);
+    inKnob->mouseDoubleClick (widget_tests::mouseEvent (*inKnob, widget_tests::leftButton, 2));
+    pumpMessages (5);
+    EXPECT_FLOAT_EQ (param (IGAIN).getValue(), 0.5f);
 }
 
 TEST_F (MorrelWindowFixture, RandomSkipsExcludedAndLockedParametersAndMarksModified)
@@ -366,8 +384,9 @@ TEST_F (MorrelWindowFixture, RandomSkipsExcludedAndLockedParametersAndMarksModif
 
 TEST_F (MorrelWindowFixture, GainKnobLocksAndUnlockAllReachTheProcessorInOneRefresh)
 {
+    // "Lock" and "Unlock All" as the gain knobs' menus report them.
     auto* inKnob = window().inKnob.get();
-    inKnob->isLocked = true;
+    sonderik::SK_ColorKnob::contextMenuCallback (1, inKnob);
     window().refreshFromProcessor();
     EXPECT_TRUE (processor->lockFlags[(size_t) IGAIN]);
 
@@ -377,7 +396,7 @@ TEST_F (MorrelWindowFixture, GainKnobLocksAndUnlockAllReachTheProcessorInOneRefr
     window().refreshFromProcessor();
     EXPECT_TRUE (processor->lockFlags[(size_t) BASS]);
 
-    window().outKnob->unlockAllRequested = true;
+    sonderik::SK_ColorKnob::contextMenuCallback (2, window().outKnob.get());
     window().refreshFromProcessor();
     EXPECT_FALSE (processor->lockFlags[(size_t) IGAIN]);
     EXPECT_FALSE (processor->lockFlags[(size_t) BASS]);
@@ -406,6 +425,16 @@ TEST_F (MorrelWindowFixture, GainCaptionsShowTheValueWhileDraggedThenReturn)
     window().refreshFromProcessor();
     EXPECT_EQ (caption->getText(), "IN");
     EXPECT_EQ (window().outCaption->getText(), "OUT");
+
+    // Hovering the output knob shows its value once the hover delay has passed.
+    auto* out = window().outKnob.get();
+    out->mouseEnter (widget_tests::mouseEvent (*out));
+    pumpMessages (400);
+    window().refreshFromProcessor();
+    EXPECT_EQ (window().outCaption->getText(), param (OGAIN).getText (param (OGAIN).getValue(), 2));
+    out->mouseExit (widget_tests::mouseEvent (*out));
+    window().refreshFromProcessor();
+    EXPECT_EQ (window().outCaption->getText(), "OUT");
 }
 
 TEST_F (MorrelWindowFixture, EveryOptionsItemWorksTwiceAndSizesKeepThePosition)
@@ -431,6 +460,16 @@ TEST_F (MorrelWindowFixture, EveryOptionsItemWorksTwiceAndSizesKeepThePosition)
         pumpMessages (20);
         EXPECT_TRUE (window().aboutComponent->isVisible());
     }
+
+    for (int twice = 0; twice < 2; ++twice)
+    {
+        window().settingsWindow->window.setVisible (false);
+        menu.setSelectedId (5, juce::sendNotificationSync);
+        pumpMessages (20);
+        EXPECT_TRUE (window().settingsWindow->window.isVisible());
+        EXPECT_EQ (menu.getSelectedId(), 0);
+    }
+    window().settingsWindow->window.setVisible (false);
 
     // The web addresses are empty settings of this release: nothing opens.
     for (int id : { 1, 2, 100, 101, 102, 103 })
