@@ -141,7 +141,9 @@ TEST_F (MorrelWindowFixture, ShowPageLeavesExactlyThatPageWithFixedPartsAtDesign
             EXPECT_EQ (control->isVisible(), row.page == page) << row.name;
 
             if (row.page == page)
+            {
                 EXPECT_EQ (control->getBounds(), expectedBounds.at (row.name)) << row.name;
+            }
         }
 
         for (int p = 0; p < L::numPages; ++p)
