@@ -1,8 +1,6 @@
 // Dravik Morrel window: buttons, reset, randomize and the control map.
 #include "MorrelWindowControls.h"
 
-#include <algorithm>
-
 namespace L = MorrelWindowLayout;
 
 juce::AudioProcessorParameter* SK_Plugin_Window::getParameterForComponent (juce::Slider* slider)
@@ -53,16 +51,12 @@ void SK_Plugin_Window::buttonClicked (juce::Button* button)
 
     if (button == randButton.get())
     {
+        // One draw per parameter, also for those the processor leaves alone
+        // (locked, or one of those never randomised).
         for (auto* p : processor.getParameters())
         {
             const float r = randomGenerator.nextFloat();
-            const int index = p->getParameterIndex();
-            const bool excluded = std::find (L::notRandomized.begin(), L::notRandomized.end(), index) != L::notRandomized.end();
-            const bool locked = juce::isPositiveAndBelow (index, (int) processor.lockFlags.size())
-                                && processor.lockFlags[(size_t) index];
-
-            if (! excluded && ! locked)
-                writeWithoutGesture (*p, r);
+            processor.randomiseParameter (dynamic_cast<SK_NewFloatParameter*> (p), r);
         }
 
         processor.getSettings().presetModified = true;

@@ -198,9 +198,6 @@ namespace MorrelWindowLayout
     inline constexpr float sectionLitThresholdAtStart = 0.001f;
     inline constexpr float sectionLitThreshold = 0.5f;
 
-    // Parameters the randomizer never touches.
-    inline constexpr std::array<int, 5> notRandomized { HQ, NGATE, MRFX, IGAIN, OGAIN };
-
     // Level meters: input at the left, output at the right edge.
     struct Bounds { int x, y, width, height; };
     inline constexpr Bounds inputMeter { 140, 260, 40, 800 };
