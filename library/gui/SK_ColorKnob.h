@@ -25,6 +25,8 @@ public:
     void enableContextMenu()                        { contextMenuEnabled = true; }
     void setMenuColours (juce::Colour background, juce::Colour text);
     bool isHoverActive() const noexcept             { return hoverActive; }
+    // Shows the value as if hovered, until the mouse leaves the knob.
+    void showValueDisplay()                         { hoverActive = true; hoverTimerRunning = true; stopTimer(); }
     void enableValuePopup (bool, bool, juce::Component* parent);
 
     void showContextMenu();

@@ -1,4 +1,5 @@
 #include "MorrelAudioProcessor.h"
+#include "MorrelAudioProcessorEditor.h"
 
 using namespace MorrelParameters;
 
@@ -112,7 +113,7 @@ void MorrelAudioProcessor::reset()
 
 juce::AudioProcessorEditor* MorrelAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new MorrelAudioProcessorEditor (*this);
 }
 
 bool MorrelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

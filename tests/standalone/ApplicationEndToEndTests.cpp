@@ -194,6 +194,7 @@ struct AppUnderTest
     std::string title = "Brontel Z9300";                                  // main window title
     std::string settingsPath = ".config/Brontel Z9300/Brontel Z9300.settings"; // below HOME
     bool resizableEditor = true;   // a product editor with size limits (not the generic one)
+    std::string stateTag = "Z9300_Preset";                                // root element of its state
 };
 
 class StandaloneProgram : public ::testing::TestWithParam<AppUnderTest>
@@ -477,7 +478,7 @@ TEST_P (StandaloneProgram, ARestoredWindowLargerThanTheScreenOpensWithinIt)
         GTEST_SKIP() << "needs a screen of at least 1280 x 800 (xvfb-run -s \"-screen 0 1920x1080x24\")";
 
     // A state saved with an absurd size, as a damaged file or another machine leaves it.
-    juce::XmlElement state ("Z9300_Preset");
+    juce::XmlElement state (juce::String (app.stateTag));
     state.setAttribute ("presetName", "Wide");
     state.setAttribute ("majorVersion", 1);
     state.setAttribute ("minorVersion", 3);
@@ -525,7 +526,7 @@ static std::vector<AppUnderTest> appsUnderTest()
    #endif
    #ifdef SK_MORREL_STANDALONE
     apps.push_back ({ SK_MORREL_STANDALONE, "Dravik Morrel", false, "Dravik Morrel",
-                      ".config/Sonderik/Dravik Morrel.settings", false });
+                      ".config/Sonderik/Dravik Morrel.settings", true, "Morrel_Preset" });
    #endif
     return apps;
 }

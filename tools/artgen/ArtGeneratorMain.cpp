@@ -35,6 +35,7 @@ namespace
         Graphics g (composed);
         auto o = StringArray::fromTokens (page.options.get ("origin", "0,0"), ",", "");
         const Point<int> origin (o[0].getIntValue(), o[1].getIntValue());
+        const float scale = page.options.getFloat ("designscale", 1.0f);
 
         for (const auto& d : page.decorations)
         {
@@ -48,7 +49,8 @@ namespace
                 const int frame = jlimit (0, c.frames() - 1, d.options.getInt ("frame", c.frames() / 2));
                 const int fw = c.frameWidth(), fh = c.frameHeight();
                 const int sx = c.horizontal() ? frame * fw : 0, sy = c.horizontal() ? 0 : frame * fh;
-                g.drawImage (images[k], (int) d.number (1) - origin.x, (int) d.number (2) - origin.y, fw, fh, sx, sy, fw, fh);
+                g.drawImage (images[k], (int) ((d.number (1) - (float) origin.x) * scale),
+                             (int) ((d.number (2) - (float) origin.y) * scale), fw, fh, sx, sy, fw, fh);
             }
         }
         return composed;
@@ -174,6 +176,8 @@ int main (int argc, char** argv)
 
     std::vector<Image> images;
     PNGImageFormat png;
+    JPEGImageFormat jpeg;
+    jpeg.setQuality (0.92f);
     for (const auto& art : arts)
     {
         const auto file = outDir.getChildFile (art.name);
@@ -194,7 +198,8 @@ int main (int argc, char** argv)
                 return 1;
             }
             MemoryOutputStream out (data, false);
-            if (! png.writeImageToStream (image, out))
+            ImageFileFormat& format = art.name.endsWithIgnoreCase (".jpg") ? static_cast<ImageFileFormat&> (jpeg) : png;
+            if (! format.writeImageToStream (image, out))
                 return 1;
         }
 

@@ -127,6 +127,8 @@ Image ArtPainter::paint (const ArtImage& art) const
     else if (k == "knob" || k == "fader" || k == "selector" || k == "led")
     {
         const int n = art.frames();
+        // Lights a window drives with 1 - on show their lit picture first.
+        const bool litFirst = art.options.get ("litfirst", "no") == "yes";
         for (int i = 0; i < n; ++i)
         {
             const auto frame = art.horizontal()
@@ -139,7 +141,7 @@ Image ArtPainter::paint (const ArtImage& art) const
             if (k == "knob")          paintKnobFrame (g, art, frame, proportion);
             else if (k == "fader")    paintFaderFrame (g, art, frame, proportion);
             else if (k == "selector") paintSelectorFrame (g, art, frame, i);
-            else                      paintLedFrame (g, art, frame, i > 0);
+            else                      paintLedFrame (g, art, frame, litFirst ? i == 0 : i > 0);
         }
     }
     else
@@ -198,7 +200,10 @@ void ArtPainter::paintWindow (Graphics& g, const ArtImage& art) const
         g.fillRect (0.0f, y + 2.0f, w, 1.0f);
     }
 
-    ColourGradient vignette (Colours::transparentBlack, w * 0.5f, h * 0.5f, Colours::black.withAlpha (0.55f), 0, 0, true);
+    // The vignette centres on the part a window shows (visible=w,h, from the top left).
+    auto shown = StringArray::fromTokens (art.options.get ("visible", String (w) + "," + String (h)), ",", "");
+    const float cx = shown[0].getFloatValue() * 0.5f, cy = shown[1].getFloatValue() * 0.5f;
+    ColourGradient vignette (Colours::transparentBlack, cx, cy, Colours::black.withAlpha (0.55f), 0, 0, true);
     g.setGradientFill (vignette);
     g.fillAll();
 
@@ -339,6 +344,11 @@ void ArtPainter::paintDecorations (Graphics& g, const ArtImage& art) const
     Point<float> origin;
     auto o = StringArray::fromTokens (art.options.get ("origin", "0,0"), ",", "");
     origin = { o[0].getFloatValue(), o[1].getFloatValue() };
+
+    // Pictures drawn at a multiple of the design size take decorations in
+    // design units all the same.
+    Graphics::ScopedSaveState designUnits (g);
+    g.addTransform (AffineTransform::scale (art.options.getFloat ("designscale", 1.0f)));
 
     for (const auto& d : art.decorations)
     {
@@ -870,9 +880,11 @@ String ArtPainter::paintSvg (const ArtImage& art) const
         }
     }
 
+    // A view box with fractions (viewbox=w,h) keeps the outline and only widens the frame.
+    auto box = StringArray::fromTokens (art.options.get ("viewbox", String ((int) w) + "," + String ((int) h)), ",", "");
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + String ((int) w) + "\" height=\"" + String ((int) h)
-           + "\" viewBox=\"0 0 " + String ((int) w) + " " + String ((int) h) + "\">\n"
+           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + box[0] + "\" height=\"" + box[1]
+           + "\" viewBox=\"0 0 " + box[0] + " " + box[1] + "\">\n"
            "<path fill=\"#000000\" fill-rule=\"nonzero\" d=\"" + d + "\"/>\n</svg>\n";
 }
 

@@ -1,13 +1,25 @@
-// Renders the Brontel Z9300 editor at 1280 x 720, one PNG per page, with a
+// Renders a product's editor at its default size, one PNG per page, with a
 // few sections switched on so the screens show lit lamps and moved knobs.
-#include "SK_CabinetIrGenerator.h"
+// Built once per product (SK_SCREENS_PRODUCT_MORREL picks Dravik Morrel,
+// otherwise Brontel Z9300).
 #include "SK_StateXml.h"
-#include "Z9300AudioProcessor.h"
-#include "Z9300SectionPresets.h"
-#include "Z9300AudioProcessorEditor.h"
-#include "Z9300WindowLayout.h"
+
+#if SK_SCREENS_PRODUCT_MORREL
+ #include "SK_StandaloneDialogs.h"
+ #include "SK_StandaloneFilterWindow.h"
+ #include "MorrelAudioProcessor.h"
+ #include "MorrelAudioProcessorEditor.h"
+ #include "MorrelWindowLayout.h"
+#else
+ #include "SK_CabinetIrGenerator.h"
+ #include "Z9300AudioProcessor.h"
+ #include "Z9300SectionPresets.h"
+ #include "Z9300AudioProcessorEditor.h"
+ #include "Z9300WindowLayout.h"
+#endif
 
 #include <dlfcn.h>
+#include <cmath>
 #include <cstdlib>
 #include <tuple>
 #include <iostream>
@@ -44,9 +56,32 @@ namespace
                 set ([] (void*, void*) { return 0; });
     }
 
-    const char* const fileNames[] = { "gate", "eq-boost", "amp", "out-eq", "cabinet", "overdrive" };
-
     struct Setting { int parameter; float value; };
+
+#if SK_SCREENS_PRODUCT_MORREL
+    const char* const fileNames[] = { "gate", "preamp", "post-eq", "cabinet" };
+    const char* const filePrefix = "morrel-";
+    constexpr int editorWidth = 700, editorHeight = 615;
+    namespace Layout = MorrelWindowLayout;
+    using Processor = MorrelAudioProcessor;
+    using Editor = MorrelAudioProcessorEditor;
+
+    const Setting showcase[] = {
+        { MorrelParameters::NGATEPOW, 1.0f }, { MorrelParameters::NGATE, 0.3f }, { MorrelParameters::NGATEB, 0.55f },
+        { MorrelParameters::BOOST, 0.62f }, { MorrelParameters::GAIN, 0.72f }, { MorrelParameters::BASS, 0.55f },
+        { MorrelParameters::TREB, 0.6f }, { MorrelParameters::MCUT, 0.4f }, { MorrelParameters::GRIND, 0.8f },
+        { MorrelParameters::HMHI, 0.58f }, { MorrelParameters::MRMIX, 0.35f }, { MorrelParameters::MRMST, 0.5f },
+        { MorrelParameters::EQFPOW, 1.0f }, { MorrelParameters::EQF1, 0.55f }, { MorrelParameters::EQF2, 0.3f },
+        { MorrelParameters::EQF3, 0.62f }, { MorrelParameters::EQF4, 0.4f }, { MorrelParameters::EQF5, 0.25f },
+        { MorrelParameters::CABSEL, 2.0f / 6.0f }, { MorrelParameters::IGAIN, 0.55f },
+    };
+#else
+    const char* const fileNames[] = { "gate", "eq-boost", "amp", "out-eq", "cabinet", "overdrive" };
+    const char* const filePrefix = "z9300-";
+    constexpr int editorWidth = 1280, editorHeight = 720;
+    namespace Layout = Z9300WindowLayout;
+    using Processor = Z9300AudioProcessor;
+    using Editor = Z9300AudioProcessorEditor;
 
     const Setting showcase[] = {
         { Z9300Parameters::NGATEPOW, 1.0f }, { Z9300Parameters::NGATE, 0.35f },
@@ -62,6 +97,7 @@ namespace
         { Z9300Parameters::CBLEND, 0.5f }, { Z9300Parameters::CPAN1, 0.3f }, { Z9300Parameters::CPAN2, 0.7f },
         { Z9300Parameters::ODPOW, 1.0f }, { Z9300Parameters::ODDRV, 0.55f }, { Z9300Parameters::ODATK, 3.0f / 7.0f },
     };
+#endif
 }
 
 int main (int argc, char* argv[])
@@ -82,7 +118,7 @@ int main (int argc, char* argv[])
         juce::ScopedJuceInitialiser_GUI gui;
         out.createDirectory();
 
-        auto processor = std::make_unique<Z9300AudioProcessor>();
+        auto processor = std::make_unique<Processor>();
 
         for (const auto& s : showcase)
             processor->getParameterAt (s.parameter)->setValue (s.value);
@@ -92,6 +128,7 @@ int main (int argc, char* argv[])
         presets.createDirectory();
         processor->savePresetFile (presets.getChildFile ("00 - INIT.skp"));
 
+#if ! SK_SCREENS_PRODUCT_MORREL
         // ... and the equaliser sections theirs, matching the settings above.
         const std::tuple<SK_EffectsPresetSection*, const char*, const char*> sections[] = {
             { &processor->eqTenSection, "EQ Ten", "Mid Scoop" },
@@ -121,20 +158,42 @@ int main (int argc, char* argv[])
         processor->loadCabinetFile (0, irs.getChildFile (SK_CabinetIrGenerator::fileStem (cabinetFactoryVoicings[2]) + ".wav").getFullPathName());
         processor->loadCabinetFile (1, irs.getChildFile (SK_CabinetIrGenerator::fileStem (cabinetFactoryVoicings[0]) + ".wav").getFullPathName());
 
-        auto editor = std::make_unique<Z9300AudioProcessorEditor> (*processor);
-        editor->setSize (1280, 720);
+#endif
+
+#if SK_SCREENS_PRODUCT_MORREL
+        // Levels on the meters, as while a guitar plays.
+        auto feedMeter = [] (LevelMeterSource& meter, float amplitude)
+        {
+            juce::AudioBuffer<float> block (2, 512);
+            meter.resize (2, 8);
+
+            for (int i = 0; i < 8; ++i)
+            {
+                for (int c = 0; c < 2; ++c)
+                    for (int n = 0; n < block.getNumSamples(); ++n)
+                        block.setSample (c, n, amplitude * (c == 0 ? 1.0f : 0.85f)
+                                                   * std::sin (0.05f * (float) (n + 512 * i)));
+                meter.measureBlock (block);
+            }
+        };
+        feedMeter (processor->inputMeter, 0.18f);
+        feedMeter (processor->outputMeter, 0.55f);
+#endif
+
+        auto editor = std::make_unique<Editor> (*processor);
+        editor->setSize (editorWidth, editorHeight);
         auto& window = *editor->getWindow();
 
-        for (size_t s = 0; s < Z9300WindowLayout::sections.size(); ++s)
+        for (size_t s = 0; s < Layout::sections.size(); ++s)
         {
-            const int page = Z9300WindowLayout::sections[s].page;
+            const int page = Layout::sections[s].page;
             window.sectionButtons[(int) s]->setToggleState (true, juce::dontSendNotification);
             window.showPage (page);
             window.refreshFromProcessor();
             runMessages (300);
 
             const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
-            const auto file = out.getChildFile (juce::String ("z9300-") + juce::String (page) + "-"
+            const auto file = out.getChildFile (juce::String (filePrefix) + juce::String (page) + "-"
                                                 + fileNames[page] + ".png");
             file.deleteFile();
             juce::FileOutputStream stream (file);
@@ -153,6 +212,45 @@ int main (int argc, char* argv[])
 
         editor.reset();
         processor.reset();
+
+#if SK_SCREENS_PRODUCT_MORREL
+        // The application's main window (content and options strip; the
+        // operating system draws the title bar), without an audio device.
+        setenv ("JACK_DEFAULT_SERVER", "sk-no-such-server", 1);
+        auto& dialogs = sonderik::SK_StandaloneDialogs::defaults();
+        dialogs.showWarning = [] (const juce::String&, const juce::String&) {};
+        dialogs.askOkCancel = [] (const juce::String&, const juce::String&, std::function<void (bool)>) {};
+
+        juce::PropertiesFile::Options options;
+        options.applicationName = "Dravik Morrel";
+        options.filenameSuffix = ".settings";
+        options.folderName = "Sonderik";
+        juce::PropertiesFile props (options);
+
+        {
+            sonderik::SK_StandaloneFilterWindow app ("Dravik Morrel", juce::Colours::black, &props, false);
+            app.setVisible (true);
+
+            if (auto* appProcessor = app.getAudioProcessor())
+                for (const auto& s : showcase)
+                    appProcessor->getParameters()[s.parameter]->setValue (s.value);
+
+            runMessages (500);
+
+            const auto image = app.createComponentSnapshot (app.getLocalBounds(), true, 1.0f);
+            const auto file = out.getChildFile ("morrel-application.png");
+            file.deleteFile();
+            juce::FileOutputStream stream (file);
+            juce::PNGImageFormat png;
+
+            if (! stream.openedOk() || ! png.writeImageToStream (image, stream))
+                result = 1;
+            else
+                std::cout << file.getFullPathName() << "\n";
+        }
+
+        dialogs = {};
+#endif
     }
 
     home.deleteRecursively();

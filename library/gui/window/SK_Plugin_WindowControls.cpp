@@ -7,10 +7,11 @@
 namespace
 {
     const juce::Colour lineColour { 0xffdcdcdc };
+    constexpr auto look = SK_ProductWindow::look;
 
     // Bottom bar geometry in design coordinates.
-    constexpr int barY = 1016, barControlSize = 40, barStep = 80, inKnobX = 538;
-    constexpr int captionGap = 48, captionWidth = 110, wideCaptionWidth = 192, captionHeight = 40;
+    constexpr int barY = look.barY, barControlSize = 40, barStep = 80, inKnobX = look.inKnobX;
+    constexpr int captionGap = look.captionGap, captionWidth = 110, wideCaptionWidth = 192, captionHeight = 40;
 
     juce::Font iconFont (float height)    { return makeFont (getTypefaceIcons(), height); }
 }
@@ -42,7 +43,10 @@ void SK_Plugin_Window::sliderDragStarted (juce::Slider* slider)
         parameter->beginChangeGesture();
 
         if (auto* caption = captionFor (slider))
+        {
             caption->setText (parameter->getText (parameter->getValue(), 2), juce::dontSendNotification);
+            static_cast<sonderik::SK_ColorKnob*> (slider)->showValueDisplay();
+        }
     }
 
     processor.getSettings().presetModified = true;
@@ -64,7 +68,10 @@ void SK_Plugin_Window::sliderValueChanged (juce::Slider* slider)
     parameter->sendValueChangedMessageToListeners (value);
 
     if (auto* caption = captionFor (slider))
+    {
         caption->setText (parameter->getText (value, 2), juce::dontSendNotification);
+        static_cast<sonderik::SK_ColorKnob*> (slider)->showValueDisplay();
+    }
 }
 
 void SK_Plugin_Window::sliderDragEnded (juce::Slider* slider)
@@ -89,7 +96,7 @@ void SK_Plugin_Window::setParameterFromUI (juce::AudioProcessorParameter* parame
 //==============================================================================
 bool SK_Plugin_Window::isLockIndexValid (int index) const noexcept
 {
-    return index >= 0 && (size_t) index < processor.parameterLocks.size();
+    return index >= 0 && (size_t) index < SK_ProductWindow::lockTable (processor).size();
 }
 
 void SK_Plugin_Window::unlockAllControls()
@@ -125,7 +132,7 @@ void SK_Plugin_Window::syncControlLocks()
         const int index = menu->getParameter()->getParameterIndex();
 
         if (isLockIndexValid (index))
-            menu->getParameter()->locked = processor.parameterLocks[(size_t) index];
+            menu->getParameter()->locked = SK_ProductWindow::lockTable (processor)[(size_t) index];
     };
 
     for (auto* knob : knobList)       syncMenu (knob->contextMenu.get());
@@ -133,22 +140,35 @@ void SK_Plugin_Window::syncControlLocks()
 
     for (auto* knob : colorKnobList)
         if (knob->parameter != nullptr && isLockIndexValid (knob->parameter->getParameterIndex()))
-            knob->isLocked = processor.parameterLocks[(size_t) knob->parameter->getParameterIndex()];
+            knob->isLocked = SK_ProductWindow::lockTable (processor)[(size_t) knob->parameter->getParameterIndex()];
 }
 
 void SK_Plugin_Window::copyControlLocksToProcessor()
 {
+    // "Unlock All" from any control first, so every entry it clears reaches
+    // the table in this same pass.
+    bool unlockAll = false;
+
+    for (auto* knob : knobList)
+        unlockAll = unlockAll || (knob->contextMenu != nullptr && knob->contextMenu->unlockAllRequested);
+
+    for (auto* button : buttonList)
+        unlockAll = unlockAll || (button->contextMenu != nullptr && button->contextMenu->unlockAllRequested);
+
+    for (auto* knob : colorKnobList)
+        unlockAll = unlockAll || knob->unlockAllRequested;
+
+    if (unlockAll)
+        unlockAllControls();
+
     auto copyMenu = [this] (sonderik::SK_ControlContextualMenu* menu)
     {
         if (menu == nullptr)
             return;
 
-        if (menu->unlockAllRequested)
-            unlockAllControls();
-
         if (auto* parameter = menu->getParameter())
             if (isLockIndexValid (parameter->getParameterIndex()))
-                processor.parameterLocks[(size_t) parameter->getParameterIndex()] = parameter->locked;
+                SK_ProductWindow::lockTable (processor)[(size_t) parameter->getParameterIndex()] = parameter->locked;
     };
 
     for (int i = knobList.size(); --i >= 0;)
@@ -161,11 +181,8 @@ void SK_Plugin_Window::copyControlLocksToProcessor()
     {
         auto* knob = colorKnobList[i];
 
-        if (knob->unlockAllRequested)
-            unlockAllControls();
-
         if (knob->parameter != nullptr && isLockIndexValid (knob->parameter->getParameterIndex()))
-            processor.parameterLocks[(size_t) knob->parameter->getParameterIndex()] = knob->isLocked;
+            SK_ProductWindow::lockTable (processor)[(size_t) knob->parameter->getParameterIndex()] = knob->isLocked;
     }
 }
 
@@ -222,6 +239,9 @@ void SK_Plugin_Window::layoutTopBar()
     {
         pluginVersion->setFont (makeFont (getTypefaceRegular(), 20.0f));
         pluginVersion->setBounds (delRight + 40, menu.getY(), 496, side);
+
+        if (look.versionUnderPresetMenu)
+            pluginVersion->setBounds (getWidth() / 2 - 496 / 2, menu.getY() + 38, 496, side);
     }
 }
 
@@ -233,7 +253,7 @@ void SK_Plugin_Window::layoutBottomBar()
             return;
 
         const int w = caption->getText() == "EQ/BOOST" ? wideCaptionWidth : captionWidth;
-        caption->setFont (makeFont (getTypefaceRegular(), 26.0f));
+        caption->setFont (makeFont (getTypefaceRegular(), look.captionFontHeight));
         caption->setBounds (control->getBounds().getCentreX() - w / 2, control->getY() - captionGap, w, captionHeight);
     };
 
@@ -255,7 +275,7 @@ void SK_Plugin_Window::layoutBottomBar()
 
     if (audioSettingsButton != nullptr)
     {
-        audioSettingsButton->setBounds (20, barY, barControlSize, barControlSize);
+        audioSettingsButton->setBounds (look.settingsButtonX, barY, barControlSize, barControlSize);
 
         if (inKnob != nullptr)
             centreVerticallyOn (*audioSettingsButton, *inKnob);
@@ -280,13 +300,16 @@ void SK_Plugin_Window::resized()
 
 void SK_Plugin_Window::paint (juce::Graphics& g)
 {
+    if (look.backgroundFill != 0)
+        g.fillAll (juce::Colour (look.backgroundFill));
+
     if (backgroundImage.isValid())
-        g.drawImageAt (backgroundImage, 0, 0);
+        g.drawImageTransformed (backgroundImage, juce::AffineTransform::scale (look.backgroundScale));
 
     // The line joining the bottom bar from the IN knob to the OUT knob.
     if (inKnob != nullptr && outKnob != nullptr)
     {
         g.setColour (lineColour);
-        g.fillRect (inKnobX, 1034, 840, 4);
+        g.fillRect (inKnobX, barY + barControlSize / 2 - 2, (sectionButtons.size() + 1) * (barControlSize + barStep), 4);
     }
 }

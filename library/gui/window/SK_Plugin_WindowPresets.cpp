@@ -91,7 +91,7 @@ void SK_Plugin_Window::comboBoxChanged (juce::ComboBox* box)
         const int id = box->getSelectedId();
 
         for (const auto& item : webItems)
-            if (item.id == id && openWebPage)
+            if (item.id == id && openWebPage && *item.url != 0)
                 openWebPage (juce::URL (item.url));
 
         switch (id)
