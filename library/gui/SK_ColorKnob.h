@@ -25,6 +25,9 @@ public:
     void enableContextMenu()                        { contextMenuEnabled = true; }
     void setMenuColours (juce::Colour background, juce::Colour text);
     bool isHoverActive() const noexcept             { return hoverActive; }
+    // Shows the value (hover-active) for 300 ms after a change; the flag is
+    // cleared on the first tick after that with no mouse button held.
+    void showValueBriefly();
     void enableValuePopup (bool, bool, juce::Component* parent);
 
     void showContextMenu();
@@ -87,6 +90,7 @@ public:
     juce::Label* helpLabel = nullptr;
     bool hoverActive = false;
     bool hoverTimerRunning = false;
+    bool valuePeriodRunning = false;
     std::unique_ptr<KnobPopupEditorComponent> valueEditor;
     juce::Component* popupParent = nullptr;
     bool contextMenuEnabled = true;

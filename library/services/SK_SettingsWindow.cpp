@@ -301,6 +301,15 @@ void SK_SettingsWindow::showIrPathLayout()
     panel.applyRowVisibility();
 }
 
+void SK_SettingsWindow::showPresetPathLayout()
+{
+    panel.showSettingsRow = false;
+    panel.showPresetsRow = true;
+    panel.showSamplesRow = false;
+    panel.showIrRow = false;
+    panel.applyRowVisibility();
+}
+
 void SK_SettingsWindow::show()
 {
     window.setAlwaysOnTop (true);

@@ -115,6 +115,7 @@ public:
     ~SK_SettingsWindow() override;
 
     void showIrPathLayout();
+    void showPresetPathLayout();
     void show();
 
     juce::Component* productWindow;

@@ -1,11 +1,18 @@
 // Renders the Brontel Z9300 editor at 1280 x 720, one PNG per page, with a
 // few sections switched on so the screens show lit lamps and moved knobs.
+// Built with SK_WINDOW_SCREENS_PRODUCT set, it renders that product's window
+// instead (renderProductScreens, in the product's own source file).
+#if SK_WINDOW_SCREENS_PRODUCT
+#include <juce_gui_basics/juce_gui_basics.h>
+int renderProductScreens (const juce::File& out);
+#else
 #include "SK_CabinetIrGenerator.h"
 #include "SK_StateXml.h"
 #include "Z9300AudioProcessor.h"
 #include "Z9300SectionPresets.h"
 #include "Z9300AudioProcessorEditor.h"
 #include "Z9300WindowLayout.h"
+#endif
 
 #include <dlfcn.h>
 #include <cstdlib>
@@ -44,6 +51,7 @@ namespace
                 set ([] (void*, void*) { return 0; });
     }
 
+#if ! SK_WINDOW_SCREENS_PRODUCT
     const char* const fileNames[] = { "gate", "eq-boost", "amp", "out-eq", "cabinet", "overdrive" };
 
     struct Setting { int parameter; float value; };
@@ -62,6 +70,7 @@ namespace
         { Z9300Parameters::CBLEND, 0.5f }, { Z9300Parameters::CPAN1, 0.3f }, { Z9300Parameters::CPAN2, 0.7f },
         { Z9300Parameters::ODPOW, 1.0f }, { Z9300Parameters::ODDRV, 0.55f }, { Z9300Parameters::ODATK, 3.0f / 7.0f },
     };
+#endif
 }
 
 int main (int argc, char* argv[])
@@ -82,6 +91,10 @@ int main (int argc, char* argv[])
         juce::ScopedJuceInitialiser_GUI gui;
         out.createDirectory();
 
+#if SK_WINDOW_SCREENS_PRODUCT
+        result = renderProductScreens (out);
+        runMessages (50);
+#else
         auto processor = std::make_unique<Z9300AudioProcessor>();
 
         for (const auto& s : showcase)
@@ -153,6 +166,7 @@ int main (int argc, char* argv[])
 
         editor.reset();
         processor.reset();
+#endif
     }
 
     home.deleteRecursively();
