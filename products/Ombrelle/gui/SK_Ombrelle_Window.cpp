@@ -4,6 +4,7 @@
 
 #include "BinaryData.h"
 #include "SK_Product.h"
+#include "SK_ProductTexts.h"
 #include "SK_Typefaces.h"
 #include "SK_WindowHelpers.h"
 
@@ -43,9 +44,9 @@ namespace
     juce::String aboutContentText()
     {
         const juce::String gap ("\r\n\r\n");
-        return "Granular processor and reverb." + gap
-             + "Grain engine, resonators, DSP and design: the Sonderik team." + gap
-             + "Manuals, updates and support: www.sonderik.com";
+        return juce::String (SK_ProductWindow::aboutDescription) + gap
+             + SK_ProductWindow::aboutCredits + gap
+             + SK_ProductWindow::aboutSupport;
     }
 
     struct BarButton
@@ -74,7 +75,7 @@ SK_Ombrelle_Window::SK_Ombrelle_Window (SifteronAudioProcessor& p)
     processorJustCreated = processor->getMillisecondsSinceCreation() < 500;
     currentPresetName = processor->getCurrentPresetName();
 
-    aboutOverlay.setVersionText ("v" + versionNumber + "\r\n(b0043.7fd5a5f)");
+    aboutOverlay.setVersionText ("v" + versionNumber + "\r\n(" + SK_ProductTexts::productBuildId() + ")");
     aboutOverlay.setContentText (aboutContentText());
     settingsWindow.showPresetPathLayout();
 

@@ -22,4 +22,9 @@ namespace SK_ProductWindow
     inline constexpr const char* socialPageUrl = "https://www.facebook.com/sonderik";
     inline constexpr const char* userGroupUrl  = "https://www.facebook.com/groups/sonderik";
     inline constexpr const char* userAreaUrl   = "https://www.sonderik.com/user-area/";
+
+    // About window paragraphs.
+    inline constexpr const char* aboutDescription = "Granular processor and reverb.";
+    inline constexpr const char* aboutCredits     = "Grain engine, resonators, DSP and design: the Sonderik team.";
+    inline constexpr const char* aboutSupport     = "Manuals, updates and support: www.sonderik.com";
 }

@@ -291,3 +291,84 @@ TEST_F (OmbrelleWindowFixture, ResetOfAMissingFileKeepsTheMarkAndSaysSo)
     ASSERT_EQ (messages.size(), 1);
     EXPECT_TRUE (messages[0].startsWith ("Reset preset: ")) << messages[0];
 }
+
+//==============================================================================
+TEST_F (OmbrelleWindowFixture, LogoMenuOpensPagesAboutAndSettings)
+{
+    openEditor();
+    auto& w = window();
+    juce::StringArray opened;
+    w.openWebPage = [&opened] (const juce::URL& url) { opened.add (url.toString (false)); };
+
+    for (int id : { 1, 2, 100, 101, 102, 103 })
+    {
+        w.logoMenu.setSelectedId (id, juce::sendNotificationSync);
+        pumpMessages (10);
+    }
+    ASSERT_EQ (opened.size(), 6);
+    EXPECT_TRUE (opened[1].endsWith ("/manuals/Sonderik_Ombrelle_v2_Manual.pdf")) << opened[1];
+    EXPECT_TRUE (opened[5].endsWith ("/user-area/")) << opened[5];
+    for (auto& url : opened)
+        EXPECT_TRUE (url.startsWith ("https://")) << url;
+
+    w.logoMenu.setSelectedId (4, juce::sendNotificationSync);
+    EXPECT_TRUE (w.aboutOverlay.isVisible());
+    pumpMessages (20);
+    EXPECT_EQ (w.logoMenu.getSelectedId(), 0);
+
+    // The settings panel offers the presets folder only.
+    EXPECT_FALSE (w.settingsWindow.panel.showSettingsRow);
+    EXPECT_TRUE (w.settingsWindow.panel.showPresetsRow);
+    EXPECT_FALSE (w.settingsWindow.panel.showSamplesRow);
+    EXPECT_FALSE (w.settingsWindow.panel.showIrRow);
+    EXPECT_FALSE (w.settingsWindow.panel.showLegacySwitch);
+}
+
+TEST_F (OmbrelleWindowFixture, SaveWritesThePresetAndDeleteLoadsThePreviousOne)
+{
+    writePreset ("00 - INIT", { { P::GSIZE, 100.0f } });
+    processor->setCurrentPresetName ("00 - INIT");
+    openEditor();
+    auto& w = window();
+
+    // Save under a new name: the menu shows it, unmarked.
+    setPlain (P::GSIZE, 300.0f);
+    w.lfo1UnipolarSwitch->setToggleState (true, juce::sendNotificationSync);
+    const auto target = juce::File (presetsPath).getChildFile ("Factory").getChildFile ("Dense.skp");
+    w.chooseSaveFile = [target] (const juce::File&, std::function<void (const juce::File&)> done) { done (target); };
+    findAs<juce::Button> ("saveButton")->setToggleState (true, juce::sendNotificationSync);
+
+    ASSERT_TRUE (target.existsAsFile());
+    EXPECT_EQ (processor->getCurrentPresetName(), "Dense");
+    EXPECT_EQ (w.presetMenu.getText(), "Dense");
+    EXPECT_FALSE (processor->getSettings().presetModified);
+
+    // Delete it: the previous preset is loaded.
+    findAs<juce::Button> ("delButton")->setToggleState (true, juce::sendNotificationSync);
+    ASSERT_EQ (questions.size(), 1);
+    EXPECT_EQ (questions[0], "Delete preset|Do you want to permanently delete Dense?");
+    answer (true);
+    EXPECT_FALSE (target.exists());
+    EXPECT_EQ (w.presetMenu.getText(), "00 - INIT");
+    EXPECT_NEAR (param (P::GSIZE).getRawValue(), 100.0f, 0.01f);
+}
+
+TEST_F (OmbrelleWindowFixture, AboutShowsTheProductsVersionAndTexts)
+{
+    openEditor();
+    auto& about = window().aboutOverlay;
+    juce::StringArray texts;
+    std::function<void (juce::Component&)> collect = [&] (juce::Component& c)
+    {
+        if (auto* label = dynamic_cast<juce::Label*> (&c))
+            texts.add (label->getText());
+        if (auto* editor = dynamic_cast<juce::TextEditor*> (&c))
+            texts.add (editor->getText());
+        for (auto* child : c.getChildren())
+            collect (*child);
+    };
+    collect (about);
+    const auto all = texts.joinIntoString ("\n");
+    EXPECT_TRUE (all.contains ("v2.5\r\n(b0043.7fd5a5f)")) << all;
+    EXPECT_TRUE (all.contains ("Granular processor and reverb.\r\n\r\n")) << all;
+}
