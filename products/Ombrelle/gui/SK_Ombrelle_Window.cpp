@@ -317,6 +317,14 @@ SK_Ombrelle_Window::SK_Ombrelle_Window (SifteronAudioProcessor& p)
     syncControlLocks();
 
     addChildComponent (aboutOverlay);
+
+    // Posted after the menu's own notification, so it ends the ignored stretch
+    // whether or not one was sent.
+    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<SK_Ombrelle_Window> (this)]
+    {
+        if (safeThis != nullptr)
+            safeThis->ignoringOwnPresetDisplay = false;
+    });
 }
 
 SK_Ombrelle_Window::~SK_Ombrelle_Window()

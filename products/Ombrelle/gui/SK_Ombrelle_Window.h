@@ -125,6 +125,10 @@ private:
 
     std::unique_ptr<juce::FileChooser> saveChooser;
 
+    // The preset menu's change notifications that the constructor itself
+    // causes arrive after it; they show a preset, they do not choose one.
+    bool ignoringOwnPresetDisplay = true;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SK_Ombrelle_Window)
 };
 } // namespace sonderik

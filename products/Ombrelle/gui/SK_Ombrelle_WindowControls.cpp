@@ -220,6 +220,11 @@ void SK_Ombrelle_Window::handleLogoMenu()
 
 void SK_Ombrelle_Window::choosePresetFromMenu()
 {
+    // A session whose preset is not in the menu keeps its sound when the
+    // editor opens: the menu showing its first entry is no choice.
+    if (ignoringOwnPresetDisplay)
+        return;
+
     const int index = presetMenu.currentIndex;
 
     if ((float) index == processor->currentPresetIndex)

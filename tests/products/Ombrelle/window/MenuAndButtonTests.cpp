@@ -109,6 +109,7 @@ TEST_F (OmbrelleWindowFixture, ChoosingTheCurrentPresetAgainLoadsNothing)
     writePreset ("00 - INIT");
     writePreset ("Wide", { { P::GSIZE, 400.0f } });
     openEditor();
+    pumpMessages (30);
     auto& menu = window().presetMenu;
 
     ASSERT_EQ (menu.indexOfPreset ("00 - INIT"), 0);
@@ -329,6 +330,7 @@ TEST_F (OmbrelleWindowFixture, SaveWritesThePresetAndDeleteLoadsThePreviousOne)
     writePreset ("00 - INIT", { { P::GSIZE, 100.0f } });
     processor->setCurrentPresetName ("00 - INIT");
     openEditor();
+    pumpMessages (30);
     auto& w = window();
 
     // Save under a new name: the menu shows it, unmarked.
@@ -371,4 +373,31 @@ TEST_F (OmbrelleWindowFixture, AboutShowsTheProductsVersionAndTexts)
     const auto all = texts.joinIntoString ("\n");
     EXPECT_TRUE (all.contains ("v2.5\r\n(b0043.7fd5a5f)")) << all;
     EXPECT_TRUE (all.contains ("Granular processor and reverb.\r\n\r\n")) << all;
+}
+
+// A restored session whose preset file is missing here keeps its sound when
+// the editor opens (the menu only shows its first entry); a later choice loads.
+TEST_F (OmbrelleWindowFixture, OpeningTheEditorLoadsNoPresetWhenTheSessionsPresetIsMissing)
+{
+    writePreset ("00 - INIT", { { P::GSIZE, 100.0f } });
+    writePreset ("Wide", { { P::GSIZE, 400.0f } });
+    setPlain (P::GSIZE, 300.0f);
+    processor->setCurrentPresetName ("From Another Studio");
+
+    HostCalls host;
+    processor->addListener (&host);
+    openEditor();
+    pumpMessages (150);     // the constructor's notifications and a few refresh ticks
+
+    EXPECT_FLOAT_EQ (param (P::GSIZE).getRawValue(), 300.0f);
+    EXPECT_EQ (processor->getCurrentPresetName(), "From Another Studio");
+    EXPECT_EQ (processor->currentPresetIndex, -1.0f);
+    EXPECT_EQ (host.changes, 0);
+    processor->removeListener (&host);
+
+    auto& menu = window().presetMenu;
+    menu.selectPreset (menu.indexOfPreset ("Wide"));
+    pumpMessages (30);
+    EXPECT_NEAR (param (P::GSIZE).getRawValue(), 400.0f, 0.01f);
+    EXPECT_EQ (processor->getCurrentPresetName(), "Wide");
 }
