@@ -133,8 +133,28 @@ void SK_ColorKnob::mouseExit (const juce::MouseEvent& e)
     juce::Slider::mouseExit (e);
 }
 
+void SK_ColorKnob::showValueBriefly()
+{
+    hoverActive = true;
+    valuePeriodRunning = true;
+    startTimer (300);
+}
+
 void SK_ColorKnob::timerCallback()
 {
+    if (valuePeriodRunning)
+    {
+        // Held by a drag: keep showing the value until the button is released.
+        if (isMouseButtonDown())
+            return;
+
+        valuePeriodRunning = false;
+        hoverActive = false;
+        hoverTimerRunning = false;
+        stopTimer();
+        return;
+    }
+
     // The mouse may have left before the first tick.
     if (hoverTimerRunning)
     {

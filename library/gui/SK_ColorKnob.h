@@ -27,6 +27,9 @@ public:
     bool isHoverActive() const noexcept             { return hoverActive; }
     // Shows the value as if hovered, until the mouse leaves the knob.
     void showValueDisplay()                         { hoverActive = true; hoverTimerRunning = true; stopTimer(); }
+    // Shows the value (hover-active) for 300 ms after a change; the flag is
+    // cleared on the first tick after that with no mouse button held.
+    void showValueBriefly();
     void enableValuePopup (bool, bool, juce::Component* parent);
 
     void showContextMenu();
@@ -89,6 +92,7 @@ public:
     juce::Label* helpLabel = nullptr;
     bool hoverActive = false;
     bool hoverTimerRunning = false;
+    bool valuePeriodRunning = false;
     std::unique_ptr<KnobPopupEditorComponent> valueEditor;
     juce::Component* popupParent = nullptr;
     bool contextMenuEnabled = true;

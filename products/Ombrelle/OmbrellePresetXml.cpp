@@ -86,8 +86,8 @@ void SifteronAudioProcessor::writePresetXml (juce::XmlElement& element) const
 
     if (! writingPresetFile)
     {
-        element.setAttribute ("CurrentWidth_v24", storedWidth);
-        element.setAttribute ("CurrentHeight_v24", storedHeight);
+        element.setAttribute ("CurrentWidth_v24", CurrentWidth);
+        element.setAttribute ("CurrentHeight_v24", CurrentHeight);
         element.setAttribute ("isHQ", (double) params[HQ]->getValue());
     }
 }
@@ -132,10 +132,10 @@ bool SifteronAudioProcessor::readPresetXml (const juce::XmlElement& element, boo
     if (fromHostState)
     {
         if (const auto w = element.getIntAttribute ("CurrentWidth_v24"); w > 0)
-            storedWidth = w;
+            CurrentWidth = w;
 
         if (const auto h = element.getIntAttribute ("CurrentHeight_v24"); h > 0)
-            storedHeight = h;
+            CurrentHeight = h;
 
         if (const auto hq = SK_StateXml::readNormalised (element, "isHQ"))
             setParameterValue (*params[HQ], *hq);

@@ -9,4 +9,5 @@ namespace SK_ProductConfig
     inline constexpr const char* stateTagRoot = "Ombrelle";
     inline constexpr const char* choiceNames  = "";
     inline constexpr const char* warningTitle = "Alert";
+    inline constexpr const char* productBuildId = "b0043.7fd5a5f";
 }

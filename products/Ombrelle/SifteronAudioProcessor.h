@@ -168,7 +168,7 @@ public:
     EngineSettings current;
 
     float currentPresetIndex = 0.0f;
-    int storedWidth = defaultWidth, storedHeight = defaultHeight;
+    int CurrentWidth = defaultWidth, CurrentHeight = defaultHeight;
     std::array<juce::uint8, numLockSlots> lockTable {};
     std::array<juce::uint8, numLockSlots> randomisable {};
     bool writingPresetFile = false;

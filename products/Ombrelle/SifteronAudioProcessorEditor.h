@@ -1,11 +1,6 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+// The library's editor frame under this product's name, holding SK_Ombrelle_Window.
+#include "SK_PluginEditor.h"
 
-// Until Ombrelle's own window is built, its editor lists the parameters.
-class SifteronAudioProcessorEditor : public juce::GenericAudioProcessorEditor
-{
-public:
-    explicit SifteronAudioProcessorEditor (juce::AudioProcessor& owner)
-        : juce::GenericAudioProcessorEditor (owner) {}
-};
+using SifteronAudioProcessorEditor = SK_PluginEditor;

@@ -395,6 +395,14 @@ void ArtPainter::paintDecorations (Graphics& g, const ArtImage& art) const
                 g.fillRoundedRectangle (r.reduced (3.0f), corner);
             }
         }
+        else if (d.verb == "logo")      // the maker's logo fitted into a rectangle
+        {
+            auto r = rect (0);
+            auto path = logoPath (r.getHeight(), opt.get ("text", "SONDERIK"));
+            path.applyTransform (path.getTransformToScaleToFit (r, true, Justification::centredLeft));
+            g.setColour (colour);
+            g.fillPath (path);
+        }
         else if (d.verb == "screw")
         {
             paintScrew (g, { d.number (0) - origin.x, d.number (1) - origin.y }, opt.getFloat ("size", 7.0f), d.number (2, 0.6f));
@@ -806,6 +814,21 @@ void ArtPainter::paintButton (Graphics& g, const ArtImage& art) const
         g.setGradientFill (ColourGradient (Colour (0xff4a4a4c), c.x - rc * 0.5f, c.y - rc * 0.5f, Colour (0xff0c0c0c), c.x + rc, c.y + rc, true));
         g.fillEllipse (c.x - rc, c.y - rc, 2 * rc, 2 * rc);
     }
+    else if (style == "label")  // a flat key captioned with text= that lights when on
+    {
+        auto key = bounds.reduced (2.0f);
+        const float corner = o.getFloat ("radius", key.getHeight() * 0.22f);
+        fillSoftShadow (g, key.translated (0, 1.5f), corner, 2.0f, 0.6f);
+        const auto face = on ? lit : o.getColour ("face", Colour (0xff5b5f5e));
+        g.setGradientFill (ColourGradient (face.brighter (0.25f), 0, key.getY(), face.darker (0.3f), 0, key.getBottom(), false));
+        g.fillRoundedRectangle (key, corner);
+        g.setColour (Colours::white.withAlpha (on ? 0.35f : 0.18f));
+        g.drawLine (key.getX() + corner, key.getY() + 1.0f, key.getRight() - corner, key.getY() + 1.0f, 1.0f);
+        g.setColour (Colours::black.withAlpha (0.7f));
+        g.drawRoundedRectangle (key, corner, 1.2f);
+        paintEngraved (g, o.get ("text"), key, key.getHeight() * o.getFloat ("textsize", 0.5f), true,
+                       on ? Colours::white : lightText.withAlpha (0.8f));
+    }
     else // pad: a rubber key with an icon, lit when on
     {
         auto key = bounds.reduced (5.0f);
@@ -830,7 +853,11 @@ void ArtPainter::paintButton (Graphics& g, const ArtImage& art) const
 //==============================================================================
 Path ArtPainter::logoPath (const ArtImage& art) const
 {
-    const float h = (float) art.height;
+    return logoPath ((float) art.height, art.options.get ("text", "SONDERIK"));
+}
+
+Path ArtPainter::logoPath (float h, const String& logoText) const
+{
 
     // Emblem: a ring cut by one sine period, then the maker's name.
     Path emblem;
@@ -851,7 +878,7 @@ Path ArtPainter::logoPath (const ArtImage& art) const
     emblem.addPath (waveStroke);
 
     GlyphArrangement glyphs;
-    glyphs.addLineOfText (font (h * 0.62f, true).withExtraKerningFactor (0.12f), art.options.get ("text", "SONDERIK"), 0.0f, 0.0f);
+    glyphs.addLineOfText (font (h * 0.62f, true).withExtraKerningFactor (0.12f), logoText, 0.0f, 0.0f);
     Path text;
     glyphs.createPath (text);
     auto tb = text.getBounds();

@@ -18,6 +18,7 @@ public:
 
     // The logo's outline, in image coordinates.
     juce::Path logoPath (const ArtImage& image) const;
+    juce::Path logoPath (float height, const juce::String& text) const;
 
     static bool isSvgKind (const juce::String& kind)   { return kind == "logo"; }
 

@@ -1,10 +1,18 @@
 // Renders a product's editor at its default size, one PNG per page, with a
 // few sections switched on so the screens show lit lamps and moved knobs.
 // Built once per product (SK_SCREENS_PRODUCT_MORREL picks Dravik Morrel,
-// otherwise Brontel Z9300).
-#include "SK_StateXml.h"
+// otherwise Brontel Z9300). Built with SK_WINDOW_SCREENS_PRODUCT set, it
+// renders that product's window instead (renderProductScreens, in the
+// product's own source file).
+#if SK_WINDOW_SCREENS_PRODUCT
+ #include <juce_gui_basics/juce_gui_basics.h>
+ int renderProductScreens (const juce::File& out);
+#else
+ #include "SK_StateXml.h"
+#endif
 
-#if SK_SCREENS_PRODUCT_MORREL
+#if SK_WINDOW_SCREENS_PRODUCT
+#elif SK_SCREENS_PRODUCT_MORREL
  #include "SK_StandaloneDialogs.h"
  #include "SK_StandaloneFilterWindow.h"
  #include "MorrelAudioProcessor.h"
@@ -56,6 +64,7 @@ namespace
                 set ([] (void*, void*) { return 0; });
     }
 
+#if ! SK_WINDOW_SCREENS_PRODUCT
     struct Setting { int parameter; float value; };
 
 #if SK_SCREENS_PRODUCT_MORREL
@@ -98,6 +107,7 @@ namespace
         { Z9300Parameters::ODPOW, 1.0f }, { Z9300Parameters::ODDRV, 0.55f }, { Z9300Parameters::ODATK, 3.0f / 7.0f },
     };
 #endif
+#endif
 }
 
 int main (int argc, char* argv[])
@@ -118,6 +128,10 @@ int main (int argc, char* argv[])
         juce::ScopedJuceInitialiser_GUI gui;
         out.createDirectory();
 
+#if SK_WINDOW_SCREENS_PRODUCT
+        result = renderProductScreens (out);
+        runMessages (50);
+#else
         auto processor = std::make_unique<Processor>();
 
         for (const auto& s : showcase)
@@ -250,6 +264,7 @@ int main (int argc, char* argv[])
         }
 
         dialogs = {};
+#endif
 #endif
     }
 

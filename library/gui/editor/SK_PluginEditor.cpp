@@ -17,7 +17,7 @@ SK_PluginEditor::SK_PluginEditor (SK_WindowProcessor& p)
     : juce::AudioProcessorEditor (p),
       productProcessor (p)
 {
-    window = std::make_unique<SK_Plugin_Window> (productProcessor);
+    window = std::make_unique<SK_EditorWindow> (productProcessor);
     addAndMakeVisible (*window);
     window->setBounds (0, 0, designWidth, designHeight);
 

@@ -24,8 +24,8 @@ TEST (OmbrelleProcessor, IdentityBusesAndPrograms)
     EXPECT_EQ (p.getNumPrograms(), 1);
     EXPECT_EQ (p.getProgramName (0), "");
     EXPECT_EQ (SifteronAudioProcessor::getNumScales(), 14);
-    EXPECT_EQ (p.storedWidth, 1056);
-    EXPECT_EQ (p.storedHeight, 466);
+    EXPECT_EQ (p.CurrentWidth, 1056);
+    EXPECT_EQ (p.CurrentHeight, 466);
 
     juce::AudioProcessor::BusesLayout stereo, mono, monoToStereo, stereoToMono;
     stereo.inputBuses.add (juce::AudioChannelSet::stereo());

@@ -49,8 +49,8 @@ TEST (OmbrelleState, HostStateHoldsTheElement)
     setPlain (p, CHTYPE, 4.0f);
     setPlain (p, GPSP, 6.0f);
     param (p, HQ).setValue (1.0f);
-    p.storedWidth = 1200;
-    p.storedHeight = 530;
+    p.CurrentWidth = 1200;
+    p.CurrentHeight = 530;
 
     const auto block = stateOf (p);
     ASSERT_GT (block.getSize(), 8u);
@@ -83,15 +83,15 @@ TEST (OmbrelleState, HostStateHoldsTheElement)
     // Restored into a second instance: size and HQ come back.
     SifteronAudioProcessor q;
     q.setStateInformation (block.getData(), (int) block.getSize());
-    EXPECT_EQ (q.storedWidth, 1200);
-    EXPECT_EQ (q.storedHeight, 530);
+    EXPECT_EQ (q.CurrentWidth, 1200);
+    EXPECT_EQ (q.CurrentHeight, 530);
     EXPECT_EQ (valuesOf (q), valuesOf (p));
 }
 
 TEST (OmbrelleState, PresetFilesCarryNoWindowOrHqAttributes)
 {
     SifteronAudioProcessor p;
-    p.storedWidth = 1200;
+    p.CurrentWidth = 1200;
     param (p, HQ).setValue (1.0f);
     setPlain (p, GSIZE, 321.0f);
 
@@ -114,7 +114,7 @@ TEST (OmbrelleState, PresetFilesCarryNoWindowOrHqAttributes)
     ASSERT_TRUE (q.loadPresetFile (file));
     EXPECT_EQ (param (q, HQ).getValue(), 0.0f);
     EXPECT_NEAR (param (q, GSIZE).getRawValue(), 321.0f, 1e-3);
-    EXPECT_EQ (q.storedWidth, 1056);
+    EXPECT_EQ (q.CurrentWidth, 1056);
 
     // A failed save is reported as failed.
     EXPECT_FALSE (p.savePresetFile (juce::File ("/proc/no-such-folder/x.skp")));
@@ -178,22 +178,22 @@ TEST (OmbrelleState, ElementsAndWhatTheySet)
           element (2, 5, "CurrentWidth_v24=\"0\" CurrentHeight_v24=\"-4\""), true,
           [] (SifteronAudioProcessor& p)
           {
-              EXPECT_EQ (p.storedWidth, 1111);
-              EXPECT_EQ (p.storedHeight, 444);
+              EXPECT_EQ (p.CurrentWidth, 1111);
+              EXPECT_EQ (p.CurrentHeight, 444);
           } },
         { "host state: size and isHQ, never the HQ attribute",
           element (2, 5, "CurrentWidth_v24=\"1300\" CurrentHeight_v24=\"600\" HQ=\"1\" isHQ=\"0\""), true,
           [] (SifteronAudioProcessor& p)
           {
-              EXPECT_EQ (p.storedWidth, 1300);
-              EXPECT_EQ (p.storedHeight, 600);
+              EXPECT_EQ (p.CurrentWidth, 1300);
+              EXPECT_EQ (p.CurrentHeight, 600);
               EXPECT_EQ (param (p, HQ).getValue(), 0.0f);
           } },
         { "a preset never sets size or HQ",
           element (2, 5, "CurrentWidth_v24=\"1300\" isHQ=\"1\""), false,
           [] (SifteronAudioProcessor& p)
           {
-              EXPECT_EQ (p.storedWidth, 1111);
+              EXPECT_EQ (p.CurrentWidth, 1111);
               EXPECT_EQ (param (p, HQ).getValue(), 0.0f);
           } },
         { "another root changes nothing",
@@ -227,8 +227,8 @@ TEST (OmbrelleState, ElementsAndWhatTheySet)
     {
         SCOPED_TRACE (r.what);
         SifteronAudioProcessor p;
-        p.storedWidth = 1111;
-        p.storedHeight = 444;
+        p.CurrentWidth = 1111;
+        p.CurrentHeight = 444;
         p.setCurrentPresetName ("before");
         setPlain (p, GSIZE, 200.0f);
         setPlain (p, GPSP, 9.0f);
@@ -464,8 +464,8 @@ TEST (OmbrelleState, FuzzedChunksNeverCrashAndKeepEveryValueInRange)
             }
         }
 
-        ASSERT_GT (p.storedWidth, 0);
-        ASSERT_GT (p.storedHeight, 0);
+        ASSERT_GT (p.CurrentWidth, 0);
+        ASSERT_GT (p.CurrentHeight, 0);
 
         if (round % 50 == 0)
             run (p, 1, 256);
