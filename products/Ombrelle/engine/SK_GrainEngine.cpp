@@ -1,4 +1,5 @@
 #include "SK_GrainEngine.h"
+#include "SK_ExactTanh.h"
 
 #include <cmath>
 
@@ -24,7 +25,7 @@ float stereoFeedback (float grain, float amount) noexcept
 
 float monoFeedback (float grain, float amount) noexcept
 {
-    return bounded (std::tanh (grain * amount));
+    return bounded (sk_exact::tanhf (grain * amount));
 }
 
 float gainFromModulation (float m) noexcept
