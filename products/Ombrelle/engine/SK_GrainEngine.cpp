@@ -1,4 +1,5 @@
 #include "SK_GrainEngine.h"
+#include "SK_ExactAtan.h"
 #include "SK_ExactTanh.h"
 
 #include <cmath>
@@ -20,7 +21,7 @@ float bounded (float v) noexcept
 
 float stereoFeedback (float grain, float amount) noexcept
 {
-    return bounded (2.0f * std::atan (grain * amount) / pi);
+    return bounded (2.0f * sk_exact::atanf (grain * amount) / pi);
 }
 
 float monoFeedback (float grain, float amount) noexcept
