@@ -319,8 +319,18 @@ void SK_GrainEngine::processStereo (float* left, float* right, float blend, int 
         const float l = sanitise (left[i]);
         const float r = sanitise (right[i]);
 
-        const float gl = runChain (0, l, stereoFeedback (lastGrain[0], feedback));
-        const float gr = runChain (1, r, stereoFeedback (lastGrain[1], feedback));
+        // The channels share nothing, so each step runs for both side by side:
+        // the processor overlaps the two chains instead of one after the other.
+        const float fl = stereoFeedback (lastGrain[0], feedback);
+        const float fr = stereoFeedback (lastGrain[1], feedback);
+        lastFeedbackTerm = { fl, fr };
+        const float xl = filters[0].process (l, saturation);
+        const float xr = filters[1].process (r, saturation);
+        recorders[0].write (xl + fl, freeze);
+        recorders[1].write (xr + fr, freeze);
+        const float gl = pools[0].process (recorders[0], scheduler, rate);
+        const float gr = pools[1].process (recorders[1], scheduler, rate);
+        lastGrain = { gl, gr };
 
         const auto f = advanceSmoothers (blend);
         left[i] = f.blend * gl * f.gain + (1.0f - f.blend) * l;
