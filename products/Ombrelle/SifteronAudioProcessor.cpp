@@ -2,6 +2,7 @@
 #include "SifteronAudioProcessorEditor.h"
 
 #include "SK_Denormals.h"
+#include "SK_ExactTanh.h"
 
 #include <cmath>
 #include <limits>
@@ -286,10 +287,10 @@ void SifteronAudioProcessor::runOutputChain (float* left, float* right, const fl
 
         if (effects)
         {
-            const float cl = std::tanh (0.25f * chords[0].processSample (yl));
-            const float cr = std::tanh (0.25f * chords[1].processSample (yr));
-            yl = 4.0f * std::tanh (0.25f * (4.0f * cl * k + (1.0f - k) * yl));
-            yr = 4.0f * std::tanh (0.25f * (4.0f * cr * k + (1.0f - k) * yr));
+            const float cl = sk_exact::tanhf (0.25f * chords[0].processSample (yl));
+            const float cr = sk_exact::tanhf (0.25f * chords[1].processSample (yr));
+            yl = 4.0f * sk_exact::tanhf (0.25f * (4.0f * cl * k + (1.0f - k) * yl));
+            yr = 4.0f * sk_exact::tanhf (0.25f * (4.0f * cr * k + (1.0f - k) * yr));
             plate.processFrame (yl, yr, r);
         }
 

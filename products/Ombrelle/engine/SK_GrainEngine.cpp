@@ -1,4 +1,6 @@
 #include "SK_GrainEngine.h"
+#include "SK_ExactAtan.h"
+#include "SK_ExactTanh.h"
 
 #include <cmath>
 
@@ -19,12 +21,12 @@ float bounded (float v) noexcept
 
 float stereoFeedback (float grain, float amount) noexcept
 {
-    return bounded (2.0f * std::atan (grain * amount) / pi);
+    return bounded (2.0f * sk_exact::atanf (grain * amount) / pi);
 }
 
 float monoFeedback (float grain, float amount) noexcept
 {
-    return bounded (std::tanh (grain * amount));
+    return bounded (sk_exact::tanhf (grain * amount));
 }
 
 float gainFromModulation (float m) noexcept
@@ -317,8 +319,18 @@ void SK_GrainEngine::processStereo (float* left, float* right, float blend, int 
         const float l = sanitise (left[i]);
         const float r = sanitise (right[i]);
 
-        const float gl = runChain (0, l, stereoFeedback (lastGrain[0], feedback));
-        const float gr = runChain (1, r, stereoFeedback (lastGrain[1], feedback));
+        // The channels share nothing, so each step runs for both side by side:
+        // the processor overlaps the two chains instead of one after the other.
+        const float fl = stereoFeedback (lastGrain[0], feedback);
+        const float fr = stereoFeedback (lastGrain[1], feedback);
+        lastFeedbackTerm = { fl, fr };
+        const float xl = filters[0].process (l, saturation);
+        const float xr = filters[1].process (r, saturation);
+        recorders[0].write (xl + fl, freeze);
+        recorders[1].write (xr + fr, freeze);
+        const float gl = pools[0].process (recorders[0], scheduler, rate);
+        const float gr = pools[1].process (recorders[1], scheduler, rate);
+        lastGrain = { gl, gr };
 
         const auto f = advanceSmoothers (blend);
         left[i] = f.blend * gl * f.gain + (1.0f - f.blend) * l;

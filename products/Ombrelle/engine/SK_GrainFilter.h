@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SK_ExactAtan.h"
 #include "SK_SaturatingOnePole.h"
 #include "SK_SvfFilter.h"
 
@@ -41,7 +42,7 @@ public:
         else                    y = svf.processSample (x);
 
         constexpr float pi = 3.14159265358979f;
-        return (k / pi) * std::atan (pi * y / k);
+        return (k / pi) * sk_exact::atanf (pi * y / k);
     }
 
     // The cutoff the stage in use runs at, in Hz.

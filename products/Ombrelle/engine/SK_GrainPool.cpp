@@ -15,6 +15,7 @@ void SK_GrainPool::setSampleRate (double fs)
 
     rate = fs;
     active = 0;
+    activeMask = 0;
     const int longest = (int) (fs * SK_GrainScheduler::longestGrainMs / 1000.0) + 1;
 
     for (auto& v : voices)
@@ -75,6 +76,33 @@ float SK_GrainPool::pitchReadAhead (int n, float p) noexcept
     return p > 1.0f ? (float) n * (p - 1.0f) + 2.0f : 0.0f;
 }
 
+void SK_GrainPool::advancePlayheads (float speed, float span) noexcept
+{
+    if (perGrainStretch)
+    {
+        for (int k = slots - 1; k >= 0; --k)
+        {
+            auto& own = stretchPlayheads[(size_t) k];
+            own += speed;
+            if (own >= span || own < 0.0f)
+                own = SK_GrainVoice::wrapPosition (own, span);
+        }
+
+        return;
+    }
+
+    float shared = stretchPlayheads[0];
+
+    for (int k = slots - 1; k >= 0; --k)
+    {
+        shared += speed;
+        if (shared >= span || shared < 0.0f)
+            shared = SK_GrainVoice::wrapPosition (shared, span);
+    }
+
+    stretchPlayheads[0] = shared;
+}
+
 float SK_GrainPool::process (const SK_GrainRecorder& buffer, const SK_GrainScheduler& scheduler, double) noexcept
 {
     const int L = buffer.getLength();
@@ -113,6 +141,35 @@ float SK_GrainPool::process (const SK_GrainRecorder& buffer, const SK_GrainSched
     outputGain += (target - outputGain) * 0.0005f;
 
     float out = 0.0f;
+
+    // With no start due this sample only the active voices do work: the same
+    // sums in the same (descending) order, and the playhead walk on its own.
+    if (countdown != 0)
+    {
+        if (speed != 0.0f)
+            advancePlayheads (speed, span);
+
+        const uint32_t inUse = slots >= 32 ? 0xffffffffu : ((1u << slots) - 1u);
+
+        for (uint32_t m = activeMask & inUse; m != 0;)
+        {
+            const int k = 31 - __builtin_clz (m);
+            m &= ~(1u << k);
+
+            auto& voice = voices[(size_t) k];
+            out += voice.processActive (data, L) * outputGain;
+
+            if (voice.age >= voice.length)
+            {
+                voice.reset();
+                activeMask &= ~(1u << k);
+                --active;
+            }
+        }
+
+        countdown = std::max (0, countdown - 1);
+        return out;
+    }
 
     // The shared playhead advances once per slot, kept in a register rather
     // than stored back for every slot; a speed of 0 leaves every playhead as
@@ -158,6 +215,7 @@ float SK_GrainPool::process (const SK_GrainRecorder& buffer, const SK_GrainSched
             if (voice.age >= voice.length)
             {
                 voice.reset();
+                activeMask &= ~(1u << k);
                 --active;
             }
         }
@@ -180,6 +238,7 @@ float SK_GrainPool::process (const SK_GrainRecorder& buffer, const SK_GrainSched
             const int gap = (int) juce::jlimit ((double) scheduler.minLength, (double) scheduler.maxLength,
                                                 scheduler.spacing);
             countdown += gap;
+            activeMask |= 1u << k;
             ++active;
             ++grainStarts;
         }

@@ -59,11 +59,13 @@ public:
 
 private:
     void applyPitch (int steps) noexcept;
+    void advancePlayheads (float speed, float span) noexcept;
 
     double rate = 44100.0;
     int slots = 1;
     int countdown = 0;
     int active = 0;
+    uint32_t activeMask = 0;   // bit k: voice k plays
     std::array<float, maxSlots> stretchPlayheads {};
     float stretch = 0.0f;
     bool stretchActive = false;

@@ -57,6 +57,38 @@ public:
         return windowAt (k) * y;
     }
 
+    // process() for a playing voice: its age is inside the grain and its
+    // window table matches its length, so the window needs no range check.
+    // The read position stays in [0, L] (in [0, L) outside legacy mode).
+    inline float processActive (const float* buffer, int bufferLength) noexcept
+    {
+        const int i = (int) readPosition;
+        const int i0 = (unsigned) i < (unsigned) bufferLength ? i : skWrapIndex (i, bufferLength);
+        const int i1 = i0 > 0 ? i0 - 1 : skWrapIndex (i - 1, bufferLength);
+        const float s0 = buffer[i0];
+        const float s1 = buffer[i1];
+        const float frac = readPosition - (float) i;
+        const float y = s1 + frac * (s0 - s1);
+
+        const float span = (float) bufferLength;
+        float next = readPosition + increment;
+
+        if (legacy)
+        {
+            if (next > span)
+                next -= span;
+        }
+        else if (next >= span || next < 0.0f)
+        {
+            next = wrapPosition (next, span);
+        }
+
+        readPosition = next;
+        const int k = age++;
+        const int j = 2 * k <= windowPoints ? k : windowPoints - k;
+        return (j < riseSize ? rise[(size_t) j] : 1.0f) * y;
+    }
+
     // Window value at point k of the current length (0 outside the grain).
     inline float windowAt (int k) const noexcept
     {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -350,6 +352,182 @@ TEST (OmbrelleGrainPool, AtMostOneGrainStartsPerSampleAtTheSpacing)
                 ASSERT_EQ (startSamples[s] - startSamples[s - 1], c.expectedGap) << c.spacing;
         else
             EXPECT_LE (f.pool.getActiveCount(), 32);
+    }
+}
+}
+
+namespace
+{
+// The pool's sample step written plainly: every slot visited in descending
+// order, each voice through SK_GrainVoice::process. The pool must give the
+// same bits (pitch without a scale, so the modulation adds to the ratio).
+struct ReferencePool
+{
+    static constexpr int maxSlots = SK_GrainPool::maxSlots;
+
+    ReferencePool (double fs, int grains)
+    {
+        const int longest = (int) (fs * SK_GrainScheduler::longestGrainMs / 1000.0) + 1;
+        for (auto& v : voices)
+            v.setSampleRate (fs, longest);
+        slots = grains;
+        for (int k = 1; k <= maxSlots + 1; ++k)
+            gainTable[(size_t) (k - 1)] = (float) (1.0 / std::sqrt ((double) k));
+        rate = fs;
+    }
+
+    float process (const SK_GrainRecorder& buffer, const SK_GrainScheduler& scheduler) noexcept
+    {
+        const int L = buffer.getLength();
+        const int W = buffer.getWriteIndex();
+        const float* data = buffer.getData();
+        const float span = (float) L;
+
+        int len = scheduler.grainLength;
+        if (len >= L)  len = L - 1;
+        if (len <= 0)  len = (int) (rate * 16.0 / 1000.0);
+
+        const float pos = juce::jlimit (-1.0f, 1.0f, position + positionModulation);
+        const int offset = (int) std::floor (std::abs (pos) * span);
+        const bool reverse = position < 0.0f;
+
+        const float v = juce::jlimit (-1.0f, 1.0f, stretch + stretchModulation);
+        float speed = 0.0f;
+
+        if (v >= 0.53f)     { speed = v; stretchActive = true; }
+        else if (v > 0.47f) { stretchActive = false; stretchPlayheads.fill (0.0f); }
+        else                { speed = v + 0.03f; stretchActive = true; }
+
+        const float target = active > 2 ? gainTable[(size_t) (active - 1)] : 1.0f;
+        outputGain += (target - outputGain) * 0.0005f;
+
+        float out = 0.0f;
+
+        for (int k = slots - 1; k >= 0; --k)
+        {
+            auto& playhead = stretchPlayheads[(size_t) (perGrainStretch ? k : 0)];
+            playhead += speed;
+            if (playhead >= span || playhead < 0.0f)
+                playhead = SK_GrainVoice::wrapPosition (playhead, span);
+
+            auto& voice = voices[(size_t) k];
+
+            if (voice.active)
+            {
+                out += voice.process (data, L) * outputGain;
+
+                if (voice.age >= voice.length)
+                {
+                    voice.reset();
+                    --active;
+                }
+            }
+            else if (countdown == 0 && active < scheduler.maxActiveGrains)
+            {
+                int n = len + (int) ((float) (scheduler.maxLength - len) * sizeModulation);
+                n = juce::jlimit (scheduler.minLength, scheduler.maxLength, n);
+                if (n > 0)
+                    voice.setLength (n);
+
+                float p = pitchModulation + pitchRatio;
+                p = p < 0.0625f ? 0.0625f : std::min (16.0f, p);
+
+                float a = stretchActive ? playhead : SK_GrainPool::pitchReadAhead (voice.length, p);
+                if (a >= span)
+                    a = SK_GrainVoice::wrapPosition (a, span);
+
+                voice.start (a, offset, p, legacy, W, L, reverse);
+
+                countdown += (int) juce::jlimit ((double) scheduler.minLength, (double) scheduler.maxLength,
+                                                 scheduler.spacing);
+                ++active;
+            }
+        }
+
+        countdown = std::max (0, countdown - 1);
+        return out;
+    }
+
+    double rate = 44100.0;
+    int slots = 1, countdown = 0, active = 0;
+    std::array<float, maxSlots> stretchPlayheads {};
+    std::array<float, maxSlots + 1> gainTable {};
+    std::array<SK_GrainVoice, maxSlots> voices;
+    float stretch = 0.0f, stretchModulation = 0.0f, position = 0.0f, positionModulation = 0.0f;
+    float pitchRatio = 1.0f, pitchModulation = 0.0f, sizeModulation = 0.0f, outputGain = 0.0f;
+    bool stretchActive = false, perGrainStretch = false, legacy = false;
+};
+
+TEST (OmbrelleGrainPool, GivesTheBitsOfThePlainSlotWalk)
+{
+    struct Case
+    {
+        float stretch, stretchModulation, position, pitch, pitchModulation, sizeModulation;
+        bool perGrain, legacy;
+        int grains, laterGrains;
+        double spacing;
+    };
+
+    constexpr Case cases[] = {
+        { 0.0f,   0.0f,  0.0f,   0.0f,  0.0f,  0.0f, false, false, 32, 32,  120.0 },
+        { 0.8f,   0.0f,  0.3f,   7.0f,  0.0f,  0.2f, false, false, 16, 16,   40.0 },
+        { -0.6f,  0.1f, -0.4f, -12.0f,  0.3f,  0.0f, true,  false, 24,  9,   25.0 },
+        { 0.9f,  -0.2f,  0.7f,  12.0f, -0.2f,  0.5f, true,  true,  32, 12,   60.0 },
+        { 0.5f,   0.0f, -0.9f,   3.0f,  0.0f,  1.0f, false, true,   8, 32,    3.0 },
+        { -1.0f,  0.0f,  0.1f,  24.0f,  0.5f, -0.3f, false, false, 32,  4,    1.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        PoolFixture f (300.0f, c.grains);
+        ReferencePool reference (44100.0, c.grains);
+
+        f.scheduler.grainLength = 2205;
+        f.scheduler.minLength = 1;
+        f.scheduler.maxLength = 6000;
+        f.scheduler.spacing = c.spacing;
+        f.scheduler.maxActiveGrains = 32;
+
+        f.pool.setStretch (c.stretch);
+        f.pool.setStretchModulation (c.stretchModulation);
+        f.pool.setPosition (c.position);
+        f.pool.setPitch (c.pitch);
+        f.pool.setPitchModulation (c.pitchModulation);
+        f.pool.setSizeModulation (c.sizeModulation);
+        f.pool.setPerGrainStretch (c.perGrain);
+        f.pool.setLegacy (c.legacy);
+
+        reference.stretch = c.stretch;
+        reference.stretchModulation = c.stretchModulation;
+        reference.position = c.position;
+        reference.pitchRatio = f.pool.getPitchRatio();
+        reference.pitchModulation = 1.75f * c.pitchModulation;
+        reference.sizeModulation = c.sizeModulation;
+        reference.perGrainStretch = c.perGrain;
+        reference.legacy = c.legacy;
+
+        float last = 0.0f;
+
+        for (int i = 0; i < 40000; ++i)
+        {
+            if (i == 20000)
+            {
+                f.pool.setNumGrains (c.laterGrains);
+                reference.slots = c.laterGrains;
+            }
+
+            // fed back, so any difference would grow rather than fade
+            const float x = 0.5f * std::sin (0.0123f * (float) i) + 0.6f * last;
+            f.recorder.write (x, false);
+            const float y = f.pool.process (f.recorder, f.scheduler, 44100.0);
+            const float r = reference.process (f.recorder, f.scheduler);
+
+            ASSERT_EQ (y, r) << "sample " << i << " stretch " << c.stretch << " grains " << c.grains;
+            ASSERT_EQ (f.pool.getActiveCount(), reference.active) << "sample " << i;
+            last = y;
+        }
+
+        EXPECT_GT (f.pool.getGrainStartCount(), 100u);
     }
 }
 }
