@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+#include "MorrelAmpChain.h"
+#include "MorrelTestSupport.h"
+#include "../ReferenceRender.h"
+
+#include <string>
+#include <vector>
+
+using namespace morreltest;
+
+namespace
+{
+struct Row
+{
+    const char* name;
+    double fs;
+    bool warm, withReturn, boostBypassed;
+};
+
+void setControls (MorrelAmpChain& chain, float shift, bool warm, bool boostBypassed)
+{
+    chain.setHmWarm (warm);
+    chain.setBoostBypassed (boostBypassed);
+    chain.setBoost (0.6f - shift);
+    chain.setGain (0.7f - shift);
+    chain.setToneControls (0.4f + shift, 0.6f - shift);
+    chain.setHmControls (0.3f + shift, 0.6f - shift, 0.5f + shift);
+    chain.setMix (0.5f + shift);
+    chain.setMasterLevel (0.8f);
+}
+}
+
+// The whole chain on a fixed signal, the controls moved half-way through so
+// that every smoother and the tone circuit's glide are exercised.
+TEST (MorrelReferenceRender, ChainMatchesTheKeptRender)
+{
+    const Row rows[] = {
+        { "chain_48k", 48000.0, false, false, false },
+        { "chain_48k_warm", 48000.0, true, false, false },
+        { "chain_48k_return", 48000.0, false, true, false },
+        { "chain_48k_boost_bypassed", 48000.0, false, false, true },
+        { "chain_192k", 192000.0, false, false, false },
+    };
+
+    for (const auto& row : rows)
+    {
+        MorrelAmpChain chain;
+        chain.prepare (row.fs);
+        setControls (chain, 0.0f, row.warm, row.boostBypassed);
+
+        const int length = (int) (row.fs * 0.2);
+        Noise noise (0.2f, 11u), loopNoise (0.1f, 5u);
+        std::vector<float> render;
+
+        for (int i = 0; i < length; ++i)
+        {
+            if (i == length / 2)
+                setControls (chain, 0.2f, row.warm, row.boostBypassed);
+
+            const double t = (double) i / row.fs;
+            const float x = noise.next() * 0.3f + 0.6f * (float) std::sin (2.0 * pi * 110.0 * t) * (float) std::exp (-4.0 * t);
+            render.push_back (row.withReturn ? chain.processSampleWithReturn (x, loopNoise.next())
+                                             : chain.processSample (x));
+        }
+
+        morrelreference::check (render, row.name);
+    }
+}
