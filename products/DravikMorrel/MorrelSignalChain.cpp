@@ -115,7 +115,7 @@ void MorrelAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int n
     for (int c = 0; c < processed; ++c)
         dryBuffer.copyFrom (c, 0, buffer, c, 0, n);
 
-    // Wet path: the circuit, per sample, at 1x or 4x.
+    // Wet path: the circuit at 1x or 4x.
     {
         auto mainBlock = juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, (size_t) processed);
         auto loopBlock = juce::dsp::AudioBlock<float> (loop).getSubsetChannelBlock (0, (size_t) juce::jmin (2, loopChannels));
@@ -128,48 +128,20 @@ void MorrelAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int n
         const auto samples = (int) mainWork.getNumSamples();
         auto* chains = ampChain[ampSet];
 
-        // Both channels in one loop: their circuits are independent, so the
-        // processor overlaps the two long dependency chains.
-        if (processed == 2)
+        // Each channel a block at a time: inside a block the circuit's stages
+        // run one after another, which overlaps their recursions.
+        for (int c = 0; c < processed; ++c)
         {
-            auto* x0 = mainWork.getChannelPointer (0);
-            auto* x1 = mainWork.getChannelPointer (1);
+            auto* x = mainWork.getChannelPointer ((size_t) c);
 
             if (loopActive)
             {
-                const auto* r0 = loopWork.getChannelPointer (0);
-                const auto* r1 = loopWork.getChannelPointer (loopWork.getNumChannels() > 1 ? 1 : 0);
-
-                for (int i = 0; i < samples; ++i)
-                {
-                    x0[i] = chains[0].processSampleWithReturn (x0[i], r0[i]);
-                    x1[i] = chains[1].processSampleWithReturn (x1[i], r1[i]);
-                }
+                const auto* r = loopWork.getChannelPointer ((size_t) juce::jmin (c, (int) loopWork.getNumChannels() - 1));
+                chains[c].processBlockWithReturn (x, r, samples);
             }
             else
             {
-                for (int i = 0; i < samples; ++i)
-                {
-                    x0[i] = chains[0].processSample (x0[i]);
-                    x1[i] = chains[1].processSample (x1[i]);
-                }
-            }
-        }
-        else
-        {
-            auto* x = mainWork.getChannelPointer (0);
-
-            if (loopActive)
-            {
-                const auto* r = loopWork.getChannelPointer (0);
-
-                for (int i = 0; i < samples; ++i)
-                    x[i] = chains[0].processSampleWithReturn (x[i], r[i]);
-            }
-            else
-            {
-                for (int i = 0; i < samples; ++i)
-                    x[i] = chains[0].processSample (x[i]);
+                chains[c].processBlock (x, samples);
             }
         }
 

@@ -1,6 +1,7 @@
 #include "MorrelAmpChain.h"
 #include "MorrelCircuit.h"
 
+#include <algorithm>
 #include <cmath>
 
 MorrelAmpChain::MorrelAmpChain()
@@ -26,18 +27,21 @@ void MorrelAmpChain::prepare (double fs)
     hmLevelSmoother.target = 1.0f;
 }
 
-inline float MorrelAmpChain::mixBranches (float v, float preampBranch) noexcept
+inline float MorrelAmpChain::mixBranches (float H, float preampBranch) noexcept
 {
-    const float H = hm.warm != 0 ? hm.processSampleWarm (v) : hm.processSample (v);
     const float Lh = hmLevelSmoother.tick();
     const float m = mixSmoother.tick();
     const float g = masterSmoother.tick();
 
-    constexpr double halfPi = 1.5707963267948966;
-    const float a = (float) std::sin ((double) m * halfPi);
-    const float b = (float) std::sin ((1.0 - (double) m) * halfPi);
+    if (m != sinesMix)
+    {
+        constexpr double halfPi = 1.5707963267948966;
+        sineA = (float) std::sin ((double) m * halfPi);
+        sineB = (float) std::sin ((1.0 - (double) m) * halfPi);
+        sinesMix = m;
+    }
 
-    const float y = (a * (H * 1.4f * Lh) + b * preampBranch) * 2.0f * g;
+    const float y = (sineA * (H * 1.4f * Lh) + sineB * preampBranch) * 2.0f * g;
     return outputLowpass.processLowpass (outputAmp.processSample (y, morrel::linearForm));
 }
 
@@ -49,7 +53,7 @@ float MorrelAmpChain::processSample (float x) noexcept
 
     const float Lp = preampLevelSmoother.tick();
     const float P = preamp.processSample (v) * 0.089f * Lp * polarity;
-    return mixBranches (v, P);
+    return mixBranches (hm.warm != 0 ? hm.processSampleWarm (v) : hm.processSample (v), P);
 }
 
 float MorrelAmpChain::processSampleWithReturn (float x, float loopReturn) noexcept
@@ -60,7 +64,54 @@ float MorrelAmpChain::processSampleWithReturn (float x, float loopReturn) noexce
 
     const float Lp = preampLevelSmoother.tick();
     const float P = Lp * loopReturn * polarity;
-    return mixBranches (v, P);
+    return mixBranches (hm.warm != 0 ? hm.processSampleWarm (v) : hm.processSample (v), P);
+}
+
+void MorrelAmpChain::processBlock (float* samples, int n) noexcept
+{
+    runBlock (samples, nullptr, n);
+}
+
+void MorrelAmpChain::processBlockWithReturn (float* samples, const float* loopReturn, int n) noexcept
+{
+    runBlock (samples, loopReturn, n);
+}
+
+void MorrelAmpChain::runBlock (float* samples, const float* loopReturn, int n) noexcept
+{
+    for (int start = 0; start < n; start += maxBlock)
+    {
+        const int m = std::min (maxBlock, n - start);
+        float* x = samples + start;
+        float v[maxBlock], p[maxBlock];
+
+        for (int i = 0; i < m; ++i)
+            v[i] = x[i] * inputGain;
+
+        if (! boostBypassed)
+            boost.processBlock (v, m);
+
+        if (loopReturn == nullptr)
+        {
+            std::copy (v, v + m, p);
+            preamp.processBlock (p, m);
+
+            for (int i = 0; i < m; ++i)
+                p[i] = p[i] * 0.089f * preampLevelSmoother.tick() * polarity;
+        }
+        else
+        {
+            const float* r = loopReturn + start;
+
+            for (int i = 0; i < m; ++i)
+                p[i] = preampLevelSmoother.tick() * r[i] * polarity;
+        }
+
+        hm.processBlock (v, m);
+
+        for (int i = 0; i < m; ++i)
+            x[i] = mixBranches (v[i], p[i]);
+    }
 }
 
 void MorrelAmpChain::setMix (float mix) noexcept             { mixSmoother.target = mix; }

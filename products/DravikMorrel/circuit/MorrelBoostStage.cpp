@@ -82,30 +82,14 @@ void MorrelBoostStage::setBoost (float x) noexcept
     levelSmoother.target = 1.0f;
 }
 
-float MorrelBoostStage::processSample (float x) noexcept
+void MorrelBoostStage::processBlock (float* samples, int n) noexcept
 {
-    const float u = (float) ((double) x * inputGain);
-    const float u1 = inputHighpass.processHighpass (u);
-    const float u2 = couplingHighpass.processHighpass (u1);
-    const float u3 = gainLegHighpass.processHighpass (u2);
+    float coupled[maxBlock];
 
-    const float v = clippingAmp.processSample (u3, morrel::linearForm);
-    const float w = clipper.processSample (v);
-    const float t1 = feedbackLowpass.processLowpass (w);
-
-    const float m = (float) ((double) t1 * 0.4300000071525574 + (double) u2 * 0.6299999952316284);
-    const float r = toneLowpass.processLowpass (m);
-    const float p = toneControlLowpass.processLowpass (r);
-    const float h = m - blendLowpass.processLowpass (m);
-
-    const float T = toneSmoother.tick() * 0.75f + 0.25f;
-    const float L = levelSmoother.tick();
-
-    const float y = (float) ((double) (h * T + (1.0f - T) * p) + 0.5 * (double) r);
-    const float y1 = toneOutputLowpass.processLowpass (y);
-    const float z = toneAmp.processSample (y1, morrel::softForm);
-    const float O = outputSmoother.tick();
-
-    const float out = (float) ((double) (z * L) * 1.1220179796218872 * (double) O);
-    return fadeIn.apply (out);
+    for (int i = 0; i < n; ++i)
+        samples[i] = inputPart (samples[i], coupled[i]);
+    for (int i = 0; i < n; ++i)
+        samples[i] = tonePart (samples[i], coupled[i]);
+    for (int i = 0; i < n; ++i)
+        samples[i] = outputPart (samples[i]);
 }

@@ -148,51 +148,31 @@ void MorrelHmStage::setControls (float midCut, float grind, float high, float pr
     bandHigh.setParameters (SK_SvfFilter::bell, highShape.centre, highShape.q, highGain);
 }
 
-float MorrelHmStage::processTail (float o) noexcept
+void MorrelHmStage::processBlock (float* samples, int n) noexcept
 {
-    const float s = saturating.processHighpass (o);
-    const float c1 = clipperA.processSample (s);
-    const float e = clipperLowpass.processLowpass (c1);
-    const float f = postClipHighpass.processHighpass (e);
-    const float c2 = clipperS.processSample (f);
-    return clipper2Lowpass.processLowpass (c2);
-}
+    for (int i = 0; i < n; ++i)
+        samples[i] = inputPart (samples[i]);
 
-float MorrelHmStage::processSample (float x) noexcept
-{
-    const float u = (float) ((double) x * inputGain);
-    const float u2 = stage1Highpass.processHighpass (inputHighpass.processHighpass (u));
-
-    const float y = -envelope1.process (u2, 3.7f);
-    const float y1 = stage2Highpass.processHighpass (y);
-    const float z = envelope2.process (y1, 4.2f);
-    const float z1 = -envelope2.highpass.processHighpass (z);
-    const float o = hmOp.processSample (z1, morrel::hardForm);
-
-    float g = processTail (o);
-    for (auto* band : { &bandHighpass, &bandLowpass, &bandMidCut, &bandGrind, &bandFixed, &bandHigh })
-        g = band->processSample (g);
-
-    const float limited = g > -1.41f ? (g < 1.41f ? g : 1.41f) : -1.41f;
-    const float h = finalHighpass.processHighpass (limited);
-    const float S = outputSmoother.tick();
-
-    return fadeIn.apply ((float) ((double) h * outputGain) * S);
-}
-
-float MorrelHmStage::processSampleWarm (float x) noexcept
-{
-    const float u = (float) ((double) x * inputGain);
-    const float u2 = stage1Highpass.processHighpass (inputHighpass.processHighpass (u));
-
-    const float u3 = (float) ((double) u2 * stageGainA);
-    const float u4 = stage2Highpass.processHighpass (u3);
-    const float u5 = (float) ((double) u4 * stageGainU);
-    const float o = hmOp.processSample (u5, morrel::linearForm);
-
-    float g = processTail (o);
-    for (auto* band : { &bandMidCut, &bandGrind, &bandFixed, &bandHigh })
-        g = band->processSample (g);
-
-    return fadeIn.apply ((float) ((double) g * outputGain) * 0.8f);
+    if (warm != 0)
+    {
+        for (int i = 0; i < n; ++i)
+            samples[i] = warmGainPart (samples[i]);
+        for (int i = 0; i < n; ++i)
+            samples[i] = processTail (samples[i]);
+        for (int i = 0; i < n; ++i)
+            samples[i] = warmBandPart (samples[i]);
+        for (int i = 0; i < n; ++i)
+            samples[i] = warmOutputPart (samples[i]);
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+            samples[i] = transistorPart (samples[i]);
+        for (int i = 0; i < n; ++i)
+            samples[i] = processTail (samples[i]);
+        for (int i = 0; i < n; ++i)
+            samples[i] = bandPart (samples[i]);
+        for (int i = 0; i < n; ++i)
+            samples[i] = outputPart (samples[i]);
+    }
 }

@@ -3,6 +3,7 @@
 #include "MorrelTestSupport.h"
 #include "../ReferenceRender.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -44,25 +45,63 @@ TEST (MorrelReferenceRender, ChainMatchesTheKeptRender)
 
     for (const auto& row : rows)
     {
-        MorrelAmpChain chain;
-        chain.prepare (row.fs);
-        setControls (chain, 0.0f, row.warm, row.boostBypassed);
-
         const int length = (int) (row.fs * 0.2);
+        std::vector<float> input, loop;
         Noise noise (0.2f, 11u), loopNoise (0.1f, 5u);
-        std::vector<float> render;
 
         for (int i = 0; i < length; ++i)
         {
-            if (i == length / 2)
-                setControls (chain, 0.2f, row.warm, row.boostBypassed);
-
             const double t = (double) i / row.fs;
-            const float x = noise.next() * 0.3f + 0.6f * (float) std::sin (2.0 * pi * 110.0 * t) * (float) std::exp (-4.0 * t);
-            render.push_back (row.withReturn ? chain.processSampleWithReturn (x, loopNoise.next())
-                                             : chain.processSample (x));
+            input.push_back (noise.next() * 0.3f + 0.6f * (float) std::sin (2.0 * pi * 110.0 * t) * (float) std::exp (-4.0 * t));
+            loop.push_back (loopNoise.next());
         }
 
-        morrelreference::check (render, row.name);
+        // Sample by sample.
+        {
+            MorrelAmpChain chain;
+            chain.prepare (row.fs);
+            setControls (chain, 0.0f, row.warm, row.boostBypassed);
+            std::vector<float> render;
+
+            for (int i = 0; i < length; ++i)
+            {
+                if (i == length / 2)
+                    setControls (chain, 0.2f, row.warm, row.boostBypassed);
+
+                render.push_back (row.withReturn ? chain.processSampleWithReturn (input[(size_t) i], loop[(size_t) i])
+                                                 : chain.processSample (input[(size_t) i]));
+            }
+
+            morrelreference::check (render, row.name);
+        }
+
+        if (morrelreference::writing())
+            continue;
+
+        // In blocks of changing sizes, the controls moved at a block start.
+        {
+            MorrelAmpChain chain;
+            chain.prepare (row.fs);
+            setControls (chain, 0.0f, row.warm, row.boostBypassed);
+            std::vector<float> render (input);
+            const int sizes[] = { 1, 7, 64, 100, 333, 65, 512 };
+
+            for (int start = 0, k = 0; start < length; ++k)
+            {
+                const int n = std::min ({ sizes[k % 7], length - start, start < length / 2 ? length / 2 - start : length });
+
+                if (start == length / 2)
+                    setControls (chain, 0.2f, row.warm, row.boostBypassed);
+
+                if (row.withReturn)
+                    chain.processBlockWithReturn (render.data() + start, loop.data() + start, n);
+                else
+                    chain.processBlock (render.data() + start, n);
+
+                start += n;
+            }
+
+            morrelreference::check (render, row.name);
+        }
     }
 }
