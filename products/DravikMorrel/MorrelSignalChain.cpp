@@ -128,22 +128,22 @@ void MorrelAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int n
         const auto samples = (int) mainWork.getNumSamples();
         auto* chains = ampChain[ampSet];
 
-        // Each channel a block at a time: inside a block the circuit's stages
-        // run one after another, which overlaps their recursions.
-        for (int c = 0; c < processed; ++c)
-        {
-            auto* x = mainWork.getChannelPointer ((size_t) c);
+        // A block at a time, both channels side by side: inside a block the
+        // circuit's stages run one after another, which overlaps their
+        // recursions.
+        const float* r[2] = { nullptr, nullptr };
 
-            if (loopActive)
-            {
-                const auto* r = loopWork.getChannelPointer ((size_t) juce::jmin (c, (int) loopWork.getNumChannels() - 1));
-                chains[c].processBlockWithReturn (x, r, samples);
-            }
-            else
-            {
-                chains[c].processBlock (x, samples);
-            }
-        }
+        if (loopActive)
+            for (int c = 0; c < processed; ++c)
+                r[c] = loopWork.getChannelPointer ((size_t) juce::jmin (c, (int) loopWork.getNumChannels() - 1));
+
+        if (processed == 2)
+            MorrelAmpChain::processBlocks (chains[0], mainWork.getChannelPointer (0), r[0],
+                                           chains[1], mainWork.getChannelPointer (1), r[1], samples);
+        else if (loopActive)
+            chains[0].processBlockWithReturn (mainWork.getChannelPointer (0), r[0], samples);
+        else
+            chains[0].processBlock (mainWork.getChannelPointer (0), samples);
 
         if (hqActive)
         {

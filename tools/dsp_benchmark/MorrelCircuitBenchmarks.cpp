@@ -152,6 +152,25 @@ void MorrelAmpChainWarmBlock (benchmark::State& state)
     runMorrelBlocks (state, [&] (float* x, int n) { chain.processBlock (x, n); });
 }
 
+// Two channels side by side, as the processor runs them; per sample and channel.
+void MorrelAmpChainStereoBlock (benchmark::State& state)
+{
+    MorrelAmpChain left, right;
+    left.prepare (rateOf (state));
+    setControls (left);
+    right = left;
+    std::array<float, 512> other {};
+
+    runMorrelBlocks (state, [&] (float* x, int n)
+    {
+        std::copy (x, x + n, other.begin());
+        MorrelAmpChain::processBlocks (left, x, nullptr, right, other.data(), nullptr, n);
+        benchmark::DoNotOptimize (other.data());
+    });
+    state.counters["per_sample"] = benchmark::Counter ((double) skbench::blockSize * 2.0,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 void MorrelBoostStageBlock (benchmark::State& state)
 {
     MorrelBoostStage stage;
@@ -217,6 +236,7 @@ BENCHMARK (MorrelPreampStageBlock)->SK_MORREL_RATES;
 BENCHMARK (MorrelHmStageBlock)->SK_MORREL_RATES;
 BENCHMARK (MorrelAmpChainBlock)->SK_MORREL_RATES;
 BENCHMARK (MorrelAmpChainWarmBlock)->SK_MORREL_RATES;
+BENCHMARK (MorrelAmpChainStereoBlock)->SK_MORREL_RATES;
 BENCHMARK (MorrelGateUnitSample)->ArgName ("fs")->Arg (44100);
 #undef SK_MORREL_RATES
 

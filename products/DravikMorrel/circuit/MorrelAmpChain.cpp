@@ -69,48 +69,72 @@ float MorrelAmpChain::processSampleWithReturn (float x, float loopReturn) noexce
 
 void MorrelAmpChain::processBlock (float* samples, int n) noexcept
 {
-    runBlock (samples, nullptr, n);
+    runBlock (this, samples, nullptr, nullptr, nullptr, nullptr, n);
 }
 
 void MorrelAmpChain::processBlockWithReturn (float* samples, const float* loopReturn, int n) noexcept
 {
-    runBlock (samples, loopReturn, n);
+    runBlock (this, samples, loopReturn, nullptr, nullptr, nullptr, n);
 }
 
-void MorrelAmpChain::runBlock (float* samples, const float* loopReturn, int n) noexcept
+void MorrelAmpChain::processBlocks (MorrelAmpChain& a, float* xa, const float* ra,
+                                    MorrelAmpChain& b, float* xb, const float* rb, int n) noexcept
 {
+    // Side by side only where both take the same path.
+    if (&a != &b && a.boostBypassed == b.boostBypassed && a.hm.warm == b.hm.warm && (ra == nullptr) == (rb == nullptr))
+    {
+        runBlock (&a, xa, ra, &b, xb, rb, n);
+        return;
+    }
+
+    runBlock (&a, xa, ra, nullptr, nullptr, nullptr, n);
+    runBlock (&b, xb, rb, nullptr, nullptr, nullptr, n);
+}
+
+void MorrelAmpChain::runBlock (MorrelAmpChain* a, float* xa, const float* ra,
+                               MorrelAmpChain* b, float* xb, const float* rb, int n) noexcept
+{
+    MorrelAmpChain* const chains[2] = { a, b };
+    const int numChains = b != nullptr ? 2 : 1;
+
     for (int start = 0; start < n; start += maxBlock)
     {
         const int m = std::min (maxBlock, n - start);
-        float* x = samples + start;
-        float v[maxBlock], p[maxBlock];
+        float* const x[2] = { xa + start, b != nullptr ? xb + start : nullptr };
+        float v[2][maxBlock], p[2][maxBlock];
 
-        for (int i = 0; i < m; ++i)
-            v[i] = x[i] * inputGain;
-
-        if (! boostBypassed)
-            boost.processBlock (v, m);
-
-        if (loopReturn == nullptr)
-        {
-            std::copy (v, v + m, p);
-            preamp.processBlock (p, m);
-
+        for (int c = 0; c < numChains; ++c)
             for (int i = 0; i < m; ++i)
-                p[i] = p[i] * 0.089f * preampLevelSmoother.tick() * polarity;
+                v[c][i] = x[c][i] * chains[c]->inputGain;
+
+        if (! a->boostBypassed)
+            MorrelBoostStage::processBlocks (&a->boost, v[0], b != nullptr ? &b->boost : nullptr, v[1], m);
+
+        if (ra == nullptr)
+        {
+            for (int c = 0; c < numChains; ++c)
+                std::copy (v[c], v[c] + m, p[c]);
+
+            MorrelPreampStage::processBlocks (&a->preamp, p[0], b != nullptr ? &b->preamp : nullptr, p[1], m);
+
+            for (int c = 0; c < numChains; ++c)
+                for (int i = 0; i < m; ++i)
+                    p[c][i] = p[c][i] * 0.089f * chains[c]->preampLevelSmoother.tick() * chains[c]->polarity;
         }
         else
         {
-            const float* r = loopReturn + start;
+            const float* const r[2] = { ra + start, b != nullptr ? rb + start : nullptr };
 
-            for (int i = 0; i < m; ++i)
-                p[i] = preampLevelSmoother.tick() * r[i] * polarity;
+            for (int c = 0; c < numChains; ++c)
+                for (int i = 0; i < m; ++i)
+                    p[c][i] = chains[c]->preampLevelSmoother.tick() * r[c][i] * chains[c]->polarity;
         }
 
-        hm.processBlock (v, m);
+        MorrelHmStage::processBlocks (&a->hm, v[0], b != nullptr ? &b->hm : nullptr, v[1], m);
 
-        for (int i = 0; i < m; ++i)
-            x[i] = mixBranches (v[i], p[i]);
+        for (int c = 0; c < numChains; ++c)
+            for (int i = 0; i < m; ++i)
+                x[c][i] = chains[c]->mixBranches (v[c][i], p[c][i]);
     }
 }
 

@@ -32,6 +32,12 @@ public:
     void processBlock (float* samples, int n) noexcept;
     void processBlockWithReturn (float* samples, const float* loopReturn, int n) noexcept;
 
+    // Two channels' chains (distinct) side by side, their returns nullptr
+    // without the effects loop: the same results as one processBlock each,
+    // with twice the independent work per pass.
+    static void processBlocks (MorrelAmpChain& a, float* xa, const float* ra,
+                               MorrelAmpChain& b, float* xb, const float* rb, int n) noexcept;
+
     void setMix (float mix) noexcept;
     void setMasterLevel (float level) noexcept;
     void setPolarityInverted (bool inverted) noexcept;
@@ -57,7 +63,8 @@ public:
 private:
     static constexpr int maxBlock = MorrelPreampStage::maxBlock;
 
-    void runBlock (float* samples, const float* loopReturn, int n) noexcept;
+    static void runBlock (MorrelAmpChain* a, float* xa, const float* ra,
+                          MorrelAmpChain* b, float* xb, const float* rb, int n) noexcept;
     inline float mixBranches (float hmBranch, float preampBranch) noexcept;
 
     // The crossfade's sines, kept for the last mix value: the mix sits still

@@ -1,4 +1,5 @@
 #include "MorrelBoostStage.h"
+#include "MorrelBlockPart.h"
 #include "MorrelCircuit.h"
 #include "MorrelDiodes.h"
 
@@ -82,14 +83,13 @@ void MorrelBoostStage::setBoost (float x) noexcept
     levelSmoother.target = 1.0f;
 }
 
-void MorrelBoostStage::processBlock (float* samples, int n) noexcept
+void MorrelBoostStage::processBlocks (MorrelBoostStage* a, float* xa, MorrelBoostStage* b, float* xb, int n) noexcept
 {
-    float coupled[maxBlock];
+    // The coupled input, kept for the clean blend.
+    float coupledA[maxBlock], coupledB[maxBlock];
+    using S = MorrelBoostStage;
 
-    for (int i = 0; i < n; ++i)
-        samples[i] = inputPart (samples[i], coupled[i]);
-    for (int i = 0; i < n; ++i)
-        samples[i] = tonePart (samples[i], coupled[i]);
-    for (int i = 0; i < n; ++i)
-        samples[i] = outputPart (samples[i]);
+    morrelRunPart (a, xa, coupledA, b, xb, coupledB, n, [] (S& s, float x, float& u2) { return s.inputPart (x, u2); });
+    morrelRunPart (a, xa, coupledA, b, xb, coupledB, n, [] (S& s, float x, float& u2) { return s.tonePart (x, u2); });
+    morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.outputPart (x); });
 }

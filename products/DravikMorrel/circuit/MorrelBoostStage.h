@@ -34,9 +34,11 @@ public:
 
     // processSample over a block of at most maxBlock samples, in place. Each
     // part runs over the whole block before the next, so consecutive samples
-    // of its short recursions overlap in the processor.
+    // of its short recursions overlap in the processor. processBlocks runs a
+    // second channel's stage (b, distinct from a, or nullptr) beside it.
     static constexpr int maxBlock = 64;
-    void processBlock (float* samples, int n) noexcept;
+    void processBlock (float* samples, int n) noexcept { processBlocks (this, samples, nullptr, nullptr, n); }
+    static void processBlocks (MorrelBoostStage* a, float* xa, MorrelBoostStage* b, float* xb, int n) noexcept;
 
     double sampleRate = 44100.0;
     double drive = 0.0;

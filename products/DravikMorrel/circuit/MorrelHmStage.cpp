@@ -1,4 +1,5 @@
 #include "MorrelHmStage.h"
+#include "MorrelBlockPart.h"
 #include "MorrelCircuit.h"
 #include "MorrelDiodes.h"
 
@@ -148,31 +149,23 @@ void MorrelHmStage::setControls (float midCut, float grind, float high, float pr
     bandHigh.setParameters (SK_SvfFilter::bell, highShape.centre, highShape.q, highGain);
 }
 
-void MorrelHmStage::processBlock (float* samples, int n) noexcept
+void MorrelHmStage::processBlocks (MorrelHmStage* a, float* xa, MorrelHmStage* b, float* xb, int n) noexcept
 {
-    for (int i = 0; i < n; ++i)
-        samples[i] = inputPart (samples[i]);
+    using S = MorrelHmStage;
+    morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.inputPart (x); });
 
-    if (warm != 0)
+    if (a->warm != 0)
     {
-        for (int i = 0; i < n; ++i)
-            samples[i] = warmGainPart (samples[i]);
-        for (int i = 0; i < n; ++i)
-            samples[i] = processTail (samples[i]);
-        for (int i = 0; i < n; ++i)
-            samples[i] = warmBandPart (samples[i]);
-        for (int i = 0; i < n; ++i)
-            samples[i] = warmOutputPart (samples[i]);
+        morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.warmGainPart (x); });
+        morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.processTail (x); });
+        morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.warmBandPart (x); });
+        morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.warmOutputPart (x); });
     }
     else
     {
-        for (int i = 0; i < n; ++i)
-            samples[i] = transistorPart (samples[i]);
-        for (int i = 0; i < n; ++i)
-            samples[i] = processTail (samples[i]);
-        for (int i = 0; i < n; ++i)
-            samples[i] = bandPart (samples[i]);
-        for (int i = 0; i < n; ++i)
-            samples[i] = outputPart (samples[i]);
+        morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.transistorPart (x); });
+        morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.processTail (x); });
+        morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.bandPart (x); });
+        morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.outputPart (x); });
     }
 }

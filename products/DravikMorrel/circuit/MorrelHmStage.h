@@ -44,11 +44,12 @@ public:
         return warmOutputPart (warmBandPart (processTail (warmGainPart (inputPart (x)))));
     }
 
-    // processSample or processSampleWarm (as the warm flag says) over a block
-    // of at most maxBlock samples, in place, one part at a time (see
-    // MorrelBoostStage::processBlock).
+    // processSample or processSampleWarm (as a's warm flag says; b, distinct
+    // from a, or nullptr, must share it) over a block, in place, one part at a
+    // time (see MorrelBoostStage::processBlock).
     static constexpr int maxBlock = 64;
-    void processBlock (float* samples, int n) noexcept;
+    void processBlock (float* samples, int n) noexcept { processBlocks (this, samples, nullptr, nullptr, n); }
+    static void processBlocks (MorrelHmStage* a, float* xa, MorrelHmStage* b, float* xb, int n) noexcept;
 
     static constexpr double normalInputGain = 0.251188643150958;   // 10^-0.6
     static constexpr double warmInputGain = 0.29853826189179594;   // 10^-0.525

@@ -1,4 +1,5 @@
 #include "MorrelPreampStage.h"
+#include "MorrelBlockPart.h"
 #include "MorrelCircuit.h"
 #include "MorrelDiodes.h"
 
@@ -87,16 +88,12 @@ void MorrelPreampStage::applyGain() noexcept
     morrel::setCutoff (gainLowpass, (float) (1.0 / (2.0 * morrel::pi * gainC * r)));
 }
 
-void MorrelPreampStage::processBlock (float* samples, int n) noexcept
+void MorrelPreampStage::processBlocks (MorrelPreampStage* a, float* xa, MorrelPreampStage* b, float* xb, int n) noexcept
 {
-    for (int i = 0; i < n; ++i)
-        samples[i] = inputPart (samples[i]);
-    for (int i = 0; i < n; ++i)
-        samples[i] = clipperPart (samples[i]);
-    for (int i = 0; i < n; ++i)
-        samples[i] = clipPart (samples[i]);
-    for (int i = 0; i < n; ++i)
-        samples[i] = tonePart (samples[i]);
-    for (int i = 0; i < n; ++i)
-        samples[i] = outputPart (samples[i]);
+    using S = MorrelPreampStage;
+    morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.inputPart (x); });
+    morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.clipperPart (x); });
+    morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.clipPart (x); });
+    morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.tonePart (x); });
+    morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.outputPart (x); });
 }

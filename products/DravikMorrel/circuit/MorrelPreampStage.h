@@ -33,10 +33,12 @@ public:
         return outputPart (tonePart (clipPart (clipperPart (inputPart (x)))));
     }
 
-    // processSample over a block of at most maxBlock samples, in place, one
-    // part at a time (see MorrelBoostStage::processBlock).
+    // processSample over a block, in place, one part at a time (see
+    // MorrelBoostStage::processBlock); processBlocks runs a second channel's
+    // stage (b, distinct from a, or nullptr) beside it.
     static constexpr int maxBlock = 64;
-    void processBlock (float* samples, int n) noexcept;
+    void processBlock (float* samples, int n) noexcept { processBlocks (this, samples, nullptr, nullptr, n); }
+    static void processBlocks (MorrelPreampStage* a, float* xa, MorrelPreampStage* b, float* xb, int n) noexcept;
 
     double sampleRate = 44100.0;
     float inputGain = 1.0f;

@@ -78,12 +78,16 @@ TEST (MorrelReferenceRender, ChainMatchesTheKeptRender)
         if (morrelreference::writing())
             continue;
 
-        // In blocks of changing sizes, the controls moved at a block start.
+        // In blocks of changing sizes, the controls moved at a block start:
+        // one chain alone, and two side by side.
+        for (const bool pair : { false, true })
         {
-            MorrelAmpChain chain;
+            MorrelAmpChain chain, other;
             chain.prepare (row.fs);
+            other.prepare (row.fs);
             setControls (chain, 0.0f, row.warm, row.boostBypassed);
-            std::vector<float> render (input);
+            setControls (other, 0.0f, row.warm, row.boostBypassed);
+            std::vector<float> render (input), otherRender (input);
             const int sizes[] = { 1, 7, 64, 100, 333, 65, 512 };
 
             for (int start = 0, k = 0; start < length; ++k)
@@ -91,10 +95,17 @@ TEST (MorrelReferenceRender, ChainMatchesTheKeptRender)
                 const int n = std::min ({ sizes[k % 7], length - start, start < length / 2 ? length / 2 - start : length });
 
                 if (start == length / 2)
+                {
                     setControls (chain, 0.2f, row.warm, row.boostBypassed);
+                    setControls (other, 0.2f, row.warm, row.boostBypassed);
+                }
 
-                if (row.withReturn)
-                    chain.processBlockWithReturn (render.data() + start, loop.data() + start, n);
+                const float* r = row.withReturn ? loop.data() + start : nullptr;
+
+                if (pair)
+                    MorrelAmpChain::processBlocks (chain, render.data() + start, r, other, otherRender.data() + start, r, n);
+                else if (row.withReturn)
+                    chain.processBlockWithReturn (render.data() + start, r, n);
                 else
                     chain.processBlock (render.data() + start, n);
 
@@ -102,6 +113,9 @@ TEST (MorrelReferenceRender, ChainMatchesTheKeptRender)
             }
 
             morrelreference::check (render, row.name);
+
+            if (pair)
+                morrelreference::check (otherRender, row.name);
         }
     }
 }
