@@ -1,5 +1,6 @@
 #include "MorrelAmpChain.h"
 #include "MorrelCircuit.h"
+#include "SK_SimdClones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -91,7 +92,7 @@ void MorrelAmpChain::processBlocks (MorrelAmpChain& a, float* xa, const float* r
     runBlock (&b, xb, rb, nullptr, nullptr, nullptr, n);
 }
 
-void MorrelAmpChain::runBlock (MorrelAmpChain* a, float* xa, const float* ra,
+SK_SIMD_CLONES_EXACT [[gnu::flatten]] void MorrelAmpChain::runBlock (MorrelAmpChain* a, float* xa, const float* ra,
                                MorrelAmpChain* b, float* xb, const float* rb, int n) noexcept
 {
     MorrelAmpChain* const chains[2] = { a, b };

@@ -1,6 +1,7 @@
 #include "MorrelBoostStage.h"
 #include "MorrelBlockPart.h"
 #include "MorrelCircuit.h"
+#include "SK_SimdClones.h"
 #include "MorrelDiodes.h"
 
 #include <algorithm>
@@ -83,7 +84,7 @@ void MorrelBoostStage::setBoost (float x) noexcept
     levelSmoother.target = 1.0f;
 }
 
-void MorrelBoostStage::processBlocks (MorrelBoostStage* a, float* xa, MorrelBoostStage* b, float* xb, int n) noexcept
+SK_SIMD_CLONES_EXACT [[gnu::flatten]] void MorrelBoostStage::processBlocks (MorrelBoostStage* a, float* xa, MorrelBoostStage* b, float* xb, int n) noexcept
 {
     // The coupled input, kept for the clean blend.
     float coupledA[maxBlock], coupledB[maxBlock];

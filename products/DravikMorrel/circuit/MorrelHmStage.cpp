@@ -1,6 +1,7 @@
 #include "MorrelHmStage.h"
 #include "MorrelBlockPart.h"
 #include "MorrelCircuit.h"
+#include "SK_SimdClones.h"
 #include "MorrelDiodes.h"
 
 #include <algorithm>
@@ -149,7 +150,7 @@ void MorrelHmStage::setControls (float midCut, float grind, float high, float pr
     bandHigh.setParameters (SK_SvfFilter::bell, highShape.centre, highShape.q, highGain);
 }
 
-void MorrelHmStage::processBlocks (MorrelHmStage* a, float* xa, MorrelHmStage* b, float* xb, int n) noexcept
+SK_SIMD_CLONES_EXACT [[gnu::flatten]] void MorrelHmStage::processBlocks (MorrelHmStage* a, float* xa, MorrelHmStage* b, float* xb, int n) noexcept
 {
     using S = MorrelHmStage;
     morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.inputPart (x); });

@@ -120,7 +120,7 @@ private:
     }
 
     // The saturating high-pass and the two clippers.
-    inline float processTail (float o) noexcept
+    [[gnu::always_inline]] inline float processTail (float o) noexcept
     {
         const float s = saturating.processHighpass (o);
         const float c1 = clipperA.processSample (s);

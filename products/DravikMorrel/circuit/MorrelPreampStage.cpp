@@ -1,6 +1,7 @@
 #include "MorrelPreampStage.h"
 #include "MorrelBlockPart.h"
 #include "MorrelCircuit.h"
+#include "SK_SimdClones.h"
 #include "MorrelDiodes.h"
 
 #include <algorithm>
@@ -88,7 +89,7 @@ void MorrelPreampStage::applyGain() noexcept
     morrel::setCutoff (gainLowpass, (float) (1.0 / (2.0 * morrel::pi * gainC * r)));
 }
 
-void MorrelPreampStage::processBlocks (MorrelPreampStage* a, float* xa, MorrelPreampStage* b, float* xb, int n) noexcept
+SK_SIMD_CLONES_EXACT [[gnu::flatten]] void MorrelPreampStage::processBlocks (MorrelPreampStage* a, float* xa, MorrelPreampStage* b, float* xb, int n) noexcept
 {
     using S = MorrelPreampStage;
     morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.inputPart (x); });
