@@ -171,8 +171,10 @@ void MorrelAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int n
         }
     }
 
-    for (int c = 0; c < processed; ++c)
-        postEq[c].processChannel (buffer, c);
+    if (processed == 2)
+        MorrelPostEq::processPair (postEq[0], out[0], postEq[1], out[1], n);
+    else
+        postEq[0].processChannel (buffer, 0);
 
     if (normalised (CABPOW) >= 0.5f)
     {

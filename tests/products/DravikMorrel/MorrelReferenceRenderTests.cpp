@@ -45,3 +45,42 @@ TEST (MorrelReferenceRender, ProcessorMatchesTheKeptRender)
         morrelreference::check (render, hq ? "processor_48k_hq" : "processor_48k");
     }
 }
+
+// The post EQ's two channels side by side give what one channel at a time gives.
+TEST (MorrelReferenceRender, PostEqPairMatchesOneChannelAtATime)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+    MorrelPostEq single[2], pair[2];
+
+    for (int c = 0; c < 2; ++c)
+    {
+        for (auto* eq : { &single[c], &pair[c] })
+        {
+            eq->prepare (rate);
+            eq->onOff.target = 1.0;
+            eq->inputGain.target = 1.2;
+            eq->outputGain.target = 0.9;
+
+            for (int k = 0; k < MorrelPostEq::numBands; ++k)
+                eq->setBandAmount (k, 0.2f * (float) (k + 1) - 0.5f * (float) c);
+        }
+    }
+
+    juce::AudioBuffer<float> a (2, block), b (2, block);
+
+    for (int n = 0; n < 8; ++n)
+    {
+        fillGuitarLike (a, 2, rate, (juce::int64) n * block);
+        b.makeCopyOf (a);
+
+        for (int c = 0; c < 2; ++c)
+            single[c].processChannel (a, c);
+
+        MorrelPostEq::processPair (pair[0], b.getWritePointer (0), pair[1], b.getWritePointer (1), block);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < block; ++i)
+                ASSERT_EQ (a.getSample (c, i), b.getSample (c, i)) << "channel " << c << " sample " << i;
+    }
+}
