@@ -158,15 +158,20 @@ SK_SIMD_CLONES_EXACT [[gnu::flatten]] void MorrelHmStage::processBlocks (MorrelH
     if (a->warm != 0)
     {
         morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.warmGainPart (x); });
-        morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.processTail (x); });
-        morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.warmBandPart (x); });
+        morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.saturatingPart (x); });
+        morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.clipperPart (x); });
+        morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.lowerBandsPart (x); });
+        morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.upperBandsPart (x); });
         morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.warmOutputPart (x); });
     }
     else
     {
         morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.transistorPart (x); });
-        morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.processTail (x); });
-        morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.bandPart (x); });
+        morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.saturatingPart (x); });
+        morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.clipperPart (x); });
+        morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.passBandsPart (x); });
+        morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.lowerBandsPart (x); });
+        morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.upperBandsPart (x); });
         morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.outputPart (x); });
     }
 }

@@ -120,9 +120,20 @@ private:
     }
 
     // The saturating high-pass and the two clippers.
-    [[gnu::always_inline]] inline float processTail (float o) noexcept
+    inline float processTail (float o) noexcept
     {
-        const float s = saturating.processHighpass (o);
+        return clipperPart (saturating.processHighpass (o));
+    }
+
+    // Apart from the saturating high-pass, whose loop is one long recursion
+    // (tanh inside it) that needs the processor's whole window to overlap.
+    inline float saturatingPart (float o) noexcept
+    {
+        return saturating.processHighpass (o);
+    }
+
+    inline float clipperPart (float s) noexcept
+    {
         const float c1 = clipperA.processSample (s);
         const float e = clipperLowpass.processLowpass (c1);
         const float f = postClipHighpass.processHighpass (e);
@@ -130,19 +141,30 @@ private:
         return clipper2Lowpass.processLowpass (c2);
     }
 
+    // The equaliser, two bands per part (short loops overlap best).
     inline float bandPart (float g) noexcept
     {
-        g = bandHighpass.processSample (g);
-        g = bandLowpass.processSample (g);
-        return warmBandPart (g);
+        return warmBandPart (passBandsPart (g));
     }
 
     inline float warmBandPart (float g) noexcept
     {
-        g = bandMidCut.processSample (g);
-        g = bandGrind.processSample (g);
-        g = bandFixed.processSample (g);
-        return bandHigh.processSample (g);
+        return upperBandsPart (lowerBandsPart (g));
+    }
+
+    inline float passBandsPart (float g) noexcept
+    {
+        return bandLowpass.processSample (bandHighpass.processSample (g));
+    }
+
+    inline float lowerBandsPart (float g) noexcept
+    {
+        return bandGrind.processSample (bandMidCut.processSample (g));
+    }
+
+    inline float upperBandsPart (float g) noexcept
+    {
+        return bandHigh.processSample (bandFixed.processSample (g));
     }
 
     inline float outputPart (float g) noexcept
