@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,10 @@ inline void check (const std::vector<float>& render, const std::string& name)
         return;
     }
 
-    EXPECT_LE (errorDb (render, name), -120.0) << name;
+    const double error = errorDb (render, name);
+    EXPECT_LE (error, -120.0) << name;
+
+    if (std::getenv ("SK_MORREL_SHOW_ERROR") != nullptr)
+        std::cout << name << ": error " << error << " dB" << std::endl;
 }
 }
