@@ -150,6 +150,31 @@ void MorrelHmStage::setControls (float midCut, float grind, float high, float pr
     bandHigh.setParameters (SK_SvfFilter::bell, highShape.centre, highShape.q, highGain);
 }
 
+namespace
+{
+// The saturating high-pass over a block: the input saturation first, then the
+// recursive step.
+inline void saturateBlock (SK_SaturatingOnePole* __restrict a, float* __restrict xa,
+                           SK_SaturatingOnePole* __restrict b, float* __restrict xb, int n) noexcept
+{
+    constexpr int chunk = 64;
+    float saturatedA[chunk], saturatedB[chunk];
+    using P = SK_SaturatingOnePole;
+
+    for (int start = 0; start < n; start += chunk)
+    {
+        const int m = n - start < chunk ? n - start : chunk;
+        float* const ya = xa + start;
+        float* const yb = b != nullptr ? xb + start : nullptr;
+
+        morrelRunPart (a, ya, saturatedA, b, yb, saturatedB, m,
+                       [] (P&, float x, float& saturated) { saturated = P::saturateInput (x); return x; });
+        morrelRunPart (a, ya, saturatedA, b, yb, saturatedB, m,
+                       [] (P& s, float x, float& saturated) { return s.processHighpassSaturated (x, saturated); });
+    }
+}
+}
+
 SK_SIMD_CLONES_EXACT [[gnu::flatten]] void MorrelHmStage::processBlocks (MorrelHmStage* a, float* xa, MorrelHmStage* b, float* xb, int n) noexcept
 {
     using S = MorrelHmStage;
@@ -158,7 +183,7 @@ SK_SIMD_CLONES_EXACT [[gnu::flatten]] void MorrelHmStage::processBlocks (MorrelH
     if (a->warm != 0)
     {
         morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.warmGainPart (x); });
-        morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.saturatingPart (x); });
+        saturateBlock (&a->saturating, xa, b != nullptr ? &b->saturating : nullptr, xb, n);
         morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.clipperPart (x); });
         morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.lowerBandsPart (x); });
         morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.upperBandsPart (x); });
@@ -167,7 +192,7 @@ SK_SIMD_CLONES_EXACT [[gnu::flatten]] void MorrelHmStage::processBlocks (MorrelH
     else
     {
         morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.transistorPart (x); });
-        morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.saturatingPart (x); });
+        saturateBlock (&a->saturating, xa, b != nullptr ? &b->saturating : nullptr, xb, n);
         morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.clipperPart (x); });
         morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.passBandsPart (x); });
         morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.lowerBandsPart (x); });

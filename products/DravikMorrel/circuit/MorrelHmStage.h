@@ -125,13 +125,8 @@ private:
         return clipperPart (saturating.processHighpass (o));
     }
 
-    // Apart from the saturating high-pass, whose loop is one long recursion
-    // (tanh inside it) that needs the processor's whole window to overlap.
-    inline float saturatingPart (float o) noexcept
-    {
-        return saturating.processHighpass (o);
-    }
-
+    // The clippers after the saturating high-pass; block loops run that one
+    // apart (its loop is one long recursion with tanh inside).
     inline float clipperPart (float s) noexcept
     {
         const float c1 = clipperA.processSample (s);
