@@ -8,9 +8,9 @@
 
 // Bass/treble network of the preamp: a fifth-order circuit whose analog
 // coefficients are quadratic polynomials in the treble term T and the bass
-// term B. T and B glide every sample, so the coefficients are re-formed per
-// sample (polynomial evaluation only; the rate terms are set up in
-// setSampleRate).
+// term B. T and B glide every sample, so the coefficients are re-formed on
+// every sample that moves them (polynomial evaluation only; the rate terms
+// are set up in setSampleRate).
 class MorrelToneCircuit
 {
 public:
