@@ -15,4 +15,5 @@ if(TARGET DravikMorrel_VST3)
         "SK_MORREL_VST3_BUNDLE=\"${SK_DRAVIKMORREL_VST3_BUNDLE}\"")
 endif()
 target_compile_definitions(sk_morrel_tests PRIVATE
-    SK_MORREL_FACTORY_PRESETS="${CMAKE_SOURCE_DIR}/products/DravikMorrel/presets")
+    SK_MORREL_FACTORY_PRESETS="${CMAKE_SOURCE_DIR}/products/DravikMorrel/presets"
+    SK_MORREL_REFERENCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/products/DravikMorrel/reference")

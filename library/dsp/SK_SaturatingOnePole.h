@@ -44,6 +44,21 @@ public:
         return x - processLowpass (x);
     }
 
+    // processHighpass in two halves for block loops: the stateless input
+    // saturation, and the step given x and saturateInput (x). A loop of the
+    // step alone is shorter, so the processor overlaps more of its recursion.
+    static inline float saturateInput (float x) noexcept
+    {
+        return sk_exact::tanhf (x);
+    }
+
+    inline float processHighpassSaturated (float x, float saturated) noexcept
+    {
+        const float y = evaluate (saturated, true);
+        state = skFlushTinyOrInvalid (2.0f * y - state);
+        return x - y;
+    }
+
     double sampleRate = 44100.0;
     float state = 0.0f;
     float g = 0.0f;

@@ -8,3 +8,11 @@
 #else
  #define SK_SIMD_CLONES
 #endif
+
+// The same for loops whose results must not move at all: the clones never
+// fuse a multiply with an add, so both give the baseline's bits.
+#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__)
+ #define SK_SIMD_CLONES_EXACT __attribute__ ((target_clones ("arch=x86-64-v3", "default"), optimize ("fp-contract=off")))
+#else
+ #define SK_SIMD_CLONES_EXACT
+#endif

@@ -1,5 +1,7 @@
 #include "MorrelPostEq.h"
 
+#include "SK_SimdClones.h"
+
 #include <cmath>
 
 void MorrelPostEq::prepare (double fs) noexcept
@@ -50,15 +52,28 @@ void MorrelPostEq::processChannel (juce::AudioBuffer<float>& buffer, int channel
     auto* samples = buffer.getWritePointer (channel);
 
     for (int i = 0; i < buffer.getNumSamples(); ++i)
+        samples[i] = processSample (samples[i]);
+}
+
+// The two channels' band chains are long serial recursions; side by side the
+// processor overlaps them.
+SK_SIMD_CLONES_EXACT void MorrelPostEq::processPair (MorrelPostEq& a, float* xa, MorrelPostEq& b, float* xb, int n) noexcept
+{
+    if (&a == &b)
     {
-        const float x = samples[i];
-        float v = (float) (inputGain.tick() * x);
+        for (int i = 0; i < n; ++i)
+            xa[i] = a.processSample (xa[i]);
+        for (int i = 0; i < n; ++i)
+            xb[i] = a.processSample (xb[i]);
+        return;
+    }
 
-        for (auto& f : bands)
-            v = f.processSample (v);
+    MorrelPostEq* __restrict ea = &a;
+    MorrelPostEq* __restrict eb = &b;
 
-        const double b = outputGain.tick();
-        const double e = onOff.tick();
-        samples[i] = (float) (b * v * e + (1.0 - e) * x);
+    for (int i = 0; i < n; ++i)
+    {
+        xa[i] = ea->processSample (xa[i]);
+        xb[i] = eb->processSample (xb[i]);
     }
 }

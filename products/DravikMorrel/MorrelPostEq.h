@@ -34,6 +34,22 @@ public:
 
     void processChannel (juce::AudioBuffer<float>& buffer, int channel) noexcept;
 
+    // Two channels' equalisers (distinct) over their samples, side by side:
+    // the same results as one processChannel each.
+    static void processPair (MorrelPostEq& a, float* xa, MorrelPostEq& b, float* xb, int n) noexcept;
+
+    inline float processSample (float x) noexcept
+    {
+        float v = (float) (inputGain.tick() * x);
+
+        for (auto& f : bands)
+            v = f.processSample (v);
+
+        const double b = outputGain.tick();
+        const double e = onOff.tick();
+        return (float) (b * v * e + (1.0 - e) * x);
+    }
+
     // One-pole glide (state = state * coefficient + complement * target), in
     // double: a float glide can stall a few millionths short of its target.
     struct Smoother

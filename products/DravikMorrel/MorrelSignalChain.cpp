@@ -115,7 +115,7 @@ void MorrelAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int n
     for (int c = 0; c < processed; ++c)
         dryBuffer.copyFrom (c, 0, buffer, c, 0, n);
 
-    // Wet path: the circuit, per sample, at 1x or 4x.
+    // Wet path: the circuit at 1x or 4x.
     {
         auto mainBlock = juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, (size_t) processed);
         auto loopBlock = juce::dsp::AudioBlock<float> (loop).getSubsetChannelBlock (0, (size_t) juce::jmin (2, loopChannels));
@@ -128,50 +128,22 @@ void MorrelAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int n
         const auto samples = (int) mainWork.getNumSamples();
         auto* chains = ampChain[ampSet];
 
-        // Both channels in one loop: their circuits are independent, so the
-        // processor overlaps the two long dependency chains.
+        // A block at a time, both channels side by side: inside a block the
+        // circuit's stages run one after another, which overlaps their
+        // recursions.
+        const float* r[2] = { nullptr, nullptr };
+
+        if (loopActive)
+            for (int c = 0; c < processed; ++c)
+                r[c] = loopWork.getChannelPointer ((size_t) juce::jmin (c, (int) loopWork.getNumChannels() - 1));
+
         if (processed == 2)
-        {
-            auto* x0 = mainWork.getChannelPointer (0);
-            auto* x1 = mainWork.getChannelPointer (1);
-
-            if (loopActive)
-            {
-                const auto* r0 = loopWork.getChannelPointer (0);
-                const auto* r1 = loopWork.getChannelPointer (loopWork.getNumChannels() > 1 ? 1 : 0);
-
-                for (int i = 0; i < samples; ++i)
-                {
-                    x0[i] = chains[0].processSampleWithReturn (x0[i], r0[i]);
-                    x1[i] = chains[1].processSampleWithReturn (x1[i], r1[i]);
-                }
-            }
-            else
-            {
-                for (int i = 0; i < samples; ++i)
-                {
-                    x0[i] = chains[0].processSample (x0[i]);
-                    x1[i] = chains[1].processSample (x1[i]);
-                }
-            }
-        }
+            MorrelAmpChain::processBlocks (chains[0], mainWork.getChannelPointer (0), r[0],
+                                           chains[1], mainWork.getChannelPointer (1), r[1], samples);
+        else if (loopActive)
+            chains[0].processBlockWithReturn (mainWork.getChannelPointer (0), r[0], samples);
         else
-        {
-            auto* x = mainWork.getChannelPointer (0);
-
-            if (loopActive)
-            {
-                const auto* r = loopWork.getChannelPointer (0);
-
-                for (int i = 0; i < samples; ++i)
-                    x[i] = chains[0].processSampleWithReturn (x[i], r[i]);
-            }
-            else
-            {
-                for (int i = 0; i < samples; ++i)
-                    x[i] = chains[0].processSample (x[i]);
-            }
-        }
+            chains[0].processBlock (mainWork.getChannelPointer (0), samples);
 
         if (hqActive)
         {
@@ -199,8 +171,10 @@ void MorrelAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int n
         }
     }
 
-    for (int c = 0; c < processed; ++c)
-        postEq[c].processChannel (buffer, c);
+    if (processed == 2)
+        MorrelPostEq::processPair (postEq[0], out[0], postEq[1], out[1], n);
+    else
+        postEq[0].processChannel (buffer, 0);
 
     if (normalised (CABPOW) >= 0.5f)
     {

@@ -4,6 +4,9 @@
 #include "MorrelDiodes.h"
 #include "MorrelGateUnit.h"
 
+#include <algorithm>
+#include <array>
+
 // Dravik Morrel circuit: one channel, one call per sample, at the host rate
 // (44.1 kHz) and at 4x in HQ (176.4 kHz). "per_sample" is the time of one call.
 namespace
@@ -110,6 +113,101 @@ void MorrelAmpChainWithReturnSample (benchmark::State& state)
     runMorrel (state, [&] (float x) { return chain.processSampleWithReturn (x, 0.5f * x); });
 }
 
+// The processor's way: whole blocks (512 samples) through processBlock.
+template <typename Block>
+void runMorrelBlocks (benchmark::State& state, Block&& block)
+{
+    const auto& in = skbench::input();
+    std::array<float, 512> buffer {};
+
+    for (auto _ : state)
+    {
+        for (size_t start = 0; start < in.size(); start += buffer.size())
+        {
+            std::copy (in.begin() + (long) start, in.begin() + (long) (start + buffer.size()), buffer.begin());
+            block (buffer.data(), (int) buffer.size());
+            benchmark::DoNotOptimize (buffer.data());
+        }
+    }
+
+    state.SetItemsProcessed ((int64_t) state.iterations() * skbench::blockSize);
+    state.counters["per_sample"] = benchmark::Counter ((double) skbench::blockSize,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void MorrelAmpChainBlock (benchmark::State& state)
+{
+    MorrelAmpChain chain;
+    chain.prepare (rateOf (state));
+    setControls (chain);
+    runMorrelBlocks (state, [&] (float* x, int n) { chain.processBlock (x, n); });
+}
+
+void MorrelAmpChainWarmBlock (benchmark::State& state)
+{
+    MorrelAmpChain chain;
+    chain.prepare (rateOf (state));
+    setControls (chain);
+    chain.setHmWarm (true);
+    runMorrelBlocks (state, [&] (float* x, int n) { chain.processBlock (x, n); });
+}
+
+// Two channels side by side, as the processor runs them; per sample and channel.
+void MorrelAmpChainStereoBlock (benchmark::State& state)
+{
+    MorrelAmpChain left, right;
+    left.prepare (rateOf (state));
+    setControls (left);
+    right = left;
+    std::array<float, 512> other {};
+
+    runMorrelBlocks (state, [&] (float* x, int n)
+    {
+        std::copy (x, x + n, other.begin());
+        MorrelAmpChain::processBlocks (left, x, nullptr, right, other.data(), nullptr, n);
+        benchmark::DoNotOptimize (other.data());
+    });
+    state.counters["per_sample"] = benchmark::Counter ((double) skbench::blockSize * 2.0,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void MorrelBoostStageBlock (benchmark::State& state)
+{
+    MorrelBoostStage stage;
+    stage.prepare (rateOf (state));
+    stage.setBoost (0.6f);
+    runMorrelBlocks (state, [&] (float* x, int n)
+    {
+        for (int i = 0; i < n; i += MorrelBoostStage::maxBlock)
+            stage.processBlock (x + i, std::min (MorrelBoostStage::maxBlock, n - i));
+    });
+}
+
+void MorrelPreampStageBlock (benchmark::State& state)
+{
+    MorrelPreampStage stage;
+    stage.prepare (rateOf (state));
+    stage.setGain (0.7f);
+    stage.toneCircuit.setControls (0.4f, 0.6f);
+    runMorrelBlocks (state, [&] (float* x, int n)
+    {
+        for (int i = 0; i < n; i += MorrelPreampStage::maxBlock)
+            stage.processBlock (x + i, std::min (MorrelPreampStage::maxBlock, n - i));
+    });
+}
+
+void MorrelHmStageBlock (benchmark::State& state)
+{
+    MorrelHmStage stage;
+    stage.prepare (rateOf (state));
+    stage.setControls (0.3f, 0.6f, 0.5f, 1.0f);
+    runMorrelBlocks (state, [&] (float* x, int n)
+    {
+        for (int i = 0; i < n; i += MorrelHmStage::maxBlock)
+            stage.processBlock (x + i, std::min (MorrelHmStage::maxBlock, n - i));
+    });
+}
+
 // The gate unit runs at the host rate only.
 void MorrelGateUnitSample (benchmark::State& state)
 {
@@ -133,6 +231,12 @@ BENCHMARK (MorrelAsymmetricClipperSample)->SK_MORREL_RATES;
 BENCHMARK (MorrelAmpChainSample)->SK_MORREL_RATES;
 BENCHMARK (MorrelAmpChainWarmSample)->SK_MORREL_RATES;
 BENCHMARK (MorrelAmpChainWithReturnSample)->SK_MORREL_RATES;
+BENCHMARK (MorrelBoostStageBlock)->SK_MORREL_RATES;
+BENCHMARK (MorrelPreampStageBlock)->SK_MORREL_RATES;
+BENCHMARK (MorrelHmStageBlock)->SK_MORREL_RATES;
+BENCHMARK (MorrelAmpChainBlock)->SK_MORREL_RATES;
+BENCHMARK (MorrelAmpChainWarmBlock)->SK_MORREL_RATES;
+BENCHMARK (MorrelAmpChainStereoBlock)->SK_MORREL_RATES;
 BENCHMARK (MorrelGateUnitSample)->ArgName ("fs")->Arg (44100);
 #undef SK_MORREL_RATES
 

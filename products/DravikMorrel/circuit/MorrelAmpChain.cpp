@@ -1,6 +1,8 @@
 #include "MorrelAmpChain.h"
 #include "MorrelCircuit.h"
+#include "SK_SimdClones.h"
 
+#include <algorithm>
 #include <cmath>
 
 MorrelAmpChain::MorrelAmpChain()
@@ -26,18 +28,21 @@ void MorrelAmpChain::prepare (double fs)
     hmLevelSmoother.target = 1.0f;
 }
 
-inline float MorrelAmpChain::mixBranches (float v, float preampBranch) noexcept
+inline float MorrelAmpChain::mixBranches (float H, float preampBranch) noexcept
 {
-    const float H = hm.warm != 0 ? hm.processSampleWarm (v) : hm.processSample (v);
     const float Lh = hmLevelSmoother.tick();
     const float m = mixSmoother.tick();
     const float g = masterSmoother.tick();
 
-    constexpr double halfPi = 1.5707963267948966;
-    const float a = (float) std::sin ((double) m * halfPi);
-    const float b = (float) std::sin ((1.0 - (double) m) * halfPi);
+    if (m != sinesMix)
+    {
+        constexpr double halfPi = 1.5707963267948966;
+        sineA = (float) std::sin ((double) m * halfPi);
+        sineB = (float) std::sin ((1.0 - (double) m) * halfPi);
+        sinesMix = m;
+    }
 
-    const float y = (a * (H * 1.4f * Lh) + b * preampBranch) * 2.0f * g;
+    const float y = (sineA * (H * 1.4f * Lh) + sineB * preampBranch) * 2.0f * g;
     return outputLowpass.processLowpass (outputAmp.processSample (y, morrel::linearForm));
 }
 
@@ -49,7 +54,7 @@ float MorrelAmpChain::processSample (float x) noexcept
 
     const float Lp = preampLevelSmoother.tick();
     const float P = preamp.processSample (v) * 0.089f * Lp * polarity;
-    return mixBranches (v, P);
+    return mixBranches (hm.warm != 0 ? hm.processSampleWarm (v) : hm.processSample (v), P);
 }
 
 float MorrelAmpChain::processSampleWithReturn (float x, float loopReturn) noexcept
@@ -60,7 +65,78 @@ float MorrelAmpChain::processSampleWithReturn (float x, float loopReturn) noexce
 
     const float Lp = preampLevelSmoother.tick();
     const float P = Lp * loopReturn * polarity;
-    return mixBranches (v, P);
+    return mixBranches (hm.warm != 0 ? hm.processSampleWarm (v) : hm.processSample (v), P);
+}
+
+void MorrelAmpChain::processBlock (float* samples, int n) noexcept
+{
+    runBlock (this, samples, nullptr, nullptr, nullptr, nullptr, n);
+}
+
+void MorrelAmpChain::processBlockWithReturn (float* samples, const float* loopReturn, int n) noexcept
+{
+    runBlock (this, samples, loopReturn, nullptr, nullptr, nullptr, n);
+}
+
+void MorrelAmpChain::processBlocks (MorrelAmpChain& a, float* xa, const float* ra,
+                                    MorrelAmpChain& b, float* xb, const float* rb, int n) noexcept
+{
+    // Side by side only where both take the same path.
+    if (&a != &b && a.boostBypassed == b.boostBypassed && a.hm.warm == b.hm.warm && (ra == nullptr) == (rb == nullptr))
+    {
+        runBlock (&a, xa, ra, &b, xb, rb, n);
+        return;
+    }
+
+    runBlock (&a, xa, ra, nullptr, nullptr, nullptr, n);
+    runBlock (&b, xb, rb, nullptr, nullptr, nullptr, n);
+}
+
+SK_SIMD_CLONES_EXACT [[gnu::flatten]] void MorrelAmpChain::runBlock (MorrelAmpChain* a, float* xa, const float* ra,
+                               MorrelAmpChain* b, float* xb, const float* rb, int n) noexcept
+{
+    MorrelAmpChain* const chains[2] = { a, b };
+    const int numChains = b != nullptr ? 2 : 1;
+
+    for (int start = 0; start < n; start += maxBlock)
+    {
+        const int m = std::min (maxBlock, n - start);
+        float* const x[2] = { xa + start, b != nullptr ? xb + start : nullptr };
+        float v[2][maxBlock], p[2][maxBlock];
+
+        for (int c = 0; c < numChains; ++c)
+            for (int i = 0; i < m; ++i)
+                v[c][i] = x[c][i] * chains[c]->inputGain;
+
+        if (! a->boostBypassed)
+            MorrelBoostStage::processBlocks (&a->boost, v[0], b != nullptr ? &b->boost : nullptr, v[1], m);
+
+        if (ra == nullptr)
+        {
+            for (int c = 0; c < numChains; ++c)
+                std::copy (v[c], v[c] + m, p[c]);
+
+            MorrelPreampStage::processBlocks (&a->preamp, p[0], b != nullptr ? &b->preamp : nullptr, p[1], m);
+
+            for (int c = 0; c < numChains; ++c)
+                for (int i = 0; i < m; ++i)
+                    p[c][i] = p[c][i] * 0.089f * chains[c]->preampLevelSmoother.tick() * chains[c]->polarity;
+        }
+        else
+        {
+            const float* const r[2] = { ra + start, b != nullptr ? rb + start : nullptr };
+
+            for (int c = 0; c < numChains; ++c)
+                for (int i = 0; i < m; ++i)
+                    p[c][i] = chains[c]->preampLevelSmoother.tick() * r[c][i] * chains[c]->polarity;
+        }
+
+        MorrelHmStage::processBlocks (&a->hm, v[0], b != nullptr ? &b->hm : nullptr, v[1], m);
+
+        for (int c = 0; c < numChains; ++c)
+            for (int i = 0; i < m; ++i)
+                x[c][i] = chains[c]->mixBranches (v[c][i], p[c][i]);
+    }
 }
 
 void MorrelAmpChain::setMix (float mix) noexcept             { mixSmoother.target = mix; }

@@ -7,6 +7,8 @@
 #include "SK_OpAmpStage.h"
 #include "SK_SmoothedGain.h"
 
+#include <limits>
+
 // One channel of the pedal: input gain, optional boost, then the preamp and
 // HM branches side by side, an equal-power crossfade, the 18 V output op-amp
 // and a final low-pass. With the effects loop active the loop return takes
@@ -23,6 +25,18 @@ public:
 
     float processSample (float x) noexcept;
     float processSampleWithReturn (float x, float loopReturn) noexcept;
+
+    // The same steps over a block, in place, one stage at a time: the stages
+    // are independent of each other within a sample, and each stage's short
+    // recursions overlap across samples where the whole step's cannot.
+    void processBlock (float* samples, int n) noexcept;
+    void processBlockWithReturn (float* samples, const float* loopReturn, int n) noexcept;
+
+    // Two channels' chains (distinct) side by side, their returns nullptr
+    // without the effects loop: the same results as one processBlock each,
+    // with twice the independent work per pass.
+    static void processBlocks (MorrelAmpChain& a, float* xa, const float* ra,
+                               MorrelAmpChain& b, float* xb, const float* rb, int n) noexcept;
 
     void setMix (float mix) noexcept;
     void setMasterLevel (float level) noexcept;
@@ -47,5 +61,14 @@ public:
     SK_SmoothedGain mixSmoother, preampLevelSmoother, hmLevelSmoother, masterSmoother;
 
 private:
-    inline float mixBranches (float x, float preampBranch) noexcept;
+    static constexpr int maxBlock = MorrelPreampStage::maxBlock;
+
+    static void runBlock (MorrelAmpChain* a, float* xa, const float* ra,
+                          MorrelAmpChain* b, float* xb, const float* rb, int n) noexcept;
+    inline float mixBranches (float hmBranch, float preampBranch) noexcept;
+
+    // The crossfade's sines, kept for the last mix value: the mix sits still
+    // far more often than it moves.
+    float sinesMix = std::numeric_limits<float>::quiet_NaN();
+    float sineA = 0.0f, sineB = 1.0f;
 };

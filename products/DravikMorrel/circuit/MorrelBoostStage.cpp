@@ -1,5 +1,7 @@
 #include "MorrelBoostStage.h"
+#include "MorrelBlockPart.h"
 #include "MorrelCircuit.h"
+#include "SK_SimdClones.h"
 #include "MorrelDiodes.h"
 
 #include <algorithm>
@@ -82,30 +84,13 @@ void MorrelBoostStage::setBoost (float x) noexcept
     levelSmoother.target = 1.0f;
 }
 
-float MorrelBoostStage::processSample (float x) noexcept
+SK_SIMD_CLONES_EXACT [[gnu::flatten]] void MorrelBoostStage::processBlocks (MorrelBoostStage* a, float* xa, MorrelBoostStage* b, float* xb, int n) noexcept
 {
-    const float u = (float) ((double) x * inputGain);
-    const float u1 = inputHighpass.processHighpass (u);
-    const float u2 = couplingHighpass.processHighpass (u1);
-    const float u3 = gainLegHighpass.processHighpass (u2);
+    // The coupled input, kept for the clean blend.
+    float coupledA[maxBlock], coupledB[maxBlock];
+    using S = MorrelBoostStage;
 
-    const float v = clippingAmp.processSample (u3, morrel::linearForm);
-    const float w = clipper.processSample (v);
-    const float t1 = feedbackLowpass.processLowpass (w);
-
-    const float m = (float) ((double) t1 * 0.4300000071525574 + (double) u2 * 0.6299999952316284);
-    const float r = toneLowpass.processLowpass (m);
-    const float p = toneControlLowpass.processLowpass (r);
-    const float h = m - blendLowpass.processLowpass (m);
-
-    const float T = toneSmoother.tick() * 0.75f + 0.25f;
-    const float L = levelSmoother.tick();
-
-    const float y = (float) ((double) (h * T + (1.0f - T) * p) + 0.5 * (double) r);
-    const float y1 = toneOutputLowpass.processLowpass (y);
-    const float z = toneAmp.processSample (y1, morrel::softForm);
-    const float O = outputSmoother.tick();
-
-    const float out = (float) ((double) (z * L) * 1.1220179796218872 * (double) O);
-    return fadeIn.apply (out);
+    morrelRunPart (a, xa, coupledA, b, xb, coupledB, n, [] (S& s, float x, float& u2) { return s.inputPart (x, u2); });
+    morrelRunPart (a, xa, coupledA, b, xb, coupledB, n, [] (S& s, float x, float& u2) { return s.tonePart (x, u2); });
+    morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.outputPart (x); });
 }

@@ -1,5 +1,7 @@
 #include "MorrelHmStage.h"
+#include "MorrelBlockPart.h"
 #include "MorrelCircuit.h"
+#include "SK_SimdClones.h"
 #include "MorrelDiodes.h"
 
 #include <algorithm>
@@ -148,51 +150,53 @@ void MorrelHmStage::setControls (float midCut, float grind, float high, float pr
     bandHigh.setParameters (SK_SvfFilter::bell, highShape.centre, highShape.q, highGain);
 }
 
-float MorrelHmStage::processTail (float o) noexcept
+namespace
 {
-    const float s = saturating.processHighpass (o);
-    const float c1 = clipperA.processSample (s);
-    const float e = clipperLowpass.processLowpass (c1);
-    const float f = postClipHighpass.processHighpass (e);
-    const float c2 = clipperS.processSample (f);
-    return clipper2Lowpass.processLowpass (c2);
+// The saturating high-pass over a block: the input saturation first, then the
+// recursive step.
+inline void saturateBlock (SK_SaturatingOnePole* __restrict a, float* __restrict xa,
+                           SK_SaturatingOnePole* __restrict b, float* __restrict xb, int n) noexcept
+{
+    constexpr int chunk = 64;
+    float saturatedA[chunk], saturatedB[chunk];
+    using P = SK_SaturatingOnePole;
+
+    for (int start = 0; start < n; start += chunk)
+    {
+        const int m = n - start < chunk ? n - start : chunk;
+        float* const ya = xa + start;
+        float* const yb = b != nullptr ? xb + start : nullptr;
+
+        morrelRunPart (a, ya, saturatedA, b, yb, saturatedB, m,
+                       [] (P&, float x, float& saturated) { saturated = P::saturateInput (x); return x; });
+        morrelRunPart (a, ya, saturatedA, b, yb, saturatedB, m,
+                       [] (P& s, float x, float& saturated) { return s.processHighpassSaturated (x, saturated); });
+    }
+}
 }
 
-float MorrelHmStage::processSample (float x) noexcept
+SK_SIMD_CLONES_EXACT [[gnu::flatten]] void MorrelHmStage::processBlocks (MorrelHmStage* a, float* xa, MorrelHmStage* b, float* xb, int n) noexcept
 {
-    const float u = (float) ((double) x * inputGain);
-    const float u2 = stage1Highpass.processHighpass (inputHighpass.processHighpass (u));
+    using S = MorrelHmStage;
+    morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.inputPart (x); });
 
-    const float y = -envelope1.process (u2, 3.7f);
-    const float y1 = stage2Highpass.processHighpass (y);
-    const float z = envelope2.process (y1, 4.2f);
-    const float z1 = -envelope2.highpass.processHighpass (z);
-    const float o = hmOp.processSample (z1, morrel::hardForm);
-
-    float g = processTail (o);
-    for (auto* band : { &bandHighpass, &bandLowpass, &bandMidCut, &bandGrind, &bandFixed, &bandHigh })
-        g = band->processSample (g);
-
-    const float limited = g > -1.41f ? (g < 1.41f ? g : 1.41f) : -1.41f;
-    const float h = finalHighpass.processHighpass (limited);
-    const float S = outputSmoother.tick();
-
-    return fadeIn.apply ((float) ((double) h * outputGain) * S);
-}
-
-float MorrelHmStage::processSampleWarm (float x) noexcept
-{
-    const float u = (float) ((double) x * inputGain);
-    const float u2 = stage1Highpass.processHighpass (inputHighpass.processHighpass (u));
-
-    const float u3 = (float) ((double) u2 * stageGainA);
-    const float u4 = stage2Highpass.processHighpass (u3);
-    const float u5 = (float) ((double) u4 * stageGainU);
-    const float o = hmOp.processSample (u5, morrel::linearForm);
-
-    float g = processTail (o);
-    for (auto* band : { &bandMidCut, &bandGrind, &bandFixed, &bandHigh })
-        g = band->processSample (g);
-
-    return fadeIn.apply ((float) ((double) g * outputGain) * 0.8f);
+    if (a->warm != 0)
+    {
+        morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.warmGainPart (x); });
+        saturateBlock (&a->saturating, xa, b != nullptr ? &b->saturating : nullptr, xb, n);
+        morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.clipperPart (x); });
+        morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.lowerBandsPart (x); });
+        morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.upperBandsPart (x); });
+        morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.warmOutputPart (x); });
+    }
+    else
+    {
+        morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.transistorPart (x); });
+        saturateBlock (&a->saturating, xa, b != nullptr ? &b->saturating : nullptr, xb, n);
+        morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.clipperPart (x); });
+        morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.passBandsPart (x); });
+        morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.lowerBandsPart (x); });
+        morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.upperBandsPart (x); });
+        morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.outputPart (x); });
+    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MorrelCircuit.h"
 #include "MorrelEnvelopeClipper.h"
 #include "MorrelFadeIn.h"
 #include "SK_AsymmetricClipper.h"
@@ -33,8 +34,22 @@ public:
     // Warm switch: input gain, flag and the corners that depend on it.
     void setWarm (bool warm) noexcept;
 
-    float processSample (float x) noexcept;
-    float processSampleWarm (float x) noexcept;
+    float processSample (float x) noexcept
+    {
+        return outputPart (bandPart (processTail (transistorPart (inputPart (x)))));
+    }
+
+    float processSampleWarm (float x) noexcept
+    {
+        return warmOutputPart (warmBandPart (processTail (warmGainPart (inputPart (x)))));
+    }
+
+    // processSample or processSampleWarm (as a's warm flag says; b, distinct
+    // from a, or nullptr, must share it) over a block, in place, one part at a
+    // time (see MorrelBoostStage::processBlock).
+    static constexpr int maxBlock = 64;
+    void processBlock (float* samples, int n) noexcept { processBlocks (this, samples, nullptr, nullptr, n); }
+    static void processBlocks (MorrelHmStage* a, float* xa, MorrelHmStage* b, float* xb, int n) noexcept;
 
     static constexpr double normalInputGain = 0.251188643150958;   // 10^-0.6
     static constexpr double warmInputGain = 0.29853826189179594;   // 10^-0.525
@@ -79,5 +94,85 @@ public:
 
 private:
     double cap() const noexcept;
-    float processTail (float o) noexcept;
+
+    inline float inputPart (float x) noexcept
+    {
+        const float u = (float) ((double) x * inputGain);
+        return stage1Highpass.processHighpass (inputHighpass.processHighpass (u));
+    }
+
+    // The two envelope-biased stages and the op-amp.
+    inline float transistorPart (float u2) noexcept
+    {
+        const float y = -envelope1.process (u2, 3.7f);
+        const float y1 = stage2Highpass.processHighpass (y);
+        const float z = envelope2.process (y1, 4.2f);
+        const float z1 = -envelope2.highpass.processHighpass (z);
+        return hmOp.processSample (z1, morrel::hardForm);
+    }
+
+    inline float warmGainPart (float u2) noexcept
+    {
+        const float u3 = (float) ((double) u2 * stageGainA);
+        const float u4 = stage2Highpass.processHighpass (u3);
+        const float u5 = (float) ((double) u4 * stageGainU);
+        return hmOp.processSample (u5, morrel::linearForm);
+    }
+
+    // The saturating high-pass and the two clippers.
+    inline float processTail (float o) noexcept
+    {
+        return clipperPart (saturating.processHighpass (o));
+    }
+
+    // The clippers after the saturating high-pass; block loops run that one
+    // apart (its loop is one long recursion with tanh inside).
+    inline float clipperPart (float s) noexcept
+    {
+        const float c1 = clipperA.processSample (s);
+        const float e = clipperLowpass.processLowpass (c1);
+        const float f = postClipHighpass.processHighpass (e);
+        const float c2 = clipperS.processSample (f);
+        return clipper2Lowpass.processLowpass (c2);
+    }
+
+    // The equaliser, two bands per part (short loops overlap best).
+    inline float bandPart (float g) noexcept
+    {
+        return warmBandPart (passBandsPart (g));
+    }
+
+    inline float warmBandPart (float g) noexcept
+    {
+        return upperBandsPart (lowerBandsPart (g));
+    }
+
+    inline float passBandsPart (float g) noexcept
+    {
+        return bandLowpass.processSample (bandHighpass.processSample (g));
+    }
+
+    inline float lowerBandsPart (float g) noexcept
+    {
+        return bandGrind.processSample (bandMidCut.processSample (g));
+    }
+
+    inline float upperBandsPart (float g) noexcept
+    {
+        return bandHigh.processSample (bandFixed.processSample (g));
+    }
+
+    inline float outputPart (float g) noexcept
+    {
+        const float limited = g > -1.41f ? (g < 1.41f ? g : 1.41f) : -1.41f;
+        const float h = finalHighpass.processHighpass (limited);
+        const float S = outputSmoother.tick();
+
+        return fadeIn.apply ((float) ((double) h * outputGain) * S);
+    }
+
+    inline float warmOutputPart (float g) noexcept
+    {
+        return fadeIn.apply ((float) ((double) g * outputGain) * 0.8f);
+    }
 };

@@ -1,5 +1,7 @@
 #include "MorrelPreampStage.h"
+#include "MorrelBlockPart.h"
 #include "MorrelCircuit.h"
+#include "SK_SimdClones.h"
 #include "MorrelDiodes.h"
 
 #include <algorithm>
@@ -87,34 +89,12 @@ void MorrelPreampStage::applyGain() noexcept
     morrel::setCutoff (gainLowpass, (float) (1.0 / (2.0 * morrel::pi * gainC * r)));
 }
 
-float MorrelPreampStage::processSample (float x) noexcept
+SK_SIMD_CLONES_EXACT [[gnu::flatten]] void MorrelPreampStage::processBlocks (MorrelPreampStage* a, float* xa, MorrelPreampStage* b, float* xb, int n) noexcept
 {
-    const float u = x * inputGain;
-    const float u1 = inputHighpass.processHighpass (u);
-    const float a1 = bypassLowpass.processLowpass (u1);
-    const float u2 = stage1Highpass.processHighpass (u1);
-    const float g1 = stage1Amp.processSample (u2, morrel::linearForm);
-    const float g2 = gainLowpass.processLowpass (g1);
-    const float w = (float) ((double) g2 + (double) a1);
-
-    const float w1 = stage2Highpass.processHighpass (w);
-    const float g3 = stage2Amp.processSample (w1, morrel::linearForm);
-    const float b5 = stage2Lowpass.processLowpass (g3);
-    const float w2 = clipperAHighpass.processHighpass (b5);
-    const float c1 = clipperA.processSample (w2);
-
-    const float w3 = clippingAmpHighpass.processHighpass (c1);
-    const float g4 = clippingAmp.processSample (w3, morrel::linearForm);
-    const float c2 = clipperB.processSample (g4);
-    const float b7 = clipperBLowpass.processLowpass (c2);
-
-    const float w4 = toneHighpass.processHighpass (b7);
-    const float t = toneCircuit.processSample (w4);
-    const float w5 = postAmpHighpass.processHighpass (t);
-    const float g5 = postClipAmp.processSample (w5, morrel::linearForm);
-    const float b9 = postAmpLowpass.processLowpass (g5);
-
-    const double o = outputNetwork.processSample ((double) b9);
-    const float y = lowShelf.processSample ((float) o);
-    return (float) ((double) y * -0.75);
+    using S = MorrelPreampStage;
+    morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.inputPart (x); });
+    morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.clipperPart (x); });
+    morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.clipPart (x); });
+    morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.tonePart (x); });
+    morrelRunPart (a, xa, b, xb, n, [] (S& s, float x) { return s.outputPart (x); });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MorrelCircuit.h"
 #include "MorrelOutputNetwork.h"
 #include "MorrelToneCircuit.h"
 #include "SK_AsymmetricClipper.h"
@@ -27,7 +28,17 @@ public:
     // Normalised gain control: stage-1 gain and its feedback corner.
     void setGain (float x) noexcept;
 
-    float processSample (float x) noexcept;
+    float processSample (float x) noexcept
+    {
+        return outputPart (tonePart (clipPart (clipperPart (inputPart (x)))));
+    }
+
+    // processSample over a block, in place, one part at a time (see
+    // MorrelBoostStage::processBlock); processBlocks runs a second channel's
+    // stage (b, distinct from a, or nullptr) beside it.
+    static constexpr int maxBlock = 64;
+    void processBlock (float* samples, int n) noexcept { processBlocks (this, samples, nullptr, nullptr, n); }
+    static void processBlocks (MorrelPreampStage* a, float* xa, MorrelPreampStage* b, float* xb, int n) noexcept;
 
     double sampleRate = 44100.0;
     float inputGain = 1.0f;
@@ -58,4 +69,49 @@ public:
 
 private:
     void applyGain() noexcept;
+
+    inline float inputPart (float x) noexcept
+    {
+        const float u = x * inputGain;
+        const float u1 = inputHighpass.processHighpass (u);
+        const float a1 = bypassLowpass.processLowpass (u1);
+        const float u2 = stage1Highpass.processHighpass (u1);
+        const float g1 = stage1Amp.processSample (u2, morrel::linearForm);
+        const float g2 = gainLowpass.processLowpass (g1);
+        return (float) ((double) g2 + (double) a1);
+    }
+
+    inline float clipperPart (float w) noexcept
+    {
+        const float w1 = stage2Highpass.processHighpass (w);
+        const float g3 = stage2Amp.processSample (w1, morrel::linearForm);
+        const float b5 = stage2Lowpass.processLowpass (g3);
+        const float w2 = clipperAHighpass.processHighpass (b5);
+        return clipperA.processSample (w2);
+    }
+
+    inline float clipPart (float c1) noexcept
+    {
+        const float w3 = clippingAmpHighpass.processHighpass (c1);
+        const float g4 = clippingAmp.processSample (w3, morrel::linearForm);
+        const float c2 = clipperB.processSample (g4);
+        return clipperBLowpass.processLowpass (c2);
+    }
+
+    inline float tonePart (float b7) noexcept
+    {
+        const float w4 = toneHighpass.processHighpass (b7);
+        const float t = toneCircuit.processSample (w4);
+        const float w5 = postAmpHighpass.processHighpass (t);
+        const float g5 = postClipAmp.processSample (w5, morrel::linearForm);
+        return postAmpLowpass.processLowpass (g5);
+    }
+
+    // The output network, the low shelf and the inverting output.
+    inline float outputPart (float b9) noexcept
+    {
+        const double o = outputNetwork.processSample ((double) b9);
+        const float y = lowShelf.processSample ((float) o);
+        return (float) ((double) y * -0.75);
+    }
 };

@@ -4,12 +4,13 @@
 #include "SK_CircuitFilter.h"
 
 #include <array>
+#include <limits>
 
 // Bass/treble network of the preamp: a fifth-order circuit whose analog
 // coefficients are quadratic polynomials in the treble term T and the bass
-// term B. T and B glide every sample, so the coefficients are re-formed per
-// sample (polynomial evaluation only; the rate terms are set up in
-// setSampleRate).
+// term B. T and B glide every sample, so the coefficients are re-formed on
+// every sample that moves them (polynomial evaluation only; the rate terms
+// are set up in setSampleRate).
 class MorrelToneCircuit
 {
 public:
@@ -35,8 +36,16 @@ public:
         T = SK_CircuitFilter::glide * T + trebleIncrement;
         B = SK_CircuitFilter::glide * B + bassIncrement;
 
-        double c[numTerms];
-        coefficientsAt (T, B, c);
+        // Once the glide has settled T and B repeat exactly, and so would the
+        // coefficients.
+        if (T != coefficientsT || B != coefficientsB)
+        {
+            coefficientsAt (T, B, coefficients);
+            coefficientsT = T;
+            coefficientsB = B;
+        }
+
+        const double* c = coefficients;
         return (float) network.process ((double) x, c, c + numCoefficients, c[2 * numCoefficients]);
     }
 
@@ -62,6 +71,10 @@ public:
     MorrelTrapezoidalNetwork network;
 
 private:
+    double coefficients[numTerms] {};
+    double coefficientsT = std::numeric_limits<double>::quiet_NaN();
+    double coefficientsB = std::numeric_limits<double>::quiet_NaN();
+
     // weights[m]: monomial m's share of D_0..D_5, N_0..N_5 and the loop gain.
     std::array<std::array<double, numTerms>, numMonomials> weights {};
 };

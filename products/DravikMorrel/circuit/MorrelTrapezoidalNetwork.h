@@ -11,7 +11,7 @@
 class MorrelTrapezoidalNetwork
 {
 public:
-    static constexpr int order = 5;
+    static constexpr int order = 5;   // process() spells the fifth order out
     static constexpr int numCoefficients = order + 1;
 
     // c = 2 fs (the rate already clamped by the owner); clears the states.
@@ -43,25 +43,27 @@ public:
     inline double process (double u, const double* d, const double* n, double loop) noexcept
     {
         // Integrator k holds the (k - 1)th derivative of z; open-loop values
-        // of the chain with a zero input to the top integrator.
+        // of the chain with a zero input to the top integrator, open[k] =
+        // sum over j >= k of g^(j - k) states[j]. The sums are short trees and
+        // the loop divides by a reciprocal formed off the loop: this step's
+        // latency is the network's cost.
+        const double* s = states;
+        const double* p = gPowers;
         double open[order];
-        open[order - 1] = states[order - 1];
-        for (int k = order - 2; k >= 0; --k)
-            open[k] = g * open[k + 1] + states[k];
+        open[4] = s[4];
+        open[3] = s[3] + p[1] * s[4];
+        open[2] = (s[2] + p[1] * s[3]) + p[2] * s[4];
+        open[1] = (s[1] + p[1] * s[2]) + (p[2] * s[3] + p[3] * s[4]);
+        open[0] = ((s[0] + p[1] * s[1]) + (p[2] * s[2] + p[3] * s[3])) + p[4] * s[4];
 
-        double feedback = u;
-        for (int k = 0; k < order; ++k)
-            feedback -= d[k] * open[k];
-
-        const double top = feedback / loop;   // the fifth derivative
+        const double feedback = u - (((d[0] * open[0] + d[1] * open[1]) + (d[2] * open[2] + d[3] * open[3])) + d[4] * open[4]);
+        const double top = feedback * (1.0 / loop);   // the fifth derivative
 
         double x[order];
-        double y = n[order] * top;
         for (int k = 0; k < order; ++k)
-        {
             x[k] = gPowers[order - k] * top + open[k];
-            y += n[k] * x[k];
-        }
+
+        const double y = ((n[order] * top + n[0] * x[0]) + (n[1] * x[1] + n[2] * x[2])) + (n[3] * x[3] + n[4] * x[4]);
 
         // Each integrator's input is the next one's output, the top one's is top.
         for (int k = 0; k < order - 1; ++k)
