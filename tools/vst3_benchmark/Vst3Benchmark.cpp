@@ -15,6 +15,7 @@
 //
 //   sk_vst3_benchmark [--plugin=<bundle>] --peer=<bundle or LV2 URI>
 //                     [--seconds=<audio seconds per run, 30>] [--rounds=<5>]
+//                     [--hq] [--state=<XML file>]
 //
 // runs ours (HQ off) and the peer (its defaults) back to back on the same
 // signal, rate and block size, alternating for a few rounds, and prints both
@@ -120,7 +121,9 @@ namespace
             return;
         }
 
-        applyHostState (*instance);
+        if (hostState != nullptr)
+            applyHostState (*instance);
+
         instance->prepareToPlay (sampleRate, blockSize);
 
         juce::AudioBuffer<float> buffer (numChannels, blockSize);
@@ -341,7 +344,13 @@ namespace peer
                 return 1;
             }
 
-            applyHostState (*ours.instance);
+            if (hostState != nullptr)
+            {
+                applyHostState (*ours.instance);
+
+                for (int i = 0; i < 4; ++i)
+                    ours.processBlock();
+            }
 
             if (auto* hq = findParameter (*ours.instance, "HQ"))
             {

@@ -1,0 +1,284 @@
+#include "UlmaroomEngineSet.h"
+#include "UlmaroomParameters.h"
+#include "UlmaroomDecayTimes.h"
+
+#include <cmath>
+
+using namespace UlmaroomParameters;
+
+void UlmaroomEngineSet::setSampleRate (double engineRate)
+{
+    rate = engineRate;
+
+    for (auto& f : dcBlockers)
+    {
+        f.sampleRate = engineRate;
+        f.setCutoff (5.0f);
+        f.state = 0.0f;
+    }
+
+    // The mix smoother is stepped once per host sample.
+    mixSmoother.setTime (0.01f, engineRate);
+    mixSmoother.value = 0.0f;
+
+    for (auto& line : preDelayLines)
+    {
+        line.sampleRate = engineRate;
+        line.size = juce::jmax (1, (int) (engineRate * 1501.0 * 0.001));
+        line.prepare();
+        line.smoothCoefficient = (float) std::exp (-juce::MathConstants<double>::twoPi / (0.1 * engineRate));
+        line.smoothComplement = 1.0f - line.smoothCoefficient;
+        line.targetDelay = (float) (0.01 * engineRate / 1000.0);
+    }
+
+    inputDiffuser.setSampleRate (engineRate);
+    inputDiffuser.clear();
+    roomReverb.setSampleRate (engineRate);
+    hallReverb.setSampleRate (engineRate);
+    plate1Reverb.setSampleRate (engineRate);
+    plate2Reverb.setSampleRate (engineRate);
+    springyReverb.setSampleRate (engineRate);
+    glassReverb.setSampleRate (engineRate);
+    flowReverb.setSampleRate (engineRate);
+    shimmerReverb.setSampleRate (engineRate);
+    bodeReverb.setSampleRate (engineRate);
+    formantReverb.setSampleRate (engineRate);
+    roomBReverb.setSampleRate (engineRate);
+    limiter.setSampleRate (engineRate);
+
+    // A rate set-up starts from silence, whatever an engine's set-up keeps.
+    resetEngines();
+
+    for (auto* fade : { &activeFade, &wetFade })
+    {
+        fade->setTime (0.03f, engineRate);
+        fade->value = 0.0f;
+    }
+}
+
+void UlmaroomEngineSet::resetEngines() noexcept
+{
+    roomReverb.reset();
+    hallReverb.reset();
+    inputDiffuser.clear();
+    plate1Reverb.reset();
+    plate2Reverb.reset();
+    springyReverb.reset();
+    glassReverb.reset();
+    flowReverb.reset();
+    shimmerReverb.reset();
+    bodeReverb.reset();
+    formantReverb.reset();
+    roomBReverb.reset();
+}
+
+void UlmaroomEngineSet::setRandomSeed (juce::int64 seed)
+{
+    roomReverb.setRandomSeed (seed);
+    hallReverb.setRandomSeed (seed);
+    plate2Reverb.setRandomSeed (seed);
+    springyReverb.setRandomSeed (seed);
+    glassReverb.setRandomSeed (seed);
+    flowReverb.setRandomSeed (seed);
+    shimmerReverb.setRandomSeed (seed);
+    bodeReverb.setRandomSeed (seed);
+    formantReverb.setRandomSeed (seed);
+    roomBReverb.setRandomSeed (seed);
+}
+
+void UlmaroomEngineSet::prepareAlgorithm (int algorithm, const UlmaroomEngineValues& v) noexcept
+{
+    switch (algorithm)
+    {
+        case room:
+            roomReverb.setInputGain (0.25f);
+            roomReverb.setSize (v.param1);
+            roomReverb.setDecayTime (v.decayMs);
+            roomReverb.setDamping (v.tone);
+            roomReverb.setModulation (v.mod);
+            roomReverb.setLowCut (v.param2Plain);
+            break;
+        case hall:
+            hallReverb.setInputGain (0.25f);
+            hallReverb.setTone (v.toneHz);
+            hallReverb.setMidGain (v.param1Plain);
+            hallReverb.setModulation (v.mod);
+            hallReverb.setLowCut (v.param2Plain);
+            break;
+        case plate1:
+            plate1Reverb.setDecayGain (v.time);
+            plate1Reverb.setTone (v.toneHz);
+            plate1Reverb.setMidGain (v.param1Plain);
+            plate1Reverb.setModulation (v.mod);
+            plate1Reverb.setLowCut (v.param2Plain);
+            break;
+        case plate2:
+            plate2Reverb.setDecay (v.time);
+            plate2Reverb.setTone (v.toneHz);
+            plate2Reverb.setMidGain (v.param1Plain);
+            plate2Reverb.setModulation (v.mod);
+            plate2Reverb.setLowCut (v.param2Plain);
+            break;
+        case springy:
+            springyReverb.setChirp (v.param1);
+            springyReverb.setTone (v.toneHz);
+            springyReverb.setModulation (v.mod);
+            springyReverb.setLowCut (v.param2Plain);
+            break;
+        case glass:
+            glassReverb.setDecayTime (v.decayMs);
+            glassReverb.setInputGain (0.25f);
+            glassReverb.setTone (v.toneHz);
+            glassReverb.setMidGain (v.param1Plain);
+            glassReverb.setModulation (v.mod);
+            glassReverb.setLowCut (v.param2Plain);
+            break;
+        case flow:
+            flowReverb.setBloom (v.param1);
+            flowReverb.setModulation (v.mod);
+            flowReverb.setTime (v.time);
+            flowReverb.setTone (v.toneHz);
+            flowReverb.setLowCut (v.param2Plain);
+            break;
+        case shimmer:
+            shimmerReverb.setDiffusion (v.diffuse);
+            shimmerReverb.setTime (v.time);
+            shimmerReverb.setModulation (v.mod);
+            shimmerReverb.setTone (v.toneHz);
+            shimmerReverb.setPitchA (v.pitchA);
+            shimmerReverb.setPitchB (v.pitchB);
+            break;
+        case bode:
+            bodeReverb.setDecayTime (v.decayMs);
+            bodeReverb.setInputGain (0.125f);
+            bodeReverb.setTone (v.toneHz);
+            bodeReverb.setModulation (v.mod);
+            bodeReverb.setShiftFrequency (v.shiftHz);
+            bodeReverb.setBandMix (v.param2);
+            bodeReverb.setShiftAmount (0.34f);
+            break;
+        case formant:
+            formantReverb.setVowel (v.param1);
+            formantReverb.setPeak (v.param2);
+            formantReverb.setDiffusion (v.diffuse);
+            formantReverb.setTime (v.time);
+            formantReverb.setTone (v.toneHz);
+            formantReverb.setModulation (v.mod);
+            break;
+        case roomB:
+            roomBReverb.setInputGain (0.25f);
+            roomBReverb.setSize (v.param1);
+            roomBReverb.setDecayTime (v.decayMs);
+            roomBReverb.setDamping (v.tone);
+            roomBReverb.setModulation (v.mod);
+            roomBReverb.setLowCut (v.param2Plain);
+            break;
+        default:
+            break;
+    }
+}
+
+void UlmaroomEngineSet::processAlgorithm (int algorithm, float* left, float* right, float t, int count) noexcept
+{
+    switch (algorithm)
+    {
+        case room:    roomReverb.process (left, right, 1.0f, count); break;
+        case hall:    hallReverb.process (left, right, t, 1.0f, count); break;
+        case plate1:  for (int i = 0; i < count; ++i) plate1Reverb.processSample (left, right, 1.0f, i); break;
+        case plate2:  for (int i = 0; i < count; ++i) plate2Reverb.processSample (left, right, 1.0f, i); break;
+        case springy: for (int i = 0; i < count; ++i) springyReverb.processSample (left, right, t, 1.0f, i); break;
+        case glass:   for (int i = 0; i < count; ++i) glassReverb.processSample (left, right, 1.0f, i); break;
+        case flow:    flowReverb.process (left, right, 1.0f, count); break;
+        case shimmer: shimmerReverb.process (left, right, 1.0f, count); break;
+        case bode:    for (int i = 0; i < count; ++i) bodeReverb.processSample (left, right, 1.0f, i); break;
+        case formant: formantReverb.process (left, right, 1.0f, count); break;
+        case roomB:   roomBReverb.process (left, right, 1.0f, count); break;
+        default:      break;
+    }
+}
+
+void UlmaroomEngineSet::setFreeze (int algorithm, bool on) noexcept
+{
+    switch (algorithm)
+    {
+        case room:    roomReverb.setFreeze (on); break;
+        case hall:    hallReverb.setFreeze (on); break;
+        case plate1:  plate1Reverb.setFreeze (on); break;
+        case plate2:  plate2Reverb.setFreeze (on); break;
+        case springy: springyReverb.setFreeze (on); break;
+        case glass:   glassReverb.setFreeze (on); break;
+        case flow:    flowReverb.setFreeze (on); break;
+        case shimmer: shimmerReverb.setFreeze (on); break;
+        case bode:    bodeReverb.setFreeze (on); break;
+        case formant: formantReverb.setFreeze (on); break;
+        case roomB:   roomBReverb.setFreeze (on); break;
+        default:      break;
+    }
+}
+
+float UlmaroomEngineSet::getDecayTimeMs (int algorithm, float t) const noexcept
+{
+    switch (algorithm)
+    {
+        case room:    return roomReverb.getDecayTime();
+        case glass:   return glassReverb.getDecayTime();
+        case bode:    return bodeReverb.getDecayTime();
+        case roomB:   return roomBReverb.getDecayTime();
+        case hall:    return UlmaroomDecayTimes::timeForGain (UlmaroomDecayTimes::hallLoopMs, t);
+        case plate1:  return plate1Reverb.decayTimeForGain();
+        case plate2:  return UlmaroomDecayTimes::timeForGain (UlmaroomDecayTimes::plate2LoopMs, t);
+        case springy: return UlmaroomDecayTimes::timeForGain (UlmaroomDecayTimes::springyLoopMs, t);
+        case flow:    return UlmaroomDecayTimes::timeForGain (UlmaroomDecayTimes::flowLoopMs, 0.5f + 0.5f * t);
+        case shimmer: return shimmerReverb.decayTimeForGain();
+        case formant: return UlmaroomDecayTimes::timeForGain (UlmaroomDecayTimes::hallLoopMs, 0.5f + 0.5f * t);
+        default:      return 0.0f;
+    }
+}
+
+void UlmaroomEngineSet::setPreDelayMs (float ms) noexcept
+{
+    const auto target = (float) (ms * rate * 0.001);
+
+    for (auto& line : preDelayLines)
+        if (line.targetDelay != target)
+            line.targetDelay = target;
+}
+
+void UlmaroomEngineSet::processPreDelay (float* left, float* right, int count) noexcept
+{
+    float* channels[2] = { left, right };
+
+    for (size_t c = 0; c < 2; ++c)
+    {
+        auto& line = preDelayLines[c];
+        auto* x = channels[c];
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto d = line.stepSmoothedDelay();
+            const auto in = x[i];
+            const auto y = d > 0.0001f ? line.readFractional (d) : in;
+            line.write (in);
+            x[i] = y;
+        }
+    }
+}
+
+void UlmaroomEngineSet::processDiffuser (float* left, float* right, float amount, int count) noexcept
+{
+    inputDiffuser.process (left, right, amount, count);
+}
+
+void UlmaroomEngineSet::processLimiter (float* left, float* right, int count) noexcept
+{
+    limiter.process (left, right, count);
+}
+
+void UlmaroomEngineSet::processDcBlockers (float* left, float* right, int count) noexcept
+{
+    float* channels[2] = { left, right };
+
+    for (size_t c = 0; c < 2; ++c)
+        for (int i = 0; i < count; ++i)
+            channels[c][i] = dcBlockers[c].processHighpass (channels[c][i]);
+}

@@ -1,0 +1,372 @@
+#include "UlmaroomTestSupport.h"
+#include "AllocationCounter.h"
+
+using namespace ulmaroomtest;
+
+namespace
+{
+    // A play head whose transport the test starts and stops.
+    struct TestPlayHead : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setIsPlaying (playing);
+            info.setBpm (120.0);
+            return info;
+        }
+
+        bool playing = false;
+    };
+
+    juce::AudioBuffer<float> renderBurst (UlmaroomAudioProcessor& p, int blocks, int block)
+    {
+        juce::AudioBuffer<float> out (2, blocks * block), buffer (2, block);
+        juce::MidiBuffer midi;
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            fillBurst (buffer, (juce::int64) b * block, p.getCurrentSampleRate());
+            p.processBlock (buffer, midi);
+
+            for (int ch = 0; ch < 2; ++ch)
+                out.copyFrom (ch, b * block, buffer, ch, 0, block);
+        }
+
+        return out;
+    }
+}
+
+TEST (UlmaroomAudioPath, MixZeroSetBeforeTheFirstBlockIsBitIdenticalToTheInput)
+{
+    for (int algorithm = 0; algorithm < numAlgorithms; ++algorithm)
+    {
+        SCOPED_TRACE (algorithmNames[(size_t) algorithm]);
+        UlmaroomAudioProcessor p;
+        setAlgorithm (p, algorithm);
+        p.prepareToPlay (44100.0, 300);
+        param (p, MIX)->setValue (0.0f);
+
+        juce::AudioBuffer<float> buffer (2, 300), input (2, 300);
+        juce::MidiBuffer midi;
+
+        for (int b = 0; b < 20; ++b)
+        {
+            fillBurst (buffer, (juce::int64) b * 300, 44100.0);
+            input.makeCopyOf (buffer);
+            p.processBlock (buffer, midi);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 300; ++i)
+                    ASSERT_EQ (buffer.getSample (ch, i), input.getSample (ch, i)) << "block " << b;
+        }
+    }
+}
+
+TEST (UlmaroomAudioPath, MixAtOneHundredGivesTheWetChainOnly)
+{
+    // With a 100 ms pre-delay the wet chain is silent for 100 ms after the
+    // input starts: at Mix 100 so is the output.
+    UlmaroomAudioProcessor p;
+    param (p, MIX)->setValue (1.0f);
+    param (p, PRED)->setValue (param (p, PRED)->range.convertTo0to1 (100.0f));
+    p.prepareToPlay (48000.0, 480);
+    play (p, 20, 480);
+
+    juce::AudioBuffer<float> buffer (2, 480);
+    juce::MidiBuffer midi;
+
+    for (int b = 0; b < 9; ++b)
+    {
+        fillBurst (buffer, (juce::int64) b * 480, 48000.0);
+        p.processBlock (buffer, midi);
+        EXPECT_LT (buffer.getMagnitude (0, 480), 1.0e-6f) << "block " << b;
+    }
+
+    EXPECT_GT (play (p, 40, 480), 1.0e-4);
+}
+
+TEST (UlmaroomAudioPath, MonoInputPlaysLikeTheSameSignalInBothChannels)
+{
+    UlmaroomAudioProcessor mono, stereo;
+    juce::AudioProcessor::BusesLayout monoLayout;
+    monoLayout.inputBuses.add (juce::AudioChannelSet::mono());
+    monoLayout.outputBuses.add (juce::AudioChannelSet::stereo());
+    ASSERT_TRUE (mono.setBusesLayout (monoLayout));
+
+    for (auto* p : { &mono, &stereo })
+    {
+        p->prepareToPlay (48000.0, 256);
+        UlmaroomProcessorTestAccess (*p).setRandomSeeds (3);
+    }
+
+    juce::AudioBuffer<float> a (2, 256), b (2, 256);
+    juce::MidiBuffer midi;
+
+    for (int block = 0; block < 40; ++block)
+    {
+        fillBurst (a, (juce::int64) block * 256, 48000.0);
+        a.copyFrom (1, 0, a, 0, 0, 256);
+        b.makeCopyOf (a);
+        a.applyGain (1, 0, 256, 0.0f);          // the host's unused second channel
+
+        mono.processBlock (a, midi);
+        stereo.processBlock (b, midi);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 256; ++i)
+                ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << "block " << block;
+    }
+
+    // With Mix 0 both output channels carry the input.
+    param (mono, MIX)->setValue (0.0f);
+    play (mono, 10, 256);
+    fillBurst (a, 0, 48000.0);
+    a.clear (1, 0, 256);
+    mono.processBlock (a, midi);
+
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ (a.getSample (0, i), a.getSample (1, i));
+}
+
+TEST (UlmaroomAudioPath, HqReportsTheRoundedOversamplerLatencyAndOnlyAtOne)
+{
+    UlmaroomAudioProcessor p;
+    p.prepareToPlay (48000.0, 512);
+    UlmaroomProcessorTestAccess access (p);
+    EXPECT_EQ (p.getLatencySamples(), 0);
+
+    const auto expected = juce::roundToInt (access.oversampler().getLatencyInSamples());
+    ASSERT_GT (expected, 0);
+
+    param (p, HQ)->setValue (1.0f);
+    play (p, 1);
+    EXPECT_TRUE (p.isHqActive());
+    EXPECT_DOUBLE_EQ (access.engineRate(), 96000.0);
+    p.applyHostUpdates();
+    EXPECT_EQ (p.getLatencySamples(), expected);
+
+    param (p, HQ)->setValue (0.99f);
+    play (p, 1);
+    EXPECT_FALSE (p.isHqActive());
+    EXPECT_DOUBLE_EQ (access.engineRate(), 48000.0);
+    p.applyHostUpdates();
+    EXPECT_EQ (p.getLatencySamples(), 0);
+}
+
+TEST (UlmaroomAudioPath, HqRestoredBeforeTheFirstPrepareRendersLikeHqSwitchedOnAfterIt)
+{
+    // Restored state: HQ on before prepareToPlay at 48 kHz.
+    UlmaroomAudioProcessor restored;
+    {
+        UlmaroomAudioProcessor source;
+        param (source, HQ)->setValue (1.0f);
+        const auto state = stateOf (source);
+        restored.setStateInformation (state.getData(), (int) state.getSize());
+    }
+    restored.prepareToPlay (48000.0, 512);
+    UlmaroomProcessorTestAccess restoredAccess (restored);
+    EXPECT_TRUE (restored.isHqActive());
+    EXPECT_DOUBLE_EQ (restoredAccess.engineRate(), 96000.0);
+    EXPECT_DOUBLE_EQ (restoredAccess.roomRate(), 96000.0);
+
+    UlmaroomAudioProcessor switched;
+    switched.prepareToPlay (48000.0, 512);
+    param (switched, HQ)->setValue (1.0f);
+
+    restoredAccess.setRandomSeeds (11);
+    UlmaroomProcessorTestAccess (switched).setRandomSeeds (11);
+
+    const auto a = renderBurst (restored, 60, 512);
+    const auto b = renderBurst (switched, 60, 512);
+    EXPECT_DOUBLE_EQ (UlmaroomProcessorTestAccess (switched).roomRate(), 96000.0);
+
+    double energy = 0.0;
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+        {
+            ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << "channel " << ch << ", sample " << i;
+            energy += (double) a.getSample (ch, i) * a.getSample (ch, i);
+        }
+
+    EXPECT_GT (energy, 1.0e-3);
+}
+
+TEST (UlmaroomAudioPath, NothingIsAllocatedAfterPrepareAlsoAcrossAlgorithmAndHqChanges)
+{
+    UlmaroomAudioProcessor p;
+    p.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    TestPlayHead head;
+    p.setPlayHead (&head);
+
+    // Every algorithm once before counting, so lazily built state is out of the way.
+    for (int algorithm = 0; algorithm < numAlgorithms; ++algorithm)
+    {
+        setAlgorithm (p, algorithm);
+        play (p, 2, 512, true);
+    }
+
+    AllocationCounter counter;
+
+    for (int round = 0; round < 2; ++round)
+        for (int algorithm = 0; algorithm < numAlgorithms; ++algorithm)
+        {
+            setAlgorithm (p, algorithm);
+            param (p, HQ)->setValue ((algorithm + round) % 2 == 0 ? 1.0f : 0.0f);
+            param (p, FREEZE)->setValue (algorithm % 3 == 0 ? 1.0f : 0.0f);
+            param (p, PRED)->setValue (0.3f);
+            param (p, DIFF)->setValue (0.4f);
+            param (p, LIMIT)->setValue (algorithm % 2 == 0 ? 1.0f : 0.0f);
+            param (p, ACTIVE)->setValue (algorithm == 5 ? 0.0f : 1.0f);
+            param (p, PARAM1)->setValue ((float) algorithm / 10.0f);
+            head.playing = ! head.playing;
+
+            for (int b = 0; b < 4; ++b)
+            {
+                fillBurst (buffer, (juce::int64) b * 512, 48000.0);
+                p.processBlock (buffer, midi);
+            }
+
+            // A block longer than announced runs in slices.
+            juce::AudioBuffer<float> longBlock (buffer.getArrayOfWritePointers(), 2, 512);
+            p.processBlock (longBlock, midi);
+        }
+
+    EXPECT_EQ (counter.count(), 0u);
+    p.setPlayHead (nullptr);
+}
+
+TEST (UlmaroomAudioPath, BlocksLongerThanPreparedAndOfEverySizeStayFinite)
+{
+    for (const auto hq : { 0.0f, 1.0f })
+    {
+        UlmaroomAudioProcessor p;
+        param (p, HQ)->setValue (hq);
+        setAlgorithm (p, flow);
+        p.prepareToPlay (44100.0, 1024);
+
+        for (const auto block : { 1, 17, 1024, 8192 })
+        {
+            juce::AudioBuffer<float> buffer (2, block);
+            juce::MidiBuffer midi;
+            fillBurst (buffer, 0, 44100.0);
+            buffer.setSample (0, 0, std::numeric_limits<float>::quiet_NaN());
+            p.processBlock (buffer, midi);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < block; ++i)
+                    ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i))) << block;
+        }
+    }
+}
+
+TEST (UlmaroomAudioPath, SwitchingAlgorithmsKeepsEachTailButClearsSpringys)
+{
+    UlmaroomAudioProcessor p;
+    param (p, MIX)->setValue (1.0f);
+    p.prepareToPlay (48000.0, 512);
+    UlmaroomProcessorTestAccess access (p);
+
+    // Room rings, Hall plays silence for a while, Room comes back with its tail.
+    setAlgorithm (p, room);
+    play (p, 10, 512, true);
+    setAlgorithm (p, hall);
+    play (p, 4, 512);
+    setAlgorithm (p, room);
+    EXPECT_GT (play (p, 4, 512), 1.0e-4);
+
+    // Springy rings; selected again, its loops start clear.
+    setAlgorithm (p, springy);
+    play (p, 10, 512, true);
+    EXPECT_GT (access.springyLoopPeak(), 1.0e-4f);
+    setAlgorithm (p, hall);
+    play (p, 1, 512);
+    EXPECT_GT (access.springyLoopPeak(), 1.0e-4f);
+    setAlgorithm (p, springy);
+    access.updateParameters();
+    EXPECT_EQ (access.springyLoopPeak(), 0.0f);
+
+    // Freeze on, then a new Type: Freeze reads off.
+    param (p, FREEZE)->setValue (1.0f);
+    play (p, 1, 512);
+    EXPECT_FLOAT_EQ (param (p, FREEZE)->getValue(), 1.0f);
+    setAlgorithm (p, plate1);
+    play (p, 1, 512);
+    EXPECT_FLOAT_EQ (param (p, FREEZE)->getValue(), 0.0f);
+}
+
+TEST (UlmaroomAudioPath, StartingTheTransportClearsTheTails)
+{
+    const auto tailAfter = [] (bool startTransport)
+    {
+        UlmaroomAudioProcessor p;
+        TestPlayHead head;
+        p.setPlayHead (&head);
+        param (p, MIX)->setValue (1.0f);
+        p.prepareToPlay (48000.0, 512);
+        play (p, 10, 512, true);
+        head.playing = startTransport;
+        const auto energy = play (p, 10, 512);
+        p.setPlayHead (nullptr);
+        return energy;
+    };
+
+    const auto kept = tailAfter (false);
+    const auto cleared = tailAfter (true);
+    EXPECT_GT (kept, 1.0e-3);
+    // What is left is the DC blocker settling (it keeps its state).
+    EXPECT_LT (cleared, kept * 1.0e-4);
+}
+
+TEST (UlmaroomAudioPath, ActiveOffFadesTheInputAndClearsTheEngines)
+{
+    UlmaroomAudioProcessor p;
+    UlmaroomProcessorTestAccess access (p);
+    param (p, MIX)->setValue (1.0f);
+    p.prepareToPlay (48000.0, 480);
+    play (p, 10, 480, true);
+
+    param (p, ACTIVE)->setValue (0.0f);
+    play (p, 1, 480);
+    EXPECT_FALSE (access.isActive());
+    EXPECT_EQ (access.mixTarget(), 0.0f);
+
+    // After the fades the output is the (silent) dry signal and the engines are clear.
+    play (p, 20, 480);
+    EXPECT_LT (play (p, 1, 480), 1.0e-12);
+
+    param (p, ACTIVE)->setValue (1.0f);
+    EXPECT_LT (play (p, 10, 480), 1.0e-10);
+
+    // With the input still sounding, Active off takes the output to the dry signal.
+    param (p, ACTIVE)->setValue (0.0f);
+    juce::AudioBuffer<float> buffer (2, 480), input (2, 480);
+    juce::MidiBuffer midi;
+
+    for (int b = 0; b < 20; ++b)
+    {
+        fillBurst (buffer, 0, 48000.0);
+        input.makeCopyOf (buffer);
+        p.processBlock (buffer, midi);
+    }
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 480; ++i)
+            EXPECT_NEAR (buffer.getSample (ch, i), input.getSample (ch, i), 1.0e-6f);
+}
+
+TEST (UlmaroomAudioPath, ARepeatedPrepareAtTheSameRateKeepsTheTailAndANewRateClearsIt)
+{
+    UlmaroomAudioProcessor p;
+    param (p, MIX)->setValue (1.0f);
+    p.prepareToPlay (48000.0, 512);
+    play (p, 10, 512, true);
+    p.prepareToPlay (48000.0, 512);
+    EXPECT_GT (play (p, 4, 512), 1.0e-4);
+
+    p.prepareToPlay (44100.0, 512);
+    EXPECT_LT (play (p, 4, 512), 1.0e-12);
+}
