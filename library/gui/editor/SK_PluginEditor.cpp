@@ -17,7 +17,7 @@ SK_PluginEditor::SK_PluginEditor (SK_WindowProcessor& p)
     : juce::AudioProcessorEditor (p),
       productProcessor (p)
 {
-    window = std::make_unique<SK_Plugin_Window> (productProcessor);
+    window = std::make_unique<SK_EditorWindow> (productProcessor);
     addAndMakeVisible (*window);
     window->setBounds (0, 0, designWidth, designHeight);
 
@@ -28,8 +28,8 @@ SK_PluginEditor::SK_PluginEditor (SK_WindowProcessor& p)
     corner->setAlpha (0.0f);
 
     const auto& settings = productProcessor.getSettings();
-    int width = settings.guiSizeSaved ? settings.savedWidth : productProcessor.CurrentWidth;
-    int height = settings.guiSizeSaved ? settings.savedHeight : productProcessor.CurrentHeight;
+    int width = settings.guiSizeSaved ? settings.savedWidth : SK_ProductWindow::editorWidth (productProcessor);
+    int height = settings.guiSizeSaved ? settings.savedHeight : SK_ProductWindow::editorHeight (productProcessor);
 
     // A size from a damaged file or state must still give a usable window.
     width = juce::jlimit (minimumSize.width, maximumSize.width, width);
@@ -77,8 +77,8 @@ void SK_PluginEditor::resized()
     if (corner != nullptr)
         corner->setBounds (getWidth() - cornerSize, getHeight() - cornerSize, cornerSize, cornerSize);
 
-    productProcessor.CurrentWidth = getWidth();
-    productProcessor.CurrentHeight = getHeight();
+    SK_ProductWindow::editorWidth (productProcessor) = getWidth();
+    SK_ProductWindow::editorHeight (productProcessor) = getHeight();
 }
 
 void SK_PluginEditor::timerCallback()

@@ -24,4 +24,8 @@ namespace SK_ProductWindow
 
     // Design-time layout editing ("Edit" in the logo menu); off in shipped builds.
     inline constexpr bool layoutEditingOffered = false;
+
+    // Where the processor keeps the editor size.
+    inline int& editorWidth (SK_WindowProcessor& p) noexcept    { return p.CurrentWidth; }
+    inline int& editorHeight (SK_WindowProcessor& p) noexcept   { return p.CurrentHeight; }
 }
