@@ -112,8 +112,10 @@ namespace sonderik
         const juce::Colour darkColour { 0xff313030 };
         const juce::Colour lightColour { 0xffececec };
 
-    private:
+        // Logo menu items; "Edit" only while layoutEditAllowed.
         void populateLogoMenu();
+
+    private:
         void choosePresetFromMenu();
         void resetPreset();
         void randomize();
