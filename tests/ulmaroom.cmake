@@ -14,3 +14,5 @@ if(TARGET Ulmaroom_VST3)
     target_compile_definitions(sk_ulmaroom_hosted_tests PRIVATE
         "SK_ULMAROOM_VST3_BUNDLE=\"${SK_ULMAROOM_VST3_BUNDLE}\"")
 endif()
+target_compile_definitions(sk_ulmaroom_tests PRIVATE
+    SK_ULMAROOM_FACTORY_PRESETS="${CMAKE_SOURCE_DIR}/products/Ulmaroom/presets")

@@ -258,3 +258,25 @@ TEST (UlmaroomState, HostileChunksChangeNothing)
         EXPECT_EQ (stateOf (p), beforeState);
     }
 }
+
+TEST (UlmaroomState, TheFactoryInitPresetIsWhatAFreshProcessorSaves)
+{
+    const juce::File init (juce::String (SK_ULMAROOM_FACTORY_PRESETS) + "/Factory/00 - INIT.skp");
+    ASSERT_TRUE (init.existsAsFile());
+
+    UlmaroomAudioProcessor p;
+
+    for (int i = 0; i < count; ++i)
+        param (p, i)->setValue (0.0123f * (float) (i + 1));
+
+    ASSERT_TRUE (p.loadPresetFile (init));
+    EXPECT_EQ (p.getCurrentPresetName(), "00 - INIT");
+
+    UlmaroomAudioProcessor fresh;
+
+    for (int i = 1; i < count; ++i)
+        EXPECT_FLOAT_EQ (param (p, i)->getValue(), param (fresh, i)->getValue()) << table[(size_t) i].id;
+
+    // A preset file never sets HQ.
+    EXPECT_FLOAT_EQ (param (p, HQ)->getValue(), 0.0123f);
+}
