@@ -112,6 +112,22 @@ int main (int argc, char* argv[])
         auto* algo = processor->getParameterAt (UlmaroomParameters::ALGO);
         auto* time = processor->getParameterAt (UlmaroomParameters::RTIME);
 
+        // The mouse resting on a knob, as the window hears of it.
+        auto hover = [&] (juce::Component& knob, bool entering)
+        {
+            auto source = juce::Desktop::getInstance().getMainMouseSource();
+            const auto p = knob.getLocalBounds().getCentre().toFloat();
+            const auto now = juce::Time::getCurrentTime();
+            const juce::MouseEvent e (source, p, {}, juce::MouseInputSource::defaultPressure,
+                                      juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
+                                      juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY,
+                                      &knob, &knob, now, p, now, 0, false);
+            if (entering)
+                window.mouseEnter (e);
+            else
+                window.mouseExit (e);
+        };
+
         auto shoot = [&] (int algorithm, const char* name, bool menuOpen)
         {
             algo->setValue (algo->toNormalised ((float) algorithm));
@@ -135,7 +151,10 @@ int main (int argc, char* argv[])
         };
 
         shoot (UlmaroomParameters::room, "ulmaroom-room.png", false);
+        // Under Bode, the Param 2 knob (band mix) under the mouse.
+        hover (*window.knobs[6], true);
         shoot (UlmaroomParameters::bode, "ulmaroom-bode.png", false);
+        hover (*window.knobs[6], false);
         shoot (UlmaroomParameters::bode, "ulmaroom-algorithm-menu.png", true);
 
         juce::PopupMenu::dismissAllActiveMenus();
