@@ -501,3 +501,17 @@ TEST_F (UlmaroomWindowFixture, SavedGuiSizeOpensTheNextEditor)
     EXPECT_EQ (editor->getWidth(), 975);
     EXPECT_EQ (editor->getHeight(), 672);
 }
+
+TEST_F (UlmaroomWindowFixture, OnlyAWindowBuiltRightAfterItsProcessorResyncsThePresetMenu)
+{
+    // The fixture's processor is only milliseconds old.
+    openEditor();
+    EXPECT_TRUE (window().processorJustCreated);
+    refresh();
+    EXPECT_FALSE (window().processorJustCreated);
+    editor.reset();
+
+    juce::Thread::sleep (520);
+    openEditor();
+    EXPECT_FALSE (window().processorJustCreated);
+}
