@@ -1,5 +1,6 @@
 #include "UlmaroomAudioProcessor.h"
 #include "UlmaroomDecayTimes.h"
+#include "UlmaroomAudioProcessorEditor.h"
 
 using namespace UlmaroomParameters;
 
@@ -120,7 +121,7 @@ int UlmaroomAudioProcessor::hqLatency() const noexcept
 
 juce::AudioProcessorEditor* UlmaroomAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new UlmaroomAudioProcessorEditor (*this);
 }
 
 bool UlmaroomAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

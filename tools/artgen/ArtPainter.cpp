@@ -124,6 +124,7 @@ Image ArtPainter::paint (const ArtImage& art) const
     else if (k == "panel")   { paintPanel (g, art); }
     else if (k == "button")  { paintButton (g, art); }
     else if (k == "label")   { paintLabel (g, art); }
+    else if (k == "caption") { paintDecorations (g, art); }   // a caption picture made of its decorations
     else if (k == "knob" || k == "fader" || k == "selector" || k == "led")
     {
         const int n = art.frames();
@@ -753,6 +754,22 @@ void ArtPainter::paintButton (Graphics& g, const ArtImage& art) const
         }
         g.setColour (Colours::black.withAlpha (0.5f));
         g.drawEllipse (c.x - rd, c.y - rd, 2 * rd, 2 * rd, 1.0f);
+
+        if (o.has ("lamp"))     // status lamp above the switch, lit while on
+        {
+            const float lr = o.getFloat ("lamp", 10.0f);
+            const Point<float> l (c.x, lr + 4.0f);
+            g.setColour (Colours::black.withAlpha (0.6f));
+            g.fillEllipse (l.x - lr - 3, l.y - lr - 3, 2 * lr + 6, 2 * lr + 6);
+            g.setGradientFill (ColourGradient (on ? lit.brighter (0.8f) : lit.darker (0.85f), l.x - lr * 0.3f, l.y - lr * 0.3f,
+                                               on ? lit : lit.darker (2.2f), l.x + lr, l.y + lr, true));
+            g.fillEllipse (l.x - lr, l.y - lr, 2 * lr, 2 * lr);
+            if (on)
+            {
+                g.setGradientFill (ColourGradient (lit.withAlpha (0.45f), l.x, l.y, lit.withAlpha (0.0f), l.x + lr * 2.6f, l.y, true));
+                g.fillEllipse (l.x - lr * 2.6f, l.y - lr * 2.6f, lr * 5.2f, lr * 5.2f);
+            }
+        }
     }
     else if (style == "rocker")
     {

@@ -1,0 +1,199 @@
+#include "QuillonLookAndFeel.h"
+
+#include "SK_Typefaces.h"
+#include "UlmaroomFontData.h"
+
+#include <cmath>
+
+using namespace juce;
+
+namespace
+{
+    uint8 alphaByte (float alpha) noexcept
+    {
+        if (! (alpha > 0.0f))
+            return 0;
+        if (alpha >= 1.0f)
+            return 255;
+        return (uint8) std::nearbyint (alpha * 255.0f);    // ties to even
+    }
+
+    bool isDisplayName (const String& name)
+    {
+        return name == "algoMenu" || name == "algoLabel" || name == "paramLabel";
+    }
+}
+
+QuillonLookAndFeel::QuillonLookAndFeel()
+{
+    setColour (PopupMenu::highlightedBackgroundColourId, Colour (0xffe8e0cb));
+    setColour (PopupMenu::highlightedTextColourId, Colour (0xff2b302c));
+    setColour (PopupMenu::backgroundColourId, Colour (0xff2b302c));
+    setColour (PopupMenu::textColourId, Colour (0xffe8e0cb));
+    setColour (TextEditor::highlightColourId, Colour (0xffdedddd));
+    setColour (TextEditor::outlineColourId, Colour (0xff313030));
+}
+
+Typeface::Ptr QuillonLookAndFeel::getTypefaceDisplay()
+{
+    static const Typeface::Ptr face = Typeface::createSystemTypefaceFor (UlmaroomFontData::PTN77F_ttf,
+                                                                         UlmaroomFontData::PTN77F_ttfSize);
+    return face;
+}
+
+void QuillonLookAndFeel::setColourScheme (Colour background, Colour text, float alpha)
+{
+    const auto a = alphaByte (alpha);
+    const auto bg = background.withAlpha (a);
+    const auto tx = text.withAlpha (a);
+
+    setColour (PopupMenu::highlightedBackgroundColourId, text);
+    setColour (PopupMenu::highlightedTextColourId, bg);
+    setColour (PopupMenu::backgroundColourId, bg);
+    setColour (PopupMenu::textColourId, text);
+    setColour (BubbleComponent::backgroundColourId, bg);
+    setColour (BubbleComponent::outlineColourId, tx);
+    setColour (TooltipWindow::textColourId, tx);
+    setColour (Slider::textBoxBackgroundColourId, bg);
+    setColour (Slider::textBoxOutlineColourId, tx);
+    setColour (Slider::textBoxHighlightColourId, tx);
+    setColour (Slider::textBoxTextColourId, tx);
+}
+
+//==============================================================================
+void QuillonLookAndFeel::drawPopupMenuBackground (Graphics& g, int width, int height)
+{
+    g.setColour (findColour (PopupMenu::backgroundColourId));
+    g.fillRoundedRectangle (0.5f, 0.5f, (float) jmax (width - 1, 0), (float) jmax (height - 1, 0), 8.0f);
+}
+
+void QuillonLookAndFeel::drawPopupMenuItem (Graphics& g, const Rectangle<int>& area, bool isSeparator, bool isActive,
+                                            bool isHighlighted, bool isTicked, bool hasSubMenu, const String& text,
+                                            const String& shortcutKeyText, const Drawable* icon, const Colour* textColourToUse)
+{
+    if (isSeparator)
+    {
+        auto r = area.reduced (5, 0);
+        r.removeFromTop (r.getHeight() / 2 - 1);
+        g.setColour (Colour (0x33000000));
+        g.fillRect (r.removeFromTop (1));
+        g.setColour (Colour (0x66ffffff));
+        g.fillRect (r.removeFromTop (1));
+        return;
+    }
+
+    auto colour = textColourToUse != nullptr ? *textColourToUse : findColour (PopupMenu::textColourId);
+    auto r = area.reduced (2);
+
+    if (isHighlighted && isActive)
+    {
+        g.setColour (findColour (PopupMenu::highlightedBackgroundColourId));
+        g.fillRect (r);
+        colour = findColour (PopupMenu::highlightedTextColourId);
+    }
+
+    g.setColour (isActive ? colour : colour.withMultipliedAlpha (0.3f));
+
+    Font font (34.0f);
+    if (font.getHeight() > (float) area.getHeight() / 1.3f)
+        font.setHeight ((float) area.getHeight() / 1.3f);
+    g.setFont (font);
+
+    auto iconArea = r.removeFromLeft (jmin (r.getWidth(), r.getHeight() * 5 / 4)).reduced (3).toFloat();
+
+    if (icon != nullptr)
+        icon->drawWithin (g, iconArea, RectanglePlacement::centred | RectanglePlacement::onlyReduceInSize, 1.0f);
+    else if (isTicked)
+        g.fillEllipse (iconArea.getCentreX() - 4.0f, iconArea.getCentreY() - 4.0f, 10.0f, 10.0f);
+
+    if (hasSubMenu)
+    {
+        const float arrowH = 0.6f * Font (34.0f).getAscent();
+        const auto x = (float) r.removeFromRight ((int) arrowH).getX();
+        const auto y = (float) r.getCentreY();
+        Path arrow;
+        arrow.addTriangle (x, y - arrowH * 0.5f, x, y + arrowH * 0.5f, x + arrowH * 0.6f, y);
+        g.fillPath (arrow);
+    }
+
+    r.removeFromRight (3);
+    g.drawFittedText (text, r, Justification::centredLeft, 1);
+
+    if (shortcutKeyText.isNotEmpty())
+    {
+        auto small = font;
+        small.setHeight (font.getHeight() * 0.75f);
+        small.setHorizontalScale (0.95f);
+        g.setFont (small);
+        g.drawText (shortcutKeyText, r, Justification::centredRight, true);
+    }
+}
+
+Font QuillonLookAndFeel::getPopupMenuFont()
+{
+    return Font (34.0f);
+}
+
+Component* QuillonLookAndFeel::getParentComponentForMenuOptions (const PopupMenu::Options& options)
+{
+    if (auto* target = options.getTargetComponent())
+        if (auto* parent = target->getParentComponent())
+            return parent;
+
+    return options.getParentComponent();
+}
+
+//==============================================================================
+void QuillonLookAndFeel::drawComboBox (Graphics& g, int width, int height, bool, int, int, int, int, ComboBox& box)
+{
+    g.fillAll (box.findColour (ComboBox::backgroundColourId));
+    g.setColour (box.findColour (ComboBox::outlineColourId));
+    g.drawRect (0, 0, width, height, 1);
+}
+
+Font QuillonLookAndFeel::getComboBoxFont (ComboBox& box)
+{
+    const auto name = box.getName();
+
+    if (name == "presetMenu")
+        return makeFont (getTypefaceRegular(), 16.0f);
+    if (name == "sampleMenu")
+        return Font (12.0f);
+    if (name == "algoMenu")
+        return makeFont (getTypefaceRegular(), jmin ((float) box.getHeight() * 0.85f, 32.0f) * fontScale);
+
+    return Font (14.0f);
+}
+
+Label* QuillonLookAndFeel::createComboBoxTextBox (ComboBox& box)
+{
+    return new Label (box.getName(), {});
+}
+
+void QuillonLookAndFeel::positionComboBoxText (ComboBox& box, Label& label)
+{
+    label.setBounds (1, 0, box.getWidth() - 1, box.getHeight() - 1);
+    label.setFont (getComboBoxFont (box));
+}
+
+Font QuillonLookAndFeel::getLabelFont (Label& label)
+{
+    if (isDisplayName (label.getName()))
+        return makeFont (getTypefaceDisplay(), 26.0f * fontScale).withExtraKerningFactor (0.1f);
+
+    return makeFont (getTypefaceBold(), 22.0f);
+}
+
+void QuillonLookAndFeel::drawCornerResizer (Graphics& g, int w, int h, bool, bool)
+{
+    const float fw = (float) w, fh = (float) h;
+    const float t = jmin (fw, fh) * 0.075f;
+
+    for (float i : { 0.0f, 0.3f, 0.6f, 0.9f })
+    {
+        g.setColour (cornerLightColour);
+        g.drawLine (fw * i, fh + 1.0f, fw + 1.0f, fh * i, t);
+        g.setColour (cornerDarkColour);
+        g.drawLine (fw * i + t, fh + 1.0f, fw + 1.0f, fh * i + t, t);
+    }
+}
