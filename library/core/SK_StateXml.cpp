@@ -97,6 +97,16 @@ namespace SK_StateXml
         return p.isEmpty();
     }
 
+    std::optional<float> readStoredValue (const juce::XmlElement& element, const juce::AudioProcessorParameter& parameter)
+    {
+        const auto key = attributeNameFor (parameter);
+
+        if (! element.hasAttribute (key))
+            return parameter.getDefaultValue();
+
+        return readNormalised (element, key);
+    }
+
     bool hasStateTag (const juce::XmlElement& element)
     {
         return element.getTagName().equalsIgnoreCase (SK_Product::stateTag());

@@ -23,6 +23,10 @@ namespace SK_StateXml
     // "1.5x", "nan") gives nothing.
     std::optional<float> readNormalised (const juce::XmlElement& element, const juce::String& attributeName);
 
+    // The value an element stores for a parameter: its default when the
+    // attribute is absent, nothing when it is unreadable (as readNormalised).
+    std::optional<float> readStoredValue (const juce::XmlElement& element, const juce::AudioProcessorParameter& parameter);
+
     // True when the whole text (blanks around it aside) is one decimal number:
     // optional sign, digits with at most one point, optional exponent.
     bool isDecimalNumber (const juce::String& text);

@@ -1,6 +1,5 @@
 // The state element Z9300_Preset: host state chunk and preset files.
 #include "Z9300AudioProcessor.h"
-#include "SK_GuardedReader.h"
 #include "SK_StateXml.h"
 #include "SK_Product.h"
 
@@ -89,19 +88,9 @@ bool Z9300AudioProcessor::readPresetXml (const juce::XmlElement& element, bool f
         if (parameterLocks[i] || i == (size_t) HQ)
             continue;
 
-        const auto key = SK_StateXml::attributeNameFor (*parameter);
-        float value = parameter->getDefaultValue();
-
-        if (element.hasAttribute (key))
-        {
-            // An unreadable value (not a number, infinite) is ignored.
-            if (const auto read = SK_StateXml::readNormalised (element, key))
-                value = *read;
-            else
-                continue;
-        }
-
-        setParameterValue (*parameter, value);
+        // An unreadable value (not a number, infinite) is ignored.
+        if (const auto value = SK_StateXml::readStoredValue (element, *parameter))
+            setParameterValue (*parameter, *value);
     }
 
     const auto impulseFolder = settings->irFilesPath;
@@ -162,19 +151,14 @@ void Z9300AudioProcessor::getStateInformation (juce::MemoryBlock& destination)
 
 bool Z9300AudioProcessor::savePresetFile (const juce::File& file)
 {
-    savingPresetFile = true;
-    juce::XmlElement element (SK_Product::stateTag());
-    writeStateXml (element, false);
-    savingPresetFile = false;
-
-    return SK_StateXml::writeToFile (element, file);
+    return writePresetFile (file, [this] (juce::XmlElement& element)
+    {
+        const juce::ScopedValueSetter<bool> saving (savingPresetFile, true);
+        writeStateXml (element, false);
+    });
 }
 
 bool Z9300AudioProcessor::loadPresetFile (const juce::File& file)
 {
-    if (auto xml = SK_GuardedReader::parseXmlFile (file))
-        if (SK_StateXml::hasStateTag (*xml))
-            return readPresetXml (*xml, false);
-
-    return false;
+    return readPresetFile (file);
 }
