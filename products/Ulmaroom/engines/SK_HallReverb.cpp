@@ -46,11 +46,8 @@ void SK_HallReverb::setSampleRate (double fs)
         }
 
         auto& line = lines[k];
-        line.sampleRate = fs;
-        line.size = juce::jmax (1, (int) (fs * 100.0 * 0.001));
-        line.prepare();
-        line.smoothCoefficient = std::exp (-6.2831855f / (0.1f * (float) fs));
-        line.smoothComplement = 1.0f - line.smoothCoefficient;
+        line.prepare (fs, 100.0);
+        line.setGlideTime (0.1f);
         line.smoothedDelay = 0.0f;
         line.targetDelay = (float) ((double) lineMs[k] * fs * 0.001);
 

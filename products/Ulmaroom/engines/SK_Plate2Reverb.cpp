@@ -60,9 +60,7 @@ void SK_Plate2Reverb::sizeForRate (double fs)
     for (size_t k = 0; k < line.size(); ++k)
     {
         auto& l = line[k];
-        l.sampleRate = fs;
-        l.size = juce::jmax (1, (int) (fs * 350.0 * 0.001));
-        l.prepare();
+        l.prepare (fs, 350.0);
         l.smoothedDelay = 0.0f;
         l.targetDelay = (float) ((double) lineMs[k] * fs * 0.001);
     }

@@ -53,9 +53,7 @@ void SK_PlateReverb::sizeForRate (double fs, int lineMs)
 
     for (auto* line : { &lineL, &lineR })
     {
-        line->sampleRate = fs;
-        line->size = juce::jmax (1, (int) (fs * lineMs * 0.001));
-        line->prepare();
+        line->prepare (fs, lineMs);
     }
 
     lineL.targetDelay = (float) ((double) leftLineMs * fs * 0.001);

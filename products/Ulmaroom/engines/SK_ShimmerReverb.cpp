@@ -46,11 +46,8 @@ void SK_ShimmerReverb::setSampleRate (double fs)
 
     for (auto* line : { &lineL, &lineR })
     {
-        line->sampleRate = fs;
-        line->size = juce::jmax (1, (int) (fs * 150.0 * 0.001));
-        line->prepare();
-        line->smoothCoefficient = std::exp (-6.2831855f / (0.1f * (float) fs));
-        line->smoothComplement = 1.0f - line->smoothCoefficient;
+        line->prepare (fs, 150.0);
+        line->setGlideTime (0.1f);
         line->targetDelay = (float) (fs * 105.0 * 0.001);
     }
 

@@ -39,9 +39,7 @@ void SK_SpringyReverb::setSampleRate (double fs)
 
     for (auto* l : { &line1, &line2 })
     {
-        l->sampleRate = fs;
-        l->size = juce::jmax (1, (int) (fs * 50.0 * 0.001));
-        l->prepare();
+        l->prepare (fs, 50.0);
     }
 
     line1.targetDelay = (float) (line1Ms * fs * 0.001);
