@@ -60,9 +60,7 @@ void SK_ShimmerReverb::setSampleRate (double fs)
 
     for (auto* o : { &jitter, &vibratoA, &vibratoB })
     {
-        o->sampleRate = fs;
-        o->smoothCoefficient = (float) std::exp (-juce::MathConstants<double>::twoPi / fs);
-        o->smoothComplement = 1.0f - o->smoothCoefficient;
+        o->setSampleRate (fs);
     }
 
     setOscillator (jitter, 10.0f);
@@ -78,9 +76,7 @@ void SK_ShimmerReverb::setSampleRate (double fs)
     for (auto* h : { &highPassL, &highPassR })
         h->setParameters (SK_BiquadFilter::highpass, 70.2 / fs, 0.7071, 0.0);
 
-    freeze.setTime (0.001f, fs);
-    freeze.value = 0.0f;
-    freeze.target = 0.0f;
+    freeze.setTimeAndStart (0.001f, fs, 0.0f);
 
     for (auto* s : { &timeSmoother, &feedA, &feedB, &modSmoother, &spreadSmoother })
     {

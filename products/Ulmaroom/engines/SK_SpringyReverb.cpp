@@ -48,9 +48,7 @@ void SK_SpringyReverb::setSampleRate (double fs)
     inputFilter.sampleRate = fs;
     inputFilter.setCutoff (20.0f);
 
-    freeze.setTime (0.001f, fs);
-    freeze.value = 0.0f;
-    freeze.target = 0.0f;
+    freeze.setTimeAndStart (0.001f, fs, 0.0f);
 }
 
 void SK_SpringyReverb::reset() noexcept
