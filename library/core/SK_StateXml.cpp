@@ -107,6 +107,16 @@ namespace SK_StateXml
         return readNormalised (element, key);
     }
 
+    void readWindowSize (const juce::XmlElement& element, int& width, int& height,
+                         const juce::String& widthKey, const juce::String& heightKey)
+    {
+        if (const auto w = element.getIntAttribute (widthKey, 0); w > 0)
+            width = w;
+
+        if (const auto h = element.getIntAttribute (heightKey, 0); h > 0)
+            height = h;
+    }
+
     bool hasStateTag (const juce::XmlElement& element)
     {
         return element.getTagName().equalsIgnoreCase (SK_Product::stateTag());

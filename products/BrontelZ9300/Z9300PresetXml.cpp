@@ -63,11 +63,7 @@ bool Z9300AudioProcessor::readPresetXml (const juce::XmlElement& element, bool f
 
     if (fromHostState)
     {
-        if (const auto width = element.getIntAttribute ("CurrentWidth", 0); width > 0)
-            CurrentWidth = width;
-
-        if (const auto height = element.getIntAttribute ("CurrentHeight", 0); height > 0)
-            CurrentHeight = height;
+        SK_StateXml::readWindowSize (element, CurrentWidth, CurrentHeight);
 
         const auto page = element.getIntAttribute ("CurrentPage", 2);
         currentPage = juce::isPositiveAndBelow (page, numPages) ? page : 2;

@@ -41,11 +41,7 @@ bool MorrelAudioProcessor::readPresetXml (const juce::XmlElement& element, bool 
     // however soon after a state restore it is loaded.
     if (fromHostState)
     {
-        if (const auto width = element.getIntAttribute ("CurrentWidth", 0); width > 0)
-            currentWidth = width;
-
-        if (const auto height = element.getIntAttribute ("CurrentHeight", 0); height > 0)
-            currentHeight = height;
+        SK_StateXml::readWindowSize (element, currentWidth, currentHeight);
 
         if (element.hasAttribute ("isHQ"))
         {

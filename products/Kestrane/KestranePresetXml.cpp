@@ -36,11 +36,7 @@ bool KestraneAudioProcessor::readPresetXml (const juce::XmlElement& element, boo
 
     if (fromHostState)
     {
-        if (const auto width = element.getIntAttribute ("CurrentWidth", 0); width > 0)
-            CurrentWidth = width;
-
-        if (const auto height = element.getIntAttribute ("CurrentHeight", 0); height > 0)
-            CurrentHeight = height;
+        SK_StateXml::readWindowSize (element, CurrentWidth, CurrentHeight);
 
         setParameterValue (*row (hq), SK_StateXml::readNormalised (element, "isHQ").value_or (0.0f));
     }

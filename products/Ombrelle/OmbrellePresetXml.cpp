@@ -125,11 +125,7 @@ bool SifteronAudioProcessor::readPresetXml (const juce::XmlElement& element, boo
 
     if (fromHostState)
     {
-        if (const auto w = element.getIntAttribute ("CurrentWidth_v24"); w > 0)
-            storedWidth = w;
-
-        if (const auto h = element.getIntAttribute ("CurrentHeight_v24"); h > 0)
-            storedHeight = h;
+        SK_StateXml::readWindowSize (element, storedWidth, storedHeight, "CurrentWidth_v24", "CurrentHeight_v24");
 
         if (const auto hq = SK_StateXml::readNormalised (element, "isHQ"))
             setParameterValue (*params[HQ], *hq);
