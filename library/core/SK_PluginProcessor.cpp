@@ -241,13 +241,30 @@ bool SK_PluginProcessor::writePresetFile (const juce::File& file, const std::fun
     return SK_StateXml::writeToFile (element, file);
 }
 
+static bool isStateTag (const juce::XmlElement& element, bool exactTag)
+{
+    return exactTag ? element.getTagName() == SK_Product::stateTag() : SK_StateXml::hasStateTag (element);
+}
+
 bool SK_PluginProcessor::readPresetFile (const juce::File& file, bool exactTag)
 {
     if (auto xml = SK_GuardedReader::parseXmlFile (file))
-        if (exactTag ? xml->getTagName() == SK_Product::stateTag() : SK_StateXml::hasStateTag (*xml))
+        if (isStateTag (*xml, exactTag))
             return readPresetXml (*xml, false);
 
     return false;
+}
+
+bool SK_PluginProcessor::readStateHead (const juce::XmlElement& element, int& major, int& minor, int& revision, bool exactTag)
+{
+    if (! isStateTag (element, exactTag))
+        return false;
+
+    setCurrentPresetName (element.getStringAttribute ("presetName"));
+    major = element.getIntAttribute ("majorVersion", 0);
+    minor = element.getIntAttribute ("minorVersion", 0);
+    revision = element.getIntAttribute ("revisionVersion", 0);
+    return true;
 }
 
 void SK_PluginProcessor::loadStartupPreset (SK_PluginSettings& settings, const std::function<bool (const juce::File&)>& load)

@@ -43,6 +43,11 @@ public:
     static bool writePresetFile (const juce::File& file, const std::function<void (juce::XmlElement&)>& write);
     bool readPresetFile (const juce::File& file, bool exactTag = false);
 
+    // The head of a state element: false for another tag (compared as
+    // readPresetFile does); otherwise takes the preset name and gives the
+    // version triple it was written with (0 where absent).
+    bool readStateHead (const juce::XmlElement& element, int& major, int& minor, int& revision, bool exactTag = false);
+
     // From a product's constructor, after the settings are read: the
     // settings' "00 - INIT" preset, if there is one, loaded by `load` as no
     // edit. A file that does not load leaves no preset name and warns once.

@@ -52,14 +52,8 @@ void Z9300AudioProcessor::writeStateXml (juce::XmlElement& element, bool forHost
 
 bool Z9300AudioProcessor::readPresetXml (const juce::XmlElement& element, bool fromHostState)
 {
-    if (! SK_StateXml::hasStateTag (element))
+    if (! readStateHead (element, presetMajorVersion, presetMinorVersion, presetRevisionVersion))
         return false;
-
-    setCurrentPresetName (element.getStringAttribute ("presetName"));
-
-    presetMajorVersion = element.getIntAttribute ("majorVersion", 0);
-    presetMinorVersion = element.getIntAttribute ("minorVersion", 0);
-    presetRevisionVersion = element.getIntAttribute ("revisionVersion", 0);
 
     if (fromHostState)
     {

@@ -25,14 +25,8 @@ void KestraneAudioProcessor::writePresetXml (juce::XmlElement& element) const
 
 bool KestraneAudioProcessor::readPresetXml (const juce::XmlElement& element, bool fromHostState)
 {
-    if (! SK_StateXml::hasStateTag (element))
+    if (! readStateHead (element, presetMajorVersion, presetMinorVersion, presetRevisionVersion))
         return false;
-
-    setCurrentPresetName (element.getStringAttribute ("presetName"));
-
-    presetMajorVersion = element.getIntAttribute ("majorVersion", 0);
-    presetMinorVersion = element.getIntAttribute ("minorVersion", 0);
-    presetRevisionVersion = element.getIntAttribute ("revisionVersion", 0);
 
     if (fromHostState)
     {

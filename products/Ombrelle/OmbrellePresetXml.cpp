@@ -109,13 +109,8 @@ bool SifteronAudioProcessor::readPresetXml (const juce::XmlElement& element, boo
 {
     stateRestored = firstPrepare;
 
-    if (element.getTagName() != SK_Product::stateTag())
+    if (! readStateHead (element, majorVersion, minorVersion, revisionVersion, true))
         return false;
-
-    setCurrentPresetName (element.getStringAttribute ("presetName"));
-    majorVersion = element.getIntAttribute ("majorVersion");
-    minorVersion = element.getIntAttribute ("minorVersion");
-    revisionVersion = element.getIntAttribute ("revisionVersion");
 
     const bool legacy = majorVersion == 2 && minorVersion < 4;
 
