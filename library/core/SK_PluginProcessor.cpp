@@ -2,6 +2,7 @@
 #include "SK_GuardedReader.h"
 #include "SK_PluginSettings.h"
 #include "SK_Product.h"
+#include "SK_StateXml.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -90,14 +91,17 @@ void SK_PluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer,
         buffer.copyFrom (1, 0, buffer, 0, 0, n);
 }
 
-void SK_PluginProcessor::updatePlayHeadInfo (juce::AudioPlayHead* head)
+bool SK_PluginProcessor::readPlayHeadPosition (juce::AudioPlayHead* head)
 {
+    bool hasPosition = false;
     positionInfo.resetToDefault();
 
     if (head != nullptr)
     {
         if (const auto position = head->getPosition())
         {
+            hasPosition = true;
+
             if (const auto bpm = position->getBpm())
                 positionInfo.bpm = *bpm;
 
@@ -115,6 +119,13 @@ void SK_PluginProcessor::updatePlayHeadInfo (juce::AudioPlayHead* head)
             positionInfo.isRecording = position->getIsRecording();
         }
     }
+
+    return hasPosition;
+}
+
+void SK_PluginProcessor::updatePlayHeadInfo (juce::AudioPlayHead* head)
+{
+    readPlayHeadPosition (head);
 
     tempo = (int) positionInfo.bpm;
     timeSigNumerator = positionInfo.timeSigNumerator;
@@ -223,6 +234,57 @@ void SK_PluginProcessor::reportSettingsProblems (const SK_PluginSettings& settin
         warnOnce ("settings-save", settings.describeSaveFailure());
 }
 
+bool SK_PluginProcessor::writePresetFile (const juce::File& file, const std::function<void (juce::XmlElement&)>& write)
+{
+    juce::XmlElement element (SK_Product::stateTag());
+    write (element);
+    return SK_StateXml::writeToFile (element, file);
+}
+
+static bool isStateTag (const juce::XmlElement& element, bool exactTag)
+{
+    return exactTag ? element.getTagName() == SK_Product::stateTag() : SK_StateXml::hasStateTag (element);
+}
+
+bool SK_PluginProcessor::readPresetFile (const juce::File& file, bool exactTag)
+{
+    if (auto xml = SK_GuardedReader::parseXmlFile (file))
+        if (isStateTag (*xml, exactTag))
+            return readPresetXml (*xml, false);
+
+    return false;
+}
+
+bool SK_PluginProcessor::readStateHead (const juce::XmlElement& element, int& major, int& minor, int& revision, bool exactTag)
+{
+    if (! isStateTag (element, exactTag))
+        return false;
+
+    setCurrentPresetName (element.getStringAttribute ("presetName"));
+    major = element.getIntAttribute ("majorVersion", 0);
+    minor = element.getIntAttribute ("minorVersion", 0);
+    revision = element.getIntAttribute ("revisionVersion", 0);
+    return true;
+}
+
+void SK_PluginProcessor::loadStartupPreset (SK_PluginSettings& settings, const std::function<bool (const juce::File&)>& load)
+{
+    if (! settings.findPresetFile ("00 - INIT"))
+        return;
+
+    // No user chose it: the values are no edit, the host re-reads them from
+    // the message thread.
+    const ScopedQuietValues quiet (*this);
+    setCurrentPresetName (settings.getFoundPresetName());
+
+    if (! load (settings.getFoundPresetFile()))
+    {
+        setCurrentPresetName ({});
+        warnOnce ("preset:" + settings.getFoundPresetFile().getFullPathName(),
+                  "The preset \"" + settings.getFoundPresetName() + "\" could not be loaded.");
+    }
+}
+
 juce::StringArray SK_PluginProcessor::getRaisedWarnings()
 {
     auto& record = warningRecord();
@@ -247,6 +309,12 @@ void SK_PluginProcessor::forgetRaisedWarnings()
 static bool isMonoOrStereo (const juce::AudioChannelSet& set)
 {
     return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo();
+}
+
+juce::AudioProcessor::BusesProperties SK_PluginProcessor::stereoBuses()
+{
+    return BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                            .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
 }
 
 bool SK_PluginProcessor::busesStereoOutput (const BusesLayout& layout)

@@ -24,12 +24,45 @@ public:
     // Returns false when the element was not applied (wrong tag).
     virtual bool readPresetXml (const juce::XmlElement& element, bool fromHostState) = 0;
 
+    // Every product is an effect without MIDI, with its own editor and one
+    // unnamed program.
+    bool acceptsMidi() const override                                { return false; }
+    bool producesMidi() const override                               { return false; }
+    bool isMidiEffect() const override                               { return false; }
+    bool hasEditor() const override                                  { return true; }
+    int getNumPrograms() override                                    { return 1; }
+    int getCurrentProgram() override                                 { return 0; }
+    void setCurrentProgram (int) override                            {}
+    const juce::String getProgramName (int) override                 { return {}; }
+    void changeProgramName (int, const juce::String&) override       {}
+
+    // Preset files. The product's writer fills the state element, which is
+    // written as the file; a file is read through readPresetXml as no host
+    // state. Reading fails for a file that cannot be read or holds another
+    // state tag (compared ignoring case unless exactTag).
+    static bool writePresetFile (const juce::File& file, const std::function<void (juce::XmlElement&)>& write);
+    bool readPresetFile (const juce::File& file, bool exactTag = false);
+
+    // The head of a state element: false for another tag (compared as
+    // readPresetFile does); otherwise takes the preset name and gives the
+    // version triple it was written with (0 where absent).
+    bool readStateHead (const juce::XmlElement& element, int& major, int& minor, int& revision, bool exactTag = false);
+
+    // From a product's constructor, after the settings are read: the
+    // settings' "00 - INIT" preset, if there is one, loaded by `load` as no
+    // edit. A file that does not load leaves no preset name and warns once.
+    void loadStartupPreset (SK_PluginSettings& settings, const std::function<bool (const juce::File&)>& load);
+
     // Reads the chunk with values set quietly: the host's own state is no edit.
     void setStateInformation (const void* data, int sizeInBytes) override;
     void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlockBypassed;
 
     void updatePlayHeadInfo (juce::AudioPlayHead* head);
+
+    // Fills positionInfo from the head (defaults where it tells nothing);
+    // false when there is no head or it gives no position.
+    bool readPlayHeadPosition (juce::AudioPlayHead* head);
 
     // How a value set by the processor reaches the host. What the user does in
     // the window is an edit (setValueNotifyingHost, inside its gesture). Values
@@ -103,6 +136,9 @@ public:
     // Parses a host state chunk ("VC2!", length, XML text). Returns nullptr for
     // anything short, mislabelled or unparsable.
     static std::unique_ptr<juce::XmlElement> parseStateChunk (const void* data, int sizeInBytes);
+
+    // Stereo input and output, the buses a product starts from.
+    static BusesProperties stereoBuses();
 
     // Shared isBusesLayoutSupported bodies.
     static bool busesStereoOutput (const BusesLayout& layout);

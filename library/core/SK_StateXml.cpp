@@ -97,6 +97,26 @@ namespace SK_StateXml
         return p.isEmpty();
     }
 
+    std::optional<float> readStoredValue (const juce::XmlElement& element, const juce::AudioProcessorParameter& parameter)
+    {
+        const auto key = attributeNameFor (parameter);
+
+        if (! element.hasAttribute (key))
+            return parameter.getDefaultValue();
+
+        return readNormalised (element, key);
+    }
+
+    void readWindowSize (const juce::XmlElement& element, int& width, int& height,
+                         const juce::String& widthKey, const juce::String& heightKey)
+    {
+        if (const auto w = element.getIntAttribute (widthKey, 0); w > 0)
+            width = w;
+
+        if (const auto h = element.getIntAttribute (heightKey, 0); h > 0)
+            height = h;
+    }
+
     bool hasStateTag (const juce::XmlElement& element)
     {
         return element.getTagName().equalsIgnoreCase (SK_Product::stateTag());

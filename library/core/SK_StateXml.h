@@ -23,6 +23,15 @@ namespace SK_StateXml
     // "1.5x", "nan") gives nothing.
     std::optional<float> readNormalised (const juce::XmlElement& element, const juce::String& attributeName);
 
+    // The value an element stores for a parameter: its default when the
+    // attribute is absent, nothing when it is unreadable (as readNormalised).
+    std::optional<float> readStoredValue (const juce::XmlElement& element, const juce::AudioProcessorParameter& parameter);
+
+    // A window size from host state: each side that is stored and positive
+    // replaces the one given, any other is kept.
+    void readWindowSize (const juce::XmlElement& element, int& width, int& height,
+                         const juce::String& widthKey = "CurrentWidth", const juce::String& heightKey = "CurrentHeight");
+
     // True when the whole text (blanks around it aside) is one decimal number:
     // optional sign, digits with at most one point, optional exponent.
     bool isDecimalNumber (const juce::String& text);

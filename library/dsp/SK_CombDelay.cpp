@@ -17,9 +17,7 @@ SK_CombDelay::SK_CombDelay()
 void SK_CombDelay::setSampleRate (double fs)
 {
     sampleRate = fs;
-    line.sampleRate = fs;
-    line.size = juce::jmax (1, (int) (fs * 80.0 * 0.001));
-    line.prepare();
+    line.prepare (fs, 80.0);
 
     modulationCoefficient = (float) std::exp (-juce::MathConstants<double>::twoPi / (0.05 * fs));
     modulationComplement = 1.0f - modulationCoefficient;

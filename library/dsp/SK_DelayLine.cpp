@@ -17,6 +17,13 @@ void SK_DelayLine::prepare()
     targetDelay = 0.1f;
 }
 
+void SK_DelayLine::prepare (double fs, double maximumMs)
+{
+    sampleRate = fs;
+    size = juce::jmax (1, (int) (fs * maximumMs * 0.001));
+    prepare();
+}
+
 void SK_DelayLine::clear() noexcept
 {
     std::fill (buffer.begin(), buffer.end(), 0.0f);

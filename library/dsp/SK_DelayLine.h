@@ -18,6 +18,16 @@ public:
 
     // Allocates and zeroes the buffer, resets the smoothing (1 ms glide).
     void prepare();
+
+    // Sets the rate and a size of maximumMs at it, then prepares.
+    void prepare (double fs, double maximumMs);
+
+    // The delay-time glide as a one-pole of this time constant at sampleRate.
+    void setGlideTime (float seconds) noexcept
+    {
+        smoothCoefficient = std::exp (-6.2831855f / (seconds * (float) sampleRate));
+        smoothComplement = 1.0f - smoothCoefficient;
+    }
     void clear() noexcept;
 
     void write (float x) noexcept

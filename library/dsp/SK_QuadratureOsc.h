@@ -2,6 +2,7 @@
 
 #include "SK_ModSource.h"
 
+#include <cmath>
 #include <vector>
 
 namespace sonderik
@@ -49,6 +50,14 @@ public:
     static float interpolateCubic (const double* table, int size, float position) noexcept;
 
     const double* getTable (int index) const noexcept;
+
+    // Sets sampleRate and, for it, the smoothing of the random shapes.
+    void setSampleRate (double fs) noexcept
+    {
+        sampleRate = fs;
+        smoothCoefficient = (float) std::exp (-juce::MathConstants<double>::twoPi / fs);
+        smoothComplement = 1.0f - smoothCoefficient;
+    }
 
     // Random shapes seed themselves at construction; tests and reproducible
     // renders fix the sequence here.

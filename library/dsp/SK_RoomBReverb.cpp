@@ -27,11 +27,9 @@ void SK_RoomBReverb::setSampleRate (double fs)
         right.disableRecirculation();
 
         auto& lfo = lfos[(size_t) i];
-        lfo.sampleRate = fs;
+        lfo.setSampleRate (fs);
         lfo.frequency = 0.5f;
         lfo.increment = (float) (lfo.tableSize * 0.5 / fs);
-        lfo.smoothCoefficient = (float) std::exp (-juce::MathConstants<double>::twoPi / fs);
-        lfo.smoothComplement = 1.0f - lfo.smoothCoefficient;
         lfo.smoothedRandom = 0.0f;
     }
 

@@ -38,9 +38,7 @@ void SK_ShimmerPitchShifter::setSampleRate (double fs)
     {
         auto& lfo = lfos[i];
         lfo.shape = sonderik::SK_QuadratureOsc::sine;
-        lfo.sampleRate = fs;
-        lfo.smoothCoefficient = (float) std::exp (-juce::MathConstants<double>::twoPi / fs);
-        lfo.smoothComplement = 1.0f - lfo.smoothCoefficient;
+        lfo.setSampleRate (fs);
         lfo.smoothedRandom = 0.0f;
         lfo.frequency = lfoHz[i];
         lfo.increment = (float) (lfo.tableSize * (double) lfoHz[i] / fs);

@@ -17,6 +17,14 @@ public:
     // coefficient = exp(-2 pi / (seconds * fs)), complement = 1 - coefficient.
     void setTime (float seconds, double fs) noexcept;
 
+    // setTime, then value and target both at start: nothing left to glide.
+    void setTimeAndStart (float seconds, double fs, float start) noexcept
+    {
+        setTime (seconds, fs);
+        value = start;
+        target = start;
+    }
+
     float coefficient = 0.0f;
     float complement = 0.0f;
     float value = 0.0f;

@@ -8,9 +8,7 @@
 using namespace Z9300Parameters;
 
 Z9300AudioProcessor::Z9300AudioProcessor()
-    : SK_PluginProcessor (BusesProperties()
-                              .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                              .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    : SK_PluginProcessor (stereoBuses())
 {
     settings = std::make_unique<SK_PluginSettings>();
 
@@ -29,20 +27,7 @@ Z9300AudioProcessor::Z9300AudioProcessor()
     settings->initialise();
     reportSettingsProblems (*settings);
 
-    if (settings->findPresetFile ("00 - INIT"))
-    {
-        // No user chose it: the values are no edit, the host re-reads them
-        // from the message thread. A file that does not load leaves no name.
-        const ScopedQuietValues quiet (*this);
-        setCurrentPresetName (settings->getFoundPresetName());
-
-        if (! loadPresetFile (settings->getFoundPresetFile()))
-        {
-            setCurrentPresetName ({});
-            warnOnce ("preset:" + settings->getFoundPresetFile().getFullPathName(),
-                      "The preset \"" + settings->getFoundPresetName() + "\" could not be loaded.");
-        }
-    }
+    loadStartupPreset (*settings, [this] (const juce::File& file) { return loadPresetFile (file); });
 
     newsfeedEnabled = ! settings->isNewsfeedDisabled();
 

@@ -1,6 +1,5 @@
 // The state element Z9300_Preset: host state chunk and preset files.
 #include "Z9300AudioProcessor.h"
-#include "SK_GuardedReader.h"
 #include "SK_StateXml.h"
 #include "SK_Product.h"
 
@@ -53,22 +52,12 @@ void Z9300AudioProcessor::writeStateXml (juce::XmlElement& element, bool forHost
 
 bool Z9300AudioProcessor::readPresetXml (const juce::XmlElement& element, bool fromHostState)
 {
-    if (! SK_StateXml::hasStateTag (element))
+    if (! readStateHead (element, presetMajorVersion, presetMinorVersion, presetRevisionVersion))
         return false;
-
-    setCurrentPresetName (element.getStringAttribute ("presetName"));
-
-    presetMajorVersion = element.getIntAttribute ("majorVersion", 0);
-    presetMinorVersion = element.getIntAttribute ("minorVersion", 0);
-    presetRevisionVersion = element.getIntAttribute ("revisionVersion", 0);
 
     if (fromHostState)
     {
-        if (const auto width = element.getIntAttribute ("CurrentWidth", 0); width > 0)
-            CurrentWidth = width;
-
-        if (const auto height = element.getIntAttribute ("CurrentHeight", 0); height > 0)
-            CurrentHeight = height;
+        SK_StateXml::readWindowSize (element, CurrentWidth, CurrentHeight);
 
         const auto page = element.getIntAttribute ("CurrentPage", 2);
         currentPage = juce::isPositiveAndBelow (page, numPages) ? page : 2;
@@ -89,19 +78,9 @@ bool Z9300AudioProcessor::readPresetXml (const juce::XmlElement& element, bool f
         if (parameterLocks[i] || i == (size_t) HQ)
             continue;
 
-        const auto key = SK_StateXml::attributeNameFor (*parameter);
-        float value = parameter->getDefaultValue();
-
-        if (element.hasAttribute (key))
-        {
-            // An unreadable value (not a number, infinite) is ignored.
-            if (const auto read = SK_StateXml::readNormalised (element, key))
-                value = *read;
-            else
-                continue;
-        }
-
-        setParameterValue (*parameter, value);
+        // An unreadable value (not a number, infinite) is ignored.
+        if (const auto value = SK_StateXml::readStoredValue (element, *parameter))
+            setParameterValue (*parameter, *value);
     }
 
     const auto impulseFolder = settings->irFilesPath;
@@ -162,19 +141,14 @@ void Z9300AudioProcessor::getStateInformation (juce::MemoryBlock& destination)
 
 bool Z9300AudioProcessor::savePresetFile (const juce::File& file)
 {
-    savingPresetFile = true;
-    juce::XmlElement element (SK_Product::stateTag());
-    writeStateXml (element, false);
-    savingPresetFile = false;
-
-    return SK_StateXml::writeToFile (element, file);
+    return writePresetFile (file, [this] (juce::XmlElement& element)
+    {
+        const juce::ScopedValueSetter<bool> saving (savingPresetFile, true);
+        writeStateXml (element, false);
+    });
 }
 
 bool Z9300AudioProcessor::loadPresetFile (const juce::File& file)
 {
-    if (auto xml = SK_GuardedReader::parseXmlFile (file))
-        if (SK_StateXml::hasStateTag (*xml))
-            return readPresetXml (*xml, false);
-
-    return false;
+    return readPresetFile (file);
 }

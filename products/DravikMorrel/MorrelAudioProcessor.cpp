@@ -4,10 +4,7 @@
 using namespace MorrelParameters;
 
 MorrelAudioProcessor::MorrelAudioProcessor()
-    : SK_PluginProcessor (BusesProperties()
-                              .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                              .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
-                              .withInput ("Sidechain", juce::AudioChannelSet::stereo(), true))
+    : SK_PluginProcessor (stereoBuses().withInput ("Sidechain", juce::AudioChannelSet::stereo(), true))
 {
     using Oversampling = juce::dsp::Oversampling<float>;
     mainOversampler = std::make_unique<Oversampling> (2, 2, Oversampling::filterHalfBandPolyphaseIIR, true, false);
@@ -27,19 +24,7 @@ MorrelAudioProcessor::MorrelAudioProcessor()
     settings->initialise();
     reportSettingsProblems (*settings);
 
-    if (settings->findPresetFile ("00 - INIT"))
-    {
-        // No user chose it: the values are no edit.
-        const ScopedQuietValues quiet (*this);
-        setCurrentPresetName (settings->getFoundPresetName());
-
-        if (! loadPresetFile (settings->getFoundPresetFile()))
-        {
-            setCurrentPresetName ({});
-            warnOnce ("preset:" + settings->getFoundPresetFile().getFullPathName(),
-                      "The preset \"" + settings->getFoundPresetName() + "\" could not be loaded.");
-        }
-    }
+    loadStartupPreset (*settings, [this] (const juce::File& file) { return loadPresetFile (file); });
 
     newsfeed.setCacheFolder (settings->getSettingsPath());
     newsfeed.setProductName ("DMorrel");

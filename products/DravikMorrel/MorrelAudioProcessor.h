@@ -37,17 +37,8 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
     double getTailLengthSeconds() const override                     { return 0.0; }
-    bool acceptsMidi() const override                                { return false; }
-    bool producesMidi() const override                               { return false; }
-    bool isMidiEffect() const override                               { return false; }
     void reset() override;
     juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override                                  { return true; }
-    int getNumPrograms() override                                    { return 1; }
-    int getCurrentProgram() override                                 { return 0; }
-    void setCurrentProgram (int) override                            {}
-    const juce::String getProgramName (int) override                 { return {}; }
-    void changeProgramName (int, const juce::String&) override       {}
     void getStateInformation (juce::MemoryBlock& destination) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 

@@ -1,6 +1,5 @@
 // The state element Morrel_Preset: host state chunk and preset files.
 #include "MorrelAudioProcessor.h"
-#include "SK_GuardedReader.h"
 #include "SK_Product.h"
 #include "SK_StateXml.h"
 
@@ -42,11 +41,7 @@ bool MorrelAudioProcessor::readPresetXml (const juce::XmlElement& element, bool 
     // however soon after a state restore it is loaded.
     if (fromHostState)
     {
-        if (const auto width = element.getIntAttribute ("CurrentWidth", 0); width > 0)
-            currentWidth = width;
-
-        if (const auto height = element.getIntAttribute ("CurrentHeight", 0); height > 0)
-            currentHeight = height;
+        SK_StateXml::readWindowSize (element, currentWidth, currentHeight);
 
         if (element.hasAttribute ("isHQ"))
         {
@@ -66,19 +61,9 @@ bool MorrelAudioProcessor::readPresetXml (const juce::XmlElement& element, bool 
         if (lockFlags[i] || i == (size_t) HQ)
             continue;
 
-        const auto key = SK_StateXml::attributeNameFor (*parameter);
-        float value = parameter->getDefaultValue();
-
-        if (element.hasAttribute (key))
-        {
-            // An unreadable value (not a number, infinite) is ignored.
-            if (const auto read = SK_StateXml::readNormalised (element, key))
-                value = *read;
-            else
-                continue;
-        }
-
-        setParameterValue (*parameter, value);
+        // An unreadable value (not a number, infinite) is ignored.
+        if (const auto value = SK_StateXml::readStoredValue (element, *parameter))
+            setParameterValue (*parameter, *value);
     }
 
     return true;
@@ -94,19 +79,14 @@ void MorrelAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
 
 bool MorrelAudioProcessor::savePresetFile (const juce::File& file)
 {
-    savingPresetFile = true;
-    juce::XmlElement element (SK_Product::stateTag());
-    writePresetXml (element);
-    savingPresetFile = false;
-
-    return SK_StateXml::writeToFile (element, file);
+    return writePresetFile (file, [this] (juce::XmlElement& element)
+    {
+        const juce::ScopedValueSetter<bool> saving (savingPresetFile, true);
+        writePresetXml (element);
+    });
 }
 
 bool MorrelAudioProcessor::loadPresetFile (const juce::File& file)
 {
-    if (auto xml = SK_GuardedReader::parseXmlFile (file))
-        if (SK_StateXml::hasStateTag (*xml))
-            return readPresetXml (*xml, false);
-
-    return false;
+    return readPresetFile (file);
 }

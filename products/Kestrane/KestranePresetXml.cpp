@@ -1,6 +1,5 @@
 // The state element Kestrane_Preset: host state chunk and preset files.
 #include "KestraneAudioProcessor.h"
-#include "SK_GuardedReader.h"
 #include "SK_Product.h"
 #include "SK_StateXml.h"
 
@@ -26,22 +25,12 @@ void KestraneAudioProcessor::writePresetXml (juce::XmlElement& element) const
 
 bool KestraneAudioProcessor::readPresetXml (const juce::XmlElement& element, bool fromHostState)
 {
-    if (! SK_StateXml::hasStateTag (element))
+    if (! readStateHead (element, presetMajorVersion, presetMinorVersion, presetRevisionVersion))
         return false;
-
-    setCurrentPresetName (element.getStringAttribute ("presetName"));
-
-    presetMajorVersion = element.getIntAttribute ("majorVersion", 0);
-    presetMinorVersion = element.getIntAttribute ("minorVersion", 0);
-    presetRevisionVersion = element.getIntAttribute ("revisionVersion", 0);
 
     if (fromHostState)
     {
-        if (const auto width = element.getIntAttribute ("CurrentWidth", 0); width > 0)
-            CurrentWidth = width;
-
-        if (const auto height = element.getIntAttribute ("CurrentHeight", 0); height > 0)
-            CurrentHeight = height;
+        SK_StateXml::readWindowSize (element, CurrentWidth, CurrentHeight);
 
         setParameterValue (*row (hq), SK_StateXml::readNormalised (element, "isHQ").value_or (0.0f));
     }
@@ -55,20 +44,10 @@ bool KestraneAudioProcessor::readPresetXml (const juce::XmlElement& element, boo
         if (rowAtIndex[(size_t) i] == hq || (juce::isPositiveAndBelow (i, numLockSlots) && parameterLocks[(size_t) i]))
             continue;
 
-        const auto key = SK_StateXml::attributeNameFor (*parameter);
-        float value = parameter->getDefaultValue();
-
-        if (element.hasAttribute (key))
-        {
-            // An unreadable value (not a number, infinite) is ignored; what is
-            // read is clamped to 0..1, so no level becomes a raw factor.
-            if (const auto read = SK_StateXml::readNormalised (element, key))
-                value = *read;
-            else
-                continue;
-        }
-
-        setParameterValue (*parameter, value);
+        // An unreadable value (not a number, infinite) is ignored; what is
+        // read is clamped to 0..1, so no level becomes a raw factor.
+        if (const auto value = SK_StateXml::readStoredValue (element, *parameter))
+            setParameterValue (*parameter, *value);
     }
 
     return true;
@@ -84,19 +63,14 @@ void KestraneAudioProcessor::getStateInformation (juce::MemoryBlock& destination
 
 bool KestraneAudioProcessor::savePresetFile (const juce::File& file)
 {
-    savingPresetFile = true;
-    juce::XmlElement element (SK_Product::stateTag());
-    writePresetXml (element);
-    savingPresetFile = false;
-
-    return SK_StateXml::writeToFile (element, file);
+    return writePresetFile (file, [this] (juce::XmlElement& element)
+    {
+        const juce::ScopedValueSetter<bool> saving (savingPresetFile, true);
+        writePresetXml (element);
+    });
 }
 
 bool KestraneAudioProcessor::loadPresetFile (const juce::File& file)
 {
-    if (auto xml = SK_GuardedReader::parseXmlFile (file))
-        if (SK_StateXml::hasStateTag (*xml))
-            return readPresetXml (*xml, false);
-
-    return false;
+    return readPresetFile (file);
 }

@@ -2,7 +2,6 @@
 // the conversion of elements written by versions 2.0 to 2.3.
 #include "SifteronAudioProcessor.h"
 
-#include "SK_GuardedReader.h"
 #include "SK_StateXml.h"
 #include "SK_Product.h"
 
@@ -94,34 +93,24 @@ void SifteronAudioProcessor::writePresetXml (juce::XmlElement& element) const
 
 bool SifteronAudioProcessor::savePresetFile (const juce::File& file)
 {
-    writingPresetFile = true;
-    juce::XmlElement element (SK_Product::stateTag());
-    writePresetXml (element);
-    writingPresetFile = false;
-
-    return SK_StateXml::writeToFile (element, file);
+    return writePresetFile (file, [this] (juce::XmlElement& element)
+    {
+        const juce::ScopedValueSetter<bool> saving (writingPresetFile, true);
+        writePresetXml (element);
+    });
 }
 
 bool SifteronAudioProcessor::loadPresetFile (const juce::File& file)
 {
-    if (auto xml = SK_GuardedReader::parseXmlFile (file))
-        if (xml->getTagName() == SK_Product::stateTag())
-            return readPresetXml (*xml, false);
-
-    return false;
+    return readPresetFile (file, true);
 }
 
 bool SifteronAudioProcessor::readPresetXml (const juce::XmlElement& element, bool fromHostState)
 {
     stateRestored = firstPrepare;
 
-    if (element.getTagName() != SK_Product::stateTag())
+    if (! readStateHead (element, majorVersion, minorVersion, revisionVersion, true))
         return false;
-
-    setCurrentPresetName (element.getStringAttribute ("presetName"));
-    majorVersion = element.getIntAttribute ("majorVersion");
-    minorVersion = element.getIntAttribute ("minorVersion");
-    revisionVersion = element.getIntAttribute ("revisionVersion");
 
     const bool legacy = majorVersion == 2 && minorVersion < 4;
 
@@ -131,11 +120,7 @@ bool SifteronAudioProcessor::readPresetXml (const juce::XmlElement& element, boo
 
     if (fromHostState)
     {
-        if (const auto w = element.getIntAttribute ("CurrentWidth_v24"); w > 0)
-            CurrentWidth = w;
-
-        if (const auto h = element.getIntAttribute ("CurrentHeight_v24"); h > 0)
-            CurrentHeight = h;
+        SK_StateXml::readWindowSize (element, CurrentWidth, CurrentHeight, "CurrentWidth_v24", "CurrentHeight_v24");
 
         if (const auto hq = SK_StateXml::readNormalised (element, "isHQ"))
             setParameterValue (*params[HQ], *hq);
@@ -148,13 +133,7 @@ bool SifteronAudioProcessor::readPresetXml (const juce::XmlElement& element, boo
         const auto attribute = SK_StateXml::attributeNameFor (p);
 
         // The normal form: absent gives the default, a damaged value nothing.
-        const auto normal = [&]() -> std::optional<float>
-        {
-            if (! element.hasAttribute (attribute))
-                return p.getDefaultValue();
-
-            return SK_StateXml::readNormalised (element, attribute);
-        };
+        const auto normal = [&] { return SK_StateXml::readStoredValue (element, p); };
 
         const auto setPlain = [&p] (std::optional<float> plainValue)
         {

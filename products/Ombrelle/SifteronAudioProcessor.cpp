@@ -10,9 +10,7 @@
 using namespace OmbrelleParameters;
 
 SifteronAudioProcessor::SifteronAudioProcessor()
-    : SK_PluginProcessor (BusesProperties()
-                              .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                              .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    : SK_PluginProcessor (stereoBuses())
 {
     settings = std::make_unique<SK_PluginSettings>();
 
@@ -37,19 +35,7 @@ SifteronAudioProcessor::SifteronAudioProcessor()
     settings->initialise();
     reportSettingsProblems (*settings);
 
-    if (settings->findPresetFile ("00 - INIT"))
-    {
-        // No user chose it: the values are no edit, the host re-reads them.
-        const ScopedQuietValues quiet (*this);
-        setCurrentPresetName (settings->getFoundPresetName());
-
-        if (! loadPresetFile (settings->getFoundPresetFile()))
-        {
-            setCurrentPresetName ({});
-            warnOnce ("preset:" + settings->getFoundPresetFile().getFullPathName(),
-                      "The preset \"" + settings->getFoundPresetName() + "\" could not be loaded.");
-        }
-    }
+    loadStartupPreset (*settings, [this] (const juce::File& file) { return loadPresetFile (file); });
 
     currentPresetIndex = 0.0f;
 

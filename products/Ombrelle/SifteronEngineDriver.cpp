@@ -132,32 +132,7 @@ void SifteronAudioProcessor::setEngineSampleRate (double rate) noexcept
 
 void SifteronAudioProcessor::updatePlayHead (juce::AudioPlayHead* head) noexcept
 {
-    bool hasPosition = false;
-    positionInfo.resetToDefault();
-
-    if (head != nullptr)
-    {
-        if (const auto position = head->getPosition())
-        {
-            hasPosition = true;
-
-            if (const auto bpm = position->getBpm())
-                positionInfo.bpm = *bpm;
-
-            if (const auto sig = position->getTimeSignature())
-            {
-                positionInfo.timeSigNumerator = sig->numerator;
-                positionInfo.timeSigDenominator = sig->denominator;
-            }
-
-            if (const auto samples = position->getTimeInSamples())   positionInfo.timeInSamples = *samples;
-            if (const auto seconds = position->getTimeInSeconds())   positionInfo.timeInSeconds = *seconds;
-            if (const auto ppq = position->getPpqPosition())         positionInfo.ppqPosition = *ppq;
-
-            positionInfo.isPlaying = position->getIsPlaying();
-            positionInfo.isRecording = position->getIsRecording();
-        }
-    }
+    const bool hasPosition = readPlayHeadPosition (head);
 
     if (hasPosition && positionInfo.ppqPosition == 0.0)
         engine.lfo1.phase = engine.lfo2.phase = 0.0f;

@@ -39,9 +39,11 @@ void runStereo (benchmark::State& state, Process&& process)
     state.SetItemsProcessed ((int64_t) state.iterations() * skbench::blockSize);
 }
 
-void UlmaroomRoom (benchmark::State& state)
+// The two room engines share their controls.
+template <typename Room>
+void UlmaroomRoomEngine (benchmark::State& state)
 {
-    auto r = std::make_unique<SK_RoomReverb>();
+    auto r = std::make_unique<Room>();
     r->setRandomSeed (1);
     r->setSampleRate (48000.0);
     r->setInputGain (0.25f);
@@ -52,22 +54,8 @@ void UlmaroomRoom (benchmark::State& state)
     r->setLowCut (80.0f);
     runStereo (state, [&] (float* l, float* rr, int n) { r->process (l, rr, 1.0f, n); });
 }
-BENCHMARK (UlmaroomRoom);
-
-void UlmaroomRoomB (benchmark::State& state)
-{
-    auto r = std::make_unique<SK_RoomBReverb>();
-    r->setRandomSeed (1);
-    r->setSampleRate (48000.0);
-    r->setInputGain (0.25f);
-    r->setSize (0.5f);
-    r->setDecayTime (2000.0f);
-    r->setDamping (0.5f);
-    r->setModulation (0.5f);
-    r->setLowCut (80.0f);
-    runStereo (state, [&] (float* l, float* rr, int n) { r->process (l, rr, 1.0f, n); });
-}
-BENCHMARK (UlmaroomRoomB);
+BENCHMARK (UlmaroomRoomEngine<SK_RoomReverb>)->Name ("UlmaroomRoom");
+BENCHMARK (UlmaroomRoomEngine<SK_RoomBReverb>)->Name ("UlmaroomRoomB");
 
 void UlmaroomHall (benchmark::State& state)
 {

@@ -58,7 +58,6 @@ void SK_BodeReverb::setSampleRate (double fs)
 
     // The lines' glide keeps its 44.1 kHz time constant at every rate.
     const float coefficient = std::exp (-6.2831855f / (0.001f * 44100.0f));
-    const double randomSmoothing = std::exp (-juce::MathConstants<double>::twoPi / fs);
 
     for (size_t i = 0; i < (size_t) numLines; ++i)
     {
@@ -71,16 +70,12 @@ void SK_BodeReverb::setSampleRate (double fs)
         l.targetDelay = (float) ((double) lineSeconds[i] * 1000.0 * fs * 0.001);
 
         auto& o = lfos[i];
-        o.sampleRate = fs;
-        o.smoothCoefficient = (float) randomSmoothing;
-        o.smoothComplement = 1.0f - o.smoothCoefficient;
+        o.setSampleRate (fs);
         setOscillator (o, 1.0f / lfoPeriodSeconds[i]);
 
         // the shift stays the same number of Hz at the new rate
         auto& so = shifters[i].oscillator;
-        so.sampleRate = fs;
-        so.smoothCoefficient = (float) randomSmoothing;
-        so.smoothComplement = 1.0f - so.smoothCoefficient;
+        so.setSampleRate (fs);
         setOscillator (so, so.frequency);
     }
 
@@ -89,9 +84,7 @@ void SK_BodeReverb::setSampleRate (double fs)
 
     setDecayTime (1.0f);
 
-    freeze.setTime (0.001f, fs);
-    freeze.value = 0.0f;
-    freeze.target = 0.0f;
+    freeze.setTimeAndStart (0.001f, fs, 0.0f);
 }
 
 void SK_BodeReverb::reset() noexcept

@@ -28,9 +28,7 @@ void SK_FormantReverb::setSampleRate (double fs)
     inputFilter.sampleRate = fs;
     inputFilter.setCutoff (250.0f);
 
-    freeze.setTime (0.001f, fs);
-    freeze.value = 0.0f;
-    freeze.target = 0.0f;
+    freeze.setTimeAndStart (0.001f, fs, 0.0f);
 
     hall.setSampleRate (fs);
 }

@@ -44,9 +44,7 @@ void SK_GlassReverb::setSampleRate (double fs)
         l.targetDelay = (float) (nL[k] - nA[k]);
 
         auto& o = lfo[k];
-        o.sampleRate = fs;
-        o.smoothCoefficient = (float) std::exp (-juce::MathConstants<double>::twoPi / fs);
-        o.smoothComplement = 1.0f - o.smoothCoefficient;
+        o.setSampleRate (fs);
         o.frequency = 1.0f / modulationPeriods[k];
         o.increment = (float) (o.tableSize / (double) modulationPeriods[k] / fs);
     }
@@ -59,9 +57,7 @@ void SK_GlassReverb::setSampleRate (double fs)
 
     setDecayTime (1.0f);
 
-    freeze.setTime (0.001f, fs);
-    freeze.value = 0.0f;
-    freeze.target = 0.0f;
+    freeze.setTimeAndStart (0.001f, fs, 0.0f);
 }
 
 void SK_GlassReverb::reset() noexcept

@@ -46,11 +46,8 @@ void SK_HallReverb::setSampleRate (double fs)
         }
 
         auto& line = lines[k];
-        line.sampleRate = fs;
-        line.size = juce::jmax (1, (int) (fs * 100.0 * 0.001));
-        line.prepare();
-        line.smoothCoefficient = std::exp (-6.2831855f / (0.1f * (float) fs));
-        line.smoothComplement = 1.0f - line.smoothCoefficient;
+        line.prepare (fs, 100.0);
+        line.setGlideTime (0.1f);
         line.smoothedDelay = 0.0f;
         line.targetDelay = (float) ((double) lineMs[k] * fs * 0.001);
 
@@ -62,9 +59,7 @@ void SK_HallReverb::setSampleRate (double fs)
 
     for (auto* lfo : { &lfo1, &lfo2, &lfo3 })
     {
-        lfo->sampleRate = fs;
-        lfo->smoothCoefficient = (float) std::exp (-juce::MathConstants<double>::twoPi / fs);
-        lfo->smoothComplement = 1.0f - lfo->smoothCoefficient;
+        lfo->setSampleRate (fs);
     }
 
     setOscillator (lfo1, 0.5f);
@@ -77,9 +72,7 @@ void SK_HallReverb::setSampleRate (double fs)
     for (auto* mid : { &midL, &midR })
         mid->setParameters (SK_BiquadFilter::peak, 1500.0 / fs, 0.618, 0.0);
 
-    freeze.setTime (0.001f, fs);
-    freeze.value = 0.0f;
-    freeze.target = 0.0f;
+    freeze.setTimeAndStart (0.001f, fs, 0.0f);
 }
 
 void SK_HallReverb::setTone (float hz)

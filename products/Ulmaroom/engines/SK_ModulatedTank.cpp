@@ -16,11 +16,8 @@ void SK_ModulatedTank::setSampleRate (double fs)
 
     for (auto* line : { &lineL, &lineR })
     {
-        line->sampleRate = fs;
-        line->size = juce::jmax (1, (int) (fs * 150.0 * 0.001));
-        line->prepare();
-        line->smoothCoefficient = std::exp (-6.2831855f / (0.1f * (float) fs));
-        line->smoothComplement = 1.0f - line->smoothCoefficient;
+        line->prepare (fs, 150.0);
+        line->setGlideTime (0.1f);
         line->targetDelay = (float) (fs * 105.0 * 0.001);
     }
 
@@ -28,11 +25,9 @@ void SK_ModulatedTank::setSampleRate (double fs)
     diffuser.setDelayTimes (15.0f, 24.0f, 33.0f, 41.0f, false);
     diffuser.setCoefficients (0.8f, 0.75f, 0.72f, 0.65f);
 
-    modulator.sampleRate = fs;
+    modulator.setSampleRate (fs);
     modulator.frequency = 10.0f;
     modulator.increment = (float) (modulator.tableSize * 10.0 / fs);
-    modulator.smoothCoefficient = (float) std::exp (-juce::MathConstants<double>::twoPi / fs);
-    modulator.smoothComplement = 1.0f - modulator.smoothCoefficient;
 
     for (auto* f : { &lowCutL, &lowCutR })
     {
@@ -46,9 +41,7 @@ void SK_ModulatedTank::setSampleRate (double fs)
         f->setCutoff (4700.0f);
     }
 
-    freeze.setTime (0.001f, fs);
-    freeze.value = 0.0f;
-    freeze.target = 0.0f;
+    freeze.setTimeAndStart (0.001f, fs, 0.0f);
 }
 
 void SK_ModulatedTank::reset() noexcept

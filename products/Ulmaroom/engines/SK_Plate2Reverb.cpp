@@ -60,9 +60,7 @@ void SK_Plate2Reverb::sizeForRate (double fs)
     for (size_t k = 0; k < line.size(); ++k)
     {
         auto& l = line[k];
-        l.sampleRate = fs;
-        l.size = juce::jmax (1, (int) (fs * 350.0 * 0.001));
-        l.prepare();
+        l.prepare (fs, 350.0);
         l.smoothedDelay = 0.0f;
         l.targetDelay = (float) ((double) lineMs[k] * fs * 0.001);
     }
@@ -75,9 +73,7 @@ void SK_Plate2Reverb::sizeForRate (double fs)
 
     for (auto& o : lfo)
     {
-        o.sampleRate = fs;
-        o.smoothCoefficient = (float) std::exp (-juce::MathConstants<double>::twoPi / fs);
-        o.smoothComplement = 1.0f - o.smoothCoefficient;
+        o.setSampleRate (fs);
         o.smoothedRandom = 0.0f;
     }
 
@@ -99,9 +95,7 @@ void SK_Plate2Reverb::setSampleRate (double fs)
     for (auto& m : mid)
         m.setParameters (SK_BiquadFilter::peak, 1500.0 / fs, 0.618, 0.0);
 
-    freeze.setTime (0.001f, fs);
-    freeze.value = 0.0f;
-    freeze.target = 0.0f;
+    freeze.setTimeAndStart (0.001f, fs, 0.0f);
 }
 
 void SK_Plate2Reverb::reset() noexcept

@@ -53,9 +53,7 @@ void SK_PlateReverb::sizeForRate (double fs, int lineMs)
 
     for (auto* line : { &lineL, &lineR })
     {
-        line->sampleRate = fs;
-        line->size = juce::jmax (1, (int) (fs * lineMs * 0.001));
-        line->prepare();
+        line->prepare (fs, lineMs);
     }
 
     lineL.targetDelay = (float) ((double) leftLineMs * fs * 0.001);
@@ -69,9 +67,7 @@ void SK_PlateReverb::sizeForRate (double fs, int lineMs)
 
     for (auto* lfo : { &lfo1, &lfo2 })
     {
-        lfo->sampleRate = fs;
-        lfo->smoothCoefficient = (float) std::exp (-juce::MathConstants<double>::twoPi / fs);
-        lfo->smoothComplement = 1.0f - lfo->smoothCoefficient;
+        lfo->setSampleRate (fs);
     }
 
     setOscillator (lfo1, 0.5f);
@@ -92,9 +88,7 @@ void SK_PlateReverb::setSampleRate (double fs)
     for (auto* mid : { &midL, &midR })
         mid->setParameters (SK_BiquadFilter::peak, 1500.0 / fs, 0.618, 0.0);
 
-    freeze.setTime (0.001f, fs);
-    freeze.value = 0.0f;
-    freeze.target = 0.0f;
+    freeze.setTimeAndStart (0.001f, fs, 0.0f);
 
     for (auto* m : { &decayModulation, &mixModulation })
     {

@@ -14,9 +14,7 @@ SK_RoomCombDelay::SK_RoomCombDelay()
 void SK_RoomCombDelay::setSampleRate (double fs)
 {
     sampleRate = fs;
-    line.sampleRate = fs;
-    line.size = juce::jmax (1, (int) (fs * 80.0 * 0.001));
-    line.prepare();
+    line.prepare (fs, 80.0);
 
     lengthSmoother.setTime (0.05f, fs);
     lengthSmoother.value = 0.0f;

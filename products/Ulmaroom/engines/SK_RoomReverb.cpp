@@ -26,9 +26,7 @@ void SK_RoomReverb::setSampleRate (double fs)
         right.setDecayTime (0.1f, 1.0f);
 
         auto& lfo = lfos[(size_t) j];
-        lfo.sampleRate = fs;
-        lfo.smoothCoefficient = (float) std::exp (-juce::MathConstants<double>::twoPi / fs);
-        lfo.smoothComplement = 1.0f - lfo.smoothCoefficient;
+        lfo.setSampleRate (fs);
         lfo.frequency = 0.5f;
         lfo.increment = (float) (lfo.tableSize * 0.5 / fs);
     }
@@ -47,9 +45,7 @@ void SK_RoomReverb::setSampleRate (double fs)
         f->setCutoff (20.0f);
     }
 
-    freeze.setTime (0.001f, fs);
-    freeze.value = 0.0f;
-    freeze.target = 0.0f;
+    freeze.setTimeAndStart (0.001f, fs, 0.0f);
 }
 
 void SK_RoomReverb::setSize (float x)

@@ -46,11 +46,8 @@ void SK_ShimmerReverb::setSampleRate (double fs)
 
     for (auto* line : { &lineL, &lineR })
     {
-        line->sampleRate = fs;
-        line->size = juce::jmax (1, (int) (fs * 150.0 * 0.001));
-        line->prepare();
-        line->smoothCoefficient = std::exp (-6.2831855f / (0.1f * (float) fs));
-        line->smoothComplement = 1.0f - line->smoothCoefficient;
+        line->prepare (fs, 150.0);
+        line->setGlideTime (0.1f);
         line->targetDelay = (float) (fs * 105.0 * 0.001);
     }
 
@@ -63,9 +60,7 @@ void SK_ShimmerReverb::setSampleRate (double fs)
 
     for (auto* o : { &jitter, &vibratoA, &vibratoB })
     {
-        o->sampleRate = fs;
-        o->smoothCoefficient = (float) std::exp (-juce::MathConstants<double>::twoPi / fs);
-        o->smoothComplement = 1.0f - o->smoothCoefficient;
+        o->setSampleRate (fs);
     }
 
     setOscillator (jitter, 10.0f);
@@ -81,9 +76,7 @@ void SK_ShimmerReverb::setSampleRate (double fs)
     for (auto* h : { &highPassL, &highPassR })
         h->setParameters (SK_BiquadFilter::highpass, 70.2 / fs, 0.7071, 0.0);
 
-    freeze.setTime (0.001f, fs);
-    freeze.value = 0.0f;
-    freeze.target = 0.0f;
+    freeze.setTimeAndStart (0.001f, fs, 0.0f);
 
     for (auto* s : { &timeSmoother, &feedA, &feedB, &modSmoother, &spreadSmoother })
     {

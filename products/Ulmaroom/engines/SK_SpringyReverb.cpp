@@ -39,9 +39,7 @@ void SK_SpringyReverb::setSampleRate (double fs)
 
     for (auto* l : { &line1, &line2 })
     {
-        l->sampleRate = fs;
-        l->size = juce::jmax (1, (int) (fs * 50.0 * 0.001));
-        l->prepare();
+        l->prepare (fs, 50.0);
     }
 
     line1.targetDelay = (float) (line1Ms * fs * 0.001);
@@ -50,9 +48,7 @@ void SK_SpringyReverb::setSampleRate (double fs)
     inputFilter.sampleRate = fs;
     inputFilter.setCutoff (20.0f);
 
-    freeze.setTime (0.001f, fs);
-    freeze.value = 0.0f;
-    freeze.target = 0.0f;
+    freeze.setTimeAndStart (0.001f, fs, 0.0f);
 }
 
 void SK_SpringyReverb::reset() noexcept

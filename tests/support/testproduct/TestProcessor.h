@@ -50,15 +50,8 @@ public:
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
     using juce::AudioProcessor::processBlock;
     double getTailLengthSeconds() const override                        { return 0.0; }
-    bool acceptsMidi() const override                                   { return false; }
-    bool producesMidi() const override                                  { return false; }
     juce::AudioProcessorEditor* createEditor() override                 { return nullptr; }
     bool hasEditor() const override                                     { return false; }
-    int getNumPrograms() override                                       { return 1; }
-    int getCurrentProgram() override                                    { return 0; }
-    void setCurrentProgram (int) override                               {}
-    const juce::String getProgramName (int) override                    { return {}; }
-    void changeProgramName (int, const juce::String&) override          {}
     void getStateInformation (juce::MemoryBlock& data) override         { copyXmlToBinary (*writeState(), data); }
 
     SK_NewFloatParameter* gain = nullptr;

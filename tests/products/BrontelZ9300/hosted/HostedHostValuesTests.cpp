@@ -5,8 +5,7 @@
 // parameter change it reports from process() is seen.
 #include <gtest/gtest.h>
 
-#include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_dsp/juce_dsp.h>
+#include "HostedPlugin.h"
 
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
@@ -142,18 +141,10 @@ namespace
 
     constexpr int blockSize = 512;
 
-    class HostedZ9300Values : public ::testing::Test
+    class HostedZ9300Values : public sktest::HostedPlugin
     {
     protected:
-        void SetUp() override
-        {
-            formatManager.addFormat (new juce::VST3PluginFormat());
-
-            juce::OwnedArray<juce::PluginDescription> found;
-            formatManager.getFormat (0)->findAllTypesForFile (found, juce::File (SK_Z9300_VST3_BUNDLE).getFullPathName());
-            ASSERT_EQ (found.size(), 1);
-            description = *found[0];
-        }
+        HostedZ9300Values() : HostedPlugin (SK_Z9300_VST3_BUNDLE) {}
 
         void TearDown() override
         {
@@ -169,16 +160,11 @@ namespace
 
         std::unique_ptr<juce::AudioPluginInstance> load (const Setting& s)
         {
-            juce::String error;
-            auto instance = formatManager.createPluginInstance (description, s.rate, blockSize, error);
-            EXPECT_NE (instance, nullptr) << error;
+            auto instance = HostedPlugin::load (s.rate, blockSize);
 
             if (instance != nullptr && s.mono)
             {
-                juce::AudioProcessor::BusesLayout mono;
-                mono.inputBuses.add (juce::AudioChannelSet::mono());
-                mono.outputBuses.add (juce::AudioChannelSet::mono());
-                EXPECT_TRUE (instance->setBusesLayout (mono));
+                EXPECT_TRUE (instance->setBusesLayout (layoutOf (juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono())));
             }
 
             return instance;
@@ -206,6 +192,28 @@ namespace
                 }
         }
 
+        // Plays ten blocks through the plug-in's own process(); returns the
+        // edits it reported there (-1: no direct access).
+        static int reportsFromTenBlocks (juce::AudioPluginInstance& instance, const Setting& s)
+        {
+            DirectProcess direct (instance);
+            EXPECT_TRUE (direct.isValid());
+
+            if (! direct.isValid())
+                return -1;
+
+            juce::AudioBuffer<float> buffer (s.mono ? 1 : 2, blockSize);
+            int reported = 0;
+
+            for (int b = 0; b < 10; ++b)
+            {
+                fillGuitarLike (buffer, s.rate, b * blockSize);
+                reported += direct.process (buffer);
+            }
+
+            return reported;
+        }
+
         // From the fifth block on the start-up gain fades have ended: Power 0
         // is then exactly a tenth of the input, inverted.
         static void expectPowerOffSound (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output)
@@ -215,9 +223,6 @@ namespace
                     ASSERT_NEAR (output.getSample (ch, i), -0.1f * input.getSample (ch, i), 1.0e-6f)
                         << "channel " << ch << " sample " << i;
         }
-
-        juce::AudioPluginFormatManager formatManager;
-        juce::PluginDescription description;
     };
 }
 
@@ -238,16 +243,7 @@ TEST_F (HostedZ9300Values, NoEditReachesTheHostFromLoadPrepareAndTenBlocks)
         instance->prepareToPlay (s.rate, blockSize);
         sktest::pumpFor (100);
 
-        DirectProcess direct (*instance);
-        ASSERT_TRUE (direct.isValid());
-        juce::AudioBuffer<float> buffer (s.mono ? 1 : 2, blockSize);
-        int reported = 0;
-
-        for (int b = 0; b < 10; ++b)
-        {
-            fillGuitarLike (buffer, s.rate, b * blockSize);
-            reported += direct.process (buffer);
-        }
+        const auto reported = reportsFromTenBlocks (*instance, s);
 
         sktest::pumpFor (200);
         instance->removeListener (&host);
@@ -450,16 +446,7 @@ TEST_F (HostedZ9300Values, TheInitPresetsValuesReachTheHostWithoutAnEdit)
         EXPECT_TRUE (sktest::pumpUntil (showsPreset, 2000));
 
         instance->prepareToPlay (s.rate, blockSize);
-        DirectProcess direct (*instance);
-        ASSERT_TRUE (direct.isValid());
-        juce::AudioBuffer<float> buffer (s.mono ? 1 : 2, blockSize);
-        int reported = 0;
-
-        for (int b = 0; b < 10; ++b)
-        {
-            fillGuitarLike (buffer, s.rate, b * blockSize);
-            reported += direct.process (buffer);
-        }
+        const auto reported = reportsFromTenBlocks (*instance, s);
 
         sktest::pumpFor (200);
         instance->removeListener (&host);

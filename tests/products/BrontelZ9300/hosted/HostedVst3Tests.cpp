@@ -2,8 +2,7 @@
 // JUCE's own VST3 hosting, and plays it.
 #include <gtest/gtest.h>
 
-#include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_dsp/juce_dsp.h>
+#include "HostedPlugin.h"
 
 #include <cmath>
 
@@ -31,77 +30,10 @@ namespace
         { 68, { "OD Level",         0.5f,  0 } },
     };
 
-    class HostedZ9300 : public ::testing::Test
+    class HostedZ9300 : public sktest::HostedPlugin
     {
     protected:
-        void SetUp() override
-        {
-            formatManager.addFormat (new juce::VST3PluginFormat());
-
-            const juce::File bundle (SK_Z9300_VST3_BUNDLE);
-            ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
-
-            juce::OwnedArray<juce::PluginDescription> found;
-            formatManager.getFormat (0)->findAllTypesForFile (found, bundle.getFullPathName());
-            ASSERT_EQ (found.size(), 1);
-            description = *found[0];
-        }
-
-        std::unique_ptr<juce::AudioPluginInstance> load (double rate = 48000.0, int block = 512)
-        {
-            juce::String error;
-            auto instance = formatManager.createPluginInstance (description, rate, block, error);
-            EXPECT_NE (instance, nullptr) << error;
-            return instance;
-        }
-
-        // The latency the host reads when it restarts the plug-in, as it does
-        // after a latency change.
-        static int latencyAfterRestart (juce::AudioPluginInstance& instance, double rate, int block)
-        {
-            instance.releaseResources();
-            instance.prepareToPlay (rate, block);
-            return instance.getLatencySamples();
-        }
-
-        static void fillGuitarLike (juce::AudioBuffer<float>& buffer, double rate, int offset)
-        {
-            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-                for (int i = 0; i < buffer.getNumSamples(); ++i)
-                {
-                    const auto t = (double) (offset + i) / rate;
-                    const auto v = 0.4 * std::sin (juce::MathConstants<double>::twoPi * 110.0 * t)
-                                 + 0.2 * std::sin (juce::MathConstants<double>::twoPi * 220.0 * t + ch)
-                                 + 0.1 * std::sin (juce::MathConstants<double>::twoPi * 330.0 * t);
-                    buffer.setSample (ch, i, (float) (v * std::exp (-3.0 * std::fmod (t, 1.0))));
-                }
-        }
-
-        // Prepares and runs two silent blocks, as a host does when it starts.
-        static void startPlaying (juce::AudioPluginInstance& instance, double rate, int block)
-        {
-            instance.prepareToPlay (rate, block);
-            juce::AudioBuffer<float> buffer (2, block);
-            juce::MidiBuffer midi;
-
-            for (int b = 0; b < 2; ++b)
-            {
-                buffer.clear();
-                instance.processBlock (buffer, midi);
-            }
-        }
-
-        static juce::AudioProcessorParameter* parameterNamed (juce::AudioProcessor& p, const juce::String& name)
-        {
-            for (auto* parameter : p.getParameters())
-                if (parameter->getName (256) == name)
-                    return parameter;
-
-            return nullptr;
-        }
-
-        juce::AudioPluginFormatManager formatManager;
-        juce::PluginDescription description;
+        HostedZ9300() : HostedPlugin (SK_Z9300_VST3_BUNDLE) {}
     };
 }
 
@@ -123,16 +55,10 @@ TEST_F (HostedZ9300, IdentityBusesAndParameters)
     EXPECT_FALSE (instance->acceptsMidi());
     EXPECT_EQ (instance->getLatencySamples(), 0);
 
-    juce::AudioProcessor::BusesLayout stereo, mono, monoToStereo;
-    stereo.inputBuses.add (juce::AudioChannelSet::stereo());
-    stereo.outputBuses.add (juce::AudioChannelSet::stereo());
-    mono.inputBuses.add (juce::AudioChannelSet::mono());
-    mono.outputBuses.add (juce::AudioChannelSet::mono());
-    monoToStereo.inputBuses.add (juce::AudioChannelSet::mono());
-    monoToStereo.outputBuses.add (juce::AudioChannelSet::stereo());
-    EXPECT_TRUE (instance->checkBusesLayoutSupported (stereo));
-    EXPECT_TRUE (instance->checkBusesLayoutSupported (mono));
-    EXPECT_FALSE (instance->checkBusesLayoutSupported (monoToStereo));
+    const auto mono = juce::AudioChannelSet::mono(), stereo = juce::AudioChannelSet::stereo();
+    EXPECT_TRUE (instance->checkBusesLayoutSupported (layoutOf (stereo, stereo)));
+    EXPECT_TRUE (instance->checkBusesLayoutSupported (layoutOf (mono, mono)));
+    EXPECT_FALSE (instance->checkBusesLayoutSupported (layoutOf (mono, stereo)));
 
     // The wrapper adds its own bypass parameter after the product's 69.
     const auto& parameters = instance->getParameters();
@@ -164,134 +90,22 @@ TEST_F (HostedZ9300, IdentityBusesAndParameters)
 
 TEST_F (HostedZ9300, PlaysAtSeveralRatesAndBlockSizes)
 {
-    for (const auto rate : { 44100.0, 48000.0, 96000.0 })
-    {
-        for (const auto block : { 32, 441, 1024 })
-        {
-            SCOPED_TRACE (juce::String (rate) + " Hz, " + juce::String (block));
-            auto instance = load (rate, block);
-            ASSERT_NE (instance, nullptr);
-            instance->enableAllBuses();
-            instance->prepareToPlay (rate, block);
-
-            juce::MidiBuffer midi;
-            juce::AudioBuffer<float> buffer (2, block);
-            double energy = 0.0;
-            bool finite = true;
-
-            // Silence stays silence.
-            for (int b = 0; b < 20; ++b)
-            {
-                buffer.clear();
-                instance->processBlock (buffer, midi);
-                EXPECT_EQ (buffer.getMagnitude (0, block), 0.0f);
-            }
-
-            // A guitar-like signal comes out finite and audible.
-            for (int b = 0; b < (int) (rate / block); ++b)
-            {
-                fillGuitarLike (buffer, rate, b * block);
-                instance->processBlock (buffer, midi);
-
-                for (int ch = 0; ch < 2; ++ch)
-                    for (int i = 0; i < block; ++i)
-                    {
-                        const auto s = buffer.getSample (ch, i);
-                        finite = finite && std::isfinite (s);
-                        energy += (double) s * s;
-                    }
-            }
-
-            EXPECT_TRUE (finite);
-            EXPECT_GT (energy, 1.0e-3);
-            instance->releaseResources();
-        }
-    }
+    expectPlaysAtSeveralRates (fillGuitarLike, 20, true);
 }
 
 TEST_F (HostedZ9300, HqReportsTheOversamplerLatencyAndZeroWhenOff)
 {
-    constexpr double rate = 48000.0;
-    constexpr int block = 256;
-
-    juce::dsp::Oversampling<float> reference (2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, false, false);
-    reference.initProcessing ((size_t) block);
-    const auto expectedLatency = juce::roundToInt (reference.getLatencyInSamples());
-    ASSERT_GT (expectedLatency, 0);
-
-    auto instance = load (rate, block);
-    ASSERT_NE (instance, nullptr);
-    startPlaying (*instance, rate, block);
-
-    juce::MidiBuffer midi;
-    juce::AudioBuffer<float> buffer (2, block);
-    auto* hq = instance->getParameters()[0];
-
-    hq->setValueNotifyingHost (1.0f);
-    for (int b = 0; b < 4; ++b)
-    {
-        fillGuitarLike (buffer, rate, b * block);
-        instance->processBlock (buffer, midi);
-    }
-
-    EXPECT_EQ (latencyAfterRestart (*instance, rate, block), expectedLatency);
-
-    hq->setValueNotifyingHost (0.0f);
-    for (int b = 0; b < 4; ++b)
-    {
-        fillGuitarLike (buffer, rate, b * block);
-        instance->processBlock (buffer, midi);
-    }
-
-    EXPECT_EQ (latencyAfterRestart (*instance, rate, block), 0);
+    expectHqReportsTheOversamplerLatency (fillGuitarLike);
 }
 
 TEST_F (HostedZ9300, StateRestoresIntoASecondInstance)
 {
-    auto first = load();
-    ASSERT_NE (first, nullptr);
-    startPlaying (*first, 48000.0, 512);
-
-    const std::pair<const char*, float> changes[] = {
+    const Change changes[] = {
         { "Gain CH1", 0.7f }, { "Channel", 1.0f }, { "Reverb", 0.25f }, { "Cab Blend", 0.4f },
         { "Input EQ Band 3", 0.8f }, { "OD Attack", 3.0f / 7.0f }, { "Noise Band", 1.0f }, { "HQ", 1.0f },
     };
 
-    for (const auto& [name, value] : changes)
-    {
-        auto* parameter = parameterNamed (*first, name);
-        ASSERT_NE (parameter, nullptr) << name;
-        parameter->setValueNotifyingHost (value);
-    }
-
-    juce::MidiBuffer midi;
-    juce::AudioBuffer<float> buffer (2, 512);
-    buffer.clear();
-    first->processBlock (buffer, midi);
-
-    juce::MemoryBlock state;
-    first->getStateInformation (state);
-    ASSERT_GT (state.getSize(), 0u);
-
-    auto second = load();
-    ASSERT_NE (second, nullptr);
-    second->setStateInformation (state.getData(), (int) state.getSize());
-    second->prepareToPlay (48000.0, 512);
-
-    for (const auto& [name, value] : changes)
-    {
-        auto* parameter = parameterNamed (*second, name);
-        ASSERT_NE (parameter, nullptr) << name;
-        EXPECT_NEAR (parameter->getValue(), value, 1.0e-5f) << name;
-    }
-
-    const auto& a = first->getParameters();
-    const auto& b = second->getParameters();
-
-    for (int i = 0; i < 69; ++i)
-        EXPECT_NEAR (a[i]->getValue(), b[i]->getValue(), 1.0e-5f) << a[i]->getName (64);
-
-    second->processBlock (buffer, midi);
+    EXPECT_NE (expectStateRestoresIntoASecondInstance (changes, 69), nullptr);
 }
 
 TEST_F (HostedZ9300, PlaysMonoInMonoOut)
@@ -299,10 +113,7 @@ TEST_F (HostedZ9300, PlaysMonoInMonoOut)
     auto instance = load (44100.0, 256);
     ASSERT_NE (instance, nullptr);
 
-    juce::AudioProcessor::BusesLayout mono;
-    mono.inputBuses.add (juce::AudioChannelSet::mono());
-    mono.outputBuses.add (juce::AudioChannelSet::mono());
-    ASSERT_TRUE (instance->setBusesLayout (mono));
+    ASSERT_TRUE (instance->setBusesLayout (layoutOf (juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono())));
     EXPECT_EQ (instance->getTotalNumInputChannels(), 1);
     EXPECT_EQ (instance->getTotalNumOutputChannels(), 1);
 

@@ -2,8 +2,7 @@
 // JUCE's own VST3 hosting, and plays it.
 #include <gtest/gtest.h>
 
-#include <juce_audio_processors/juce_audio_processors.h>
-
+#include "HostedPlugin.h"
 #include "MessagePump.h"
 
 #include <cmath>
@@ -54,54 +53,10 @@ namespace
         { "Output Gain",      0.5f,  "-24.0dB",  "24.0dB" },
     };
 
-    class HostedMorrel : public ::testing::Test
+    class HostedMorrel : public sktest::HostedPlugin
     {
     protected:
-        void SetUp() override
-        {
-            formatManager.addFormat (new juce::VST3PluginFormat());
-
-            const juce::File bundle (SK_MORREL_VST3_BUNDLE);
-            ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
-
-            juce::OwnedArray<juce::PluginDescription> found;
-            formatManager.getFormat (0)->findAllTypesForFile (found, bundle.getFullPathName());
-            ASSERT_EQ (found.size(), 1);
-            description = *found[0];
-        }
-
-        std::unique_ptr<juce::AudioPluginInstance> load (double rate = 48000.0, int block = 512)
-        {
-            juce::String error;
-            auto instance = formatManager.createPluginInstance (description, rate, block, error);
-            EXPECT_NE (instance, nullptr) << error;
-            return instance;
-        }
-
-        static juce::AudioProcessorParameter* parameterNamed (juce::AudioProcessor& p, const juce::String& name)
-        {
-            for (auto* parameter : p.getParameters())
-                if (parameter->getName (256) == name)
-                    return parameter;
-
-            return nullptr;
-        }
-
-        static void fillGuitarLike (juce::AudioBuffer<float>& buffer, double rate, juce::int64 offset)
-        {
-            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-                for (int i = 0; i < buffer.getNumSamples(); ++i)
-                {
-                    const auto t = (double) (offset + i) / rate;
-                    const auto v = 0.4 * std::sin (juce::MathConstants<double>::twoPi * 110.0 * t)
-                                 + 0.2 * std::sin (juce::MathConstants<double>::twoPi * 220.0 * t + ch)
-                                 + 0.1 * std::sin (juce::MathConstants<double>::twoPi * 330.0 * t);
-                    buffer.setSample (ch, i, (float) (v * std::exp (-3.0 * std::fmod (t, 1.0))));
-                }
-        }
-
-        juce::AudioPluginFormatManager formatManager;
-        juce::PluginDescription description;
+        HostedMorrel() : HostedPlugin (SK_MORREL_VST3_BUNDLE) {}
     };
 }
 
@@ -177,14 +132,7 @@ TEST_F (HostedMorrel, PlaysAtEveryRateAndBlockSize)
                     buffer.clear (ch, 0, block);
 
                 instance->processBlock (buffer, midi);
-
-                for (int ch = 0; ch < 2; ++ch)
-                    for (int i = 0; i < block; ++i)
-                    {
-                        const auto s = buffer.getSample (ch, i);
-                        finite = finite && std::isfinite (s);
-                        energy += (double) s * s;
-                    }
+                measure (buffer, 2, finite, energy);
             }
 
             EXPECT_TRUE (finite);

@@ -2,8 +2,7 @@
 // own VST3 hosting, and plays it.
 #include <gtest/gtest.h>
 
-#include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_dsp/juce_dsp.h>
+#include "HostedPlugin.h"
 
 #include <cmath>
 #include <limits>
@@ -70,29 +69,10 @@ namespace
         return rows;
     }
 
-    class HostedKestrane : public ::testing::Test
+    class HostedKestrane : public sktest::HostedPlugin
     {
     protected:
-        void SetUp() override
-        {
-            formatManager.addFormat (new juce::VST3PluginFormat());
-
-            const juce::File bundle (SK_KESTRANE_VST3_BUNDLE);
-            ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
-
-            juce::OwnedArray<juce::PluginDescription> found;
-            formatManager.getFormat (0)->findAllTypesForFile (found, bundle.getFullPathName());
-            ASSERT_EQ (found.size(), 1);
-            description = *found[0];
-        }
-
-        std::unique_ptr<juce::AudioPluginInstance> load (double rate = 48000.0, int block = 512)
-        {
-            juce::String error;
-            auto instance = formatManager.createPluginInstance (description, rate, block, error);
-            EXPECT_NE (instance, nullptr) << error;
-            return instance;
-        }
+        HostedKestrane() : HostedPlugin (SK_KESTRANE_VST3_BUNDLE) {}
 
         static void fillSignal (juce::AudioBuffer<float>& buffer, double rate, int offset)
         {
@@ -103,28 +83,6 @@ namespace
                     const auto v = 0.4 * std::sin (juce::MathConstants<double>::twoPi * 220.0 * t + ch);
                     buffer.setSample (ch, i, (float) (v * std::exp (-6.0 * std::fmod (t, 0.5))));
                 }
-        }
-
-        static void startPlaying (juce::AudioPluginInstance& instance, double rate, int block)
-        {
-            instance.prepareToPlay (rate, block);
-            juce::AudioBuffer<float> buffer (2, block);
-            juce::MidiBuffer midi;
-
-            for (int b = 0; b < 2; ++b)
-            {
-                buffer.clear();
-                instance.processBlock (buffer, midi);
-            }
-        }
-
-        static juce::AudioProcessorParameter* parameterNamed (juce::AudioProcessor& p, const juce::String& name)
-        {
-            for (auto* parameter : p.getParameters())
-                if (parameter->getName (256) == name)
-                    return parameter;
-
-            return nullptr;
         }
 
         static void expectParameters (juce::AudioPluginInstance& instance, bool legacy)
@@ -152,9 +110,6 @@ namespace
                 EXPECT_FALSE (parameter->isBoolean());
             }
         }
-
-        juce::AudioPluginFormatManager formatManager;
-        juce::PluginDescription description;
     };
 }
 
@@ -175,19 +130,11 @@ TEST_F (HostedKestrane, IdentityBusesTailAndParameters)
     EXPECT_EQ (instance->getLatencySamples(), 0);
     EXPECT_EQ (instance->getTailLengthSeconds(), std::numeric_limits<double>::infinity());
 
-    juce::AudioProcessor::BusesLayout stereo, mono, monoToStereo, stereoToMono;
-    stereo.inputBuses.add (juce::AudioChannelSet::stereo());
-    stereo.outputBuses.add (juce::AudioChannelSet::stereo());
-    mono.inputBuses.add (juce::AudioChannelSet::mono());
-    mono.outputBuses.add (juce::AudioChannelSet::mono());
-    monoToStereo.inputBuses.add (juce::AudioChannelSet::mono());
-    monoToStereo.outputBuses.add (juce::AudioChannelSet::stereo());
-    stereoToMono.inputBuses.add (juce::AudioChannelSet::stereo());
-    stereoToMono.outputBuses.add (juce::AudioChannelSet::mono());
-    EXPECT_TRUE (instance->checkBusesLayoutSupported (stereo));
-    EXPECT_TRUE (instance->checkBusesLayoutSupported (mono));
-    EXPECT_TRUE (instance->checkBusesLayoutSupported (monoToStereo));
-    EXPECT_FALSE (instance->checkBusesLayoutSupported (stereoToMono));
+    const auto mono = juce::AudioChannelSet::mono(), stereo = juce::AudioChannelSet::stereo();
+    EXPECT_TRUE (instance->checkBusesLayoutSupported (layoutOf (stereo, stereo)));
+    EXPECT_TRUE (instance->checkBusesLayoutSupported (layoutOf (mono, mono)));
+    EXPECT_TRUE (instance->checkBusesLayoutSupported (layoutOf (mono, stereo)));
+    EXPECT_FALSE (instance->checkBusesLayoutSupported (layoutOf (stereo, mono)));
 
     expectParameters (*instance, false);
 }
@@ -218,137 +165,28 @@ TEST_F (HostedKestrane, LegacyParametersSwitchPutsHqLast)
 
 TEST_F (HostedKestrane, PlaysAtSeveralRatesAndBlockSizes)
 {
-    for (const auto rate : { 44100.0, 48000.0, 96000.0 })
-    {
-        for (const auto block : { 32, 441, 1024 })
-        {
-            SCOPED_TRACE (juce::String (rate) + " Hz, " + juce::String (block));
-            auto instance = load (rate, block);
-            ASSERT_NE (instance, nullptr);
-            instance->prepareToPlay (rate, block);
-
-            juce::MidiBuffer midi;
-            juce::AudioBuffer<float> buffer (2, block);
-            double energy = 0.0;
-            bool finite = true;
-
-            for (int b = 0; b < 10; ++b)
-            {
-                buffer.clear();
-                instance->processBlock (buffer, midi);
-                EXPECT_EQ (buffer.getMagnitude (0, block), 0.0f);
-            }
-
-            for (int b = 0; b < (int) (rate / block); ++b)
-            {
-                fillSignal (buffer, rate, b * block);
-                instance->processBlock (buffer, midi);
-
-                for (int ch = 0; ch < 2; ++ch)
-                    for (int i = 0; i < block; ++i)
-                    {
-                        const auto s = buffer.getSample (ch, i);
-                        finite = finite && std::isfinite (s);
-                        energy += (double) s * s;
-                    }
-            }
-
-            EXPECT_TRUE (finite);
-            EXPECT_GT (energy, 1.0e-3);
-            instance->releaseResources();
-        }
-    }
+    expectPlaysAtSeveralRates (fillSignal, 10, false);
 }
 
 TEST_F (HostedKestrane, HqReportsTheOversamplerLatencyAndZeroWhenOff)
 {
-    constexpr double rate = 48000.0;
-    constexpr int block = 256;
-
-    juce::dsp::Oversampling<float> reference (2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, false, false);
-    reference.initProcessing ((size_t) block);
-    const auto expectedLatency = juce::roundToInt (reference.getLatencyInSamples());
-    ASSERT_GT (expectedLatency, 0);
-
-    auto instance = load (rate, block);
-    ASSERT_NE (instance, nullptr);
-    startPlaying (*instance, rate, block);
-
-    juce::MidiBuffer midi;
-    juce::AudioBuffer<float> buffer (2, block);
-    auto* hq = instance->getParameters()[0];
-    const auto latencyAfterRestart = [&]
-    {
-        instance->releaseResources();
-        instance->prepareToPlay (rate, block);
-        return instance->getLatencySamples();
-    };
-
-    hq->setValueNotifyingHost (1.0f);
-    for (int b = 0; b < 4; ++b)
-    {
-        fillSignal (buffer, rate, b * block);
-        instance->processBlock (buffer, midi);
-    }
-
-    EXPECT_EQ (latencyAfterRestart(), expectedLatency);
-
-    hq->setValueNotifyingHost (0.0f);
-    for (int b = 0; b < 4; ++b)
-    {
-        fillSignal (buffer, rate, b * block);
-        instance->processBlock (buffer, midi);
-    }
-
-    EXPECT_EQ (latencyAfterRestart(), 0);
+    expectHqReportsTheOversamplerLatency (fillSignal);
 }
 
 TEST_F (HostedKestrane, StateRestoresIntoASecondInstance)
 {
-    auto first = load();
-    ASSERT_NE (first, nullptr);
-    startPlaying (*first, 48000.0, 512);
-
-    const std::pair<const char*, float> changes[] = {
+    const Change changes[] = {
         { "Wet", 0.7f }, { "Echo Mode", 1.0f / 3.0f }, { "Echo", 0.8f }, { "Diff 3 Mute", 0.0f },
         { "EQ Mid Gain", 0.8f }, { "Sample Rate", 4.5f / 9.0f }, { "Swell", 0.3f }, { "HQ", 1.0f },
         { "LFO Rate Mode", 1.0f },
     };
 
-    for (const auto& [name, value] : changes)
-    {
-        auto* parameter = parameterNamed (*first, name);
-        ASSERT_NE (parameter, nullptr) << name;
-        parameter->setValueNotifyingHost (value);
-    }
-
-    juce::MidiBuffer midi;
-    juce::AudioBuffer<float> buffer (2, 512);
-    buffer.clear();
-    first->processBlock (buffer, midi);
-
-    juce::MemoryBlock state;
-    first->getStateInformation (state);
-    ASSERT_GT (state.getSize(), 0u);
-
-    auto second = load();
+    const auto second = expectStateRestoresIntoASecondInstance (changes, 74);
     ASSERT_NE (second, nullptr);
-    second->setStateInformation (state.getData(), (int) state.getSize());
-    second->prepareToPlay (48000.0, 512);
-
-    for (const auto& [name, value] : changes)
-        EXPECT_NEAR (parameterNamed (*second, name)->getValue(), value, 1.0e-5f) << name;
-
-    const auto& a = first->getParameters();
-    const auto& b = second->getParameters();
-
-    for (int i = 0; i < 74; ++i)
-        EXPECT_NEAR (a[i]->getValue(), b[i]->getValue(), 1.0e-5f) << a[i]->getName (64);
 
     // The restored modes show in the texts.
     EXPECT_EQ (parameterNamed (*second, "Echo Mode")->getText (0.0f, 64), "Sync");
     EXPECT_EQ (parameterNamed (*second, "LFO Rate Mode")->getText (0.0f, 64), "Sync");
-    second->processBlock (buffer, midi);
 }
 
 TEST_F (HostedKestrane, MonoLayouts)
@@ -359,10 +197,8 @@ TEST_F (HostedKestrane, MonoLayouts)
         auto instance = load (44100.0, 256);
         ASSERT_NE (instance, nullptr);
 
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (juce::AudioChannelSet::mono());
-        layout.outputBuses.add (widened ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::mono());
-        ASSERT_TRUE (instance->setBusesLayout (layout));
+        ASSERT_TRUE (instance->setBusesLayout (layoutOf (juce::AudioChannelSet::mono(),
+                                                         widened ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::mono())));
         startPlaying (*instance, 44100.0, 256);
 
         juce::AudioBuffer<float> buffer (widened ? 2 : 1, 256), input (1, 256);

@@ -2,8 +2,7 @@
 // own VST3 hosting, and plays it.
 #include <gtest/gtest.h>
 
-#include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_dsp/juce_dsp.h>
+#include "HostedPlugin.h"
 
 #include <cmath>
 
@@ -72,29 +71,10 @@ namespace
         return juce::String ((juce::uint32) juce::String (id).hashCode() & 0x7fffffffu);
     }
 
-    class HostedOmbrelle : public ::testing::Test
+    class HostedOmbrelle : public sktest::HostedPlugin
     {
     protected:
-        void SetUp() override
-        {
-            formatManager.addFormat (new juce::VST3PluginFormat());
-
-            const juce::File bundle (SK_OMBRELLE_VST3_BUNDLE);
-            ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
-
-            juce::OwnedArray<juce::PluginDescription> found;
-            formatManager.getFormat (0)->findAllTypesForFile (found, bundle.getFullPathName());
-            ASSERT_EQ (found.size(), 1);
-            description = *found[0];
-        }
-
-        std::unique_ptr<juce::AudioPluginInstance> load (double rate = 48000.0, int block = 512)
-        {
-            juce::String error;
-            auto instance = formatManager.createPluginInstance (description, rate, block, error);
-            EXPECT_NE (instance, nullptr) << error;
-            return instance;
-        }
+        HostedOmbrelle() : HostedPlugin (SK_OMBRELLE_VST3_BUNDLE) {}
 
         static void play (juce::AudioPluginInstance& instance, int blocks, int block, bool& finite, double& energy)
         {
@@ -108,14 +88,7 @@ namespace
                         buffer.setSample (ch, i, 0.4f * (float) std::sin (0.03 * (b * block + i) + ch));
 
                 instance.processBlock (buffer, midi);
-
-                for (int ch = 0; ch < 2; ++ch)
-                    for (int i = 0; i < block; ++i)
-                    {
-                        const auto s = buffer.getSample (ch, i);
-                        finite = finite && std::isfinite (s);
-                        energy += (double) s * s;
-                    }
+                measure (buffer, 2, finite, energy);
             }
         }
 
@@ -139,9 +112,6 @@ namespace
             chunk.fromBase64Encoding (component->getAllSubText());
             return juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
         }
-
-        juce::AudioPluginFormatManager formatManager;
-        juce::PluginDescription description;
     };
 }
 
