@@ -212,16 +212,24 @@ void Z9300AudioProcessor::processAmpOversampled (juce::dsp::AudioBlock<float> bl
     const auto numChannels = (int) work.getNumChannels();
     const auto numSamples = (int) work.getNumSamples();
 
-    for (int i = 0; i < numSamples; ++i)
+    if (numChannels == 2 && ! channelBActive)
     {
-        const auto volume = normalised (VOL_M);
-
-        for (int c = 0; c < numChannels; ++c)
+        Z9300NormalChannel::processPair (channelA[ampSet][0], channelA[ampSet][1], work.getChannelPointer (0),
+                                         work.getChannelPointer (1), numSamples, normalised (VOL_M));
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
         {
-            auto* samples = work.getChannelPointer ((size_t) c);
-            const auto y = channelBActive ? channelB[ampSet][c].processSample (samples[i])
-                                          : channelA[ampSet][c].processSample (samples[i]);
-            samples[i] = volume * y;
+            const auto volume = normalised (VOL_M);
+
+            for (int c = 0; c < numChannels; ++c)
+            {
+                auto* samples = work.getChannelPointer ((size_t) c);
+                const auto y = channelBActive ? channelB[ampSet][c].processSample (samples[i])
+                                              : channelA[ampSet][c].processSample (samples[i]);
+                samples[i] = volume * y;
+            }
         }
     }
 

@@ -5,6 +5,7 @@
 #include "SK_OpAmpStage.h"
 #include "SK_ExpCurve.h"
 #include "SK_ExactTanh.h"
+#include "SK_FastErf.h"
 
 #include <algorithm>
 #include <cmath>
@@ -323,4 +324,44 @@ TEST (ExactTanh, MatchesTheCLibraryBitForBit)
     }
 
     EXPECT_TRUE (std::isnan (sk_exact::tanhf (std::numeric_limits<float>::quiet_NaN())));
+}
+
+// The inline erf against the C library's: relative error over a dense sweep
+// (every tenth of a millionth near the branch points of the rows, the far
+// tails, tiny values), and the float the op-amp stage takes from it.
+TEST (FastErf, WithinAFewUlpsOfTheCLibrary)
+{
+    double worst = 0.0;
+    int floatMismatches = 0;
+    const double rail = 15.0 * (double) 0.85f;
+
+    const auto check = [&] (double x)
+    {
+        const double r = std::erf (x), f = sk_fast::erf (x);
+        const double e = r != 0.0 ? std::abs (f - r) / std::abs (r) : std::abs (f);
+        worst = std::max (worst, e);
+        floatMismatches += (float) (rail * r) != (float) (rail * f) ? 1 : 0;
+    };
+
+    for (double x = -7.0; x <= 7.0; x += 1.0 / 65536.0 + 1.0e-9)
+        check (x);
+
+    for (double x = 1.0e-300; x < 1.0; x *= 1.01)
+    {
+        check (x);
+        check (-x);
+    }
+
+    for (int k = 0; k <= 96; ++k)
+        for (double d = -1.0e-6; d <= 1.0e-6; d += 1.0e-7)
+            check (k / 16.0 + 0.5 / 16.0 + d);
+
+    EXPECT_LT (worst, 1.0e-14);   // -280 dB
+    EXPECT_EQ (floatMismatches, 0);
+
+    EXPECT_EQ (sk_fast::erf (0.0), 0.0);
+    EXPECT_EQ (sk_fast::erf (6.0), 1.0);
+    EXPECT_EQ (sk_fast::erf (-1.0e300), -1.0);
+    EXPECT_EQ (sk_fast::erf (std::numeric_limits<double>::infinity()), 1.0);
+    EXPECT_TRUE (std::isnan (sk_fast::erf (std::numeric_limits<double>::quiet_NaN())));
 }

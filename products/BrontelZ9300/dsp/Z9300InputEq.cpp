@@ -1,5 +1,6 @@
 #include "Z9300InputEq.h"
 
+#include "SK_FastErf.h"
 #include "SK_SvfFilterPair.h"
 
 #include <algorithm>
@@ -36,6 +37,7 @@ void Z9300InputEq::prepare (double fs)
     boost.gain = (double) (1.0f + 220.0f / 100000.0f);
 
     powerSmoother.setTime (0.01f, fs);
+    sk_fast::erfTable();   // built here, never first on the audio thread
     powerSmoother.value = 0.0f;
 }
 
@@ -97,6 +99,19 @@ void Z9300InputEq::processStereo (Z9300InputEq& left, Z9300InputEq& right, juce:
     constexpr int slice = 256;
     __m128 xs[slice], ys[slice];
 
+    const bool erfCurves = left.boost.softCurve == SK_OpAmpStage::SoftCurve::erf
+                        && right.boost.softCurve == SK_OpAmpStage::SoftCurve::erf;
+    if (! erfCurves)
+    {
+        left.processChannel (buffer, 0);
+        right.processChannel (buffer, 1);
+        return;
+    }
+
+    const auto& erfTable = sk_fast::erfTable();
+    const __m128d gainOverRail = _mm_setr_pd (left.boost.gain / left.boost.positiveRail,
+                                              right.boost.gain / right.boost.positiveRail);
+
     for (int start = 0; start < n; start += slice)
     {
         const int m = std::min (slice, n - start);
@@ -114,8 +129,11 @@ void Z9300InputEq::processStereo (Z9300InputEq& left, Z9300InputEq& right, juce:
             _mm_store_ps (x, xs[i]);
             _mm_store_ps (y, ys[i]);
 
-            const float bL = skFiniteOrZero (left.boost.processSample (y[0], 1));
-            const float bR = skFiniteOrZero (right.boost.processSample (y[1], 1));
+            // the boost's erf curve (clip type 1) for both channels in one step
+            alignas (16) double e[2];
+            _mm_store_pd (e, sk_fast::erf2 (_mm_mul_pd (gainOverRail, _mm_cvtps_pd (ys[i])), erfTable));
+            const float bL = skFiniteOrZero (left.boost.outputFilter.processLowpass ((float) (left.boost.positiveRail * e[0])));
+            const float bR = skFiniteOrZero (right.boost.outputFilter.processLowpass ((float) (right.boost.positiveRail * e[1])));
             const float pL = left.powerSmoother.tick();
             const float pR = right.powerSmoother.tick();
             l[i] = (1.0f - pL) * x[0] + bL * pL;

@@ -43,7 +43,8 @@ public:
 
     // Channels 0 and 1 of the buffer through left and right at once: the
     // same result as left.processChannel (buffer, 0) and
-    // right.processChannel (buffer, 1), bit for bit.
+    // right.processChannel (buffer, 1), but for the boost's erf, taken for
+    // both channels in one vector step (within 1e-14 of the C library's).
     static void processStereo (Z9300InputEq& left, Z9300InputEq& right, juce::AudioBuffer<float>& buffer) noexcept;
 
     SK_SvfFilter bands[numBands];

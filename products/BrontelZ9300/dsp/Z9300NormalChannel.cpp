@@ -1,7 +1,112 @@
 #include "Z9300NormalChannel.h"
 #include "Z9300AmpStages.h"
+#include "SK_FastErf.h"
 
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <emmintrin.h>
+
+namespace
+{
+// Lanes 0 and 1 carry the left and right channel; float lanes 2 and 3 idle.
+typedef float Floats __attribute__ ((vector_size (16)));
+typedef int32_t Ints __attribute__ ((vector_size (16)));
+typedef double Doubles __attribute__ ((vector_size (16)));
+typedef int64_t Longs __attribute__ ((vector_size (16)));
+
+inline Floats absOf (Floats v) noexcept { return (Floats) ((Ints) v & 0x7fffffff); }
+inline Doubles absOf (Doubles v) noexcept { return (Doubles) ((Longs) v & 0x7fffffffffffffffLL); }
+
+inline Floats flushTinyOrInvalid (Floats v) noexcept
+{
+    const Floats a = absOf (v);
+    return (a >= 1.0e-30f && a <= FLT_MAX) ? v : Floats {};
+}
+
+inline Doubles flushTinyOrInvalid (Doubles v) noexcept
+{
+    const Doubles a = absOf (v);
+    return (a >= 1.0e-300 && a <= DBL_MAX) ? v : Doubles {};
+}
+
+inline Floats finiteOrZero (Floats v) noexcept { return absOf (v) <= FLT_MAX ? v : Floats {}; }
+
+// Conversions by instruction: each lane rounded (or widened) exactly once.
+inline Doubles widen (Floats v) noexcept { return (Doubles) _mm_cvtps_pd ((__m128) v); }
+inline Floats narrow (Doubles v) noexcept { return (Floats) _mm_cvtpd_ps ((__m128d) v); }
+
+struct OnePoleLanes
+{
+    Floats g, G, state;
+
+    OnePoleLanes (const SK_OnePoleFilter& l, const SK_OnePoleFilter& r) noexcept
+        : g { l.g, r.g, 0.0f, 0.0f }, G { l.G, r.G, 1.0f, 1.0f }, state { l.state, r.state, 0.0f, 0.0f } {}
+
+    inline Floats lowpass (Floats x) noexcept
+    {
+        const Floats y = (g * x + state) * G;
+        state = flushTinyOrInvalid (2.0f * y - state);
+        return y;
+    }
+
+    inline Floats highpass (Floats x) noexcept { return x - lowpass (x); }
+
+    void store (SK_OnePoleFilter& l, SK_OnePoleFilter& r) const noexcept
+    {
+        l.state = state[0];
+        r.state = state[1];
+    }
+};
+
+// An op-amp stage with the erf curve (clip type 1) or linear (type 0).
+struct OpAmpLanes
+{
+    Doubles gain, rail, gainOverRail;
+    OnePoleLanes output;
+    const sk_fast::ErfTable& erfTable;
+
+    OpAmpLanes (const SK_OpAmpStage& l, const SK_OpAmpStage& r, const sk_fast::ErfTable& table) noexcept
+        : gain { l.gain, r.gain }, rail { l.positiveRail, r.positiveRail },
+          gainOverRail { l.gain / l.positiveRail, r.gain / r.positiveRail },
+          output (l.outputFilter, r.outputFilter), erfTable (table) {}
+
+    inline Floats soft (Floats x) noexcept
+    {
+        const Doubles v = gainOverRail * widen (x);
+        const Doubles e = (Doubles) sk_fast::erf2 ((__m128d) v, erfTable);
+        return output.lowpass (narrow (rail * e));
+    }
+
+    inline Floats linear (Floats x) noexcept { return output.lowpass (narrow (widen (x) * gain)); }
+};
+
+struct ToneStackLanes
+{
+    Doubles a1, a2, a3, b0, b1, b2, b3, s1, s2, s3;
+
+    ToneStackLanes (const SK_ToneStack& l, const SK_ToneStack& r) noexcept
+        : a1 { l.a1, r.a1 }, a2 { l.a2, r.a2 }, a3 { l.a3, r.a3 },
+          b0 { l.b0, r.b0 }, b1 { l.b1, r.b1 }, b2 { l.b2, r.b2 }, b3 { l.b3, r.b3 },
+          s1 { l.s1, r.s1 }, s2 { l.s2, r.s2 }, s3 { l.s3, r.s3 } {}
+
+    inline Doubles process (Doubles x) noexcept
+    {
+        const Doubles y = b0 * x + s1;
+        s1 = flushTinyOrInvalid (b1 * x + s2 - a1 * y);
+        s2 = flushTinyOrInvalid (b2 * x + s3 - a2 * y);
+        s3 = flushTinyOrInvalid (b3 * x - a3 * y);
+        return y;
+    }
+
+    void store (SK_ToneStack& l, SK_ToneStack& r) const noexcept
+    {
+        l.s1 = s1[0]; r.s1 = s1[1];
+        l.s2 = s2[0]; r.s2 = s2[1];
+        l.s3 = s3[0]; r.s3 = s3[1];
+    }
+};
+}
 
 Z9300NormalChannel::Z9300NormalChannel()
 {
@@ -18,6 +123,7 @@ void Z9300NormalChannel::prepare (double fs)
         return;
 
     sampleRate = fs;
+    sk_fast::erfTable();   // built here, never first on the audio thread
 
     z9300amp::setUpStage (inputAmp, fs);
     z9300amp::setUpStage (distAmp, fs);
@@ -53,4 +159,72 @@ float Z9300NormalChannel::processSample (float x) noexcept
     const float r = (float) toneStack.processSample (m);
     const float o = outAmp.processSample (r, 1);
     return skFiniteOrZero (o * outputLevel);
+}
+
+void Z9300NormalChannel::processPair (Z9300NormalChannel& left, Z9300NormalChannel& right,
+                                      float* leftSamples, float* rightSamples, int numSamples, float volume) noexcept
+{
+    const bool crunch = left.crunch;
+    const auto erfCurve = SK_OpAmpStage::SoftCurve::erf;
+    const bool sameCurves = left.inputAmp.softCurve == erfCurve && right.inputAmp.softCurve == erfCurve
+                         && left.distAmp.softCurve == erfCurve && right.distAmp.softCurve == erfCurve
+                         && left.outAmp.softCurve == erfCurve && right.outAmp.softCurve == erfCurve;
+
+    if (right.crunch != crunch || ! sameCurves)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            leftSamples[i] = volume * left.processSample (leftSamples[i]);
+            rightSamples[i] = volume * right.processSample (rightSamples[i]);
+        }
+
+        return;
+    }
+
+    OnePoleLanes inputHighpass (left.inputHighpass, right.inputHighpass);
+    OnePoleLanes interStageHighpass (left.interStageHighpass, right.interStageHighpass);
+    OnePoleLanes postDistortionLowpass (left.postDistortionLowpass, right.postDistortionLowpass);
+    const auto& erfTable = sk_fast::erfTable();
+    OpAmpLanes inputAmp (left.inputAmp, right.inputAmp, erfTable);
+    OpAmpLanes distAmp (left.distAmp, right.distAmp, erfTable);
+    OpAmpLanes outAmp (left.outAmp, right.outAmp, erfTable);
+    ToneStackLanes toneStack (left.toneStack, right.toneStack);
+    const Floats outputLevel { left.outputLevel, right.outputLevel, 0.0f, 0.0f };
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const Floats x = finiteOrZero (Floats { leftSamples[i], rightSamples[i], 0.0f, 0.0f });
+
+        const Floats h = inputHighpass.highpass (x);
+        const Floats a = inputAmp.soft (h);
+        const Floats b = interStageHighpass.highpass (a);
+
+        Floats c;
+        if (crunch)
+        {
+            c = distAmp.linear (b);
+            c = Floats { left.crunchClipper.lookup (c[0]), right.crunchClipper.lookup (c[1]), 0.0f, 0.0f };
+        }
+        else
+        {
+            c = distAmp.soft (b);
+        }
+
+        Floats m = postDistortionLowpass.lowpass (c);
+        if (crunch)
+            m += x;
+
+        const Floats r = narrow (toneStack.process (widen (m)));
+        const Floats o = finiteOrZero (outAmp.soft (r) * outputLevel);
+        leftSamples[i] = volume * o[0];
+        rightSamples[i] = volume * o[1];
+    }
+
+    inputHighpass.store (left.inputHighpass, right.inputHighpass);
+    interStageHighpass.store (left.interStageHighpass, right.interStageHighpass);
+    postDistortionLowpass.store (left.postDistortionLowpass, right.postDistortionLowpass);
+    inputAmp.output.store (left.inputAmp.outputFilter, right.inputAmp.outputFilter);
+    distAmp.output.store (left.distAmp.outputFilter, right.distAmp.outputFilter);
+    outAmp.output.store (left.outAmp.outputFilter, right.outAmp.outputFilter);
+    toneStack.store (left.toneStack, right.toneStack);
 }

@@ -19,6 +19,13 @@ public:
 
     float processSample (float x) noexcept;
 
+    // Both audio channels side by side over a block, in place, each sample
+    // scaled by volume: the same operations as processSample per channel, in
+    // the two lanes of a vector. Falls back to processSample when the two
+    // channels differ in their crunch switch.
+    static void processPair (Z9300NormalChannel& left, Z9300NormalChannel& right,
+                             float* leftSamples, float* rightSamples, int numSamples, float volume) noexcept;
+
     double sampleRate = 44100.0;
     float gainPot = 220000.0f;
     float outputLevel = 1.0f;

@@ -4,9 +4,11 @@
 #include "dsp/Z9300BoostChannel.h"
 #include "dsp/Z9300NormalChannel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
+#include <xmmintrin.h>
 
 namespace
 {
@@ -199,4 +201,69 @@ TEST (Z9300AmpChannels, BoostEnvelopeRisesFastAndDecaysSlowly)
             ch.processSample (0.0f);
         EXPECT_NEAR (ch.envelopeFollower.value / peak, std::exp (-1.0), 0.05) << fs;
     }
+}
+
+// Both channels side by side give what each channel gives alone (its erf
+// from the C library), within -120 dB of the signal, crunch off and on, at
+// the host and the HQ rate, across blocks of several sizes (states carried
+// over), with bad values in the input.
+TEST (Z9300AmpChannels, PairedChannelsMatchTheSingleChannel)
+{
+    const unsigned int savedCsr = _mm_getcsr();
+    _mm_setcsr (savedCsr | 0x8040);   // flush-to-zero and denormals-are-zero, as the processor runs
+
+    struct Case { double fs; bool crunch; float scale; double distGain; };
+    const Case cases[] = { { 48000.0, false, 1.0f, 1.022 },  { 48000.0, false, 0.01f, 1.022 },
+                           { 48000.0, false, 1.0f, 47.8 },   { 48000.0, true, 1.0f, 1.022 },
+                           { 48000.0, true, 0.01f, 47.8 },   { 96000.0, false, 0.01f, 1.022 },
+                           { 96000.0, true, 1.0f, 47.8 } };
+
+    for (const auto& k : cases)
+    {
+        Z9300NormalChannel single[2], paired[2];
+
+        for (int c = 0; c < 2; ++c)
+            for (auto* ch : { &single[c], &paired[c] })
+            {
+                ch->prepare (k.fs);
+                ch->crunch = k.crunch;
+                ch->inputAmp.gain = 100000.0 / (k.crunch ? 3872.6591760299625 : 22000.0) + 1.0;
+                ch->distAmp.gain = k.distGain;
+                ch->toneStack.setControls (0.5f, 0.3f, 0.7f);
+                ch->outputLevel = 0.3f;
+            }
+
+        auto left = torture (k.fs);
+        for (auto& v : left)
+            v *= k.scale;
+        auto right = left;
+        std::reverse (right.begin(), right.end());
+
+        const float volume = 0.7f;
+        double worst = 0.0, energy = 0.0;
+        std::vector<float> l2 = left, r2 = right;
+
+        for (size_t start = 0, b = 0; start < left.size(); ++b)
+        {
+            const size_t n = std::min (left.size() - start, (size_t) (b % 3 == 0 ? 64 : (b % 3 == 1 ? 333 : 512)));
+            Z9300NormalChannel::processPair (paired[0], paired[1], l2.data() + start, r2.data() + start, (int) n, volume);
+
+            for (size_t i = start; i < start + n; ++i)
+            {
+                const float yl = volume * single[0].processSample (left[i]);
+                const float yr = volume * single[1].processSample (right[i]);
+                ASSERT_TRUE (std::isfinite (l2[i]) && std::isfinite (r2[i]));
+                worst = std::max ({ worst, (double) std::abs (yl - l2[i]), (double) std::abs (yr - r2[i]) });
+                energy += (double) yl * yl + (double) yr * yr;
+            }
+
+            start += n;
+        }
+
+        const double rms = std::sqrt (energy / (2.0 * (double) left.size()));
+        ASSERT_GT (rms, 0.0);
+        EXPECT_LT (worst, rms * 1.0e-6) << "worst " << worst << " rms " << rms << " fs " << k.fs << " crunch " << k.crunch << " scale " << k.scale << " dist gain " << k.distGain;
+    }
+
+    _mm_setcsr (savedCsr);
 }
