@@ -171,7 +171,9 @@ int SK_PluginProcessor::getPluginVersionPart (int index)
 
 void SK_PluginProcessor::showWarningMessage (const juce::String& text)
 {
-    if (text.isEmpty())
+    // A host without a display (a render farm, a headless test) cannot show
+    // the box, and JUCE's alert window would crash it.
+    if (text.isEmpty() || juce::Desktop::getInstance().getDisplays().displays.isEmpty())
         return;
 
     juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, SK_Product::warningTitle(), text);
