@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SK_Denormals.h"
+#include "SK_ExactTanh.h"
 
 #include <cmath>
 
@@ -24,7 +25,7 @@ public:
             const float y0 = evaluate (x, false);
 
             if (y0 != 0.0f)
-                t = std::tanh (y0) / y0;
+                t = sk_exact::tanhf (y0) / y0;
         }
 
         return (g * x + state) / (g * t + 1.0f);
@@ -33,7 +34,7 @@ public:
     // Per-sample forms: input saturated by tanh, then the saturating step.
     inline float processLowpass (float x) noexcept
     {
-        const float y = evaluate (std::tanh (x), true);
+        const float y = evaluate (sk_exact::tanhf (x), true);
         state = skFlushTinyOrInvalid (2.0f * y - state);
         return y;
     }

@@ -4,9 +4,12 @@
 #include "SK_DiodeModel.h"
 #include "SK_OpAmpStage.h"
 #include "SK_ExpCurve.h"
+#include "SK_ExactTanh.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -286,4 +289,38 @@ TEST (CircuitFilter, RateClampKeepsCoefficientsFinite)
                            { 0.5, 1.0 }, { -3.0, 1.0 }, { std::numeric_limits<double>::quiet_NaN(), 1.0 } };
     for (const auto& c : cases)
         EXPECT_EQ (SK_CircuitFilter::clampRate (c.fs), c.clamped) << c.fs;
+}
+
+// The inline tanh and expm1 give the C library's bits: a spread of bit
+// patterns over the whole float range (both signs, subnormals, the branch
+// edges of the reduction), plus the special values.
+TEST (ExactTanh, MatchesTheCLibraryBitForBit)
+{
+    const auto bitsOf = [] (float f) { uint32_t u; std::memcpy (&u, &f, sizeof u); return u; };
+    int tanhMismatches = 0, expm1Mismatches = 0;
+
+    for (uint64_t b = 0; b <= 0xffffffffull; b += 997)
+    {
+        float x;
+        const auto word = (uint32_t) b;
+        std::memcpy (&x, &word, sizeof x);
+
+        if (std::isnan (x))
+            continue;
+
+        tanhMismatches += bitsOf (sk_exact::tanhf (x)) != bitsOf (std::tanh (x)) ? 1 : 0;
+        expm1Mismatches += bitsOf (sk_exact::expm1f (x)) != bitsOf (std::expm1 (x)) ? 1 : 0;
+    }
+
+    EXPECT_EQ (tanhMismatches, 0);
+    EXPECT_EQ (expm1Mismatches, 0);
+
+    for (const float x : { 0.0f, -0.0f, 1.0f, -1.0f, 22.0f, -22.0f, 88.7f, 89.0f, -89.0f,
+                           std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() })
+    {
+        EXPECT_EQ (bitsOf (sk_exact::tanhf (x)), bitsOf (std::tanh (x))) << x;
+        EXPECT_EQ (bitsOf (sk_exact::expm1f (x)), bitsOf (std::expm1 (x))) << x;
+    }
+
+    EXPECT_TRUE (std::isnan (sk_exact::tanhf (std::numeric_limits<float>::quiet_NaN())));
 }
