@@ -176,7 +176,7 @@ void SK_SpringyReverb::processSample (float* left, float* right, float g, float 
     right[i] = (float) ((double) dryR * (1.0 - wet) + y * wet);
 }
 
-void SK_SpringyReverb::runOutputCascade (float* io, int n) noexcept
+void SK_SpringyReverb::runCascadeBlock (int firstStage, float* io, int n) noexcept
 {
     // Stage by stage over the piece: a stage's output four samples on only
     // needs the outputs before them, so four samples go through at once with
@@ -191,7 +191,7 @@ void SK_SpringyReverb::runOutputCascade (float* io, int n) noexcept
 
     for (int s = 0; s < stagesPerCascade; ++s)
     {
-        auto& st = stage[(size_t) (stagesPerCascade + s)];
+        auto& st = stage[(size_t) (firstStage + s)];
         u[0] = st.x4; u[1] = st.x3; u[2] = st.x2; u[3] = st.x1;
         y[0] = st.y4; y[1] = st.y3; y[2] = st.y2; y[3] = st.y1;
 
@@ -223,23 +223,99 @@ void SK_SpringyReverb::runOutputCascade (float* io, int n) noexcept
     std::copy (u + 4, u + 4 + n, io);
 }
 
+// The loop cascade feeds line 1 only, whose reads lie further back than the
+// samples still waiting: those samples go through the cascade together and
+// are written before line 1 is read at a delay that would reach them. Every
+// sample computes what processSample computes, in the same order.
 void SK_SpringyReverb::process (float* left, float* right, float g, float wet, int count) noexcept
 {
     if (left == nullptr || right == nullptr)
         return;
 
     float sum[maxPiece];
+    float pendingIn[maxPiece], pendingOut[maxPiece];
+    int pending = 0;
+    int readIndex = line1.writeIndex;
+
+    auto flush = [&]
+    {
+        runCascadeBlock (0, pendingIn, pending);
+
+        for (int k = 0; k < pending; ++k)
+        {
+            float guarded = pendingIn[k] + 1.0f;
+            skKeepValue (guarded);
+            line1.lastInput = guarded - 1.0f;
+            line1.lastOutput = pendingOut[k];
+            line1.write (pendingOut[k] * 0.0f + line1.lastInput);
+        }
+
+        pending = 0;
+        readIndex = line1.writeIndex;
+    };
 
     for (int start = 0; start < count; start += maxPiece)
     {
         const int n = std::min (maxPiece, count - start);
         float* l = left + start;
         float* r = right + start;
+        const float msToSamples = (float) (sampleRate * 0.001);
 
         for (int i = 0; i < n; ++i)
-            sum[i] = loopStep (skFiniteOrZero (l[i]), skFiniteOrZero (r[i]), g);
+        {
+            const float dryL = skFiniteOrZero (l[i]);
+            const float dryR = skFiniteOrZero (r[i]);
 
-        runOutputCascade (sum, n);
+            const float e = freeze.tick();
+            const bool frozen = e != 0.0f;
+
+            x = inputFilter.processHighpass (dryL + dryR) * (1.0f - e) * 0.5f;
+
+            const float r1 = mod[0].tick();
+            const float r2 = mod[1].tick();
+            line1.targetDelay = (line1Ms + skFloorGuard (2.17f * depth * r1)) * msToSamples;
+            line2.targetDelay = (line2Ms - skFloorGuard (2.17f * depth * r2)) * msToSamples;
+
+            const float o = sk_exact::tanhf ((frozen ? 1.0f : skFiniteOrZero (g)) * f + x);
+
+            const float held = line1.smoothedDelay;
+            const float d = line1.stepSmoothedDelay();
+            float d1;
+
+            if (skFloorGuard (d) == d && d > (float) (pending + 1) && d < (float) (line1.size - maxPiece - 2) && pending < maxPiece)
+            {
+                d1 = SK_DelayLine::readFractionalAt (line1.buffer.data(), line1.size, readIndex, d);
+                pendingIn[pending] = o;
+                pendingOut[pending] = d1;
+                ++pending;
+
+                if (readIndex >= line1.size || readIndex < 0)
+                    readIndex = ((readIndex % line1.size) + line1.size) % line1.size;
+                ++readIndex;
+            }
+            else
+            {
+                line1.smoothedDelay = held;
+                flush();
+                d1 = SK_SmoothedDelayWrite (line1, runCascade (0, o), 0.0f);
+                readIndex = line1.writeIndex;
+            }
+
+            const float h1 = (float) highPass.processSample ((double) d1);
+            const float t = (1.0f - e) * h1 + e * d1;
+
+            const float a1 = loopAllpassStep (1, loopAllpassStep (0, t));
+
+            const float d2 = SK_SmoothedDelayWrite (line2, a1 + x, 0.0f);
+            const float h2 = (float) tone.processSample ((double) d2);
+            const float L = (1.0f - e) * h2 + e * d2;
+
+            f = loopAllpassStep (3, loopAllpassStep (2, L));
+            sum[i] = L + t;
+        }
+
+        flush();
+        runCascadeBlock (stagesPerCascade, sum, n);
 
         for (int i = 0; i < n; ++i)
         {

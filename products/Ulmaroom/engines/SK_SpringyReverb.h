@@ -62,8 +62,8 @@ private:
 
     // One sample of the loop; returns the output cascade's input.
     float loopStep (float dryL, float dryR, float g) noexcept;
-    // The output cascade over n <= maxPiece samples in place.
-    void runOutputCascade (float* io, int n) noexcept;
+    // runCascade over n <= maxPiece samples in place.
+    void runCascadeBlock (int firstStage, float* io, int n) noexcept;
     float loopAllpassStep (int k, float input) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SK_SpringyReverb)
