@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+#include "EngineTestSupport.h"
+#include "SK_BodeReverb.h"
+#include "SK_FormantReverb.h"
+#include "SK_HallReverb.h"
+#include "SK_SpringyReverb.h"
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+
+using namespace ulmatest;
+
+// Seeded, modulated renders of the engines whose loops were rewritten for
+// speed (vector lanes, block forms, inline tanh). The checksums were taken
+// from the per-sample forms before the rewrite: one bit of one sample off
+// changes a checksum.
+namespace
+{
+std::uint64_t bitHash (const std::vector<float>& l, const std::vector<float>& r)
+{
+    std::uint64_t h = 1469598103934665603ull;
+
+    for (const auto* x : { &l, &r })
+    {
+        for (float v : *x)
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, &v, sizeof bits);
+            for (int b = 0; b < 4; ++b)
+            {
+                h ^= (bits >> (8 * b)) & 0xffu;
+                h *= 1099511628211ull;
+            }
+        }
+    }
+
+    return h;
+}
+
+// Noise bursts, an impulse, silence and a few extreme samples, in blocks of
+// varying size, frozen for a while in the middle.
+template <typename Engine>
+std::uint64_t render (Engine& engine, double fs, const std::function<void (Engine&, float*, float*, int)>& process)
+{
+    const size_t n = (size_t) (fs * 1.5);
+    auto l = noise (n, 3, 0.6f);
+    auto r = noise (n, 4, 0.6f);
+    std::fill (l.begin() + (std::ptrdiff_t) (n / 4), l.begin() + (std::ptrdiff_t) (n / 2), 0.0f);
+    std::fill (r.begin() + (std::ptrdiff_t) (n / 4), r.begin() + (std::ptrdiff_t) (n / 2), 0.0f);
+    l[n / 4 + 7] = 1.0f;
+    l[50] = 5.0f;
+    r[51] = -5.0f;
+
+    constexpr int sizes[] { 1, 64, 511, 17, 1024, 333, 512 };
+    size_t start = 0;
+
+    for (int k = 0; start < n; ++k)
+    {
+        const int count = (int) std::min ((size_t) sizes[k % 7], n - start);
+        engine.setFreeze (start > n / 2 && start < 5 * n / 8);
+        process (engine, l.data() + start, r.data() + start, count);
+        start += (size_t) count;
+    }
+
+    return bitHash (l, r);
+}
+
+struct Case
+{
+    const char* name;
+    double fs;
+    float mod;
+    std::uint64_t hash;
+};
+
+void check (const Case& c, std::uint64_t h)
+{
+    EXPECT_EQ (h, c.hash) << c.name << " at " << c.fs << " mod " << c.mod << ": 0x" << std::hex << h;
+}
+}
+
+TEST (ReferenceRender, HallMatchesItsPerSampleReference)
+{
+    const Case cases[] = {
+        { "hall", 48000.0, 0.0f, 0x1ed80bcf6df3d658ull },
+        { "hall", 48000.0, 0.7f, 0x923320c201019b0eull },
+        { "hall", 96000.0, 1.0f, 0x6166f9a4b9f19e7dull },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto h = std::make_unique<SK_HallReverb>();
+        h->setRandomSeed (21);
+        h->setSampleRate (c.fs);
+        h->setTone (9000.0f);
+        h->setMidGain (2.5f);
+        h->setModulation (c.mod);
+        h->setLowCut (80.0f);
+        check (c, render<SK_HallReverb> (*h, c.fs, [] (SK_HallReverb& e, float* l, float* r, int k) { e.process (l, r, 0.9f, 0.7f, k); }));
+    }
+}
+
+TEST (ReferenceRender, FormantMatchesItsPerSampleReference)
+{
+    const Case cases[] = {
+        { "formant", 48000.0, 0.0f, 0x66bbb56291bdf330ull },
+        { "formant", 44100.0, 0.6f, 0x93f8b70eeb46527bull },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto f = std::make_unique<SK_FormantReverb>();
+        f->setRandomSeed (22);
+        f->setSampleRate (c.fs);
+        f->setVowel (0.4f);
+        f->setPeak (0.3f);
+        f->setDiffusion (0.5f);
+        f->setTime (0.8f);
+        f->setTone (12000.0f);
+        f->setModulation (c.mod);
+        check (c, render<SK_FormantReverb> (*f, c.fs, [] (SK_FormantReverb& e, float* l, float* r, int k) { e.process (l, r, 0.8f, k); }));
+    }
+}
+
+TEST (ReferenceRender, SpringyMatchesItsPerSampleReference)
+{
+    const Case cases[] = {
+        { "springy", 48000.0, 0.0f, 0x2193356c9997be04ull },
+        { "springy", 48000.0, 0.8f, 0xe080f3646af9a79eull },
+        { "springy", 96000.0, 0.5f, 0x55dfa7f7a1df0bd2ull },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto s = std::make_unique<SK_SpringyReverb>();
+        s->setRandomSeed (23);
+        s->setSampleRate (c.fs);
+        s->setChirp (0.7f);
+        s->setTone (6000.0f);
+        s->setModulation (c.mod);
+        s->setLowCut (50.0f);
+        check (c, render<SK_SpringyReverb> (*s, c.fs, [] (SK_SpringyReverb& e, float* l, float* r, int k) { e.process (l, r, 0.85f, 0.9f, k); }));
+    }
+}
+
+TEST (ReferenceRender, BodeMatchesItsPerSampleReference)
+{
+    const Case cases[] = {
+        { "bode", 48000.0, 0.0f, 0x7239a369ef175b04ull },
+        { "bode", 48000.0, 0.9f, 0xaa7a8dbe47b5a3a2ull },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto b = std::make_unique<SK_BodeReverb>();
+        b->setRandomSeed (24);
+        b->setSampleRate (c.fs);
+        b->setDecayTime (6000.0f);
+        b->setModulation (c.mod);
+        b->setTone (8000.0f);
+        b->setShiftFrequency (7.0f);
+        b->setBandMix (0.5f);
+        b->setShiftAmount (0.6f);
+        b->setInputGain (1.5f);
+        check (c, render<SK_BodeReverb> (*b, c.fs, [] (SK_BodeReverb& e, float* l, float* r, int k)
+                                         {
+                                             for (int i = 0; i < k; ++i)
+                                                 e.processSample (l, r, 0.9f, i);
+                                         }));
+    }
+}
