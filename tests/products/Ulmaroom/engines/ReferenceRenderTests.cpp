@@ -3,6 +3,8 @@
 #include "SK_BodeReverb.h"
 #include "SK_FormantReverb.h"
 #include "SK_HallReverb.h"
+#include "SK_Plate2Reverb.h"
+#include "SK_PlateReverb.h"
 #include "SK_SpringyReverb.h"
 
 #include <cstdint>
@@ -170,5 +172,55 @@ TEST (ReferenceRender, BodeMatchesItsPerSampleReference)
                                              for (int i = 0; i < k; ++i)
                                                  e.processSample (l, r, 0.9f, i);
                                          }));
+    }
+}
+
+TEST (ReferenceRender, PlatesMatchTheirPerSampleReferences)
+{
+    const Case plate1[] = {
+        { "plate 1", 48000.0, 0.0f, 0x31987ee523be76ull },
+        { "plate 1", 48000.0, 0.8f, 0xa40973877a01dba2ull },
+        { "plate 1", 96000.0, 0.5f, 0xaa35798c2d89821aull },
+    };
+
+    for (const auto& c : plate1)
+    {
+        // the modulated step, with decay and mix modulation moving
+        auto p = std::make_unique<SK_PlateReverb>();
+        p->setSampleRate (c.fs);
+        p->setDecayGain (0.8f);
+        p->setModulation (c.mod);
+        p->setMidGain (-3.0f);
+        p->setTone (7000.0f);
+        p->setLowCut (90.0f);
+        int frame = 0;
+        check (c, render<SK_PlateReverb> (*p, c.fs, [&frame] (SK_PlateReverb& e, float* l, float* r, int k)
+                                          {
+                                              e.setDecayModulation (std::sin ((float) frame * 0.001f) * 0.3f);
+                                              e.setMixModulation (std::cos ((float) frame * 0.0007f) * 0.5f);
+                                              frame += k;
+
+                                              for (int i = 0; i < k; ++i)
+                                                  e.processFrame (l[i], r[i], 0.6f);
+                                          }));
+    }
+
+    const Case plate2[] = {
+        { "plate 2", 48000.0, 0.0f, 0xe15d00289cd9a8f8ull },
+        { "plate 2", 48000.0, 0.8f, 0xae816593b3700a54ull },
+        { "plate 2", 96000.0, 0.5f, 0xed53d32d11c032a0ull },
+    };
+
+    for (const auto& c : plate2)
+    {
+        auto p = std::make_unique<SK_Plate2Reverb>();
+        p->setRandomSeed (25);
+        p->setSampleRate (c.fs);
+        p->setDecay (0.85f);
+        p->setModulation (c.mod);
+        p->setMidGain (2.0f);
+        p->setTone (6000.0f);
+        p->setLowCut (70.0f);
+        check (c, render<SK_Plate2Reverb> (*p, c.fs, [] (SK_Plate2Reverb& e, float* l, float* r, int k) { e.process (l, r, 0.8f, k); }));
     }
 }
