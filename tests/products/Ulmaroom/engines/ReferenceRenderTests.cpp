@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "EngineTestSupport.h"
 #include "SK_BodeReverb.h"
+#include "SK_FlowReverb.h"
 #include "SK_FormantReverb.h"
 #include "SK_HallReverb.h"
 #include "SK_Plate2Reverb.h"
@@ -222,5 +223,27 @@ TEST (ReferenceRender, PlatesMatchTheirPerSampleReferences)
         p->setTone (6000.0f);
         p->setLowCut (70.0f);
         check (c, render<SK_Plate2Reverb> (*p, c.fs, [] (SK_Plate2Reverb& e, float* l, float* r, int k) { e.process (l, r, 0.8f, k); }));
+    }
+}
+
+TEST (ReferenceRender, FlowMatchesItsPerSampleReference)
+{
+    const Case cases[] = {
+        { "flow", 48000.0, 0.0f, 0xf905c8b50a5c2a0eull },
+        { "flow", 48000.0, 0.9f, 0x47869d31fba47e1dull },
+        { "flow", 96000.0, 0.4f, 0x1ff1d48805e29238ull },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto f = std::make_unique<SK_FlowReverb>();
+        f->setRandomSeed (26);
+        f->setSampleRate (c.fs);
+        f->setBloom (0.6f);
+        f->setLowCut (60.0f);
+        f->setTone (8000.0f);
+        f->setTime (0.8f);
+        f->setModulation (c.mod);
+        check (c, render<SK_FlowReverb> (*f, c.fs, [] (SK_FlowReverb& e, float* l, float* r, int k) { e.process (l, r, 0.8f, k); }));
     }
 }
