@@ -6,6 +6,8 @@
 #include "SK_HallReverb.h"
 #include "SK_Plate2Reverb.h"
 #include "SK_PlateReverb.h"
+#include "SK_RoomReverb.h"
+#include "SK_ShimmerReverb.h"
 #include "SK_SpringyReverb.h"
 
 #include <cstdint>
@@ -245,5 +247,47 @@ TEST (ReferenceRender, FlowMatchesItsPerSampleReference)
         f->setTime (0.8f);
         f->setModulation (c.mod);
         check (c, render<SK_FlowReverb> (*f, c.fs, [] (SK_FlowReverb& e, float* l, float* r, int k) { e.process (l, r, 0.8f, k); }));
+    }
+}
+
+TEST (ReferenceRender, RoomAndShimmerMatchTheirPerSampleReferences)
+{
+    const Case room[] = {
+        { "room", 48000.0, 0.0f, 0x5b99553e50c522ull },
+        { "room", 48000.0, 0.9f, 0x20093d50735c37daull },
+        { "room", 96000.0, 0.4f, 0x67455a62efc97169ull },
+    };
+
+    for (const auto& c : room)
+    {
+        auto e = std::make_unique<SK_RoomReverb>();
+        e->setRandomSeed (27);
+        e->setSampleRate (c.fs);
+        e->setSize (0.6f);
+        e->setDecayTime (2500.0f);
+        e->setDamping (0.4f);
+        e->setModulation (c.mod);
+        e->setLowCut (120.0f);
+        check (c, render<SK_RoomReverb> (*e, c.fs, [] (SK_RoomReverb& x, float* l, float* r, int k) { x.process (l, r, 0.8f, k); }));
+    }
+
+    const Case shimmer[] = {
+        { "shimmer", 48000.0, 0.0f, 0xca00b0818200c17cull },
+        { "shimmer", 48000.0, 0.9f, 0xeccbd5ca05491dacull },
+        { "shimmer", 96000.0, 0.4f, 0x5c820358edc29e70ull },
+    };
+
+    for (const auto& c : shimmer)
+    {
+        auto e = std::make_unique<SK_ShimmerReverb>();
+        e->setRandomSeed (28);
+        e->setSampleRate (c.fs);
+        e->setTime (0.8f);
+        e->setModulation (c.mod);
+        e->setDiffusion (0.5f);
+        e->setTone (7000.0f);
+        e->setPitchA (12.0f);
+        e->setPitchB (7.0f);
+        check (c, render<SK_ShimmerReverb> (*e, c.fs, [] (SK_ShimmerReverb& x, float* l, float* r, int k) { x.process (l, r, 0.8f, k); }));
     }
 }
