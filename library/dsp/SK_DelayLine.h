@@ -139,7 +139,8 @@ public:
     void writeAndAdvance (float x) noexcept
     {
         buffer[(size_t) writeIndex] = x;
-        writeIndex = (writeIndex + 1) % length;
+        // writeIndex stays in [0, length): a compare instead of a division
+        writeIndex = writeIndex + 1 < length ? writeIndex + 1 : 0;
     }
 
     // Schroeder all-pass step read at a given delay: w = x - g d is stored

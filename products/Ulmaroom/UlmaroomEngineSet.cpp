@@ -186,7 +186,7 @@ void UlmaroomEngineSet::processAlgorithm (int algorithm, float* left, float* rig
         case hall:    hallReverb.process (left, right, t, 1.0f, count); break;
         case plate1:  for (int i = 0; i < count; ++i) plate1Reverb.processSample (left, right, 1.0f, i); break;
         case plate2:  for (int i = 0; i < count; ++i) plate2Reverb.processSample (left, right, 1.0f, i); break;
-        case springy: for (int i = 0; i < count; ++i) springyReverb.processSample (left, right, t, 1.0f, i); break;
+        case springy: springyReverb.process (left, right, t, 1.0f, count); break;
         case glass:   for (int i = 0; i < count; ++i) glassReverb.processSample (left, right, 1.0f, i); break;
         case flow:    flowReverb.process (left, right, 1.0f, count); break;
         case shimmer: shimmerReverb.process (left, right, 1.0f, count); break;

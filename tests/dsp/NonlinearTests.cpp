@@ -6,6 +6,8 @@
 #include "SK_ExpCurve.h"
 #include "SK_ExactTanh.h"
 #include "SK_FastErf.h"
+#include "SK_ExactTanhLanes.h"
+#include "SK_SaturatingOnePoleLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -365,3 +367,67 @@ TEST (FastErf, WithinAFewUlpsOfTheCLibrary)
     EXPECT_EQ (sk_fast::erf (std::numeric_limits<double>::infinity()), 1.0);
     EXPECT_TRUE (std::isnan (sk_fast::erf (std::numeric_limits<double>::quiet_NaN())));
 }
+
+#if defined(__SSE2__)
+// The four-lane tanh against the scalar one (checked over every float once;
+// here a spread of bit patterns, lanes filled with unrelated values so every
+// mix of paths meets), and the four-lane saturating step against four filters.
+TEST (ExactTanh, LanesMatchTheScalarFormBitForBit)
+{
+    const auto bitsOf = [] (float f) { uint32_t u; std::memcpy (&u, &f, sizeof u); return u; };
+    const auto floatOf = [] (uint32_t u) { float f; std::memcpy (&f, &u, sizeof f); return f; };
+    int mismatches = 0;
+
+    for (uint64_t b = 0; b <= 0xffffffffull; b += 1009)
+    {
+        alignas (16) float in[4], out[4];
+        const auto w = (uint32_t) b;
+        in[0] = floatOf (w);
+        in[1] = floatOf (w ^ 0x80000000u);
+        in[2] = floatOf ((w * 2654435761u) & 0x7fffffffu);
+        in[3] = floatOf (0x3f800000u + (w & 0x7fffffu) - (w >> 9 & 0x3000000u));
+        _mm_store_ps (out, sk_exact::tanhf4 (_mm_load_ps (in)));
+
+        for (int k = 0; k < 4; ++k)
+        {
+            const float s = sk_exact::tanhf (in[k]);
+            if (bitsOf (s) != bitsOf (out[k]) && ! (std::isnan (s) && std::isnan (out[k])))
+                ++mismatches;
+        }
+    }
+
+    EXPECT_EQ (mismatches, 0);
+}
+
+TEST (ExactTanh, SaturatingLanesMatchFourFilters)
+{
+    SK_SaturatingOnePole filters[4];
+    const float cutoffs[] { 20.0f, 400.0f, 9000.0f, 19000.0f };
+
+    for (int k = 0; k < 4; ++k)
+    {
+        filters[k].sampleRate = 48000.0;
+        filters[k].setCutoff (cutoffs[k]);
+    }
+
+    __m128 state = _mm_setzero_ps();
+    const __m128 g = _mm_setr_ps (filters[0].g, filters[1].g, filters[2].g, filters[3].g);
+    uint32_t seed = 8;
+    const auto nextFloat = [&seed] { seed = seed * 1664525u + 1013904223u; return (float) (seed >> 8) / 16777216.0f; };
+
+    for (int i = 0; i < 20000; ++i)
+    {
+        alignas (16) float in[4], out[4];
+        for (auto& v : in)
+            v = i % 997 == 5 ? 0.0f : (nextFloat() * 2.0f - 1.0f) * (i < 10000 ? 1.0f : 30.0f);
+
+        _mm_store_ps (out, SK_SaturatingOnePoleLanes::processLowpass (_mm_load_ps (in), g, state));
+
+        for (int k = 0; k < 4; ++k)
+        {
+            const float s = filters[k].processLowpass (in[k]);
+            ASSERT_EQ (std::memcmp (&s, &out[k], sizeof s), 0) << "sample " << i << " lane " << k;
+        }
+    }
+}
+#endif

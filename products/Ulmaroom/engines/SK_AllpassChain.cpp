@@ -2,6 +2,8 @@
 #include "SK_Denormals.h"
 #include "SK_VariableDiffuser.h"
 
+#include <algorithm>
+
 SK_AllpassChain::SK_AllpassChain()
 {
     setSampleRate (44100.0);
@@ -58,17 +60,36 @@ void SK_AllpassChain::process (float* left, float* right, float amount, int coun
     if (left == nullptr || right == nullptr)
         return;
 
-    for (int i = 0; i < count; ++i)
-    {
-        float a = skFiniteOrZero (left[i]);
+    // Stage by stage over a piece: each stage only sees its own input
+    // sequence, so the order of the calls changes nothing, and the samples of
+    // one stage do not wait for each other.
+    constexpr int piece = 256;
+    float a[piece];
 
-        for (int n = 0; n < numStages; ++n)
+    for (int start = 0; start < count; start += piece)
+    {
+        const int n = std::min (piece, count - start);
+        float* l = left + start;
+        float* r = right + start;
+
+        for (int i = 0; i < n; ++i)
+            a[i] = skFiniteOrZero (l[i]);
+
+        for (size_t k = 0; k < (size_t) numStages; ++k)
         {
-            const float y = stagesA[(size_t) n].processAllpassAt (a, (float) lengthsA[(size_t) n], 0.618f);
-            a = stagesB[(size_t) n].processAllpassAt (y, (float) lengthsB[(size_t) n], 0.618f);
+            auto& stageA = stagesA[k];
+            auto& stageB = stagesB[k];
+            const float delayA = (float) lengthsA[k];
+            const float delayB = (float) lengthsB[k];
+
+            for (int i = 0; i < n; ++i)
+                a[i] = stageB.processAllpassAt (stageA.processAllpassAt (a[i], delayA, 0.618f), delayB, 0.618f);
         }
 
-        left[i] = (1.0f - amount) * left[i] + amount * a;
-        right[i] = (1.0f - amount) * right[i] + amount * a;
+        for (int i = 0; i < n; ++i)
+        {
+            l[i] = (1.0f - amount) * l[i] + amount * a[i];
+            r[i] = (1.0f - amount) * r[i] + amount * a[i];
+        }
     }
 }

@@ -2,6 +2,7 @@
 #include "SK_Denormals.h"
 #include "SK_FloorGuard.h"
 #include "SK_OnePoleFilter.h"
+#include "SK_ExactTanh.h"
 #include "SK_SmoothedDelayWrite.h"
 
 #include <algorithm>
@@ -24,7 +25,7 @@ float holdBelowCeiling (float v) noexcept
     if (a <= c)
         return v;
 
-    return std::copysign (c + c * std::tanh ((a - c) / c), v);
+    return std::copysign (c + c * sk_exact::tanhf ((a - c) / c), v);
 }
 }
 

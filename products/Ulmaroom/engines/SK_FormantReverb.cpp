@@ -122,8 +122,12 @@ void SK_FormantReverb::processPiece (float* left, float* right, float wet, int c
             const float fn = frequency[k];
             const double centre = (double) (fn + fn * 0.5f * v * modDepth) / sampleRate;
 
-            bandA[k].setFrequency (centre);
-            bandB[k].setFrequency (centre);
+            // The coefficients follow from the filter's own settings: an
+            // unchanged centre (no modulation) keeps them as they are.
+            if (centre != bandA[k].frequency)
+                bandA[k].setFrequency (centre);
+            if (centre != bandB[k].frequency)
+                bandB[k].setFrequency (centre);
 
             const double yA = bandA[k].processSample ((double) x);
             const double yB = bandB[k].processSample ((double) (float) yA);

@@ -1,6 +1,7 @@
 #include "SK_HallReverb.h"
 #include "SK_Denormals.h"
 #include "SK_FloorGuard.h"
+#include "SK_SaturatingOnePoleLanes.h"
 #include "SK_SmoothedDelayWrite.h"
 
 #include <cmath>
@@ -171,28 +172,36 @@ void SK_HallReverb::process (float* left, float* right, float G, float wet, int 
         float p = ringSample;
         float o[numSegments];
 
+        // the modulator runs on its own: every line's target first
         for (int n = 0; n < numSegments; ++n)
         {
             const auto k = (size_t) n;
-
             lfo3.nextValue (sonderik::SK_QuadratureOsc::randomSmooth);
             const float h3 = (float) lfo3.value;
             const float target = (skFloorGuard (h3 * 0.45f * modDepth) + lineMs[k]) * msToSamples;
             if (lines[k].targetDelay != target)
                 lines[k].targetDelay = target;
-
-            float a = g * p + x;
-            a = tankAllpasses[k][0].processAllpass (a, (int) ((float) allpass1Samples[k] + m1), 0.618f);
-            a = tankAllpasses[k][1].processAllpass (a, (int) ((float) allpass2Samples[k] + m2), 0.618f);
-
-            const float t = tone[k].processLowpass (a);
-            const float b = t - bandHigh[k].processLowpass (t);
-
-            o[n] = SK_SmoothedDelayWrite (lines[k], b, 0.0f);
-            p = o[n];
         }
 
-        ringSample = p;
+        if (! processSegmentsAsLanes (x, g, m1, m2, o))
+        {
+            for (int n = 0; n < numSegments; ++n)
+            {
+                const auto k = (size_t) n;
+
+                float a = g * p + x;
+                a = tankAllpasses[k][0].processAllpass (a, (int) ((float) allpass1Samples[k] + m1), 0.618f);
+                a = tankAllpasses[k][1].processAllpass (a, (int) ((float) allpass2Samples[k] + m2), 0.618f);
+
+                const float t = tone[k].processLowpass (a);
+                const float b = t - bandHigh[k].processLowpass (t);
+
+                o[n] = SK_SmoothedDelayWrite (lines[k], b, 0.0f);
+                p = o[n];
+            }
+
+            ringSample = p;
+        }
 
         const float wL = 0.6f * o[0] + 0.3f * o[1] + o[2];
         const float wR = 0.3f * o[0] + o[2] + 0.6f * o[3];
@@ -203,4 +212,80 @@ void SK_HallReverb::process (float* left, float* right, float G, float wet, int 
         right[i] = yR * wet + (1.0f - wet) * dryR;
     }
 
+}
+
+// The ring's segments read their lines before anything is written, so each
+// feeds the next with an old sample: the four band limits run as lanes. Every
+// step is the per-segment loop's, in its order per segment; a line whose
+// glide would read the sample being written (a reset or runaway position)
+// leaves the sample to that loop.
+bool SK_HallReverb::processSegmentsAsLanes (float x, float g, float m1, float m2, float* o) noexcept
+{
+   #if defined(__SSE2__)
+    float held[numSegments];
+    float d[numSegments];
+    bool readable = true;
+
+    for (int n = 0; n < numSegments; ++n)
+    {
+        const auto k = (size_t) n;
+        held[n] = lines[k].smoothedDelay;
+        d[n] = lines[k].stepSmoothedDelay();
+        readable = readable && skFloorGuard (d[n]) == d[n] && d[n] > 0.0001f;
+    }
+
+    if (! readable)
+    {
+        for (int n = 0; n < numSegments; ++n)
+            lines[(size_t) n].smoothedDelay = held[n];
+
+        return false;
+    }
+
+    alignas (16) float a[numSegments];
+    float p = ringSample;
+
+    for (int n = 0; n < numSegments; ++n)
+    {
+        const auto k = (size_t) n;
+        o[n] = lines[k].readFractional (d[n]);
+
+        float v = g * p + x;
+        v = tankAllpasses[k][0].processAllpass (v, (int) ((float) allpass1Samples[k] + m1), 0.618f);
+        a[n] = tankAllpasses[k][1].processAllpass (v, (int) ((float) allpass2Samples[k] + m2), 0.618f);
+        p = o[n];
+    }
+
+    __m128 toneState = _mm_setr_ps (tone[0].state, tone[1].state, tone[2].state, tone[3].state);
+    __m128 bandState = _mm_setr_ps (bandHigh[0].state, bandHigh[1].state, bandHigh[2].state, bandHigh[3].state);
+    const __m128 toneG = _mm_setr_ps (tone[0].g, tone[1].g, tone[2].g, tone[3].g);
+    const __m128 bandG = _mm_setr_ps (bandHigh[0].g, bandHigh[1].g, bandHigh[2].g, bandHigh[3].g);
+
+    const __m128 t = SK_SaturatingOnePoleLanes::processLowpass (_mm_load_ps (a), toneG, toneState);
+    const __m128 b = _mm_sub_ps (t, SK_SaturatingOnePoleLanes::processLowpass (t, bandG, bandState));
+
+    alignas (16) float ts[numSegments], bs[numSegments], out[numSegments];
+    _mm_store_ps (ts, toneState);
+    _mm_store_ps (bs, bandState);
+    _mm_store_ps (out, b);
+
+    for (int n = 0; n < numSegments; ++n)
+    {
+        auto& line = lines[(size_t) n];
+        tone[(size_t) n].state = ts[n];
+        bandHigh[(size_t) n].state = bs[n];
+
+        float guarded = out[n] + 1.0f;
+        skKeepValue (guarded);
+        line.lastInput = guarded - 1.0f;
+        line.lastOutput = o[n];
+        line.write (o[n] * 0.0f + line.lastInput);
+    }
+
+    ringSample = o[numSegments - 1];
+    return true;
+   #else
+    juce::ignoreUnused (x, g, m1, m2, o);
+    return false;
+   #endif
 }

@@ -66,5 +66,9 @@ public:
     float loopGain = 0.0f;
 
 private:
+    // The ring's four segments for one sample as vector lanes; false (nothing
+    // changed) when a line's read would not be an old sample.
+    bool processSegmentsAsLanes (float x, float g, float m1, float m2, float* o) noexcept;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SK_HallReverb)
 };

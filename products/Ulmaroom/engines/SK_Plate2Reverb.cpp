@@ -1,6 +1,7 @@
 #include "SK_Plate2Reverb.h"
 #include "SK_Denormals.h"
 #include "SK_FloorGuard.h"
+#include "SK_SaturatingOnePoleLanes.h"
 #include "SK_SmoothedDelayWrite.h"
 
 #include <algorithm>
@@ -160,11 +161,6 @@ void SK_Plate2Reverb::processSample (float* left, float* right, float wet, int i
     const float e = freeze.tick();
     const float open = 1.0f - e;
 
-    const float hp = inputFilter.processHighpass (dryL + dryR);
-    const float u = hp * open * inputGain;
-    const float h = open * (0.188f * m0 + 0.812f * u) + e * u;
-    m0 = 0.812f * u;
-
     lfo[0].nextValue (sonderik::SK_QuadratureOsc::randomSmooth);
     lfo[1].nextValue (sonderik::SK_QuadratureOsc::randomSmooth);
     const float l1 = (float) lfo[0].value;
@@ -172,35 +168,93 @@ void SK_Plate2Reverb::processSample (float* left, float* right, float wet, int i
 
     auto samples = [msToSamples] (float ms) { return (int) (ms * msToSamples + 0.5f); };
 
-    float c = inputAllpass[0].processAllpass (h, samples (l1 * modulationMs * depth + inputMs[0]), ag);
-    for (size_t k = 1; k < 4; ++k)
-        c = inputAllpass[k].processAllpassAt (c, (float) inputSamples[k], ag);
-
     auto readLine = [msToSamples] (SK_DelayLine& l, float ms, float modulation) noexcept
     {
         l.targetDelay = (ms + skFloorGuard (modulation)) * msToSamples;
         return l.readFractional (skFloorGuard (l.stepSmoothedDelay()));
     };
 
-    // left half
-    const float r3 = readLine (line[3], lineMs[3], l2 * 1.55416f * depth * g4);
-    const float t3 = tone[0].processLowpass (r3 * (open * g4 + e));
-    const float yL = tankAllpassL[0].processAllpass (t3 + c, samples (l1 * modulationMs * depth + tankMs[0]), ag);
-    const float d0 = SK_SmoothedDelayWrite (line[0], yL, 0.0f);
-    const float kL = 0.219f * m1 + 0.781f * d0;
-    m1 = 0.781f * d0;
-    const float outL = tankAllpassL[1].processAllpassAt (open * kL + e * d0, (float) tankSamples[1], ag);
-    line[1].write (outL);
+    auto diffuse = [&] (float hp)
+    {
+        const float u = hp * open * inputGain;
+        const float h = open * (0.188f * m0 + 0.812f * u) + e * u;
+        m0 = 0.812f * u;
 
-    // right half; its tank all-pass moves with LFO 2 whatever the depth
-    const float r1 = readLine (line[1], lineMs[1], l1 * 1.8405f * depth * g2);
-    const float t1 = tone[1].processLowpass (r1 * (open * g2 + e));
-    const float yR = tankAllpassR[0].processAllpass (t1 + c, samples (l2 * modulationMs + tankMs[2]), ag);
-    const float d2 = SK_SmoothedDelayWrite (line[2], yR, 0.0f);
-    const float kR = 0.188f * m2 + 0.812f * d2;
-    m2 = 0.812f * d2;
-    const float outR = tankAllpassR[1].processAllpassAt (open * kR + e * d2, (float) tankSamples[3], ag);
-    line[3].write (outR);
+        float c = inputAllpass[0].processAllpass (h, samples (l1 * modulationMs * depth + inputMs[0]), ag);
+        for (size_t k = 1; k < 4; ++k)
+            c = inputAllpass[k].processAllpassAt (c, (float) inputSamples[k], ag);
+        return c;
+    };
+
+    auto leftHalf = [&] (float t3, float c)
+    {
+        const float yL = tankAllpassL[0].processAllpass (t3 + c, samples (l1 * modulationMs * depth + tankMs[0]), ag);
+        const float d0 = SK_SmoothedDelayWrite (line[0], yL, 0.0f);
+        const float kL = 0.219f * m1 + 0.781f * d0;
+        m1 = 0.781f * d0;
+        const float out = tankAllpassL[1].processAllpassAt (open * kL + e * d0, (float) tankSamples[1], ag);
+        line[1].write (out);
+        return out;
+    };
+
+    // its tank all-pass moves with LFO 2 whatever the depth
+    auto rightHalf = [&] (float t1, float c)
+    {
+        const float yR = tankAllpassR[0].processAllpass (t1 + c, samples (l2 * modulationMs + tankMs[2]), ag);
+        const float d2 = SK_SmoothedDelayWrite (line[2], yR, 0.0f);
+        const float kR = 0.188f * m2 + 0.812f * d2;
+        m2 = 0.812f * d2;
+        const float out = tankAllpassR[1].processAllpassAt (open * kR + e * d2, (float) tankSamples[3], ag);
+        line[3].write (out);
+        return out;
+    };
+
+    const float r3 = readLine (line[3], lineMs[3], l2 * 1.55416f * depth * g4);
+    float outL, outR;
+
+   #if defined(__SSE2__)
+    // Line 1 is read at least a sample behind this sample's write, so it can
+    // be read first: the input low cut and both tone filters then run as
+    // lanes, each with its scalar step's bits.
+    auto& l1Line = line[1];
+    const float held = l1Line.smoothedDelay;
+    l1Line.targetDelay = (lineMs[1] + skFloorGuard (l1 * 1.8405f * depth * g2)) * msToSamples;
+    const float delay1 = skFloorGuard (l1Line.stepSmoothedDelay());
+
+    if (delay1 >= 1.0f && delay1 < (float) (l1Line.size - 2))
+    {
+        int next = l1Line.writeIndex;
+        if (next >= l1Line.size || next < 0)
+            next = ((next % l1Line.size) + l1Line.size) % l1Line.size;
+
+        const float r1 = SK_DelayLine::readFractionalAt (l1Line.buffer.data(), l1Line.size, next + 1, delay1);
+        const float in = dryL + dryR;
+
+        __m128 state = _mm_setr_ps (inputFilter.state, tone[0].state, tone[1].state, 0.0f);
+        const __m128 gains = _mm_setr_ps (inputFilter.g, tone[0].g, tone[1].g, 0.0f);
+        alignas (16) float y[4], states[4];
+        _mm_store_ps (y, SK_SaturatingOnePoleLanes::processLowpass (_mm_setr_ps (in, r3 * (open * g4 + e), r1 * (open * g2 + e), 0.0f),
+                                                                    gains, state));
+        _mm_store_ps (states, state);
+        inputFilter.state = states[0];
+        tone[0].state = states[1];
+        tone[1].state = states[2];
+
+        const float c = diffuse (in - y[0]);
+        outL = leftHalf (y[1], c);
+        outR = rightHalf (y[2], c);
+    }
+    else
+   #endif
+    {
+       #if defined(__SSE2__)
+        l1Line.smoothedDelay = held;
+       #endif
+        const float c = diffuse (inputFilter.processHighpass (dryL + dryR));
+        outL = leftHalf (tone[0].processLowpass (r3 * (open * g4 + e)), c);
+        const float r1 = readLine (line[1], lineMs[1], l1 * 1.8405f * depth * g2);
+        outR = rightHalf (tone[1].processLowpass (r1 * (open * g2 + e)), c);
+    }
 
     const float oL = (float) mid[0].processSample ((double) outL);
     const float oR = (float) mid[1].processSample ((double) outR);

@@ -2,6 +2,7 @@
 #include "SK_Denormals.h"
 #include "SK_FloorGuard.h"
 #include "SK_OnePoleFilter.h"
+#include "SK_SaturatingOnePoleLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -188,22 +189,55 @@ void SK_PlateReverb::runTank (float dryL, float dryR, float gainL, float gainR, 
     const float fz = freeze.tick();
     const float inv = 1.0f - fz;
 
-    float x = lowCut.processHighpass (dryL + dryR) * inv * inputGain;
-
     lfo1.tickThree();
     lfo2.tickThree();
     const float s1 = (float) lfo1.sineOut;
     const float s2 = (float) lfo2.sineOut;
 
-    x = inputAllpasses[0].processAllpass (x, (int) ((s1 * 0.3125f * modDepth + inputDelayMs[0]) * msToSamples), g);
-    for (size_t k = 1; k < inputAllpasses.size(); ++k)
-        x = plainAllpass (inputAllpasses[k], x, inputSamples[k], g);
-    const float D = x;
-
     const float targetR = (skFloorGuard (s2 * 3.3163f * modDepth * gainR) + rightLineMs) * msToSamples;
     if (lineR.targetDelay != targetR)
         lineR.targetDelay = targetR;
     const float dR = lineR.readFractional (skFloorGuard (lineR.stepSmoothedDelay()));
+
+    const float targetL = (skFloorGuard (s1 * 3.1533f * modDepth * gainL) + leftLineMs) * msToSamples;
+    if (lineL.targetDelay != targetL)
+        lineL.targetDelay = targetL;
+
+   #if defined(__SSE2__)
+    // The left line is read at least a sample behind this sample's write, so
+    // it can be read first: the input low cut and both dampings then run as
+    // lanes, each with its scalar step's bits.
+    const float heldL = lineL.smoothedDelay;
+    const float delayL = skFloorGuard (lineL.stepSmoothedDelay());
+
+    if (delayL >= 1.0f && delayL < (float) (lineL.size - 2))
+    {
+        int next = lineL.writeIndex;
+        if (next >= lineL.size || next < 0)
+            next = ((next % lineL.size) + lineL.size) % lineL.size;
+
+        const float dL = SK_DelayLine::readFractionalAt (lineL.buffer.data(), lineL.size, next + 1, delayL);
+        const float in = dryL + dryR;
+
+        __m128 state = _mm_setr_ps (lowCut.state, dampR.state, dampL.state, 0.0f);
+        const __m128 gains = _mm_setr_ps (lowCut.g, dampR.g, dampL.g, 0.0f);
+        alignas (16) float y[4], states[4];
+        _mm_store_ps (y, SK_SaturatingOnePoleLanes::processLowpass (_mm_setr_ps (in, (inv * gainR + fz) * dR, (inv * gainL + fz) * dL, 0.0f),
+                                                                    gains, state));
+        _mm_store_ps (states, state);
+        lowCut.state = states[0];
+        dampR.state = states[1];
+        dampL.state = states[2];
+
+        const float D = diffuseInput ((in - y[0]) * inv * inputGain, s1, msToSamples);
+        finishTank (D, y[1], y[2], outL, outR);
+        return;
+    }
+
+    lineL.smoothedDelay = heldL;
+   #endif
+
+    const float D = diffuseInput (lowCut.processHighpass (dryL + dryR) * inv * inputGain, s1, msToSamples);
 
     const float fbL = dampR.processLowpass ((inv * gainR + fz) * dR);
 
@@ -212,12 +246,36 @@ void SK_PlateReverb::runTank (float dryL, float dryR, float gainL, float gainR, 
     yL = plainAllpass (leftTankAllpasses[1], yL, leftTankSamples[1], g);
     lineL.write (yL);
 
-    const float targetL = (skFloorGuard (s1 * 3.1533f * modDepth * gainL) + leftLineMs) * msToSamples;
-    if (lineL.targetDelay != targetL)
-        lineL.targetDelay = targetL;
     const float dL = lineL.readFractional (skFloorGuard (lineL.stepSmoothedDelay()));
 
     const float fbR = dampL.processLowpass ((inv * gainL + fz) * dL);
+
+    float yR = fbR + D;
+    yR = plainAllpass (rightTankAllpasses[0], yR, rightTankSamples[0], g);
+    yR = plainAllpass (rightTankAllpasses[1], yR, rightTankSamples[1], g);
+    lineR.write (yR);
+
+    outL = (float) midL.processSample ((double) yL);
+    outR = (float) midR.processSample ((double) yR);
+}
+
+float SK_PlateReverb::diffuseInput (float x, float s1, float msToSamples) noexcept
+{
+    const float g = allpassGain;
+    x = inputAllpasses[0].processAllpass (x, (int) ((s1 * 0.3125f * modDepth + inputDelayMs[0]) * msToSamples), g);
+    for (size_t k = 1; k < inputAllpasses.size(); ++k)
+        x = plainAllpass (inputAllpasses[k], x, inputSamples[k], g);
+    return x;
+}
+
+void SK_PlateReverb::finishTank (float D, float fbL, float fbR, float& outL, float& outR) noexcept
+{
+    const float g = allpassGain;
+
+    float yL = fbL + D;
+    yL = plainAllpass (leftTankAllpasses[0], yL, leftTankSamples[0], g);
+    yL = plainAllpass (leftTankAllpasses[1], yL, leftTankSamples[1], g);
+    lineL.write (yL);
 
     float yR = fbR + D;
     yR = plainAllpass (rightTankAllpasses[0], yR, rightTankSamples[0], g);

@@ -91,6 +91,8 @@ private:
     // the given feedback gains (gainL feeds the left half's line, gainR the
     // right's); returns the filtered tank outputs.
     void runTank (float dryL, float dryR, float gainL, float gainR, float& outL, float& outR) noexcept;
+    float diffuseInput (float x, float s1, float msToSamples) noexcept;
+    void finishTank (float D, float fbL, float fbR, float& outL, float& outR) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SK_PlateReverb)
 };

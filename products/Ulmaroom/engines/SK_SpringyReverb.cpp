@@ -2,9 +2,16 @@
 #include "SK_Denormals.h"
 #include "SK_FloorGuard.h"
 #include "SK_OnePoleFilter.h"
+#include "SK_ExactTanh.h"
 #include "SK_SmoothedDelayWrite.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
+
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 SK_SpringyReverb::SK_SpringyReverb()
 {
@@ -115,14 +122,12 @@ float SK_SpringyReverb::loopAllpassStep (int k, float input) noexcept
     const float w = ap.buffer[(size_t) ap.writeIndex];
     const float v = skFlushDenormal (0.6f * w + input);
     ap.buffer[(size_t) ap.writeIndex] = v;
-    ap.writeIndex = (ap.writeIndex + 1) % ap.length;
+    ap.writeIndex = ap.writeIndex + 1 < ap.length ? ap.writeIndex + 1 : 0;
     return w - 0.6f * v;
 }
 
-void SK_SpringyReverb::processSample (float* left, float* right, float g, float wet, int i) noexcept
+float SK_SpringyReverb::loopStep (float dryL, float dryR, float g) noexcept
 {
-    const float dryL = skFiniteOrZero (left[i]);
-    const float dryR = skFiniteOrZero (right[i]);
     const float msToSamples = (float) (sampleRate * 0.001);
 
     const float e = freeze.tick();
@@ -138,7 +143,7 @@ void SK_SpringyReverb::processSample (float* left, float* right, float g, float 
     line1.targetDelay = (line1Ms + skFloorGuard (2.17f * depth * r1)) * msToSamples;
     line2.targetDelay = (line2Ms - skFloorGuard (2.17f * depth * r2)) * msToSamples;
 
-    const float o = std::tanh ((frozen ? 1.0f : skFiniteOrZero (g)) * f + x);
+    const float o = sk_exact::tanhf ((frozen ? 1.0f : skFiniteOrZero (g)) * f + x);
     const float chirped = runCascade (0, o);
 
     const float d1 = SK_SmoothedDelayWrite (line1, chirped, 0.0f);
@@ -153,17 +158,168 @@ void SK_SpringyReverb::processSample (float* left, float* right, float g, float 
 
     f = loopAllpassStep (3, loopAllpassStep (2, L));
 
-    const double y = runCascade (stagesPerCascade, L + t);
+    return L + t;
+}
+
+void SK_SpringyReverb::processSample (float* left, float* right, float g, float wet, int i) noexcept
+{
+    const float dryL = skFiniteOrZero (left[i]);
+    const float dryR = skFiniteOrZero (right[i]);
+
+    const double y = runCascade (stagesPerCascade, loopStep (dryL, dryR, g));
 
     left[i] = (float) ((double) dryL * (1.0 - wet) + y * wet);
     right[i] = (float) ((double) dryR * (1.0 - wet) + y * wet);
 }
 
+void SK_SpringyReverb::runCascadeBlock (int firstStage, float* io, int n) noexcept
+{
+    // Stage by stage over the piece: a stage's output four samples on only
+    // needs the outputs before them, so four samples go through at once with
+    // the per-sample operations of runCascade, in the same order.
+    float bufferA[4 + maxPiece], bufferB[4 + maxPiece];
+    float* u = bufferA;
+    float* y = bufferB;
+    std::copy (io, io + n, u + 4);
+
+    const float c = chirp;
+    const float negC = -c;
+
+    for (int s = 0; s < stagesPerCascade; ++s)
+    {
+        auto& st = stage[(size_t) (firstStage + s)];
+        u[0] = st.x4; u[1] = st.x3; u[2] = st.x2; u[3] = st.x1;
+        y[0] = st.y4; y[1] = st.y3; y[2] = st.y2; y[3] = st.y1;
+
+        int i = 0;
+       #if defined(__SSE2__)
+        const __m128 nc = _mm_set1_ps (negC);
+        const __m128 absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        const __m128 tiny = _mm_set1_ps (1.0e-30f);
+        const __m128 largest = _mm_set1_ps (FLT_MAX);
+
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 in = _mm_loadu_ps (u + 4 + i);
+            const __m128 v = _mm_sub_ps (_mm_mul_ps (nc, _mm_add_ps (in, _mm_loadu_ps (y + i))), _mm_loadu_ps (u + i));
+            const __m128 a = _mm_and_ps (v, absMask);
+            const __m128 keep = _mm_and_ps (_mm_cmpge_ps (a, tiny), _mm_cmple_ps (a, largest));
+            _mm_storeu_ps (y + 4 + i, _mm_and_ps (v, keep));
+        }
+       #endif
+
+        for (; i < n; ++i)
+            y[4 + i] = skFlushTinyOrInvalid (-c * (u[4 + i] + y[i]) - u[i]);
+
+        st.x1 = u[n + 3]; st.x2 = u[n + 2]; st.x3 = u[n + 1]; st.x4 = u[n];
+        st.y1 = y[n + 3]; st.y2 = y[n + 2]; st.y3 = y[n + 1]; st.y4 = y[n];
+        std::swap (u, y);
+    }
+
+    std::copy (u + 4, u + 4 + n, io);
+}
+
+// The loop cascade feeds line 1 only, whose reads lie further back than the
+// samples still waiting: those samples go through the cascade together and
+// are written before line 1 is read at a delay that would reach them. Every
+// sample computes what processSample computes, in the same order.
 void SK_SpringyReverb::process (float* left, float* right, float g, float wet, int count) noexcept
 {
     if (left == nullptr || right == nullptr)
         return;
 
-    for (int i = 0; i < count; ++i)
-        processSample (left, right, g, wet, i);
+    float sum[maxPiece];
+    float pendingIn[maxPiece], pendingOut[maxPiece];
+    int pending = 0;
+    int readIndex = line1.writeIndex;
+
+    auto flush = [&]
+    {
+        runCascadeBlock (0, pendingIn, pending);
+
+        for (int k = 0; k < pending; ++k)
+        {
+            float guarded = pendingIn[k] + 1.0f;
+            skKeepValue (guarded);
+            line1.lastInput = guarded - 1.0f;
+            line1.lastOutput = pendingOut[k];
+            line1.write (pendingOut[k] * 0.0f + line1.lastInput);
+        }
+
+        pending = 0;
+        readIndex = line1.writeIndex;
+    };
+
+    for (int start = 0; start < count; start += maxPiece)
+    {
+        const int n = std::min (maxPiece, count - start);
+        float* l = left + start;
+        float* r = right + start;
+        const float msToSamples = (float) (sampleRate * 0.001);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float dryL = skFiniteOrZero (l[i]);
+            const float dryR = skFiniteOrZero (r[i]);
+
+            const float e = freeze.tick();
+            const bool frozen = e != 0.0f;
+
+            x = inputFilter.processHighpass (dryL + dryR) * (1.0f - e) * 0.5f;
+
+            const float r1 = mod[0].tick();
+            const float r2 = mod[1].tick();
+            line1.targetDelay = (line1Ms + skFloorGuard (2.17f * depth * r1)) * msToSamples;
+            line2.targetDelay = (line2Ms - skFloorGuard (2.17f * depth * r2)) * msToSamples;
+
+            const float o = sk_exact::tanhf ((frozen ? 1.0f : skFiniteOrZero (g)) * f + x);
+
+            const float held = line1.smoothedDelay;
+            const float d = line1.stepSmoothedDelay();
+            float d1;
+
+            if (skFloorGuard (d) == d && d > (float) (pending + 1) && d < (float) (line1.size - maxPiece - 2) && pending < maxPiece)
+            {
+                d1 = SK_DelayLine::readFractionalAt (line1.buffer.data(), line1.size, readIndex, d);
+                pendingIn[pending] = o;
+                pendingOut[pending] = d1;
+                ++pending;
+
+                if (readIndex >= line1.size || readIndex < 0)
+                    readIndex = ((readIndex % line1.size) + line1.size) % line1.size;
+                ++readIndex;
+            }
+            else
+            {
+                line1.smoothedDelay = held;
+                flush();
+                d1 = SK_SmoothedDelayWrite (line1, runCascade (0, o), 0.0f);
+                readIndex = line1.writeIndex;
+            }
+
+            const float h1 = (float) highPass.processSample ((double) d1);
+            const float t = (1.0f - e) * h1 + e * d1;
+
+            const float a1 = loopAllpassStep (1, loopAllpassStep (0, t));
+
+            const float d2 = SK_SmoothedDelayWrite (line2, a1 + x, 0.0f);
+            const float h2 = (float) tone.processSample ((double) d2);
+            const float L = (1.0f - e) * h2 + e * d2;
+
+            f = loopAllpassStep (3, loopAllpassStep (2, L));
+            sum[i] = L + t;
+        }
+
+        flush();
+        runCascadeBlock (stagesPerCascade, sum, n);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const double y = sum[i];
+            const float dryL = skFiniteOrZero (l[i]);
+            const float dryR = skFiniteOrZero (r[i]);
+            l[i] = (float) ((double) dryL * (1.0 - wet) + y * wet);
+            r[i] = (float) ((double) dryR * (1.0 - wet) + y * wet);
+        }
+    }
 }

@@ -58,6 +58,12 @@ public:
     std::array<SK_SmoothedRandom, 2> mod;
 
 private:
+    static constexpr int maxPiece = 256;
+
+    // One sample of the loop; returns the output cascade's input.
+    float loopStep (float dryL, float dryR, float g) noexcept;
+    // runCascade over n <= maxPiece samples in place.
+    void runCascadeBlock (int firstStage, float* io, int n) noexcept;
     float loopAllpassStep (int k, float input) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SK_SpringyReverb)

@@ -504,10 +504,10 @@ TEST_F (UlmaroomWindowFixture, SavedGuiSizeOpensTheNextEditor)
 
 TEST_F (UlmaroomWindowFixture, OnlyAWindowBuiltRightAfterItsProcessorResyncsThePresetMenu)
 {
-    // The fixture's processor is only milliseconds old, unless a loaded
-    // machine took longer to get here: the rule is judged by its age.
+    // Judged right after construction, before the editor's refresh timer can
+    // run, and by the processor's age, which a loaded machine may stretch.
     const auto ageBefore = processor->getMillisecondsSinceCreation();
-    openEditor();
+    editor = std::make_unique<UlmaroomAudioProcessorEditor> (*processor);
     const auto ageAfter = processor->getMillisecondsSinceCreation();
 
     if (ageAfter < 500)

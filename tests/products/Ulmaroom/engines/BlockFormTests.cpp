@@ -1,0 +1,156 @@
+// The engines' block forms against their per-sample forms (or a reference
+// step kept here): the same bits, sample for sample.
+#include <gtest/gtest.h>
+#include "SK_BiquadFilter.h"
+#include "SK_DelayLine.h"
+#include "SK_SpringyReverb.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace
+{
+struct Stereo
+{
+    std::vector<float> l, r;
+};
+
+// Plucks with noise, a silent stretch and a few non-finite samples.
+Stereo testInput (int n)
+{
+    Stereo s { std::vector<float> ((size_t) n), std::vector<float> ((size_t) n) };
+    juce::Random random (99);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const bool quiet = (i / 3000) % 4 == 3;
+        const float env = std::exp (-(float) (i % 3000) / 600.0f);
+        s.l[(size_t) i] = quiet ? 0.0f : env * (random.nextFloat() * 2.0f - 1.0f);
+        s.r[(size_t) i] = quiet ? 0.0f : env * std::sin ((float) i * 0.03f);
+    }
+
+    s.l[(size_t) (n / 3)] = std::numeric_limits<float>::quiet_NaN();
+    s.r[(size_t) (n / 2)] = std::numeric_limits<float>::infinity();
+    return s;
+}
+
+bool sameBits (const std::vector<float>& a, const std::vector<float>& b)
+{
+    return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (float)) == 0;
+}
+
+std::unique_ptr<SK_SpringyReverb> makeSpringy (double fs, float chirp, float mod)
+{
+    auto s = std::make_unique<SK_SpringyReverb>();
+    s->setRandomSeed (11);
+    s->setSampleRate (fs);
+    s->setChirp (chirp);
+    s->setTone (4000.0f);
+    s->setModulation (mod);
+    s->setLowCut (60.0f);
+    return s;
+}
+}
+
+TEST (BlockForms, SpringyBlockMatchesItsPerSampleForm)
+{
+    struct Case { double fs; float chirp, mod, time; int block; };
+    const Case cases[] = {
+        { 48000.0, 0.5f, 0.0f, 0.7f, 512 },
+        { 48000.0, 1.0f, 0.7f, 0.9f, 61 },
+        { 44100.0, 0.3f, 1.0f, 0.5f, 1 },
+        { 96000.0, 0.8f, 0.4f, 0.95f, 1000 },
+        { 48000.0, 0.0f, 0.2f, 0.6f, 3 },
+    };
+
+    const int n = 24000;
+    const auto input = testInput (n);
+
+    for (const auto& c : cases)
+    {
+        auto block = makeSpringy (c.fs, c.chirp, c.mod);
+        auto reference = makeSpringy (c.fs, c.chirp, c.mod);
+        auto bl = input.l, br = input.r, rl = input.l, rr = input.r;
+
+        for (int start = 0; start < n; start += c.block)
+        {
+            const int count = std::min (c.block, n - start);
+            const bool frozen = start > n / 2 && start < 3 * n / 4;
+            block->setFreeze (frozen);
+            reference->setFreeze (frozen);
+
+            block->process (bl.data() + start, br.data() + start, c.time, 0.8f, count);
+
+            for (int i = 0; i < count; ++i)
+                reference->processSample (rl.data() + start, rr.data() + start, c.time, 0.8f, i);
+        }
+
+        EXPECT_TRUE (sameBits (bl, rl)) << "fs " << c.fs << " block " << c.block;
+        EXPECT_TRUE (sameBits (br, rr)) << "fs " << c.fs << " block " << c.block;
+    }
+}
+
+TEST (BlockForms, BiquadSetToItsOwnFrequencyKeepsItsCoefficients)
+{
+    // Formant leaves an unchanged centre alone instead of re-designing it.
+    for (const int type : { (int) SK_BiquadFilter::bandpass, (int) SK_BiquadFilter::peak, (int) SK_BiquadFilter::lowpass })
+    {
+        for (const double f : { 270.0 / 48000.0, 2290.0 / 44100.0, 0.3 })
+        {
+            SK_BiquadFilter a;
+            a.setParameters (type, f, 2.7071, 3.0);
+            SK_BiquadFilter b = a;
+            b.setFrequency (f);
+
+            for (const auto& [x, y] : { std::pair { a.a0, b.a0 }, { a.a1, b.a1 }, { a.a2, b.a2 }, { a.b1, b.b1 }, { a.b2, b.b2 } })
+                EXPECT_EQ (std::memcmp (&x, &y, sizeof (double)), 0);
+        }
+    }
+}
+
+TEST (BlockForms, SimpleDelayWrapsLikeTheModuloStep)
+{
+    // Reference: the all-pass step with the write index advanced modulo the length.
+    struct Reference
+    {
+        std::vector<float> buffer;
+        int writeIndex = 0;
+
+        float step (float x, float delay, float g)
+        {
+            const int length = (int) buffer.size();
+            float p = (float) writeIndex - delay;
+            if (p >= (float) length) p -= (float) length;
+            if (p < 0.0f) p += (float) length;
+            const int whole = (int) p;
+            const float f = p - (float) whole;
+            const float d = (1.0f - f) * buffer[(size_t) skWrapIndex (whole, length)]
+                            + f * buffer[(size_t) skWrapIndex (whole + 1, length)];
+            const float w = skFlushDenormal (x - g * d);
+            buffer[(size_t) writeIndex] = w;
+            writeIndex = (writeIndex + 1) % length;
+            return g * w + d;
+        }
+    };
+
+    for (const int length : { 1, 2, 7, 480 })
+    {
+        SK_SimpleDelay ap;
+        ap.setLength (length);
+        Reference ref { std::vector<float> ((size_t) length, 0.0f) };
+        juce::Random random (5);
+
+        for (int i = 0; i < 5000; ++i)
+        {
+            const float x = random.nextFloat() - 0.5f;
+            const float delay = (float) (i % (length + 1)) * 0.75f;
+            const float a = ap.processAllpassAt (x, delay, 0.6f);
+            const float b = ref.step (x, delay, 0.6f);
+            ASSERT_EQ (std::memcmp (&a, &b, sizeof (float)), 0) << "length " << length << " sample " << i;
+            ASSERT_EQ (ap.writeIndex, ref.writeIndex);
+        }
+    }
+}

@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+#include "EngineTestSupport.h"
+#include "SK_BodeReverb.h"
+#include "SK_FlowReverb.h"
+#include "SK_FormantReverb.h"
+#include "SK_HallReverb.h"
+#include "SK_Plate2Reverb.h"
+#include "SK_PlateReverb.h"
+#include "SK_RoomReverb.h"
+#include "SK_ShimmerReverb.h"
+#include "SK_SpringyReverb.h"
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+
+using namespace ulmatest;
+
+// Seeded, modulated renders of the engines whose loops were rewritten for
+// speed (vector lanes, block forms, inline tanh). The checksums were taken
+// from the per-sample forms before the rewrite: one bit of one sample off
+// changes a checksum.
+namespace
+{
+std::uint64_t bitHash (const std::vector<float>& l, const std::vector<float>& r)
+{
+    std::uint64_t h = 1469598103934665603ull;
+
+    for (const auto* x : { &l, &r })
+    {
+        for (float v : *x)
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, &v, sizeof bits);
+            for (int b = 0; b < 4; ++b)
+            {
+                h ^= (bits >> (8 * b)) & 0xffu;
+                h *= 1099511628211ull;
+            }
+        }
+    }
+
+    return h;
+}
+
+// Noise bursts, an impulse, silence and a few extreme samples, in blocks of
+// varying size, frozen for a while in the middle.
+template <typename Engine>
+std::uint64_t render (Engine& engine, double fs, const std::function<void (Engine&, float*, float*, int)>& process)
+{
+    const size_t n = (size_t) (fs * 1.5);
+    auto l = noise (n, 3, 0.6f);
+    auto r = noise (n, 4, 0.6f);
+    std::fill (l.begin() + (std::ptrdiff_t) (n / 4), l.begin() + (std::ptrdiff_t) (n / 2), 0.0f);
+    std::fill (r.begin() + (std::ptrdiff_t) (n / 4), r.begin() + (std::ptrdiff_t) (n / 2), 0.0f);
+    l[n / 4 + 7] = 1.0f;
+    l[50] = 5.0f;
+    r[51] = -5.0f;
+
+    constexpr int sizes[] { 1, 64, 511, 17, 1024, 333, 512 };
+    size_t start = 0;
+
+    for (int k = 0; start < n; ++k)
+    {
+        const int count = (int) std::min ((size_t) sizes[k % 7], n - start);
+        engine.setFreeze (start > n / 2 && start < 5 * n / 8);
+        process (engine, l.data() + start, r.data() + start, count);
+        start += (size_t) count;
+    }
+
+    return bitHash (l, r);
+}
+
+struct Case
+{
+    const char* name;
+    double fs;
+    float mod;
+    std::uint64_t hash;
+};
+
+void check (const Case& c, std::uint64_t h)
+{
+    EXPECT_EQ (h, c.hash) << c.name << " at " << c.fs << " mod " << c.mod << ": 0x" << std::hex << h;
+}
+}
+
+TEST (ReferenceRender, HallMatchesItsPerSampleReference)
+{
+    const Case cases[] = {
+        { "hall", 48000.0, 0.0f, 0x1ed80bcf6df3d658ull },
+        { "hall", 48000.0, 0.7f, 0x923320c201019b0eull },
+        { "hall", 96000.0, 1.0f, 0x6166f9a4b9f19e7dull },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto h = std::make_unique<SK_HallReverb>();
+        h->setRandomSeed (21);
+        h->setSampleRate (c.fs);
+        h->setTone (9000.0f);
+        h->setMidGain (2.5f);
+        h->setModulation (c.mod);
+        h->setLowCut (80.0f);
+        check (c, render<SK_HallReverb> (*h, c.fs, [] (SK_HallReverb& e, float* l, float* r, int k) { e.process (l, r, 0.9f, 0.7f, k); }));
+    }
+}
+
+TEST (ReferenceRender, FormantMatchesItsPerSampleReference)
+{
+    const Case cases[] = {
+        { "formant", 48000.0, 0.0f, 0x66bbb56291bdf330ull },
+        { "formant", 44100.0, 0.6f, 0x93f8b70eeb46527bull },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto f = std::make_unique<SK_FormantReverb>();
+        f->setRandomSeed (22);
+        f->setSampleRate (c.fs);
+        f->setVowel (0.4f);
+        f->setPeak (0.3f);
+        f->setDiffusion (0.5f);
+        f->setTime (0.8f);
+        f->setTone (12000.0f);
+        f->setModulation (c.mod);
+        check (c, render<SK_FormantReverb> (*f, c.fs, [] (SK_FormantReverb& e, float* l, float* r, int k) { e.process (l, r, 0.8f, k); }));
+    }
+}
+
+TEST (ReferenceRender, SpringyMatchesItsPerSampleReference)
+{
+    const Case cases[] = {
+        { "springy", 48000.0, 0.0f, 0x2193356c9997be04ull },
+        { "springy", 48000.0, 0.8f, 0xe080f3646af9a79eull },
+        { "springy", 96000.0, 0.5f, 0x55dfa7f7a1df0bd2ull },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto s = std::make_unique<SK_SpringyReverb>();
+        s->setRandomSeed (23);
+        s->setSampleRate (c.fs);
+        s->setChirp (0.7f);
+        s->setTone (6000.0f);
+        s->setModulation (c.mod);
+        s->setLowCut (50.0f);
+        check (c, render<SK_SpringyReverb> (*s, c.fs, [] (SK_SpringyReverb& e, float* l, float* r, int k) { e.process (l, r, 0.85f, 0.9f, k); }));
+    }
+}
+
+TEST (ReferenceRender, BodeMatchesItsPerSampleReference)
+{
+    const Case cases[] = {
+        { "bode", 48000.0, 0.0f, 0x7239a369ef175b04ull },
+        { "bode", 48000.0, 0.9f, 0xaa7a8dbe47b5a3a2ull },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto b = std::make_unique<SK_BodeReverb>();
+        b->setRandomSeed (24);
+        b->setSampleRate (c.fs);
+        b->setDecayTime (6000.0f);
+        b->setModulation (c.mod);
+        b->setTone (8000.0f);
+        b->setShiftFrequency (7.0f);
+        b->setBandMix (0.5f);
+        b->setShiftAmount (0.6f);
+        b->setInputGain (1.5f);
+        check (c, render<SK_BodeReverb> (*b, c.fs, [] (SK_BodeReverb& e, float* l, float* r, int k)
+                                         {
+                                             for (int i = 0; i < k; ++i)
+                                                 e.processSample (l, r, 0.9f, i);
+                                         }));
+    }
+}
+
+TEST (ReferenceRender, PlatesMatchTheirPerSampleReferences)
+{
+    const Case plate1[] = {
+        { "plate 1", 48000.0, 0.0f, 0x31987ee523be76ull },
+        { "plate 1", 48000.0, 0.8f, 0xa40973877a01dba2ull },
+        { "plate 1", 96000.0, 0.5f, 0xaa35798c2d89821aull },
+    };
+
+    for (const auto& c : plate1)
+    {
+        // the modulated step, with decay and mix modulation moving
+        auto p = std::make_unique<SK_PlateReverb>();
+        p->setSampleRate (c.fs);
+        p->setDecayGain (0.8f);
+        p->setModulation (c.mod);
+        p->setMidGain (-3.0f);
+        p->setTone (7000.0f);
+        p->setLowCut (90.0f);
+        int frame = 0;
+        check (c, render<SK_PlateReverb> (*p, c.fs, [&frame] (SK_PlateReverb& e, float* l, float* r, int k)
+                                          {
+                                              e.setDecayModulation (std::sin ((float) frame * 0.001f) * 0.3f);
+                                              e.setMixModulation (std::cos ((float) frame * 0.0007f) * 0.5f);
+                                              frame += k;
+
+                                              for (int i = 0; i < k; ++i)
+                                                  e.processFrame (l[i], r[i], 0.6f);
+                                          }));
+    }
+
+    const Case plate2[] = {
+        { "plate 2", 48000.0, 0.0f, 0xe15d00289cd9a8f8ull },
+        { "plate 2", 48000.0, 0.8f, 0xae816593b3700a54ull },
+        { "plate 2", 96000.0, 0.5f, 0xed53d32d11c032a0ull },
+    };
+
+    for (const auto& c : plate2)
+    {
+        auto p = std::make_unique<SK_Plate2Reverb>();
+        p->setRandomSeed (25);
+        p->setSampleRate (c.fs);
+        p->setDecay (0.85f);
+        p->setModulation (c.mod);
+        p->setMidGain (2.0f);
+        p->setTone (6000.0f);
+        p->setLowCut (70.0f);
+        check (c, render<SK_Plate2Reverb> (*p, c.fs, [] (SK_Plate2Reverb& e, float* l, float* r, int k) { e.process (l, r, 0.8f, k); }));
+    }
+}
+
+TEST (ReferenceRender, FlowMatchesItsPerSampleReference)
+{
+    const Case cases[] = {
+        { "flow", 48000.0, 0.0f, 0xf905c8b50a5c2a0eull },
+        { "flow", 48000.0, 0.9f, 0x47869d31fba47e1dull },
+        { "flow", 96000.0, 0.4f, 0x1ff1d48805e29238ull },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto f = std::make_unique<SK_FlowReverb>();
+        f->setRandomSeed (26);
+        f->setSampleRate (c.fs);
+        f->setBloom (0.6f);
+        f->setLowCut (60.0f);
+        f->setTone (8000.0f);
+        f->setTime (0.8f);
+        f->setModulation (c.mod);
+        check (c, render<SK_FlowReverb> (*f, c.fs, [] (SK_FlowReverb& e, float* l, float* r, int k) { e.process (l, r, 0.8f, k); }));
+    }
+}
+
+TEST (ReferenceRender, RoomAndShimmerMatchTheirPerSampleReferences)
+{
+    const Case room[] = {
+        { "room", 48000.0, 0.0f, 0x5b99553e50c522ull },
+        { "room", 48000.0, 0.9f, 0x20093d50735c37daull },
+        { "room", 96000.0, 0.4f, 0x67455a62efc97169ull },
+    };
+
+    for (const auto& c : room)
+    {
+        auto e = std::make_unique<SK_RoomReverb>();
+        e->setRandomSeed (27);
+        e->setSampleRate (c.fs);
+        e->setSize (0.6f);
+        e->setDecayTime (2500.0f);
+        e->setDamping (0.4f);
+        e->setModulation (c.mod);
+        e->setLowCut (120.0f);
+        check (c, render<SK_RoomReverb> (*e, c.fs, [] (SK_RoomReverb& x, float* l, float* r, int k) { x.process (l, r, 0.8f, k); }));
+    }
+
+    const Case shimmer[] = {
+        { "shimmer", 48000.0, 0.0f, 0xca00b0818200c17cull },
+        { "shimmer", 48000.0, 0.9f, 0xeccbd5ca05491dacull },
+        { "shimmer", 96000.0, 0.4f, 0x5c820358edc29e70ull },
+    };
+
+    for (const auto& c : shimmer)
+    {
+        auto e = std::make_unique<SK_ShimmerReverb>();
+        e->setRandomSeed (28);
+        e->setSampleRate (c.fs);
+        e->setTime (0.8f);
+        e->setModulation (c.mod);
+        e->setDiffusion (0.5f);
+        e->setTone (7000.0f);
+        e->setPitchA (12.0f);
+        e->setPitchB (7.0f);
+        check (c, render<SK_ShimmerReverb> (*e, c.fs, [] (SK_ShimmerReverb& x, float* l, float* r, int k) { x.process (l, r, 0.8f, k); }));
+    }
+}
