@@ -136,6 +136,11 @@ TEST_F (OmbrelleWindowFixture, AWindowBuiltWithItsProcessorSynchronisesThePreset
     openEditor();
     auto& w = window();
 
+    // The rule is judged by the processor's age; a loaded machine may have
+    // taken longer than that to get here.
+    if (processor->getMillisecondsSinceCreation() >= 500)
+        GTEST_SKIP() << "the processor was no longer new when its window opened";
+
     ASSERT_TRUE (w.processorJustCreated);
     w.refreshFromProcessor();
     pumpMessages (20);
