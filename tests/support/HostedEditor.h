@@ -39,21 +39,41 @@ namespace sktest
 
         static size_t heapInUse()    { return mallinfo2().uordblks; }
 
-        // Opens the editor in a desktop window, resizes it through the
-        // plug-in's own limits and closes it. Sizes may be off by tolerance
-        // pixels where the constrainer rounds.
+        // The plug-in's editor, shown in a desktop window as a host shows it.
+        static std::unique_ptr<juce::AudioProcessorEditor> open (juce::AudioPluginInstance& plugin)
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditor());
+            EXPECT_NE (editor, nullptr);
+
+            if (editor != nullptr)
+            {
+                editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+                editor->setVisible (true);
+                pumpFor (150);
+            }
+
+            return editor;
+        }
+
+        static void close (std::unique_ptr<juce::AudioProcessorEditor>& editor)
+        {
+            editor->setVisible (false);
+            editor->removeFromDesktop();
+            editor.reset();
+            pumpFor (150);
+        }
+
+        // Opens the editor, resizes it through the plug-in's own limits and
+        // closes it. Sizes may be off by tolerance pixels where the
+        // constrainer rounds; the opening size too where openingTolerance says.
         void openResizeAndClose (int openingWidth, int openingHeight, const std::vector<Step>& steps, int tolerance)
         {
-            std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditor());
+            auto editor = open (*instance);
             ASSERT_NE (editor, nullptr);
             EXPECT_EQ (dynamic_cast<juce::GenericAudioProcessorEditor*> (editor.get()), nullptr);
 
-            editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
-            editor->setVisible (true);
-            pumpFor (150);
-
-            EXPECT_EQ (editor->getWidth(), openingWidth);
-            EXPECT_EQ (editor->getHeight(), openingHeight);
+            EXPECT_NEAR (editor->getWidth(), openingWidth, openingTolerance);
+            EXPECT_NEAR (editor->getHeight(), openingHeight, openingTolerance);
 
             for (const auto& s : steps)
             {
@@ -63,10 +83,7 @@ namespace sktest
                 EXPECT_NEAR (editor->getHeight(), s.expectedH, tolerance) << s.w << " x " << s.h;
             }
 
-            editor->setVisible (false);
-            editor->removeFromDesktop();
-            editor.reset();
-            pumpFor (150);
+            close (editor);
         }
 
         // The first opening builds what lives as long as the plug-in
@@ -101,5 +118,6 @@ namespace sktest
         }
 
         std::unique_ptr<juce::AudioPluginInstance> instance;
+        int openingTolerance = 0;
     };
 }
