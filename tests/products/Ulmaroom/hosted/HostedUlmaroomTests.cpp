@@ -173,16 +173,7 @@ TEST_F (HostedUlmaroom, MixZeroIsTheInputAndHqReportsItsLatencyOnlyAtOne)
                 ASSERT_EQ (buffer.getSample (ch, i), input.getSample (ch, i)) << "block " << b;
     }
 
-    const auto latencyAfter = [&] (float hq)
-    {
-        parameterNamed (*instance, "HQ")->setValueNotifyingHost (hq);
-        buffer.clear();
-        instance->processBlock (buffer, midi);
-        sktest::pumpFor (200);
-        instance->releaseResources();
-        instance->prepareToPlay (48000.0, 512);
-        return instance->getLatencySamples();
-    };
+    const auto latencyAfter = [&] (float hq)    { return latencyWithHq (*instance, hq, buffer, midi); };
 
     const auto hqLatency = latencyAfter (1.0f);
     EXPECT_GT (hqLatency, 0);
