@@ -7,6 +7,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "MessagePump.h"
+
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -68,6 +70,19 @@ namespace sktest
             instance.releaseResources();
             instance.prepareToPlay (rate, block);
             return instance.getLatencySamples();
+        }
+
+        // Sets HQ as a host does, plays one silent block, lets the message
+        // thread report the latency and returns what the host reads when it
+        // restarts the plug-in at 48 kHz.
+        static int latencyWithHq (juce::AudioPluginInstance& instance, float hq,
+                                  juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+        {
+            parameterNamed (instance, "HQ")->setValueNotifyingHost (hq);
+            buffer.clear();
+            instance.processBlock (buffer, midi);
+            pumpFor (200);
+            return latencyAfterRestart (instance, 48000.0, buffer.getNumSamples());
         }
 
         // Prepares and runs two silent blocks, as a host does when it starts.

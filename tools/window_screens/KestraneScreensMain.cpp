@@ -4,41 +4,10 @@
 #include "KestraneAudioProcessorEditor.h"
 #include "KestraneWindowLayout.h"
 
-#include <dlfcn.h>
-#include <cstdlib>
-#include <iostream>
-
-namespace juce
-{
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
+#include "ScreensSession.h"
 
 namespace
 {
-    void runMessages (int milliseconds)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-
-        do
-        {
-            while (juce::dispatchNextMessageOnSystemQueue (true)) {}
-            juce::Thread::sleep (5);
-        }
-        while (juce::Time::getMillisecondCounter() < end);
-    }
-
-    // Xvfb has no window manager; Xlib's default error handler would end the
-    // process on the missing window-manager atoms.
-    void ignoreXErrors()
-    {
-        using Handler = int (*) (void*, void*);
-        using SetHandler = Handler (*) (Handler);
-
-        if (auto* lib = dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL))
-            if (auto set = reinterpret_cast<SetHandler> (dlsym (lib, "XSetErrorHandler")))
-                set ([] (void*, void*) { return 0; });
-    }
-
     namespace P = KestraneParameters;
 
     const char* const fileNames[] = { "main", "early-reflections", "diffusion", "echo" };
@@ -57,65 +26,36 @@ namespace
 
 int main (int argc, char* argv[])
 {
-    const juce::File out (juce::File::getCurrentWorkingDirectory()
-                              .getChildFile (argc > 1 ? argv[1] : "docs/screens"));
-
-    // Settings and preset folders go to a scratch home, not the user's.
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getChildFile ("sonderik-screens-" + juce::String (juce::Time::currentTimeMillis()));
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-
-    ignoreXErrors();
+    ScreensSession session (argc, argv);
     int result = 0;
 
+    auto processor = std::make_unique<KestraneAudioProcessor>();
+
+    for (const auto& s : showcase)
+        processor->getParameterAt (s.parameter)->setValue (s.value);
+
+    // The menu shows the first factory preset's name, as after installation.
+    const juce::File presets (processor->getSettings().getPresetsPath());
+    presets.getChildFile ("Factory").createDirectory();
+    processor->savePresetFile (presets.getChildFile ("Factory").getChildFile ("00 - INIT.skp"));
+    processor->setCurrentPresetName ("00 - INIT");
+
+    auto editor = std::make_unique<KestraneAudioProcessorEditor> (*processor);
+    editor->setSize (1470, 444);
+    auto& window = *editor->getWindow();
+
+    for (int page = 0; page < KestraneWindowLayout::numPages; ++page)
     {
-        juce::ScopedJuceInitialiser_GUI gui;
-        out.createDirectory();
+        window.showPage (page);
+        window.refreshFromProcessor();
+        ScreensSession::runMessages (300);
 
-        auto processor = std::make_unique<KestraneAudioProcessor>();
-
-        for (const auto& s : showcase)
-            processor->getParameterAt (s.parameter)->setValue (s.value);
-
-        // The menu shows the first factory preset's name, as after installation.
-        const juce::File presets (processor->getSettings().getPresetsPath());
-        presets.getChildFile ("Factory").createDirectory();
-        processor->savePresetFile (presets.getChildFile ("Factory").getChildFile ("00 - INIT.skp"));
-        processor->setCurrentPresetName ("00 - INIT");
-
-        auto editor = std::make_unique<KestraneAudioProcessorEditor> (*processor);
-        editor->setSize (1470, 444);
-        auto& window = *editor->getWindow();
-
-        for (int page = 0; page < KestraneWindowLayout::numPages; ++page)
-        {
-            window.showPage (page);
-            window.refreshFromProcessor();
-            runMessages (300);
-
-            const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
-            const auto file = out.getChildFile (juce::String ("kestrane-") + juce::String (page) + "-"
-                                                + fileNames[page] + ".png");
-            file.deleteFile();
-            juce::FileOutputStream stream (file);
-            juce::PNGImageFormat png;
-
-            if (! stream.openedOk() || ! png.writeImageToStream (image, stream))
-            {
-                std::cerr << "cannot write " << file.getFullPathName() << "\n";
-                result = 1;
-            }
-            else
-            {
-                std::cout << file.getFullPathName() << "\n";
-            }
-        }
-
-        editor.reset();
-        processor.reset();
+        if (! ScreensSession::writeSnapshot (*editor, session.out.getChildFile (juce::String ("kestrane-") + juce::String (page)
+                                                                               + "-" + fileNames[page] + ".png")))
+            result = 1;
     }
 
-    home.deleteRecursively();
+    editor.reset();
+    processor.reset();
     return result;
 }

@@ -3,12 +3,7 @@
 #include "SifteronAudioProcessor.h"
 #include "SifteronAudioProcessorEditor.h"
 
-#include <iostream>
-
-namespace juce
-{
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
+#include "ScreensSession.h"
 
 namespace
 {
@@ -59,29 +54,13 @@ int renderProductScreens (const juce::File& out)
     do
     {
         window.refreshFromProcessor();
-        while (juce::dispatchNextMessageOnSystemQueue (true)) {}
-        juce::Thread::sleep (5);
+        ScreensSession::runMessages (0);
     }
     while (juce::Time::getMillisecondCounter() < end);
 
-    int result = 0;
-    const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
-    const auto file = out.getChildFile ("ombrelle-1584x699.png");
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    juce::PNGImageFormat png;
-
-    if (! stream.openedOk() || ! png.writeImageToStream (image, stream))
-    {
-        std::cerr << "cannot write " << file.getFullPathName() << "\n";
-        result = 1;
-    }
-    else
-    {
-        std::cout << file.getFullPathName() << "\n";
-    }
+    const auto written = ScreensSession::writeSnapshot (*editor, out.getChildFile ("ombrelle-1584x699.png"));
 
     editor.reset();
     processor.reset();
-    return result;
+    return written ? 0 : 1;
 }

@@ -4,52 +4,10 @@
 #include "UlmaroomAudioProcessorEditor.h"
 #include "SK_Ulmaroom_Window.h"
 
-#include <dlfcn.h>
-#include <cstdlib>
-#include <iostream>
-
-namespace juce
-{
-    // JUCE's Linux message loop step (defined in juce_events).
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
+#include "ScreensSession.h"
 
 namespace
 {
-    void runMessages (int milliseconds)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-
-        do
-        {
-            while (juce::dispatchNextMessageOnSystemQueue (true)) {}
-            juce::Thread::sleep (5);
-        }
-        while (juce::Time::getMillisecondCounter() < end);
-    }
-
-    // Xvfb has no window manager; Xlib's default error handler would end the
-    // process on the missing window-manager atoms.
-    void ignoreXErrors()
-    {
-        using Handler = int (*) (void*, void*);
-        using SetHandler = Handler (*) (Handler);
-
-        if (auto* lib = dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL))
-            if (auto set = reinterpret_cast<SetHandler> (dlsym (lib, "XSetErrorHandler")))
-                set ([] (void*, void*) { return 0; });
-    }
-
-    bool writePng (const juce::Image& image, const juce::File& file)
-    {
-        file.deleteFile();
-        juce::FileOutputStream stream (file);
-        juce::PNGImageFormat png;
-        const bool ok = stream.openedOk() && png.writeImageToStream (image, stream);
-        std::cout << (ok ? "" : "cannot write ") << file.getFullPathName() << "\n";
-        return ok;
-    }
-
     struct Setting { int parameter; float value; };
 
     const Setting showcase[] = {
@@ -62,108 +20,91 @@ namespace
 
 int main (int argc, char* argv[])
 {
-    const juce::File out (juce::File::getCurrentWorkingDirectory()
-                              .getChildFile (argc > 1 ? argv[1] : "docs/screens"));
-
-    // Settings and preset folders go to a scratch home, not the user's.
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getChildFile ("sonderik-screens-" + juce::String (juce::Time::currentTimeMillis()));
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-
-    ignoreXErrors();
+    ScreensSession session (argc, argv);
     bool ok = true;
 
+    auto processor = std::make_unique<UlmaroomAudioProcessor>();
+
+    for (const auto& s : showcase)
+        processor->getParameterAt (s.parameter)->setValue (s.value);
+
+    const juce::File presets (processor->getSettings().getPresetsPath());
+    presets.createDirectory();
+    processor->savePresetFile (presets.getChildFile ("00 - INIT.skp"));
+    processor->setCurrentPresetName ("Vocal Room");
+    processor->savePresetFile (presets.getChildFile ("Vocal Room.skp"));
+    processor->currentPresetIndex = 1.0f;
+
+    // A few blocks, so the display shows the engine's decay time.
+    processor->prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    auto runBlocks = [&]
     {
-        juce::ScopedJuceInitialiser_GUI gui;
-        out.createDirectory();
-
-        auto processor = std::make_unique<UlmaroomAudioProcessor>();
-
-        for (const auto& s : showcase)
-            processor->getParameterAt (s.parameter)->setValue (s.value);
-
-        const juce::File presets (processor->getSettings().getPresetsPath());
-        presets.createDirectory();
-        processor->savePresetFile (presets.getChildFile ("00 - INIT.skp"));
-        processor->setCurrentPresetName ("Vocal Room");
-        processor->savePresetFile (presets.getChildFile ("Vocal Room.skp"));
-        processor->currentPresetIndex = 1.0f;
-
-        // A few blocks, so the display shows the engine's decay time.
-        processor->prepareToPlay (48000.0, 512);
-        juce::AudioBuffer<float> block (2, 512);
-        juce::MidiBuffer midi;
-        auto runBlocks = [&]
+        for (int i = 0; i < 4; ++i)
         {
-            for (int i = 0; i < 4; ++i)
-            {
-                block.clear();
-                processor->processBlock (block, midi);
-            }
-        };
+            block.clear();
+            processor->processBlock (block, midi);
+        }
+    };
 
-        auto editor = std::make_unique<UlmaroomAudioProcessorEditor> (*processor);
-        editor->setSize (650, 448);
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-        auto& window = *editor->getWindow();
+    auto editor = std::make_unique<UlmaroomAudioProcessorEditor> (*processor);
+    editor->setSize (650, 448);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    auto& window = *editor->getWindow();
 
-        auto* algo = processor->getParameterAt (UlmaroomParameters::ALGO);
-        auto* time = processor->getParameterAt (UlmaroomParameters::RTIME);
+    auto* algo = processor->getParameterAt (UlmaroomParameters::ALGO);
+    auto* time = processor->getParameterAt (UlmaroomParameters::RTIME);
 
-        // The mouse resting on a knob, as the window hears of it.
-        auto hover = [&] (juce::Component& knob, bool entering)
+    // The mouse resting on a knob, as the window hears of it.
+    auto hover = [&] (juce::Component& knob, bool entering)
+    {
+        auto source = juce::Desktop::getInstance().getMainMouseSource();
+        const auto p = knob.getLocalBounds().getCentre().toFloat();
+        const auto now = juce::Time::getCurrentTime();
+        const juce::MouseEvent e (source, p, {}, juce::MouseInputSource::defaultPressure,
+                                  juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
+                                  juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY,
+                                  &knob, &knob, now, p, now, 0, false);
+        if (entering)
+            window.mouseEnter (e);
+        else
+            window.mouseExit (e);
+    };
+
+    auto shoot = [&] (int algorithm, const char* name, bool menuOpen)
+    {
+        algo->setValue (algo->toNormalised ((float) algorithm));
+        processor->lastChangedParameterIndex.store (UlmaroomParameters::RTIME);
+        time->setValue (time->getValue());
+        runBlocks();
+        window.refreshFromProcessor();
+
+        ScreensSession::runMessages (300);
+        window.refreshFromProcessor();
+
+        // The menu opens inside the window; taken before the menu's own
+        // timer could close it for want of a focused desktop window.
+        if (menuOpen)
         {
-            auto source = juce::Desktop::getInstance().getMainMouseSource();
-            const auto p = knob.getLocalBounds().getCentre().toFloat();
-            const auto now = juce::Time::getCurrentTime();
-            const juce::MouseEvent e (source, p, {}, juce::MouseInputSource::defaultPressure,
-                                      juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
-                                      juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY,
-                                      &knob, &knob, now, p, now, 0, false);
-            if (entering)
-                window.mouseEnter (e);
-            else
-                window.mouseExit (e);
-        };
+            window.algoMenu.showPopup();
+            ScreensSession::runMessages (40);
+        }
+        ok = ScreensSession::writeSnapshot (*editor, session.out.getChildFile (name)) && ok;
+    };
 
-        auto shoot = [&] (int algorithm, const char* name, bool menuOpen)
-        {
-            algo->setValue (algo->toNormalised ((float) algorithm));
-            processor->lastChangedParameterIndex.store (UlmaroomParameters::RTIME);
-            time->setValue (time->getValue());
-            runBlocks();
-            window.refreshFromProcessor();
+    shoot (UlmaroomParameters::room, "ulmaroom-room.png", false);
+    // Under Bode, the Param 2 knob (band mix) under the mouse.
+    hover (*window.knobs[6], true);
+    shoot (UlmaroomParameters::bode, "ulmaroom-bode.png", false);
+    hover (*window.knobs[6], false);
+    shoot (UlmaroomParameters::bode, "ulmaroom-algorithm-menu.png", true);
 
-            runMessages (300);
-            window.refreshFromProcessor();
-
-            // The menu opens inside the window; taken before the menu's own
-            // timer could close it for want of a focused desktop window.
-            if (menuOpen)
-            {
-                window.algoMenu.showPopup();
-                runMessages (40);
-            }
-            ok = writePng (editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f),
-                           out.getChildFile (name)) && ok;
-        };
-
-        shoot (UlmaroomParameters::room, "ulmaroom-room.png", false);
-        // Under Bode, the Param 2 knob (band mix) under the mouse.
-        hover (*window.knobs[6], true);
-        shoot (UlmaroomParameters::bode, "ulmaroom-bode.png", false);
-        hover (*window.knobs[6], false);
-        shoot (UlmaroomParameters::bode, "ulmaroom-algorithm-menu.png", true);
-
-        juce::PopupMenu::dismissAllActiveMenus();
-        runMessages (100);
-        editor.reset();
-        processor->releaseResources();
-        processor.reset();
-    }
-
-    home.deleteRecursively();
+    juce::PopupMenu::dismissAllActiveMenus();
+    ScreensSession::runMessages (100);
+    editor.reset();
+    processor->releaseResources();
+    processor.reset();
     return ok ? 0 : 1;
 }

@@ -4,8 +4,9 @@
 // otherwise Brontel Z9300). Built with SK_WINDOW_SCREENS_PRODUCT set, it
 // renders that product's window instead (renderProductScreens, in the
 // product's own source file).
+#include "ScreensSession.h"
+
 #if SK_WINDOW_SCREENS_PRODUCT
- #include <juce_gui_basics/juce_gui_basics.h>
  int renderProductScreens (const juce::File& out);
 #else
  #include "SK_StateXml.h"
@@ -26,44 +27,11 @@
  #include "Z9300WindowLayout.h"
 #endif
 
-#include <dlfcn.h>
 #include <cmath>
-#include <cstdlib>
 #include <tuple>
-#include <iostream>
-
-namespace juce
-{
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace
 {
-    // Lets lists and images that fill in asynchronously catch up.
-    void runMessages (int milliseconds)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-
-        do
-        {
-            while (juce::dispatchNextMessageOnSystemQueue (true)) {}
-            juce::Thread::sleep (5);
-        }
-        while (juce::Time::getMillisecondCounter() < end);
-    }
-
-    // Xvfb has no window manager; Xlib's default error handler would end the
-    // process on the missing window-manager atoms.
-    void ignoreXErrors()
-    {
-        using Handler = int (*) (void*, void*);
-        using SetHandler = Handler (*) (Handler);
-
-        if (auto* lib = dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL))
-            if (auto set = reinterpret_cast<SetHandler> (dlsym (lib, "XSetErrorHandler")))
-                set ([] (void*, void*) { return 0; });
-    }
-
 #if ! SK_WINDOW_SCREENS_PRODUCT
     struct Setting { int parameter; float value; };
 
@@ -112,25 +80,15 @@ namespace
 
 int main (int argc, char* argv[])
 {
-    const juce::File out (juce::File::getCurrentWorkingDirectory()
-                              .getChildFile (argc > 1 ? argv[1] : "docs/screens"));
-
-    // Settings and preset folders go to a scratch home, not the user's.
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getChildFile ("sonderik-screens-" + juce::String (juce::Time::currentTimeMillis()));
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-
-    ignoreXErrors();
+    ScreensSession session (argc, argv);
+    const auto& out = session.out;
     int result = 0;
 
     {
-        juce::ScopedJuceInitialiser_GUI gui;
-        out.createDirectory();
 
 #if SK_WINDOW_SCREENS_PRODUCT
         result = renderProductScreens (out);
-        runMessages (50);
+        ScreensSession::runMessages (50);
 #else
         auto processor = std::make_unique<Processor>();
 
@@ -204,24 +162,11 @@ int main (int argc, char* argv[])
             window.sectionButtons[(int) s]->setToggleState (true, juce::dontSendNotification);
             window.showPage (page);
             window.refreshFromProcessor();
-            runMessages (300);
+            ScreensSession::runMessages (300);
 
-            const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
-            const auto file = out.getChildFile (juce::String (filePrefix) + juce::String (page) + "-"
-                                                + fileNames[page] + ".png");
-            file.deleteFile();
-            juce::FileOutputStream stream (file);
-            juce::PNGImageFormat png;
-
-            if (! stream.openedOk() || ! png.writeImageToStream (image, stream))
-            {
-                std::cerr << "cannot write " << file.getFullPathName() << "\n";
+            if (! ScreensSession::writeSnapshot (*editor, out.getChildFile (juce::String (filePrefix) + juce::String (page)
+                                                                           + "-" + fileNames[page] + ".png")))
                 result = 1;
-            }
-            else
-            {
-                std::cout << file.getFullPathName() << "\n";
-            }
         }
 
         editor.reset();
@@ -249,18 +194,10 @@ int main (int argc, char* argv[])
                 for (const auto& s : showcase)
                     appProcessor->getParameters()[s.parameter]->setValue (s.value);
 
-            runMessages (500);
+            ScreensSession::runMessages (500);
 
-            const auto image = app.createComponentSnapshot (app.getLocalBounds(), true, 1.0f);
-            const auto file = out.getChildFile ("morrel-application.png");
-            file.deleteFile();
-            juce::FileOutputStream stream (file);
-            juce::PNGImageFormat png;
-
-            if (! stream.openedOk() || ! png.writeImageToStream (image, stream))
+            if (! ScreensSession::writeSnapshot (app, out.getChildFile ("morrel-application.png")))
                 result = 1;
-            else
-                std::cout << file.getFullPathName() << "\n";
         }
 
         dialogs = {};
@@ -268,6 +205,5 @@ int main (int argc, char* argv[])
 #endif
     }
 
-    home.deleteRecursively();
     return result;
 }

@@ -171,18 +171,7 @@ TEST_F (HostedMorrel, PowerAndCabinetOffPassTheInputAndHqReportsItsLatency)
 
     // HQ on: the latency is reported on the message thread; a host reads it
     // when it restarts the plug-in.
-    const auto latencyAfter = [&] (float hq)
-    {
-        parameterNamed (*instance, "HQ")->setValueNotifyingHost (hq);
-        buffer.clear();
-        instance->processBlock (buffer, midi);
-
-        sktest::pumpFor (200);
-
-        instance->releaseResources();
-        instance->prepareToPlay (48000.0, 512);
-        return instance->getLatencySamples();
-    };
+    const auto latencyAfter = [&] (float hq)    { return latencyWithHq (*instance, hq, buffer, midi); };
 
     const auto hqLatency = latencyAfter (1.0f);
     EXPECT_GT (hqLatency, 0);

@@ -369,8 +369,8 @@ TEST_F (OmbrelleWindowFixture, AboutShowsTheProductsVersionAndTexts)
     {
         if (auto* label = dynamic_cast<juce::Label*> (&c))
             texts.add (label->getText());
-        if (auto* editor = dynamic_cast<juce::TextEditor*> (&c))
-            texts.add (editor->getText());
+        if (auto* textEditor = dynamic_cast<juce::TextEditor*> (&c))
+            texts.add (textEditor->getText());
         for (auto* child : c.getChildren())
             collect (*child);
     };

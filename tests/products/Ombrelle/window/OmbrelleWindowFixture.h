@@ -1,54 +1,21 @@
 #pragma once
 
-#include "SK_Product.h"
+#include "ProductWindowFixture.h"
 #include "SifteronAudioProcessor.h"
 #include "SifteronAudioProcessorEditor.h"
-#include "WidgetTestHelpers.h"
-
-#include <gtest/gtest.h>
 
 // An Ombrelle processor and its editor; the window's dialogs are replaced by
 // recorders.
-struct OmbrelleWindowFixture : ::testing::Test
+struct OmbrelleWindowFixture : ProductWindowFixture<SifteronAudioProcessor, SifteronAudioProcessorEditor>
 {
     using Window = sonderik::SK_Ombrelle_Window;
 
-    void TearDown() override
-    {
-        editor.reset();
-        processor->getSettings().getSettingsFile().deleteFile();
-        processor.reset();
-        juce::File (presetsPath).deleteRecursively();
-    }
-
-    void openEditor()
-    {
-        editor = std::make_unique<SifteronAudioProcessorEditor> (*processor);
-        auto& w = window();
-        w.openWebPage = [] (const juce::URL&) {};
-        w.showMessage = [this] (const juce::String& t, const juce::String& m) { messages.add (t + ": " + m); };
-        w.confirm = [this] (const juce::String& t, const juce::String& m, std::function<void (bool)> answer)
-        {
-            questions.add (t + "|" + m);
-            pendingAnswer = std::move (answer);
-        };
-    }
-
-    void answer (bool ok)
-    {
-        auto a = std::move (pendingAnswer);
-        ASSERT_TRUE (a != nullptr);
-        a (ok);
-        widget_tests::pumpMessages (30);
-    }
-
-    Window& window()                            { return *editor->getWindow(); }
+    // The Ombrelle window finds controls inside its strips too.
     juce::Component* find (const juce::String& name)    { return window().findChild (name); }
 
     template <typename Type>
     Type* findAs (const juce::String& name)     { return dynamic_cast<Type*> (find (name)); }
 
-    OmbrelleParameter& param (int index)        { return *processor->getParameterAt (index); }
     void setPlain (int index, float plain)      { param (index).setValue (param (index).range.convertTo0to1 (plain)); }
 
     // A preset file in the presets folder holding the current values with some replaced.
@@ -78,12 +45,6 @@ struct OmbrelleWindowFixture : ::testing::Test
     }
 
     bool presetShownModified()      { return window().presetMenu.getText().endsWith ("*"); }
-
-    std::unique_ptr<SifteronAudioProcessor> processor = std::make_unique<SifteronAudioProcessor>();
-    juce::String presetsPath = processor->getSettings().getPresetsPath();
-    std::unique_ptr<SifteronAudioProcessorEditor> editor;
-    juce::StringArray messages, questions;
-    std::function<void (bool)> pendingAnswer;
 };
 
 // Counts what a parameter tells its listeners (gestures and values).

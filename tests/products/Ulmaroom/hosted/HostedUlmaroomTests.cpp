@@ -2,8 +2,7 @@
 // own VST3 hosting, and plays it.
 #include <gtest/gtest.h>
 
-#include <juce_audio_processors/juce_audio_processors.h>
-
+#include "HostedPlugin.h"
 #include "MessagePump.h"
 
 #include <cmath>
@@ -36,38 +35,10 @@ namespace
         { "Limit",     0.0f, 0.0f,  "OFF" },
     };
 
-    class HostedUlmaroom : public ::testing::Test
+    class HostedUlmaroom : public sktest::HostedPlugin
     {
     protected:
-        void SetUp() override
-        {
-            formatManager.addFormat (new juce::VST3PluginFormat());
-
-            const juce::File bundle (SK_ULMAROOM_VST3_BUNDLE);
-            ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
-
-            juce::OwnedArray<juce::PluginDescription> found;
-            formatManager.getFormat (0)->findAllTypesForFile (found, bundle.getFullPathName());
-            ASSERT_EQ (found.size(), 1);
-            description = *found[0];
-        }
-
-        std::unique_ptr<juce::AudioPluginInstance> load (double rate = 48000.0, int block = 512)
-        {
-            juce::String error;
-            auto instance = formatManager.createPluginInstance (description, rate, block, error);
-            EXPECT_NE (instance, nullptr) << error;
-            return instance;
-        }
-
-        static juce::AudioProcessorParameter* parameterNamed (juce::AudioProcessor& p, const juce::String& name)
-        {
-            for (auto* parameter : p.getParameters())
-                if (parameter->getName (256) == name)
-                    return parameter;
-
-            return nullptr;
-        }
+        HostedUlmaroom() : HostedPlugin (SK_ULMAROOM_VST3_BUNDLE) {}
 
         static void fillBurst (juce::AudioBuffer<float>& buffer, double rate, juce::int64 offset)
         {
@@ -80,8 +51,6 @@ namespace
                 }
         }
 
-        juce::AudioPluginFormatManager formatManager;
-        juce::PluginDescription description;
     };
 }
 
@@ -112,10 +81,7 @@ TEST_F (HostedUlmaroom, IdentityLayoutsTailAndTheThirteenParameters)
     for (const auto& l : layouts)
     {
         SCOPED_TRACE (l.in.getDescription() + " -> " + l.out.getDescription());
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (l.in);
-        layout.outputBuses.add (l.out);
-        EXPECT_EQ (instance->checkBusesLayoutSupported (layout), l.supported);
+        EXPECT_EQ (instance->checkBusesLayoutSupported (layoutOf (l.in, l.out)), l.supported);
     }
 
     instance->prepareToPlay (48000.0, 512);
@@ -207,16 +173,7 @@ TEST_F (HostedUlmaroom, MixZeroIsTheInputAndHqReportsItsLatencyOnlyAtOne)
                 ASSERT_EQ (buffer.getSample (ch, i), input.getSample (ch, i)) << "block " << b;
     }
 
-    const auto latencyAfter = [&] (float hq)
-    {
-        parameterNamed (*instance, "HQ")->setValueNotifyingHost (hq);
-        buffer.clear();
-        instance->processBlock (buffer, midi);
-        sktest::pumpFor (200);
-        instance->releaseResources();
-        instance->prepareToPlay (48000.0, 512);
-        return instance->getLatencySamples();
-    };
+    const auto latencyAfter = [&] (float hq)    { return latencyWithHq (*instance, hq, buffer, midi); };
 
     const auto hqLatency = latencyAfter (1.0f);
     EXPECT_GT (hqLatency, 0);
