@@ -511,9 +511,13 @@ TEST_F (UlmaroomWindowFixture, OnlyAWindowBuiltRightAfterItsProcessorResyncsTheP
     const auto ageAfter = processor->getMillisecondsSinceCreation();
 
     if (ageAfter < 500)
+    {
         EXPECT_TRUE (window().processorJustCreated);
+    }
     else if (ageBefore >= 500)
+    {
         EXPECT_FALSE (window().processorJustCreated);
+    }
 
     refresh();
     EXPECT_FALSE (window().processorJustCreated);
