@@ -19,3 +19,27 @@ std::unique_ptr<juce::FileChooser> makeSavePresetChooser (const juce::String& in
     return std::make_unique<juce::FileChooser> ("Save Preset", juce::File (initialFile),
                                                 pattern.isEmpty() ? juce::String ("*") : pattern, true);
 }
+
+void launchSavePresetDialog (const SaveFileChooserHook& chooseSaveFile,
+                             std::unique_ptr<juce::FileChooser>& saveChooser,
+                             const juce::File& start,
+                             std::function<void (const juce::File&)> onChosen)
+{
+    auto whenChosen = [onChosen = std::move (onChosen)] (const juce::File& file)
+    {
+        if (file != juce::File())
+            onChosen (file);
+    };
+
+    if (chooseSaveFile)
+    {
+        chooseSaveFile (start, whenChosen);
+        return;
+    }
+
+    saveChooser = makeSavePresetChooser (start.getFullPathName());
+    saveChooser->launchAsync (juce::FileBrowserComponent::saveMode
+                                  | juce::FileBrowserComponent::canSelectFiles
+                                  | juce::FileBrowserComponent::warnAboutOverwriting,
+                              [whenChosen] (const juce::FileChooser& chooser) { whenChosen (chooser.getResult()); });
+}

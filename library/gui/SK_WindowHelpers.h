@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 // Small layout and parameter helpers shared by the product windows.
@@ -16,3 +17,13 @@ void setParameterAsGesture (juce::AudioProcessorParameter& parameter, float valu
 // The "Save Preset" chooser of the asynchronous save form.
 std::unique_ptr<juce::FileChooser> makeSavePresetChooser (const juce::String& initialFile,
                                                           const juce::String& pattern = "*.skp");
+
+// A test hook that stands in for the file chooser: gets the start file and the callback.
+using SaveFileChooserHook = std::function<void (const juce::File& start, std::function<void (const juce::File&)>)>;
+
+// Asks for a preset file to save to (through the hook when set, else an asynchronous
+// chooser kept in saveChooser); onChosen is called only for a real choice.
+void launchSavePresetDialog (const SaveFileChooserHook& chooseSaveFile,
+                             std::unique_ptr<juce::FileChooser>& saveChooser,
+                             const juce::File& start,
+                             std::function<void (const juce::File&)> onChosen);

@@ -255,25 +255,12 @@ void SK_Ombrelle_Window::savePresetWithDialog()
 {
     juce::Component::SafePointer<SK_Ombrelle_Window> safeThis (this);
 
-    auto whenChosen = [safeThis] (const juce::File& file)
-    {
-        if (safeThis != nullptr && file != juce::File())
-            safeThis->writePresetFile (file);
-    };
-
-    const auto start = processor->getSettings().lastPresetFile;
-
-    if (chooseSaveFile)
-    {
-        chooseSaveFile (start, whenChosen);
-        return;
-    }
-
-    saveChooser = makeSavePresetChooser (start.getFullPathName());
-    saveChooser->launchAsync (juce::FileBrowserComponent::saveMode
-                                  | juce::FileBrowserComponent::canSelectFiles
-                                  | juce::FileBrowserComponent::warnAboutOverwriting,
-                              [whenChosen] (const juce::FileChooser& chooser) { whenChosen (chooser.getResult()); });
+    launchSavePresetDialog (chooseSaveFile, saveChooser, processor->getSettings().lastPresetFile,
+                            [safeThis] (const juce::File& file)
+                            {
+                                if (safeThis != nullptr)
+                                    safeThis->writePresetFile (file);
+                            });
 }
 
 void SK_Ombrelle_Window::writePresetFile (const juce::File& file)
