@@ -43,3 +43,17 @@ void launchSavePresetDialog (const SaveFileChooserHook& chooseSaveFile,
                                   | juce::FileBrowserComponent::warnAboutOverwriting,
                               [whenChosen] (const juce::FileChooser& chooser) { whenChosen (chooser.getResult()); });
 }
+
+void askOkCancel (const ConfirmHook& confirm, juce::MessageBoxIconType icon, const juce::String& title,
+                  const juce::String& message, juce::Component* parent, std::function<void (bool)> whenAnswered)
+{
+    if (confirm)
+    {
+        confirm (title, message, whenAnswered);
+        return;
+    }
+
+    juce::AlertWindow::showOkCancelBox (icon, title, message, "OK", "Cancel", parent,
+                                        juce::ModalCallbackFunction::create ([whenAnswered] (int result)
+                                                                             { whenAnswered (result == 1); }));
+}

@@ -27,3 +27,10 @@ void launchSavePresetDialog (const SaveFileChooserHook& chooseSaveFile,
                              std::unique_ptr<juce::FileChooser>& saveChooser,
                              const juce::File& start,
                              std::function<void (const juce::File&)> onChosen);
+
+// A test hook that stands in for the OK/Cancel box: gets title, message and the answer callback.
+using ConfirmHook = std::function<void (const juce::String& title, const juce::String& message, std::function<void (bool)>)>;
+
+// Asks OK/Cancel through the hook when set, else with an asynchronous box over parent.
+void askOkCancel (const ConfirmHook& confirm, juce::MessageBoxIconType icon, const juce::String& title,
+                  const juce::String& message, juce::Component* parent, std::function<void (bool)> whenAnswered);

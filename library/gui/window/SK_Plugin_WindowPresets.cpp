@@ -266,13 +266,5 @@ void SK_Plugin_Window::deleteCurrentPreset (const juce::String& presetFilePath)
     const juce::String title ("Delete preset");
     const auto message = "Do you want to permanently delete " + name + "?";
 
-    if (confirm)
-    {
-        confirm (title, message, whenAnswered);
-        return;
-    }
-
-    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::NoIcon, title, message, "OK", "Cancel", this,
-                                        juce::ModalCallbackFunction::create ([whenAnswered] (int result)
-                                                                             { whenAnswered (result == 1); }));
+    askOkCancel (confirm, juce::MessageBoxIconType::NoIcon, title, message, this, whenAnswered);
 }

@@ -153,15 +153,7 @@ void SK_Ombrelle_Window::resetPreset()
     const juce::String title ("Reset preset");
     const juce::String message ("Reload the preset and discard your changes?");
 
-    if (confirm)
-    {
-        confirm (title, message, whenAnswered);
-        return;
-    }
-
-    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, title, message, "OK", "Cancel", this,
-                                        juce::ModalCallbackFunction::create ([whenAnswered] (int result)
-                                                                             { whenAnswered (result == 1); }));
+    askOkCancel (confirm, juce::MessageBoxIconType::QuestionIcon, title, message, this, whenAnswered);
 }
 
 //==============================================================================
@@ -317,15 +309,7 @@ void SK_Ombrelle_Window::deleteCurrentPreset (const juce::String& presetFilePath
     const juce::String title ("Delete preset");
     const auto message = "Do you want to permanently delete " + name + "?";
 
-    if (confirm)
-    {
-        confirm (title, message, whenAnswered);
-        return;
-    }
-
-    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::NoIcon, title, message, "OK", "Cancel", this,
-                                        juce::ModalCallbackFunction::create ([whenAnswered] (int result)
-                                                                             { whenAnswered (result == 1); }));
+    askOkCancel (confirm, juce::MessageBoxIconType::NoIcon, title, message, this, whenAnswered);
 }
 
 //==============================================================================

@@ -552,15 +552,7 @@ void SK_Ulmaroom_Window::resetPreset()
     const juce::String title ("Reset preset");
     const juce::String message ("Discard your changes and reload the preset?");
 
-    if (confirm)
-    {
-        confirm (title, message, whenAnswered);
-        return;
-    }
-
-    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::NoIcon, title, message, "OK", "Cancel", this,
-                                        juce::ModalCallbackFunction::create ([whenAnswered] (int result)
-                                                                             { whenAnswered (result == 1); }));
+    askOkCancel (confirm, juce::MessageBoxIconType::NoIcon, title, message, this, whenAnswered);
 }
 
 //==============================================================================
@@ -769,15 +761,7 @@ void SK_Ulmaroom_Window::deleteCurrentPreset (const juce::String& presetFilePath
     const juce::String title ("Delete preset");
     const auto message = "Do you want to permanently delete " + file.getFileNameWithoutExtension() + "?";
 
-    if (confirm)
-    {
-        confirm (title, message, whenAnswered);
-        return;
-    }
-
-    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::NoIcon, title, message, "OK", "Cancel", this,
-                                        juce::ModalCallbackFunction::create ([whenAnswered] (int result)
-                                                                             { whenAnswered (result == 1); }));
+    askOkCancel (confirm, juce::MessageBoxIconType::NoIcon, title, message, this, whenAnswered);
 }
 
 //==============================================================================
