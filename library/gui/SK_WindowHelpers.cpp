@@ -57,3 +57,30 @@ void askOkCancel (const ConfirmHook& confirm, juce::MessageBoxIconType icon, con
                                         juce::ModalCallbackFunction::create ([whenAnswered] (int result)
                                                                              { whenAnswered (result == 1); }));
 }
+
+void syncPresetMenuTo (sonderik::SK_PresetMenu& menu, juce::String& displayedName, float& currentPresetIndex,
+                       const juce::String& currentName, const juce::String& initPresetName,
+                       const SK_PluginSettings& settings)
+{
+    if (currentPresetIndex == 0.0f && currentName.isEmpty())
+    {
+        displayedName = initPresetName;
+        const int index = menu.indexOfPreset (initPresetName);
+        currentPresetIndex = (float) index;
+
+        if (index >= 0)
+            menu.selectPreset (index);
+
+        return;
+    }
+
+    displayedName = currentName;
+    const int index = menu.indexOfPreset (displayedName);
+    currentPresetIndex = (float) index;
+
+    if (index >= 0)
+    {
+        menu.selectPreset (index);
+        menu.setModified (settings.presetModified);
+    }
+}

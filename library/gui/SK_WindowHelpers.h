@@ -3,6 +3,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "SK_PluginSettings.h"
+#include "SK_PresetMenu.h"
+
 #include <functional>
 #include <memory>
 
@@ -34,3 +37,9 @@ using ConfirmHook = std::function<void (const juce::String& title, const juce::S
 // Asks OK/Cancel through the hook when set, else with an asynchronous box over parent.
 void askOkCancel (const ConfirmHook& confirm, juce::MessageBoxIconType icon, const juce::String& title,
                   const juce::String& message, juce::Component* parent, std::function<void (bool)> whenAnswered);
+
+// Selects the processor's preset in the menu: the init preset while nothing was loaded yet.
+// displayedName and currentPresetIndex are set before the menu moves, as its handlers read them.
+void syncPresetMenuTo (sonderik::SK_PresetMenu& menu, juce::String& displayedName, float& currentPresetIndex,
+                       const juce::String& currentName, const juce::String& initPresetName,
+                       const SK_PluginSettings& settings);

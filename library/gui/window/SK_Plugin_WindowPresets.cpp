@@ -168,29 +168,8 @@ void SK_Plugin_Window::choosePresetFromMenu()
 //==============================================================================
 void SK_Plugin_Window::syncPresetMenu()
 {
-    auto& menu = *presetMenu;
-
-    if (processor.currentPresetIndex == 0.0f && processor.getCurrentPresetName().isEmpty())
-    {
-        displayedPresetName = initPresetName;
-        const int index = menu.indexOfPreset (initPresetName);
-        processor.currentPresetIndex = (float) index;
-
-        if (index >= 0)
-            menu.selectPreset (index);
-
-        return;
-    }
-
-    displayedPresetName = processor.getCurrentPresetName();
-    const int index = menu.indexOfPreset (displayedPresetName);
-    processor.currentPresetIndex = (float) index;
-
-    if (index >= 0)
-    {
-        menu.selectPreset (index);
-        menu.setModified (processor.getSettings().presetModified);
-    }
+    syncPresetMenuTo (*presetMenu, displayedPresetName, processor.currentPresetIndex,
+                      processor.getCurrentPresetName(), initPresetName, processor.getSettings());
 }
 
 //==============================================================================

@@ -669,27 +669,8 @@ void SK_Ulmaroom_Window::choosePresetFromMenu()
 
 void SK_Ulmaroom_Window::syncPresetMenu()
 {
-    if (processor.currentPresetIndex == 0.0f && processor.getCurrentPresetName().isEmpty())
-    {
-        currentPresetName = initPresetName;
-        const int index = presetMenu.indexOfPreset (initPresetName);
-        processor.currentPresetIndex = (float) index;
-
-        if (index >= 0)
-            presetMenu.selectPreset (index);
-
-        return;
-    }
-
-    currentPresetName = processor.getCurrentPresetName();
-    const int index = presetMenu.indexOfPreset (currentPresetName);
-    processor.currentPresetIndex = (float) index;
-
-    if (index >= 0)
-    {
-        presetMenu.selectPreset (index);
-        presetMenu.setModified (processor.getSettings().presetModified);
-    }
+    syncPresetMenuTo (presetMenu, currentPresetName, processor.currentPresetIndex,
+                      processor.getCurrentPresetName(), initPresetName, processor.getSettings());
 }
 
 void SK_Ulmaroom_Window::savePresetWithDialog()
