@@ -2,6 +2,7 @@
 #include "SK_Ulmaroom_Window.h"
 
 #include "BinaryData.h"
+#include "SK_EmbeddedResources.h"
 #include "SK_GuardedReader.h"
 #include "SK_Product.h"
 #include "SK_ProductTexts.h"
@@ -10,7 +11,12 @@
 #include "SK_WindowHelpers.h"
 #include "UlmaroomWindowLayout.h"
 
-#include <cstring>
+
+namespace
+{
+    const SK_EmbeddedResources embedded { BinaryData::originalFilenames, BinaryData::namedResourceList,
+                                          BinaryData::namedResourceListSize, BinaryData::getNamedResource };
+}
 
 namespace L = UlmaroomWindowLayout;
 namespace P = UlmaroomParameters;
@@ -24,34 +30,12 @@ namespace
 
     juce::Image loadImage (const char* fileName)
     {
-        for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
-        {
-            if (std::strcmp (BinaryData::originalFilenames[i], fileName) != 0)
-                continue;
-
-            int size = 0;
-            auto* data = BinaryData::getNamedResource (BinaryData::namedResourceList[i], size);
-
-            // The cache shares one decoded picture between every use.
-            return data != nullptr ? juce::ImageCache::getFromMemory (data, size) : juce::Image();
-        }
-
-        return {};
+        return embedded.image (fileName);
     }
 
     std::unique_ptr<juce::Drawable> loadDrawable (const char* fileName)
     {
-        for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
-        {
-            if (std::strcmp (BinaryData::originalFilenames[i], fileName) != 0)
-                continue;
-
-            int size = 0;
-            auto* data = BinaryData::getNamedResource (BinaryData::namedResourceList[i], size);
-            return data != nullptr ? juce::Drawable::createFromImageData (data, (size_t) size) : nullptr;
-        }
-
-        return nullptr;
+        return embedded.drawable (fileName);
     }
 
     juce::Image captionPicture (L::Picture p)   { return loadImage (L::captionPictures[(size_t) p].image); }
