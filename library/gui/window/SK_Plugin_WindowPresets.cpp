@@ -168,29 +168,8 @@ void SK_Plugin_Window::choosePresetFromMenu()
 //==============================================================================
 void SK_Plugin_Window::syncPresetMenu()
 {
-    auto& menu = *presetMenu;
-
-    if (processor.currentPresetIndex == 0.0f && processor.getCurrentPresetName().isEmpty())
-    {
-        displayedPresetName = initPresetName;
-        const int index = menu.indexOfPreset (initPresetName);
-        processor.currentPresetIndex = (float) index;
-
-        if (index >= 0)
-            menu.selectPreset (index);
-
-        return;
-    }
-
-    displayedPresetName = processor.getCurrentPresetName();
-    const int index = menu.indexOfPreset (displayedPresetName);
-    processor.currentPresetIndex = (float) index;
-
-    if (index >= 0)
-    {
-        menu.selectPreset (index);
-        menu.setModified (processor.getSettings().presetModified);
-    }
+    syncPresetMenuTo (*presetMenu, displayedPresetName, processor.currentPresetIndex,
+                      processor.getCurrentPresetName(), initPresetName, processor.getSettings());
 }
 
 //==============================================================================
@@ -198,25 +177,12 @@ void SK_Plugin_Window::savePresetWithDialog()
 {
     juce::Component::SafePointer<SK_Plugin_Window> safeThis (this);
 
-    auto whenChosen = [safeThis] (const juce::File& file)
-    {
-        if (safeThis != nullptr && file != juce::File())
-            safeThis->writePresetFile (file);
-    };
-
-    const auto start = processor.getSettings().lastPresetFile;
-
-    if (chooseSaveFile)
-    {
-        chooseSaveFile (start, whenChosen);
-        return;
-    }
-
-    saveChooser = makeSavePresetChooser (start.getFullPathName());
-    saveChooser->launchAsync (juce::FileBrowserComponent::saveMode
-                                  | juce::FileBrowserComponent::canSelectFiles
-                                  | juce::FileBrowserComponent::warnAboutOverwriting,
-                              [whenChosen] (const juce::FileChooser& chooser) { whenChosen (chooser.getResult()); });
+    launchSavePresetDialog (chooseSaveFile, saveChooser, processor.getSettings().lastPresetFile,
+                            [safeThis] (const juce::File& file)
+                            {
+                                if (safeThis != nullptr)
+                                    safeThis->writePresetFile (file);
+                            });
 }
 
 void SK_Plugin_Window::writePresetFile (const juce::File& file)
@@ -279,13 +245,5 @@ void SK_Plugin_Window::deleteCurrentPreset (const juce::String& presetFilePath)
     const juce::String title ("Delete preset");
     const auto message = "Do you want to permanently delete " + name + "?";
 
-    if (confirm)
-    {
-        confirm (title, message, whenAnswered);
-        return;
-    }
-
-    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::NoIcon, title, message, "OK", "Cancel", this,
-                                        juce::ModalCallbackFunction::create ([whenAnswered] (int result)
-                                                                             { whenAnswered (result == 1); }));
+    askOkCancel (confirm, juce::MessageBoxIconType::NoIcon, title, message, this, whenAnswered);
 }

@@ -2,9 +2,16 @@
 #include "Z9300WindowControls.h"
 
 #include "BinaryData.h"
+#include "SK_EmbeddedResources.h"
 #include "SK_Product.h"
 #include "SK_ProductTexts.h"
 #include "SK_Typefaces.h"
+
+namespace
+{
+    const SK_EmbeddedResources embedded { BinaryData::originalFilenames, BinaryData::namedResourceList,
+                                          BinaryData::namedResourceListSize, BinaryData::getNamedResource };
+}
 
 using namespace Z9300Window;
 namespace L = Z9300WindowLayout;
@@ -23,34 +30,12 @@ int SK_ProductWindowControls::rowNamed (const char* name) noexcept
 //==============================================================================
 juce::Image Z9300Window::loadImage (const char* fileName)
 {
-    for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
-    {
-        if (std::strcmp (BinaryData::originalFilenames[i], fileName) != 0)
-            continue;
-
-        int size = 0;
-        auto* data = BinaryData::getNamedResource (BinaryData::namedResourceList[i], size);
-
-        // The cache shares one decoded strip between the knobs that use it.
-        return data != nullptr ? juce::ImageCache::getFromMemory (data, size) : juce::Image();
-    }
-
-    return {};
+    return embedded.image (fileName);
 }
 
 std::unique_ptr<juce::Drawable> Z9300Window::loadDrawable (const char* fileName)
 {
-    for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
-    {
-        if (std::strcmp (BinaryData::originalFilenames[i], fileName) != 0)
-            continue;
-
-        int size = 0;
-        auto* data = BinaryData::getNamedResource (BinaryData::namedResourceList[i], size);
-        return data != nullptr ? juce::Drawable::createFromImageData (data, (size_t) size) : nullptr;
-    }
-
-    return nullptr;
+    return embedded.drawable (fileName);
 }
 
 namespace

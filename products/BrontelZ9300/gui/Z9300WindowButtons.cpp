@@ -1,5 +1,6 @@
 // Brontel Z9300 window: buttons, reset, randomize and the control map.
 #include "Z9300WindowControls.h"
+#include "SK_WindowHelpers.h"
 
 #include "SK_GuardedReader.h"
 #include "SK_StandaloneServices.h"
@@ -119,16 +120,8 @@ void SK_Plugin_Window::buttonClicked (juce::Button* button)
             menu.setModified (false);
         };
 
-        if (confirm)
-        {
-            confirm (Z9300Window::resetTitle, Z9300Window::resetMessage, whenAnswered);
-            return;
-        }
-
-        juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon,
-                                            Z9300Window::resetTitle, Z9300Window::resetMessage, "OK", "Cancel", this,
-                                            juce::ModalCallbackFunction::create ([whenAnswered] (int result)
-                                                                                 { whenAnswered (result == 1); }));
+        askOkCancel (confirm, juce::MessageBoxIconType::QuestionIcon,
+                     Z9300Window::resetTitle, Z9300Window::resetMessage, this, whenAnswered);
         return;
     }
 

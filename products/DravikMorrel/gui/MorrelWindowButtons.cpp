@@ -1,5 +1,6 @@
 // Dravik Morrel window: buttons, reset, randomize and the control map.
 #include "MorrelWindowControls.h"
+#include "SK_WindowHelpers.h"
 
 namespace L = MorrelWindowLayout;
 
@@ -91,16 +92,8 @@ void SK_Plugin_Window::buttonClicked (juce::Button* button)
             menu.setModified (false);
         };
 
-        if (confirm)
-        {
-            confirm (MorrelWindow::resetTitle, MorrelWindow::resetMessage, whenAnswered);
-            return;
-        }
-
-        juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon,
-                                            MorrelWindow::resetTitle, MorrelWindow::resetMessage, "OK", "Cancel", this,
-                                            juce::ModalCallbackFunction::create ([whenAnswered] (int result)
-                                                                                 { whenAnswered (result == 1); }));
+        askOkCancel (confirm, juce::MessageBoxIconType::QuestionIcon,
+                     MorrelWindow::resetTitle, MorrelWindow::resetMessage, this, whenAnswered);
         return;
     }
 

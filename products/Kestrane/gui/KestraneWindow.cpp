@@ -2,10 +2,15 @@
 #include "KestraneWindowControls.h"
 
 #include "BinaryData.h"
+#include "SK_EmbeddedResources.h"
 #include "SK_ProductTexts.h"
 #include "SK_Typefaces.h"
 
-#include <cstring>
+namespace
+{
+    const SK_EmbeddedResources embedded { BinaryData::originalFilenames, BinaryData::namedResourceList,
+                                          BinaryData::namedResourceListSize, BinaryData::getNamedResource };
+}
 
 using namespace KestraneWindow;
 namespace L = KestraneWindowLayout;
@@ -15,34 +20,12 @@ void SK_ProductWindowControlsDeleter::operator() (SK_ProductWindowControls* c) c
 //==============================================================================
 juce::Image KestraneWindow::loadImage (const char* fileName)
 {
-    for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
-    {
-        if (std::strcmp (BinaryData::originalFilenames[i], fileName) != 0)
-            continue;
-
-        int size = 0;
-        auto* data = BinaryData::getNamedResource (BinaryData::namedResourceList[i], size);
-
-        // The cache shares one decoded strip between the knobs that use it.
-        return data != nullptr ? juce::ImageCache::getFromMemory (data, size) : juce::Image();
-    }
-
-    return {};
+    return embedded.image (fileName);
 }
 
 std::unique_ptr<juce::Drawable> KestraneWindow::loadDrawable (const char* fileName)
 {
-    for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
-    {
-        if (std::strcmp (BinaryData::originalFilenames[i], fileName) != 0)
-            continue;
-
-        int size = 0;
-        auto* data = BinaryData::getNamedResource (BinaryData::namedResourceList[i], size);
-        return data != nullptr ? juce::Drawable::createFromImageData (data, (size_t) size) : nullptr;
-    }
-
-    return nullptr;
+    return embedded.drawable (fileName);
 }
 
 namespace

@@ -1,5 +1,6 @@
 // Kestrane window: buttons, tap resets, the random generators and the knob map.
 #include "KestraneWindowControls.h"
+#include "SK_WindowHelpers.h"
 
 namespace L = KestraneWindowLayout;
 namespace P = KestraneParameters;
@@ -39,15 +40,7 @@ namespace
                 action (*safeWindow);
         };
 
-        if (window.confirm)
-        {
-            window.confirm (title, message, whenAnswered);
-            return;
-        }
-
-        juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, title, message, "OK", "Cancel", &window,
-                                            juce::ModalCallbackFunction::create ([whenAnswered] (int result)
-                                                                                 { whenAnswered (result == 1); }));
+        askOkCancel (window.confirm, juce::MessageBoxIconType::QuestionIcon, title, message, &window, whenAnswered);
     }
 
     void markModified (SK_Plugin_Window& window)

@@ -3,12 +3,18 @@
 #include "OmbrelleWindowLayout.h"
 
 #include "BinaryData.h"
+#include "SK_EmbeddedResources.h"
 #include "SK_Product.h"
 #include "SK_ProductTexts.h"
 #include "SK_Typefaces.h"
 #include "SK_WindowHelpers.h"
 
-#include <cstring>
+
+namespace
+{
+    const SK_EmbeddedResources embedded { BinaryData::originalFilenames, BinaryData::namedResourceList,
+                                          BinaryData::namedResourceListSize, BinaryData::getNamedResource };
+}
 
 namespace sonderik
 {
@@ -22,19 +28,7 @@ namespace
 
     juce::Image loadImage (const char* fileName)
     {
-        for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
-        {
-            if (std::strcmp (BinaryData::originalFilenames[i], fileName) != 0)
-                continue;
-
-            int size = 0;
-            auto* data = BinaryData::getNamedResource (BinaryData::namedResourceList[i], size);
-
-            // The cache shares one decoded strip between the knobs that use it.
-            return data != nullptr ? juce::ImageCache::getFromMemory (data, size) : juce::Image();
-        }
-
-        return {};
+        return embedded.image (fileName);
     }
 
     juce::String glyph (juce::juce_wchar c)    { return juce::String::charToString (c); }

@@ -153,15 +153,7 @@ void SK_Ombrelle_Window::resetPreset()
     const juce::String title ("Reset preset");
     const juce::String message ("Reload the preset and discard your changes?");
 
-    if (confirm)
-    {
-        confirm (title, message, whenAnswered);
-        return;
-    }
-
-    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, title, message, "OK", "Cancel", this,
-                                        juce::ModalCallbackFunction::create ([whenAnswered] (int result)
-                                                                             { whenAnswered (result == 1); }));
+    askOkCancel (confirm, juce::MessageBoxIconType::QuestionIcon, title, message, this, whenAnswered);
 }
 
 //==============================================================================
@@ -255,25 +247,12 @@ void SK_Ombrelle_Window::savePresetWithDialog()
 {
     juce::Component::SafePointer<SK_Ombrelle_Window> safeThis (this);
 
-    auto whenChosen = [safeThis] (const juce::File& file)
-    {
-        if (safeThis != nullptr && file != juce::File())
-            safeThis->writePresetFile (file);
-    };
-
-    const auto start = processor->getSettings().lastPresetFile;
-
-    if (chooseSaveFile)
-    {
-        chooseSaveFile (start, whenChosen);
-        return;
-    }
-
-    saveChooser = makeSavePresetChooser (start.getFullPathName());
-    saveChooser->launchAsync (juce::FileBrowserComponent::saveMode
-                                  | juce::FileBrowserComponent::canSelectFiles
-                                  | juce::FileBrowserComponent::warnAboutOverwriting,
-                              [whenChosen] (const juce::FileChooser& chooser) { whenChosen (chooser.getResult()); });
+    launchSavePresetDialog (chooseSaveFile, saveChooser, processor->getSettings().lastPresetFile,
+                            [safeThis] (const juce::File& file)
+                            {
+                                if (safeThis != nullptr)
+                                    safeThis->writePresetFile (file);
+                            });
 }
 
 void SK_Ombrelle_Window::writePresetFile (const juce::File& file)
@@ -330,15 +309,7 @@ void SK_Ombrelle_Window::deleteCurrentPreset (const juce::String& presetFilePath
     const juce::String title ("Delete preset");
     const auto message = "Do you want to permanently delete " + name + "?";
 
-    if (confirm)
-    {
-        confirm (title, message, whenAnswered);
-        return;
-    }
-
-    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::NoIcon, title, message, "OK", "Cancel", this,
-                                        juce::ModalCallbackFunction::create ([whenAnswered] (int result)
-                                                                             { whenAnswered (result == 1); }));
+    askOkCancel (confirm, juce::MessageBoxIconType::NoIcon, title, message, this, whenAnswered);
 }
 
 //==============================================================================

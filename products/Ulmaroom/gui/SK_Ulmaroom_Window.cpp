@@ -2,6 +2,7 @@
 #include "SK_Ulmaroom_Window.h"
 
 #include "BinaryData.h"
+#include "SK_EmbeddedResources.h"
 #include "SK_GuardedReader.h"
 #include "SK_Product.h"
 #include "SK_ProductTexts.h"
@@ -10,7 +11,12 @@
 #include "SK_WindowHelpers.h"
 #include "UlmaroomWindowLayout.h"
 
-#include <cstring>
+
+namespace
+{
+    const SK_EmbeddedResources embedded { BinaryData::originalFilenames, BinaryData::namedResourceList,
+                                          BinaryData::namedResourceListSize, BinaryData::getNamedResource };
+}
 
 namespace L = UlmaroomWindowLayout;
 namespace P = UlmaroomParameters;
@@ -24,34 +30,12 @@ namespace
 
     juce::Image loadImage (const char* fileName)
     {
-        for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
-        {
-            if (std::strcmp (BinaryData::originalFilenames[i], fileName) != 0)
-                continue;
-
-            int size = 0;
-            auto* data = BinaryData::getNamedResource (BinaryData::namedResourceList[i], size);
-
-            // The cache shares one decoded picture between every use.
-            return data != nullptr ? juce::ImageCache::getFromMemory (data, size) : juce::Image();
-        }
-
-        return {};
+        return embedded.image (fileName);
     }
 
     std::unique_ptr<juce::Drawable> loadDrawable (const char* fileName)
     {
-        for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
-        {
-            if (std::strcmp (BinaryData::originalFilenames[i], fileName) != 0)
-                continue;
-
-            int size = 0;
-            auto* data = BinaryData::getNamedResource (BinaryData::namedResourceList[i], size);
-            return data != nullptr ? juce::Drawable::createFromImageData (data, (size_t) size) : nullptr;
-        }
-
-        return nullptr;
+        return embedded.drawable (fileName);
     }
 
     juce::Image captionPicture (L::Picture p)   { return loadImage (L::captionPictures[(size_t) p].image); }
@@ -552,15 +536,7 @@ void SK_Ulmaroom_Window::resetPreset()
     const juce::String title ("Reset preset");
     const juce::String message ("Discard your changes and reload the preset?");
 
-    if (confirm)
-    {
-        confirm (title, message, whenAnswered);
-        return;
-    }
-
-    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::NoIcon, title, message, "OK", "Cancel", this,
-                                        juce::ModalCallbackFunction::create ([whenAnswered] (int result)
-                                                                             { whenAnswered (result == 1); }));
+    askOkCancel (confirm, juce::MessageBoxIconType::NoIcon, title, message, this, whenAnswered);
 }
 
 //==============================================================================
@@ -677,52 +653,20 @@ void SK_Ulmaroom_Window::choosePresetFromMenu()
 
 void SK_Ulmaroom_Window::syncPresetMenu()
 {
-    if (processor.currentPresetIndex == 0.0f && processor.getCurrentPresetName().isEmpty())
-    {
-        currentPresetName = initPresetName;
-        const int index = presetMenu.indexOfPreset (initPresetName);
-        processor.currentPresetIndex = (float) index;
-
-        if (index >= 0)
-            presetMenu.selectPreset (index);
-
-        return;
-    }
-
-    currentPresetName = processor.getCurrentPresetName();
-    const int index = presetMenu.indexOfPreset (currentPresetName);
-    processor.currentPresetIndex = (float) index;
-
-    if (index >= 0)
-    {
-        presetMenu.selectPreset (index);
-        presetMenu.setModified (processor.getSettings().presetModified);
-    }
+    syncPresetMenuTo (presetMenu, currentPresetName, processor.currentPresetIndex,
+                      processor.getCurrentPresetName(), initPresetName, processor.getSettings());
 }
 
 void SK_Ulmaroom_Window::savePresetWithDialog()
 {
     juce::Component::SafePointer<SK_Ulmaroom_Window> safeThis (this);
 
-    auto whenChosen = [safeThis] (const juce::File& file)
-    {
-        if (safeThis != nullptr && file != juce::File())
-            safeThis->writePresetFile (file);
-    };
-
-    const auto start = processor.getSettings().lastPresetFile;
-
-    if (chooseSaveFile)
-    {
-        chooseSaveFile (start, whenChosen);
-        return;
-    }
-
-    saveChooser = makeSavePresetChooser (start.getFullPathName());
-    saveChooser->launchAsync (juce::FileBrowserComponent::saveMode
-                                  | juce::FileBrowserComponent::canSelectFiles
-                                  | juce::FileBrowserComponent::warnAboutOverwriting,
-                              [whenChosen] (const juce::FileChooser& chooser) { whenChosen (chooser.getResult()); });
+    launchSavePresetDialog (chooseSaveFile, saveChooser, processor.getSettings().lastPresetFile,
+                            [safeThis] (const juce::File& file)
+                            {
+                                if (safeThis != nullptr)
+                                    safeThis->writePresetFile (file);
+                            });
 }
 
 void SK_Ulmaroom_Window::writePresetFile (const juce::File& file)
@@ -782,15 +726,7 @@ void SK_Ulmaroom_Window::deleteCurrentPreset (const juce::String& presetFilePath
     const juce::String title ("Delete preset");
     const auto message = "Do you want to permanently delete " + file.getFileNameWithoutExtension() + "?";
 
-    if (confirm)
-    {
-        confirm (title, message, whenAnswered);
-        return;
-    }
-
-    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::NoIcon, title, message, "OK", "Cancel", this,
-                                        juce::ModalCallbackFunction::create ([whenAnswered] (int result)
-                                                                             { whenAnswered (result == 1); }));
+    askOkCancel (confirm, juce::MessageBoxIconType::NoIcon, title, message, this, whenAnswered);
 }
 
 //==============================================================================
