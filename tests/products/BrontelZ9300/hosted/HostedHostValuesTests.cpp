@@ -170,28 +170,6 @@ namespace
             return instance;
         }
 
-        static juce::AudioProcessorParameter* parameterNamed (juce::AudioProcessor& p, const juce::String& name)
-        {
-            for (auto* parameter : p.getParameters())
-                if (parameter->getName (256) == name)
-                    return parameter;
-
-            ADD_FAILURE() << "no parameter " << name;
-            return nullptr;
-        }
-
-        static void fillGuitarLike (juce::AudioBuffer<float>& buffer, double rate, int offset)
-        {
-            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-                for (int i = 0; i < buffer.getNumSamples(); ++i)
-                {
-                    const auto t = (double) (offset + i) / rate;
-                    const auto v = 0.4 * std::sin (juce::MathConstants<double>::twoPi * 110.0 * t)
-                                 + 0.2 * std::sin (juce::MathConstants<double>::twoPi * 220.0 * t + ch);
-                    buffer.setSample (ch, i, (float) (v * std::exp (-3.0 * std::fmod (t, 1.0))));
-                }
-        }
-
         // Plays ten blocks through the plug-in's own process(); returns the
         // edits it reported there (-1: no direct access).
         static int reportsFromTenBlocks (juce::AudioPluginInstance& instance, const Setting& s)
