@@ -94,14 +94,20 @@ void MorrelCabinet::load (int index)
 void MorrelCabinet::prepare (const juce::dsp::ProcessSpec& spec, int index)
 {
     // Half a second of response at the host rate at most.
-    maxLength.store (juce::jmax (1, juce::roundToInt (spec.sampleRate * 0.5)));
+    const auto length = juce::jmax (1, juce::roundToInt (spec.sampleRate * 0.5));
+    const bool lengthChanged = maxLength.exchange (length) != length;
 
     if (juce::isPositiveAndBelow (index, numImages))
         requestedIndex.store (index);
 
     {
         const juce::ScopedLock sl (loadLock);
-        load (requestedIndex.load());
+
+        // The convolver rebuilds the response it holds for the new rate
+        // itself: decode only when a different image or length is wanted.
+        if (lengthChanged || requestedIndex.load() != loadedIndex.load())
+            load (requestedIndex.load());
+
         convolver.prepare (spec);
     }
 

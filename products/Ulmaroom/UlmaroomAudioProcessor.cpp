@@ -26,19 +26,7 @@ UlmaroomAudioProcessor::UlmaroomAudioProcessor()
     settings->initialise();
     reportSettingsProblems (*settings);
 
-    if (settings->findPresetFile ("00 - INIT"))
-    {
-        // No user chose it: the values are no edit.
-        const ScopedQuietValues quiet (*this);
-        setCurrentPresetName (settings->getFoundPresetName());
-
-        if (! loadPresetFile (settings->getFoundPresetFile()))
-        {
-            setCurrentPresetName ({});
-            warnOnce ("preset:" + settings->getFoundPresetFile().getFullPathName(),
-                      "The preset \"" + settings->getFoundPresetName() + "\" could not be loaded.");
-        }
-    }
+    loadStartupPreset (*settings, [this] (const juce::File& file) { return loadPresetFile (file); });
 
     newsfeed.setCacheFolder (settings->getSettingsPath());
     newsfeed.setProductName ("Ulmaroom");

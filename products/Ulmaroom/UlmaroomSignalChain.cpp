@@ -27,12 +27,6 @@ void UlmaroomAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         buffer.copyFrom (1, 0, buffer, 0, 0, n);
 
     updatePlayHeadInfo (getPlayHead());
-    tempo = (int) positionInfo.bpm;
-    timeSigNumerator = positionInfo.timeSigNumerator;
-    timeSigDenominator = positionInfo.timeSigDenominator;
-
-    if (lastTempo != (double) tempo)
-        lastTempo = (double) tempo;
 
     // A new run starts without the tail of the last one.
     if (positionInfo.isPlaying && ! wasPlaying)

@@ -548,3 +548,66 @@ TEST (MorrelAudioPath, EveryAcceptedPlugInLayoutPlaysFiniteAudio)
         }
     }
 }
+
+// A re-prepare keeps the cabinet it has (without decoding it again at the same
+// rate) and one selected meanwhile is what plays after it.
+TEST (MorrelAudioPath, CabinetSurvivesRePrepare)
+{
+    const auto impulseResponse = [] (MorrelAudioProcessor& p)
+    {
+        juce::AudioBuffer<float> buffer (4, block);
+        juce::MidiBuffer midi;
+
+        for (int i = 0; i < 100; ++i)   // longer than the response: no tail left
+        {
+            buffer.clear();
+            p.processBlock (buffer, midi);
+        }
+
+        buffer.clear();
+        buffer.setSample (0, 0, 1.0f);
+        p.processBlock (buffer, midi);
+        return std::vector<float> (buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
+    };
+
+    const auto fresh = [&] (float cabinet)
+    {
+        MorrelAudioProcessor p;
+        p.prepareToPlay (44100.0, block);
+        param (p, POWER)->setValue (0.0f);
+        setPlain (p, CABSEL, cabinet);
+        juce::AudioBuffer<float> buffer (4, block);
+        juce::MidiBuffer midi;
+        buffer.clear();
+        p.processBlock (buffer, midi);
+        EXPECT_TRUE (waitForCabinet (p));
+        return impulseResponse (p);
+    };
+
+    const auto first = fresh (1.0f), third = fresh (3.0f);
+    ASSERT_NE (first, third);
+
+    MorrelAudioProcessor p;
+    p.prepareToPlay (44100.0, block);
+    param (p, POWER)->setValue (0.0f);
+    setPlain (p, CABSEL, 1.0f);
+    juce::AudioBuffer<float> buffer (4, block);
+    juce::MidiBuffer midi;
+    buffer.clear();
+    p.processBlock (buffer, midi);
+    ASSERT_TRUE (waitForCabinet (p));
+
+    p.prepareToPlay (44100.0, block);
+    EXPECT_EQ (impulseResponse (p), first);
+
+    p.prepareToPlay (48000.0, block);
+    p.prepareToPlay (44100.0, block);
+    EXPECT_EQ (impulseResponse (p), first);
+
+    setPlain (p, CABSEL, 3.0f);
+    buffer.clear();
+    p.processBlock (buffer, midi);
+    p.prepareToPlay (44100.0, block);
+    EXPECT_EQ (p.getCabinet().getLoadedIndex(), 3);
+    EXPECT_EQ (impulseResponse (p), third);
+}
