@@ -84,6 +84,10 @@ public:
     void layoutTopBar();
     void layoutBottomBar();
 
+    // Builds the preset bar's icon buttons (previous, next, save, delete, random, reset)
+    // in the product's colours; the window listens to them.
+    void createPresetBarButtons (juce::Colour textColour, juce::Colour helpBackground, juce::Colour helpText);
+
     //==============================================================================
     // Product bodies
     void showPage (int page);
