@@ -65,6 +65,39 @@ void SK_Plugin_Window::createPresetBarButtons (juce::Colour textColour, juce::Co
     }
 }
 
+void SK_Plugin_Window::createLogoMenu (juce::Colour textColour)
+{
+    logoMenu = std::make_unique<sonderik::SK_ComboBox> ("logoMenu");
+    logoMenu->addListener (this);
+    logoMenu->setEditableText (false);
+    logoMenu->setLookAndFeel (lookAndFeel.get());
+    for (auto id : { juce::ComboBox::backgroundColourId, juce::ComboBox::outlineColourId,
+                     juce::ComboBox::buttonColourId, juce::ComboBox::arrowColourId })
+        logoMenu->setColour (id, juce::Colours::transparentBlack);
+    logoMenu->setColour (juce::ComboBox::textColourId, textColour);
+    addAndMakeVisible (*logoMenu);
+    populateLogoMenu();
+}
+
+void SK_Plugin_Window::createPresetMenu (juce::Colour arrowColour, juce::Colour textColour, bool threeColumns)
+{
+    presetMenu = std::make_unique<sonderik::SK_PresetMenu>();
+    presetMenu->setName ("presetMenu");
+    presetMenu->scanFolder (processor.getSettings().getPresetsPath());
+    presetMenu->addListener (this);
+    presetMenu->setEditableText (false);
+    presetMenu->setJustificationType (juce::Justification::centred);
+    if (threeColumns)
+        presetMenu->useThreeColumns();
+    presetMenu->setLookAndFeel (lookAndFeel.get());
+    for (auto id : { juce::ComboBox::backgroundColourId, juce::ComboBox::outlineColourId, juce::ComboBox::buttonColourId })
+        presetMenu->setColour (id, juce::Colours::transparentBlack);
+    presetMenu->setColour (juce::ComboBox::arrowColourId, arrowColour);
+    presetMenu->setColour (juce::ComboBox::textColourId, textColour);
+    presetMenu->setTextWhenNothingSelected ("Default");
+    addAndMakeVisible (*presetMenu);
+}
+
 //==============================================================================
 juce::Label* SK_Plugin_Window::captionFor (juce::Slider* slider) const
 {

@@ -113,30 +113,8 @@ SK_Plugin_Window::SK_Plugin_Window (Processor& p)
         addAndMakeVisible (*logo);
     }
 
-    logoMenu = std::make_unique<sonderik::SK_ComboBox> ("logoMenu");
-    logoMenu->addListener (this);
-    logoMenu->setEditableText (false);
-    logoMenu->setLookAndFeel (lookAndFeel.get());
-    for (auto id : { juce::ComboBox::backgroundColourId, juce::ComboBox::outlineColourId,
-                     juce::ComboBox::buttonColourId, juce::ComboBox::arrowColourId })
-        logoMenu->setColour (id, transparent);
-    logoMenu->setColour (juce::ComboBox::textColourId, theme);
-    addAndMakeVisible (*logoMenu);
-    populateLogoMenu();
-
-    presetMenu = std::make_unique<sonderik::SK_PresetMenu>();
-    presetMenu->setName ("presetMenu");
-    presetMenu->scanFolder (processor.getSettings().getPresetsPath());
-    presetMenu->addListener (this);
-    presetMenu->setEditableText (false);
-    presetMenu->setJustificationType (juce::Justification::centred);
-    presetMenu->setLookAndFeel (lookAndFeel.get());
-    for (auto id : { juce::ComboBox::backgroundColourId, juce::ComboBox::outlineColourId, juce::ComboBox::buttonColourId })
-        presetMenu->setColour (id, transparent);
-    presetMenu->setColour (juce::ComboBox::arrowColourId, text);
-    presetMenu->setColour (juce::ComboBox::textColourId, theme);
-    presetMenu->setTextWhenNothingSelected ("Default");
-    addAndMakeVisible (*presetMenu);
+    createLogoMenu (theme);
+    createPresetMenu (text, theme, false);
     presetMenu->selectPreset (0);
     syncPresetMenu();
 
