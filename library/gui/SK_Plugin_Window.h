@@ -84,6 +84,14 @@ public:
     void layoutTopBar();
     void layoutBottomBar();
 
+    // Builds the preset bar's icon buttons (previous, next, save, delete, random, reset)
+    // in the product's colours; the window listens to them.
+    void createPresetBarButtons (juce::Colour textColour, juce::Colour helpBackground, juce::Colour helpText);
+
+    // Builds the transparent logo menu and the preset menu (scanned from the presets folder).
+    void createLogoMenu (juce::Colour textColour);
+    void createPresetMenu (juce::Colour arrowColour, juce::Colour textColour, bool threeColumns);
+
     //==============================================================================
     // Product bodies
     void showPage (int page);

@@ -14,6 +14,24 @@ namespace
     constexpr int captionGap = look.captionGap, captionWidth = 110, wideCaptionWidth = 192, captionHeight = 40;
 
     juce::Font iconFont (float height)    { return makeFont (getTypefaceIcons(), height); }
+
+    struct PresetBarButton
+    {
+        std::unique_ptr<SK_TextButton> SK_Plugin_Window::* member;
+        const char* name;
+        juce::juce_wchar icon;
+        float height;
+        const char* help;
+    };
+
+    constexpr PresetBarButton presetBarButtons[] = {
+        { &SK_Plugin_Window::prevButton,  "prevButton",  0xf0d9, 18.0f, "Previous Preset" },
+        { &SK_Plugin_Window::nextButton,  "nextButton",  0xf0da, 18.0f, "Next Preset" },
+        { &SK_Plugin_Window::saveButton,  "saveButton",  0xf0c7, 16.0f, "Save Preset" },
+        { &SK_Plugin_Window::delButton,   "delButton",   0xf00d, 16.0f, "Delete Preset" },
+        { &SK_Plugin_Window::randButton,  "randButton",  0xf074, 15.0f, "Randomize" },
+        { &SK_Plugin_Window::resetButton, "resetButton", 0xf01e, 15.0f, "Reset Preset" },
+    };
 }
 
 SK_Plugin_Window::~SK_Plugin_Window()
@@ -26,6 +44,58 @@ SK_Plugin_Window::~SK_Plugin_Window()
 
     for (int i = ownedControls.size(); --i >= 0;)
         ownedControls.remove (i);
+}
+
+//==============================================================================
+void SK_Plugin_Window::createPresetBarButtons (juce::Colour textColour, juce::Colour helpBackground, juce::Colour helpText)
+{
+    for (const auto& b : presetBarButtons)
+    {
+        auto& button = this->*(b.member);
+        button = std::make_unique<SK_TextButton> (textColour, textColour);
+        button->setName (b.name);
+        button->setButtonText (juce::String::charToString (b.icon));
+        button->setFont (iconFont (b.height));
+        button->addListener (this);
+        button->setClickingTogglesState (true);
+        button->setHelpText (b.help);
+        button->setHelpPopupColours (helpBackground, helpText, 0.85f);
+        button->setHelpPopupParent (true, this);
+        addAndMakeVisible (*button);
+    }
+}
+
+void SK_Plugin_Window::createLogoMenu (juce::Colour textColour)
+{
+    logoMenu = std::make_unique<sonderik::SK_ComboBox> ("logoMenu");
+    logoMenu->addListener (this);
+    logoMenu->setEditableText (false);
+    logoMenu->setLookAndFeel (lookAndFeel.get());
+    for (auto id : { juce::ComboBox::backgroundColourId, juce::ComboBox::outlineColourId,
+                     juce::ComboBox::buttonColourId, juce::ComboBox::arrowColourId })
+        logoMenu->setColour (id, juce::Colours::transparentBlack);
+    logoMenu->setColour (juce::ComboBox::textColourId, textColour);
+    addAndMakeVisible (*logoMenu);
+    populateLogoMenu();
+}
+
+void SK_Plugin_Window::createPresetMenu (juce::Colour arrowColour, juce::Colour textColour, bool threeColumns)
+{
+    presetMenu = std::make_unique<sonderik::SK_PresetMenu>();
+    presetMenu->setName ("presetMenu");
+    presetMenu->scanFolder (processor.getSettings().getPresetsPath());
+    presetMenu->addListener (this);
+    presetMenu->setEditableText (false);
+    presetMenu->setJustificationType (juce::Justification::centred);
+    if (threeColumns)
+        presetMenu->useThreeColumns();
+    presetMenu->setLookAndFeel (lookAndFeel.get());
+    for (auto id : { juce::ComboBox::backgroundColourId, juce::ComboBox::outlineColourId, juce::ComboBox::buttonColourId })
+        presetMenu->setColour (id, juce::Colours::transparentBlack);
+    presetMenu->setColour (juce::ComboBox::arrowColourId, arrowColour);
+    presetMenu->setColour (juce::ComboBox::textColourId, textColour);
+    presetMenu->setTextWhenNothingSelected ("Default");
+    addAndMakeVisible (*presetMenu);
 }
 
 //==============================================================================

@@ -39,26 +39,6 @@ namespace
              + SK_ProductWindow::aboutSupport;
     }
 
-    juce::String glyph (juce::juce_wchar c)    { return juce::String::charToString (c); }
-
-    struct BarButton
-    {
-        std::unique_ptr<SK_TextButton> SK_Plugin_Window::* member;
-        const char* name;
-        juce::juce_wchar icon;
-        float height;
-        const char* help;
-    };
-
-    const BarButton barButtons[] = {
-        { &SK_Plugin_Window::prevButton,  "prevButton",  0xf0d9, 18.0f, "Previous Preset" },
-        { &SK_Plugin_Window::nextButton,  "nextButton",  0xf0da, 18.0f, "Next Preset" },
-        { &SK_Plugin_Window::saveButton,  "saveButton",  0xf0c7, 16.0f, "Save Preset" },
-        { &SK_Plugin_Window::delButton,   "delButton",   0xf00d, 16.0f, "Delete Preset" },
-        { &SK_Plugin_Window::randButton,  "randButton",  0xf074, 15.0f, "Randomize" },
-        { &SK_Plugin_Window::resetButton, "resetButton", 0xf01e, 15.0f, "Reset Preset" },
-    };
-
     const char* stripName (L::Strip strip)
     {
         switch (strip)
@@ -133,47 +113,12 @@ SK_Plugin_Window::SK_Plugin_Window (Processor& p)
         addAndMakeVisible (*logo);
     }
 
-    logoMenu = std::make_unique<sonderik::SK_ComboBox> ("logoMenu");
-    logoMenu->addListener (this);
-    logoMenu->setEditableText (false);
-    logoMenu->setLookAndFeel (lookAndFeel.get());
-    for (auto id : { juce::ComboBox::backgroundColourId, juce::ComboBox::outlineColourId,
-                     juce::ComboBox::buttonColourId, juce::ComboBox::arrowColourId })
-        logoMenu->setColour (id, transparent);
-    logoMenu->setColour (juce::ComboBox::textColourId, theme);
-    addAndMakeVisible (*logoMenu);
-    populateLogoMenu();
-
-    presetMenu = std::make_unique<sonderik::SK_PresetMenu>();
-    presetMenu->setName ("presetMenu");
-    presetMenu->scanFolder (processor.getSettings().getPresetsPath());
-    presetMenu->addListener (this);
-    presetMenu->setEditableText (false);
-    presetMenu->setJustificationType (juce::Justification::centred);
-    presetMenu->setLookAndFeel (lookAndFeel.get());
-    for (auto id : { juce::ComboBox::backgroundColourId, juce::ComboBox::outlineColourId, juce::ComboBox::buttonColourId })
-        presetMenu->setColour (id, transparent);
-    presetMenu->setColour (juce::ComboBox::arrowColourId, text);
-    presetMenu->setColour (juce::ComboBox::textColourId, theme);
-    presetMenu->setTextWhenNothingSelected ("Default");
-    addAndMakeVisible (*presetMenu);
+    createLogoMenu (theme);
+    createPresetMenu (text, theme, false);
     presetMenu->selectPreset (0);
     syncPresetMenu();
 
-    for (const auto& b : barButtons)
-    {
-        auto& button = this->*(b.member);
-        button = std::make_unique<SK_TextButton> (theme, theme);
-        button->setName (b.name);
-        button->setButtonText (glyph (b.icon));
-        button->setFont (makeFont (getTypefaceIcons(), b.height));
-        button->addListener (this);
-        button->setClickingTogglesState (true);
-        button->setHelpText (b.help);
-        button->setHelpPopupColours (theme, text, 0.85f);
-        button->setHelpPopupParent (true, this);
-        addAndMakeVisible (*button);
-    }
+    createPresetBarButtons (theme, theme, text);
 
     hqButton = std::make_unique<SK_TextButton> (theme, theme);
     hqButton->setName ("hqButton");
