@@ -89,13 +89,37 @@ void pluginLookAndFeel::drawBubble (Graphics& g, BubbleComponent& bubble, const 
 //==============================================================================
 void pluginLookAndFeel::drawPopupMenuBackground (Graphics& g, int width, int height)
 {
-    g.setColour (findColour (PopupMenu::backgroundColourId));
-    g.fillRoundedRectangle (0.5f, 0.5f, (float) jmax (width - 1, 0), (float) jmax (height - 1, 0), 8.0f);
+    paintPopupMenuBackground (*this, g, width, height);
 }
 
 void pluginLookAndFeel::drawPopupMenuItem (Graphics& g, const Rectangle<int>& area, bool isSeparator, bool isActive,
                                            bool isHighlighted, bool isTicked, bool hasSubMenu, const String& text,
                                            const String& shortcutKeyText, const Drawable* icon, const Colour* textColourToUse)
+{
+    paintPopupMenuItem (*this, g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu, text,
+                        shortcutKeyText, icon, textColourToUse, getPopupMenuFont(), PopupItemStyle {});
+}
+
+Font pluginLookAndFeel::getPopupMenuFont()
+{
+    return Font (34.0f);
+}
+
+Component* pluginLookAndFeel::getParentComponentForMenuOptions (const PopupMenu::Options& options)
+{
+    return menuParentFor (options);
+}
+
+void pluginLookAndFeel::paintPopupMenuBackground (LookAndFeel& lf, Graphics& g, int width, int height)
+{
+    g.setColour (lf.findColour (PopupMenu::backgroundColourId));
+    g.fillRoundedRectangle (0.5f, 0.5f, (float) jmax (width - 1, 0), (float) jmax (height - 1, 0), 8.0f);
+}
+
+void pluginLookAndFeel::paintPopupMenuItem (LookAndFeel& lf, Graphics& g, const Rectangle<int>& area, bool isSeparator,
+                                            bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
+                                            const String& text, const String& shortcutKeyText, const Drawable* icon,
+                                            const Colour* textColourToUse, const Font& menuFont, const PopupItemStyle& style)
 {
     if (isSeparator)
     {
@@ -108,22 +132,32 @@ void pluginLookAndFeel::drawPopupMenuItem (Graphics& g, const Rectangle<int>& ar
         return;
     }
 
-    auto textColour = textColourToUse != nullptr ? *textColourToUse : findColour (PopupMenu::textColourId);
+    auto textColour = textColourToUse != nullptr ? *textColourToUse : lf.findColour (PopupMenu::textColourId);
     auto r = area.reduced (2);
 
-    if (isHighlighted)
+    if (isHighlighted && (isActive || style.highlightInactive))
     {
-        g.setColour (findColour (PopupMenu::highlightedBackgroundColourId));
-        g.fillRoundedRectangle ((float) r.getX() + 4.0f, (float) r.getY() + 2.0f,
-                                (float) jmax (r.getWidth() - 8, 0), (float) jmax (r.getHeight() - 4, 0), 8.0f);
-        textColour = findColour (PopupMenu::highlightedTextColourId);
+        g.setColour (lf.findColour (PopupMenu::highlightedBackgroundColourId));
+        if (style.roundedHighlight)
+            g.fillRoundedRectangle ((float) r.getX() + 4.0f, (float) r.getY() + 2.0f,
+                                    (float) jmax (r.getWidth() - 8, 0), (float) jmax (r.getHeight() - 4, 0), 8.0f);
+        else
+            g.fillRect (r);
+        textColour = lf.findColour (PopupMenu::highlightedTextColourId);
     }
 
-    g.setColour (textColour);
-    if (! isActive)
-        g.setOpacity (0.3f);
+    if (style.fadeByAlpha)
+    {
+        g.setColour (isActive ? textColour : textColour.withMultipliedAlpha (0.3f));
+    }
+    else
+    {
+        g.setColour (textColour);
+        if (! isActive)
+            g.setOpacity (0.3f);
+    }
 
-    auto font = getPopupMenuFont();
+    auto font = menuFont;
     const auto maxFontHeight = (float) area.getHeight() / 1.3f;
     if (font.getHeight() > maxFontHeight)
         font.setHeight (maxFontHeight);
@@ -137,8 +171,8 @@ void pluginLookAndFeel::drawPopupMenuItem (Graphics& g, const Rectangle<int>& ar
 
     if (hasSubMenu)
     {
-        const auto arrowH = 0.6f * font.getAscent();
-        const auto x = (float) r.removeFromRight ((int) (arrowH * 1.5f)).getX();
+        const auto arrowH = 0.6f * (style.arrowFromFittedFont ? font : menuFont).getAscent();
+        const auto x = (float) r.removeFromRight ((int) (arrowH * style.arrowSpaceScale)).getX();
         const auto cy = (float) r.getCentreY();
         Path arrow;
         arrow.addTriangle (x, cy - arrowH * 0.5f, x, cy + arrowH * 0.5f, x + arrowH * 0.6f, cy);
@@ -158,12 +192,7 @@ void pluginLookAndFeel::drawPopupMenuItem (Graphics& g, const Rectangle<int>& ar
     }
 }
 
-Font pluginLookAndFeel::getPopupMenuFont()
-{
-    return Font (34.0f);
-}
-
-Component* pluginLookAndFeel::getParentComponentForMenuOptions (const PopupMenu::Options& options)
+Component* pluginLookAndFeel::menuParentFor (const PopupMenu::Options& options)
 {
     if (auto* target = options.getTargetComponent())
         if (auto* parent = target->getParentComponent())

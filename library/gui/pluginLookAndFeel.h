@@ -60,6 +60,26 @@ public:
     // The label font rule on its own, for any component name.
     static juce::Font fontForLabelName (const juce::String& name);
 
+    // How a look-and-feel's popup menu items differ from the plug-in windows' ones.
+    struct PopupItemStyle
+    {
+        bool roundedHighlight = true;      // inset rounded bar, else the plain item rectangle
+        bool highlightInactive = true;     // disabled items also show the highlight
+        bool fadeByAlpha = false;          // disabled text: multiply the colour's alpha, else force opacity
+        float arrowSpaceScale = 1.5f;      // room kept for the sub-menu arrow, in arrow heights
+        bool arrowFromFittedFont = true;   // arrow sized from the fitted font, else from the unfitted one
+    };
+
+    // The popup menu drawing shared by the product look-and-feels; colours come from `lf`.
+    static void paintPopupMenuBackground (juce::LookAndFeel& lf, juce::Graphics&, int width, int height);
+    static void paintPopupMenuItem (juce::LookAndFeel& lf, juce::Graphics&, const juce::Rectangle<int>& area,
+                                    bool isSeparator, bool isActive, bool isHighlighted, bool isTicked,
+                                    bool hasSubMenu, const juce::String& text, const juce::String& shortcutKeyText,
+                                    const juce::Drawable* icon, const juce::Colour* textColour,
+                                    const juce::Font& font, const PopupItemStyle& style);
+    // A menu opens over its target's parent, so it scales with the window.
+    static juce::Component* menuParentFor (const juce::PopupMenu::Options&);
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (pluginLookAndFeel)
 };

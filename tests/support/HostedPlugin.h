@@ -206,6 +206,45 @@ namespace sktest
             EXPECT_EQ (latencyAfterRestart (*instance, rate, block), 0);
         }
 
+        // Saves the state of an instance into `state` and loads a second
+        // instance restored from it; null when the second does not load.
+        std::unique_ptr<juce::AudioPluginInstance> loadWithStateOf (juce::AudioPluginInstance& from, juce::MemoryBlock& state)
+        {
+            from.getStateInformation (state);
+            auto second = load();
+
+            if (second != nullptr)
+                second->setStateInformation (state.getData(), (int) state.getSize());
+
+            return second;
+        }
+
+        // Sets the changes as a host does, restores the state into a second
+        // instance, which reads the same values and saves the same state.
+        template <size_t N>
+        void expectStateRoundTrips (const Change (&changes)[N])
+        {
+            auto first = load();
+            ASSERT_NE (first, nullptr);
+
+            for (const auto& [name, value] : changes)
+                parameterNamed (*first, name)->setValueNotifyingHost (value);
+
+            juce::MemoryBlock state;
+            auto second = loadWithStateOf (*first, state);
+            ASSERT_NE (second, nullptr);
+
+            for (const auto& [name, value] : changes)
+            {
+                SCOPED_TRACE (name);
+                EXPECT_NEAR (parameterNamed (*second, name)->getValue(), value, 1.0e-6f);
+            }
+
+            juce::MemoryBlock again;
+            second->getStateInformation (again);
+            EXPECT_EQ (again, state);
+        }
+
         // Sets the changes on a playing instance, restores its state into a
         // second one and compares every product parameter. Returns the second
         // instance, prepared, for the product's own checks.

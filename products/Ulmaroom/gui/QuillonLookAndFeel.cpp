@@ -1,6 +1,7 @@
 #include "QuillonLookAndFeel.h"
 
 #include "SK_Typefaces.h"
+#include "pluginLookAndFeel.h"
 #include "UlmaroomFontData.h"
 
 #include <cmath>
@@ -63,70 +64,23 @@ void QuillonLookAndFeel::setColourScheme (Colour background, Colour text, float 
 //==============================================================================
 void QuillonLookAndFeel::drawPopupMenuBackground (Graphics& g, int width, int height)
 {
-    g.setColour (findColour (PopupMenu::backgroundColourId));
-    g.fillRoundedRectangle (0.5f, 0.5f, (float) jmax (width - 1, 0), (float) jmax (height - 1, 0), 8.0f);
+    pluginLookAndFeel::paintPopupMenuBackground (*this, g, width, height);
 }
 
 void QuillonLookAndFeel::drawPopupMenuItem (Graphics& g, const Rectangle<int>& area, bool isSeparator, bool isActive,
                                             bool isHighlighted, bool isTicked, bool hasSubMenu, const String& text,
                                             const String& shortcutKeyText, const Drawable* icon, const Colour* textColourToUse)
 {
-    if (isSeparator)
-    {
-        auto r = area.reduced (5, 0);
-        r.removeFromTop (r.getHeight() / 2 - 1);
-        g.setColour (Colour (0x33000000));
-        g.fillRect (r.removeFromTop (1));
-        g.setColour (Colour (0x66ffffff));
-        g.fillRect (r.removeFromTop (1));
-        return;
-    }
+    // Square highlight on enabled items only; a narrower arrow slot sized from the full menu font.
+    pluginLookAndFeel::PopupItemStyle style;
+    style.roundedHighlight = false;
+    style.highlightInactive = false;
+    style.fadeByAlpha = true;
+    style.arrowSpaceScale = 1.0f;
+    style.arrowFromFittedFont = false;
 
-    auto colour = textColourToUse != nullptr ? *textColourToUse : findColour (PopupMenu::textColourId);
-    auto r = area.reduced (2);
-
-    if (isHighlighted && isActive)
-    {
-        g.setColour (findColour (PopupMenu::highlightedBackgroundColourId));
-        g.fillRect (r);
-        colour = findColour (PopupMenu::highlightedTextColourId);
-    }
-
-    g.setColour (isActive ? colour : colour.withMultipliedAlpha (0.3f));
-
-    Font font (34.0f);
-    if (font.getHeight() > (float) area.getHeight() / 1.3f)
-        font.setHeight ((float) area.getHeight() / 1.3f);
-    g.setFont (font);
-
-    auto iconArea = r.removeFromLeft (jmin (r.getWidth(), r.getHeight() * 5 / 4)).reduced (3).toFloat();
-
-    if (icon != nullptr)
-        icon->drawWithin (g, iconArea, RectanglePlacement::centred | RectanglePlacement::onlyReduceInSize, 1.0f);
-    else if (isTicked)
-        g.fillEllipse (iconArea.getCentreX() - 4.0f, iconArea.getCentreY() - 4.0f, 10.0f, 10.0f);
-
-    if (hasSubMenu)
-    {
-        const float arrowH = 0.6f * Font (34.0f).getAscent();
-        const auto x = (float) r.removeFromRight ((int) arrowH).getX();
-        const auto y = (float) r.getCentreY();
-        Path arrow;
-        arrow.addTriangle (x, y - arrowH * 0.5f, x, y + arrowH * 0.5f, x + arrowH * 0.6f, y);
-        g.fillPath (arrow);
-    }
-
-    r.removeFromRight (3);
-    g.drawFittedText (text, r, Justification::centredLeft, 1);
-
-    if (shortcutKeyText.isNotEmpty())
-    {
-        auto small = font;
-        small.setHeight (font.getHeight() * 0.75f);
-        small.setHorizontalScale (0.95f);
-        g.setFont (small);
-        g.drawText (shortcutKeyText, r, Justification::centredRight, true);
-    }
+    pluginLookAndFeel::paintPopupMenuItem (*this, g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu,
+                                           text, shortcutKeyText, icon, textColourToUse, getPopupMenuFont(), style);
 }
 
 Font QuillonLookAndFeel::getPopupMenuFont()
@@ -136,11 +90,7 @@ Font QuillonLookAndFeel::getPopupMenuFont()
 
 Component* QuillonLookAndFeel::getParentComponentForMenuOptions (const PopupMenu::Options& options)
 {
-    if (auto* target = options.getTargetComponent())
-        if (auto* parent = target->getParentComponent())
-            return parent;
-
-    return options.getParentComponent();
+    return pluginLookAndFeel::menuParentFor (options);
 }
 
 //==============================================================================

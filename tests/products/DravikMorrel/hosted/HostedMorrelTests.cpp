@@ -181,31 +181,10 @@ TEST_F (HostedMorrel, PowerAndCabinetOffPassTheInputAndHqReportsItsLatency)
 
 TEST_F (HostedMorrel, StateRestoresIntoASecondInstance)
 {
-    auto first = load();
-    ASSERT_NE (first, nullptr);
-
-    const std::pair<const char*, float> edits[] = {
+    const Change edits[] = {
         { "Gain", 0.8f }, { "Post EQ Power", 1.0f }, { "Cleansing", 0.6f }, { "Cab Selector", 5.0f / 6.0f },
         { "FX Loop", 1.0f }, { "Input Gain", 0.3f }, { "HQ", 1.0f },
     };
 
-    for (const auto& [name, value] : edits)
-        parameterNamed (*first, name)->setValueNotifyingHost (value);
-
-    juce::MemoryBlock state;
-    first->getStateInformation (state);
-
-    auto second = load();
-    ASSERT_NE (second, nullptr);
-    second->setStateInformation (state.getData(), (int) state.getSize());
-
-    for (const auto& [name, value] : edits)
-    {
-        SCOPED_TRACE (name);
-        EXPECT_NEAR (parameterNamed (*second, name)->getValue(), value, 1.0e-6f);
-    }
-
-    juce::MemoryBlock again;
-    second->getStateInformation (again);
-    EXPECT_EQ (again, state);
+    expectStateRoundTrips (edits);
 }

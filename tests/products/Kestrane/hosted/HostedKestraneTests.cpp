@@ -246,10 +246,8 @@ TEST_F (HostedKestrane, EveryHostParameterReachesItsOwnParameter)
         EXPECT_NEAR (parameters[i]->getValue(), valueFor (i), 1.0e-6f) << parameters[i]->getName (64);
 
     juce::MemoryBlock state;
-    instance->getStateInformation (state);
-    auto second = load();
+    auto second = loadWithStateOf (*instance, state);
     ASSERT_NE (second, nullptr);
-    second->setStateInformation (state.getData(), (int) state.getSize());
 
     for (int i = 1; i < 74; ++i)
         EXPECT_NEAR (second->getParameters()[i]->getValue(), valueFor (i), 1.0e-6f) << parameters[i]->getName (64);

@@ -231,11 +231,8 @@ TEST_F (HostedOmbrelle, StateFromOneInstanceRestoresIntoAnother)
     play (*first, 2, 512, finite, energy);
 
     juce::MemoryBlock state;
-    first->getStateInformation (state);
-
-    auto second = load();
+    auto second = loadWithStateOf (*first, state);
     ASSERT_NE (second, nullptr);
-    second->setStateInformation (state.getData(), (int) state.getSize());
     second->prepareToPlay (48000.0, 512);
     play (*second, 2, 512, finite, energy);
 

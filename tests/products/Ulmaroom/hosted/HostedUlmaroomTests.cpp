@@ -183,30 +183,9 @@ TEST_F (HostedUlmaroom, MixZeroIsTheInputAndHqReportsItsLatencyOnlyAtOne)
 
 TEST_F (HostedUlmaroom, StateRestoresIntoASecondInstance)
 {
-    auto first = load();
-    ASSERT_NE (first, nullptr);
-
-    const std::pair<const char*, float> edits[] = {
+    const Change edits[] = {
         { "Type", 0.07f }, { "Time", 0.8f }, { "Param 1", 0.25f }, { "Mix", 0.6f }, { "Limit", 1.0f }, { "HQ", 1.0f },
     };
 
-    for (const auto& [name, value] : edits)
-        parameterNamed (*first, name)->setValueNotifyingHost (value);
-
-    juce::MemoryBlock state;
-    first->getStateInformation (state);
-
-    auto second = load();
-    ASSERT_NE (second, nullptr);
-    second->setStateInformation (state.getData(), (int) state.getSize());
-
-    for (const auto& [name, value] : edits)
-    {
-        SCOPED_TRACE (name);
-        EXPECT_NEAR (parameterNamed (*second, name)->getValue(), value, 1.0e-6f);
-    }
-
-    juce::MemoryBlock again;
-    second->getStateInformation (again);
-    EXPECT_EQ (again, state);
+    expectStateRoundTrips (edits);
 }
