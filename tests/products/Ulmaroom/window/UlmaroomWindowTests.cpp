@@ -413,7 +413,7 @@ TEST_F (UlmaroomWindowFixture, AFailedPresetChoiceKeepsTheSoundTheNameAndTheInde
     ASSERT_GE (broken, 0);
 
     w.presetMenu.selectPreset (broken);
-    pumpMessages (50);
+    sktest::pumpUntil ([&] { return messages.size() > 0; }, 5000);
 
     EXPECT_EQ ((int) processor->currentPresetIndex, loaded);
     EXPECT_EQ (processor->getCurrentPresetName(), name);
@@ -425,8 +425,7 @@ TEST_F (UlmaroomWindowFixture, AFailedPresetChoiceKeepsTheSoundTheNameAndTheInde
 
     // A good one still loads.
     w.presetMenu.selectPreset (w.presetMenu.indexOfPreset ("Big Hall"));
-    pumpMessages (50);
-    EXPECT_EQ (processor->getCurrentPresetName(), "Big Hall");
+    EXPECT_TRUE (sktest::pumpUntil ([&] { return processor->getCurrentPresetName() == "Big Hall"; }, 5000));
     EXPECT_NEAR (param (P::MIX).getValue(), 0.8f, 1.0e-6f);
 }
 
@@ -435,8 +434,7 @@ TEST_F (UlmaroomWindowFixture, ResetClearsTheMarkOnlyWhenThePresetWasReloaded)
     openEditor();
     auto& w = window();
     w.presetMenu.selectPreset (w.presetMenu.indexOfPreset ("Big Hall"));
-    pumpMessages (50);
-    ASSERT_EQ (processor->getCurrentPresetName(), "Big Hall");
+    ASSERT_TRUE (sktest::pumpUntil ([&] { return processor->getCurrentPresetName() == "Big Hall"; }, 5000));
 
     param (P::MIX).setValueNotifyingHost (0.1f);
     processor->getSettings().presetModified = true;
