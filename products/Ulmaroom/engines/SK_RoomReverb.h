@@ -58,6 +58,7 @@ public:
 
 private:
     float rightExtraMs() const noexcept { return (float) (23000.0 / sampleRate); }
+    void processLanes (float* left, float* right, float wet, int count) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SK_RoomReverb)
 };
