@@ -35,6 +35,7 @@ void UlmaroomEngineSet::setSampleRate (double engineRate)
     inputDiffuser.clear();
     roomReverb.setSampleRate (engineRate);
     hallReverb.setSampleRate (engineRate);
+    plate1Reverb.fastFilters = true;
     plate1Reverb.setSampleRate (engineRate);
     plate2Reverb.setSampleRate (engineRate);
     springyReverb.setSampleRate (engineRate);
@@ -184,7 +185,7 @@ void UlmaroomEngineSet::processAlgorithm (int algorithm, float* left, float* rig
     {
         case room:    roomReverb.process (left, right, 1.0f, count); break;
         case hall:    hallReverb.process (left, right, t, 1.0f, count); break;
-        case plate1:  for (int i = 0; i < count; ++i) plate1Reverb.processSample (left, right, 1.0f, i); break;
+        case plate1:  plate1Reverb.processBlock (left, right, 1.0f, count); break;
         case plate2:  for (int i = 0; i < count; ++i) plate2Reverb.processSample (left, right, 1.0f, i); break;
         case springy: springyReverb.process (left, right, t, 1.0f, count); break;
         case glass:   for (int i = 0; i < count; ++i) glassReverb.processSample (left, right, 1.0f, i); break;
@@ -276,9 +277,13 @@ void UlmaroomEngineSet::processLimiter (float* left, float* right, int count) no
 
 void UlmaroomEngineSet::processDcBlockers (float* left, float* right, int count) noexcept
 {
-    float* channels[2] = { left, right };
+    // both channels in one loop: their recursions overlap
+    auto& l = dcBlockers[0];
+    auto& r = dcBlockers[1];
 
-    for (size_t c = 0; c < 2; ++c)
-        for (int i = 0; i < count; ++i)
-            channels[c][i] = dcBlockers[c].processHighpass (channels[c][i]);
+    for (int i = 0; i < count; ++i)
+    {
+        left[i] = l.processHighpass (left[i]);
+        right[i] = r.processHighpass (right[i]);
+    }
 }

@@ -11,16 +11,20 @@
 // SK_SimpleDelay::processAllpassAt at a fixed whole delay over a run of
 // samples, in place, with the per-sample step's operations and bits. With the
 // delay longer than the run (and the buffer at least their sum) every read
-// precedes the run's writes and none of them lands in it, so
-// the samples of a run are independent and go four at a time; shorter delays
-// take the per-sample step.
+// precedes the run's writes and none of them lands in it; with the delay the
+// whole buffer each slot is read just before it is rewritten. Either way the
+// samples go four at a time (reads before writes); other delays take the
+// per-sample step.
 struct SK_AllpassBlock
 {
     static inline void process (SK_SimpleDelay& ap, float* x, int count, int delay, float g) noexcept
     {
         const int length = ap.length;
 
-        if (delay <= count || delay + count > length || (size_t) length != ap.buffer.size())
+        // a delay of the whole buffer reads each slot just before it is rewritten
+        const bool sweep = delay == length && length > 4;
+
+        if (! (sweep || (delay > count && delay + count <= length)) || (size_t) length != ap.buffer.size())
         {
             for (int i = 0; i < count; ++i)
                 x[i] = ap.processAllpassAt (x[i], (float) delay, g);
@@ -47,8 +51,7 @@ struct SK_AllpassBlock
 
 private:
     // The read is the linear interpolation at fraction 0: 1 * a + 0 * b.
-    static inline void runStep (float* __restrict out, const float* __restrict inA, const float* __restrict inB,
-                                float* __restrict x, int n, float g) noexcept
+    static inline void runStep (float* out, const float* inA, const float* inB, float* __restrict x, int n, float g) noexcept
     {
         int k = 0;
        #if defined(__SSE2__)

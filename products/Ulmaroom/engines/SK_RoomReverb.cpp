@@ -1,6 +1,6 @@
 #include "SK_RoomReverb.h"
 #include "SK_AllpassBlock.h"
-#include "SK_SaturatingOnePoleLanes.h"
+#include "SK_FastSaturatingOnePoleLanes.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -198,7 +198,7 @@ inline __m128 select4 (__m128 mask, __m128 a, __m128 b) noexcept
 
 // The twelve combs as lanes (three groups of four, comb k in lane k), each
 // lane with SK_RoomCombDelay::process's operations; the input filters as two
-// lanes and the output all-passes over chunks. Same bits as sample by sample.
+// lanes (the fast form, within float rounding) and the output all-passes over chunks.
 void SK_RoomReverb::processLanes (float* left, float* right, float wet, int count) noexcept
 {
     constexpr int numCombs = 2 * numPairs;
@@ -256,6 +256,7 @@ void SK_RoomReverb::processLanes (float* left, float* right, float wet, int coun
                                        _mm_castsi128_ps (_mm_setr_epi32 (-1, -1, 0, 0)),
                                        _mm_setzero_ps() };
     const __m128 inGains = _mm_setr_ps (inCutL.g, inCutR.g, 0.0f, 0.0f);
+    const __m128 inRecip = SK_FastSaturatingOnePoleLanes::reciprocalGains (inGains);
     __m128 inState = _mm_setr_ps (inCutL.state, inCutR.state, 0.0f, 0.0f);
 
     constexpr int chunk = 64;
@@ -278,7 +279,7 @@ void SK_RoomReverb::processLanes (float* left, float* right, float wet, int coun
             const float open = 1.0f - fz;
 
             alignas (16) float lp[4];
-            _mm_store_ps (lp, SK_SaturatingOnePoleLanes::processLowpass (_mm_setr_ps (xl, xr, 0.0f, 0.0f), inGains, inState));
+            _mm_store_ps (lp, SK_FastSaturatingOnePoleLanes::processLowpass (_mm_setr_ps (xl, xr, 0.0f, 0.0f), inGains, inRecip, inState));
             const float inL = (xl - lp[0]) * open * inputGain;
             const float inR = (xr - lp[1]) * open * inputGain;
             const float d = open * damping;
