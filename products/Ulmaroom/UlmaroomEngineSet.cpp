@@ -33,6 +33,7 @@ void UlmaroomEngineSet::setSampleRate (double engineRate)
 
     inputDiffuser.setSampleRate (engineRate);
     inputDiffuser.clear();
+    roomReverb.fastFilters = true;
     roomReverb.setSampleRate (engineRate);
     hallReverb.setSampleRate (engineRate);
     plate1Reverb.fastFilters = true;

@@ -198,7 +198,8 @@ inline __m128 select4 (__m128 mask, __m128 a, __m128 b) noexcept
 
 // The twelve combs as lanes (three groups of four, comb k in lane k), each
 // lane with SK_RoomCombDelay::process's operations; the input filters as two
-// lanes (the fast form, within float rounding) and the output all-passes over chunks.
+// lanes and the output all-passes over chunks: the per-sample form's bits, or with
+// fastFilters within float rounding of them.
 void SK_RoomReverb::processLanes (float* left, float* right, float wet, int count) noexcept
 {
     constexpr int numCombs = 2 * numPairs;
@@ -279,7 +280,8 @@ void SK_RoomReverb::processLanes (float* left, float* right, float wet, int coun
             const float open = 1.0f - fz;
 
             alignas (16) float lp[4];
-            _mm_store_ps (lp, SK_FastSaturatingOnePoleLanes::processLowpass (_mm_setr_ps (xl, xr, 0.0f, 0.0f), inGains, inRecip, inState));
+            _mm_store_ps (lp, fastFilters ? SK_FastSaturatingOnePoleLanes::processLowpass (_mm_setr_ps (xl, xr, 0.0f, 0.0f), inGains, inRecip, inState)
+                                     : SK_SaturatingOnePoleLanes::processLowpass (_mm_setr_ps (xl, xr, 0.0f, 0.0f), inGains, inState));
             const float inL = (xl - lp[0]) * open * inputGain;
             const float inR = (xr - lp[1]) * open * inputGain;
             const float d = open * damping;
