@@ -38,6 +38,7 @@ void UlmaroomEngineSet::setSampleRate (double engineRate)
     hallReverb.setSampleRate (engineRate);
     plate1Reverb.fastFilters = true;
     plate1Reverb.setSampleRate (engineRate);
+    plate2Reverb.fastFilters = true;
     plate2Reverb.setSampleRate (engineRate);
     springyReverb.setSampleRate (engineRate);
     glassReverb.setSampleRate (engineRate);
@@ -187,7 +188,7 @@ void UlmaroomEngineSet::processAlgorithm (int algorithm, float* left, float* rig
         case room:    roomReverb.process (left, right, 1.0f, count); break;
         case hall:    hallReverb.process (left, right, t, 1.0f, count); break;
         case plate1:  plate1Reverb.processBlock (left, right, 1.0f, count); break;
-        case plate2:  for (int i = 0; i < count; ++i) plate2Reverb.processSample (left, right, 1.0f, i); break;
+        case plate2:  plate2Reverb.process (left, right, 1.0f, count); break;
         case springy: springyReverb.process (left, right, t, 1.0f, count); break;
         case glass:   for (int i = 0; i < count; ++i) glassReverb.processSample (left, right, 1.0f, i); break;
         case flow:    flowReverb.process (left, right, 1.0f, count); break;

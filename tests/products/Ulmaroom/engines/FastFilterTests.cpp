@@ -104,30 +104,39 @@ TEST (FastFilters, RoomAndPlatesStayWithin100dBOfTheExactForm)
                                                                      e.setLowCut (90.0f);
                                                                  },
                                                                  [] (SK_PlateReverb& e, float* l, float* r, int k) { e.processBlock (l, r, 0.6f, k); }, fs));
+
+        expectClose ("plate 2", fs, differenceDb<SK_Plate2Reverb> ([] (SK_Plate2Reverb& e, double rate)
+                                                                  {
+                                                                      e.setRandomSeed (25);
+                                                                      e.setSampleRate (rate);
+                                                                      e.setDecay (0.85f);
+                                                                      e.setModulation (0.8f);
+                                                                      e.setMidGain (2.0f);
+                                                                      e.setTone (6000.0f);
+                                                                      e.setLowCut (70.0f);
+                                                                  },
+                                                                  [] (SK_Plate2Reverb& e, float* l, float* r, int k) { e.process (l, r, 0.8f, k); }, fs));
     }
 }
 
-// Plate 1's chunked block form against its per-sample step, exact filters:
-// the same bits, through modulation, freeze and a decay change.
-TEST (FastFilters, PlateBlockFormHasThePerSampleBits)
+// The plates' chunked block forms against their per-sample steps, exact
+// filters: the same bits, through modulation, freeze and a decay change.
+template <typename Plate>
+void expectBlockFormBits (const std::function<void (Plate&, double)>& setUp,
+                          const std::function<void (Plate&, float*, float*, int)>& block,
+                          const std::function<void (Plate&, bool)>& setDecay)
 {
     for (const double fs : { 44100.0, 48000.0, 96000.0 })
     {
-        SK_PlateReverb block, single;
+        Plate blockForm, single;
         std::vector<float> out[2][2];
 
-        for (auto* e : { &block, &single })
-        {
-            e->setSampleRate (fs);
-            e->setDecayGain (0.85f);
-            e->setModulation (1.0f);
-            e->setLowCut (60.0f);
-            e->setTone (9000.0f);
-        }
+        for (auto* e : { &blockForm, &single })
+            setUp (*e, fs);
 
         for (int form = 0; form < 2; ++form)
         {
-            auto& e = form == 0 ? block : single;
+            auto& e = form == 0 ? blockForm : single;
             const size_t n = (size_t) fs;
             auto l = noise (n, 5, 0.5f);
             auto r = noise (n, 6, 0.5f);
@@ -137,10 +146,10 @@ TEST (FastFilters, PlateBlockFormHasThePerSampleBits)
             {
                 const int count = (int) std::min ((size_t) (k % 3 == 0 ? 700 : 61 + 37 * (k % 5)), n - start);
                 e.setFreeze (start > n / 2 && start < 3 * n / 4);
-                e.setDecayGain (start > n / 3 ? 0.6f : 0.85f);
+                setDecay (e, start > n / 3);
 
                 if (form == 0)
-                    e.processBlock (l.data() + start, r.data() + start, 0.7f, count);
+                    block (e, l.data() + start, r.data() + start, count);
                 else
                     for (int i = 0; i < count; ++i)
                         e.processSample (l.data() + start, r.data() + start, 0.7f, i);
@@ -156,4 +165,28 @@ TEST (FastFilters, PlateBlockFormHasThePerSampleBits)
             for (size_t i = 0; i < out[0][ch].size(); ++i)
                 ASSERT_EQ (out[0][ch][i], out[1][ch][i]) << fs << " channel " << ch << " sample " << i;
     }
+}
+
+TEST (FastFilters, PlateBlockFormsHaveThePerSampleBits)
+{
+    expectBlockFormBits<SK_PlateReverb> ([] (SK_PlateReverb& e, double fs)
+                                         {
+                                             e.setSampleRate (fs);
+                                             e.setModulation (1.0f);
+                                             e.setLowCut (60.0f);
+                                             e.setTone (9000.0f);
+                                         },
+                                         [] (SK_PlateReverb& e, float* l, float* r, int k) { e.processBlock (l, r, 0.7f, k); },
+                                         [] (SK_PlateReverb& e, bool later) { e.setDecayGain (later ? 0.6f : 0.85f); });
+
+    expectBlockFormBits<SK_Plate2Reverb> ([] (SK_Plate2Reverb& e, double fs)
+                                          {
+                                              e.setRandomSeed (9);
+                                              e.setSampleRate (fs);
+                                              e.setModulation (1.0f);
+                                              e.setLowCut (60.0f);
+                                              e.setTone (9000.0f);
+                                          },
+                                          [] (SK_Plate2Reverb& e, float* l, float* r, int k) { e.process (l, r, 0.7f, k); },
+                                          [] (SK_Plate2Reverb& e, bool later) { e.setDecay (later ? 0.6f : 0.85f); });
 }
