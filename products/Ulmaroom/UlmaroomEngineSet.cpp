@@ -35,6 +35,7 @@ void UlmaroomEngineSet::setSampleRate (double engineRate)
     inputDiffuser.clear();
     roomReverb.fastFilters = true;
     roomReverb.setSampleRate (engineRate);
+    hallReverb.fastFilters = true;
     hallReverb.setSampleRate (engineRate);
     plate1Reverb.fastFilters = true;
     plate1Reverb.setSampleRate (engineRate);

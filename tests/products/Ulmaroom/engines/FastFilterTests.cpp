@@ -78,7 +78,7 @@ void expectClose (const char* name, double fs, double db)
 }
 }
 
-TEST (FastFilters, RoomAndPlatesStayWithin100dBOfTheExactForm)
+TEST (FastFilters, RoomHallAndPlatesStayWithin100dBOfTheExactForm)
 {
     for (const double fs : { 48000.0, 96000.0 })
     {
@@ -116,6 +116,17 @@ TEST (FastFilters, RoomAndPlatesStayWithin100dBOfTheExactForm)
                                                                       e.setLowCut (70.0f);
                                                                   },
                                                                   [] (SK_Plate2Reverb& e, float* l, float* r, int k) { e.process (l, r, 0.8f, k); }, fs));
+
+        expectClose ("hall", fs, differenceDb<SK_HallReverb> ([] (SK_HallReverb& e, double rate)
+                                                             {
+                                                                 e.setRandomSeed (21);
+                                                                 e.setSampleRate (rate);
+                                                                 e.setTone (9000.0f);
+                                                                 e.setMidGain (2.5f);
+                                                                 e.setModulation (0.7f);
+                                                                 e.setLowCut (80.0f);
+                                                             },
+                                                             [] (SK_HallReverb& e, float* l, float* r, int k) { e.process (l, r, 0.9f, 0.7f, k); }, fs));
     }
 }
 
