@@ -32,13 +32,22 @@ public:
     void tick() override;                          // linear read
     float getValue() override;
 
-    // Held random values (the reverbs' comb modulators) take the inline path.
+    // Random values (the reverbs' modulators) take the inline path.
     inline void nextValue (int shapeIndex)
     {
         if (shapeIndex == randomHeld)
+        {
             value = heldRandom;
+        }
+        else if (shapeIndex == randomSmooth)
+        {
+            smoothedRandom = heldRandomFloat * smoothComplement + smoothedRandom * smoothCoefficient;
+            value = smoothedRandom;
+        }
         else
+        {
             readShape (shapeIndex, false);
+        }
 
         advance (increment);
     }
