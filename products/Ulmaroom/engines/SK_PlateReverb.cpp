@@ -1,5 +1,6 @@
 #include "SK_PlateReverb.h"
 #include "SK_AllpassBlock.h"
+#include "SK_BiquadFilterPair.h"
 #include "SK_Denormals.h"
 #include "SK_FloorGuard.h"
 #include "SK_OnePoleFilter.h"
@@ -370,71 +371,58 @@ bool SK_PlateReverb::canRunChunk (int n) const noexcept
 // per-sample operations, so the output has processSample's bits.
 void SK_PlateReverb::runChunk (float* left, float* right, float wet, int n) noexcept
 {
-    const float msToSamples = (float) (sampleRate * 0.001);
     const float g = allpassGain;
-    const float gainL = decayL, gainR = decayR;
 
     alignas (16) float dryL[maxChunk], dryR[maxChunk], diffused[maxChunk], fbL[maxChunk], fbR[maxChunk];
     alignas (16) float yL[maxChunk], yR[maxChunk];
     int stage0Delay[maxChunk];
 
-    const __m128 gains = _mm_setr_ps (lowCut.g, dampR.g, dampL.g, 0.0f);
-    const __m128 recips = SK_FastSaturatingOnePoleLanes::reciprocalGains (gains);
-    __m128 state = _mm_setr_ps (lowCut.state, dampR.state, dampL.state, 0.0f);
+    if (fastFilters)
+        readTank<true> (left, right, n, dryL, dryR, diffused, fbL, fbR, stage0Delay);
+    else
+        readTank<false> (left, right, n, dryL, dryR, diffused, fbL, fbR, stage0Delay);
 
-    const float* dataL = lineL.buffer.data();
-    const float* dataR = lineR.buffer.data();
-    const int sizeL = lineL.size, sizeR = lineR.size;
-    int wL = lineL.writeIndex, wR = lineR.writeIndex;
-    auto wrapped = [] (int w, int size) { return (w >= size || w < 0) ? ((w % size) + size) % size : w; };
-
-    for (int i = 0; i < n; ++i)
     {
-        dryL[i] = skFiniteOrZero (left[i]);
-        dryR[i] = skFiniteOrZero (right[i]);
+        // stage 0's glide and buffer in locals: the loop's stores cannot reach them
+        auto& ap = inputAllpasses[0];
+        float glide = ap.smoothedDelay;
+        const float coefficient = ap.smoothCoefficient, complement = ap.smoothComplement;
+        float* const buffer = ap.buffer.data();
+        const int length = ap.length;
+        int w = ap.writeIndex;
 
-        const float fz = freeze.tick();
-        const float inv = 1.0f - fz;
+        if (length == (int) ap.buffer.size() && w >= 0 && w < length)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                glide = glide * coefficient + (float) stage0Delay[i] * complement;
 
-        lfo1.tickSine();
-        lfo2.tickSine();
-        const float s1 = (float) lfo1.sineOut;
-        const float s2 = (float) lfo2.sineOut;
+                // processAllpassAt's step on the local position
+                float delay = glide;
+                if (! (std::abs (delay) <= 16777216.0f))
+                    delay = 0.0f;
+                float p = (float) w - delay;
+                if (p >= (float) length) p -= (float) length;
+                if (p < 0.0f)            p += (float) length;
+                const int whole = (int) p;
+                const float f = p - (float) whole;
+                const float d = (1.0f - f) * buffer[(size_t) skWrapIndex (whole, length)] + f * buffer[(size_t) skWrapIndex (whole + 1, length)];
+                const float v = skFlushDenormal (diffused[i] - g * d);
+                buffer[(size_t) w] = v;
+                w = w + 1 < length ? w + 1 : 0;
+                diffused[i] = g * v + d;
+            }
 
-        const float targetR = (skFloorGuard (s2 * 3.3163f * modDepth * gainR) + rightLineMs) * msToSamples;
-        if (lineR.targetDelay != targetR)
-            lineR.targetDelay = targetR;
-        const float dR = SK_DelayLine::readFractionalAt (dataR, sizeR, wR, skFloorGuard (lineR.stepSmoothedDelay()));
-
-        const float targetL = (skFloorGuard (s1 * 3.1533f * modDepth * gainL) + leftLineMs) * msToSamples;
-        if (lineL.targetDelay != targetL)
-            lineL.targetDelay = targetL;
-        const float delayL = skFloorGuard (lineL.stepSmoothedDelay());
-        const float dL = SK_DelayLine::readFractionalAt (dataL, sizeL, wrapped (wL, sizeL) + 1, delayL);
-
-        const float in = dryL[i] + dryR[i];
-        const __m128 x = _mm_setr_ps (in, (inv * gainR + fz) * dR, (inv * gainL + fz) * dL, 0.0f);
-        alignas (16) float y[4];
-        _mm_store_ps (y, fastFilters ? SK_FastSaturatingOnePoleLanes::processLowpass (x, gains, recips, state)
-                                     : SK_SaturatingOnePoleLanes::processLowpass (x, gains, state));
-
-        diffused[i] = (in - y[0]) * inv * inputGain;
-        fbL[i] = y[1];
-        fbR[i] = y[2];
-        stage0Delay[i] = (int) ((s1 * 0.3125f * modDepth + inputDelayMs[0]) * msToSamples);
-
-        wL = wrapped (wL, sizeL) + 1;
-        wR = wrapped (wR, sizeR) + 1;
+            ap.smoothedDelay = glide;
+            ap.targetDelay = (float) stage0Delay[n - 1];
+            ap.writeIndex = w;
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+                diffused[i] = ap.processAllpass (diffused[i], stage0Delay[i], g);
+        }
     }
-
-    alignas (16) float states[4];
-    _mm_store_ps (states, state);
-    lowCut.state = states[0];
-    dampR.state = states[1];
-    dampL.state = states[2];
-
-    for (int i = 0; i < n; ++i)
-        diffused[i] = inputAllpasses[0].processAllpass (diffused[i], stage0Delay[i], g);
 
     for (size_t k = 1; k < inputAllpasses.size(); ++k)
         SK_AllpassBlock::process (inputAllpasses[k], diffused, n, inputSamples[k], g);
@@ -457,12 +445,88 @@ void SK_PlateReverb::runChunk (float* left, float* right, float wet, int n) noex
         lineR.write (yR[i]);
     }
 
+    SK_BiquadFilterPair::process (midL, midR, yL, yR, n);
+
     for (int i = 0; i < n; ++i)
     {
-        const float outL = (float) midL.processSample ((double) yL[i]);
-        const float outR = (float) midR.processSample ((double) yR[i]);
-        left[i] = outL * wet + (1.0f - wet) * dryL[i];
-        right[i] = outR * wet + (1.0f - wet) * dryR[i];
+        left[i] = yL[i] * wet + (1.0f - wet) * dryL[i];
+        right[i] = yR[i] * wet + (1.0f - wet) * dryR[i];
     }
+}
+
+// The per-sample part of the chunk: freeze glide, oscillators, the lines'
+// glides and reads and the filter lanes, with the glides and write positions
+// held in locals across the chunk.
+template <bool fast>
+void SK_PlateReverb::readTank (const float* left, const float* right, int n, float* dryL, float* dryR, float* diffused,
+                               float* fbL, float* fbR, int* stage0Delay) noexcept
+{
+    const float msToSamples = (float) (sampleRate * 0.001);
+    const float gainL = decayL, gainR = decayR, depth = modDepth, inGain = inputGain;
+
+    const __m128 gains = _mm_setr_ps (lowCut.g, dampR.g, dampL.g, 0.0f);
+    const __m128 recips = SK_FastSaturatingOnePoleLanes::reciprocalGains (gains);
+    __m128 state = _mm_setr_ps (lowCut.state, dampR.state, dampL.state, 0.0f);
+
+    const float* dataL = lineL.buffer.data();
+    const float* dataR = lineR.buffer.data();
+    const int sizeL = lineL.size, sizeR = lineR.size;
+    int wL = lineL.writeIndex, wR = lineR.writeIndex;
+    auto wrapped = [] (int w, int size) { return (w >= size || w < 0) ? ((w % size) + size) % size : w; };
+
+    float fz = freeze.value;
+    const float fzTarget = freeze.target, fzComplement = freeze.complement, fzCoefficient = freeze.coefficient;
+    float glideL = lineL.smoothedDelay, glideR = lineR.smoothedDelay;
+    float targetL = lineL.targetDelay, targetR = lineR.targetDelay;
+    const float cL = lineL.smoothCoefficient, kL = lineL.smoothComplement;
+    const float cR = lineR.smoothCoefficient, kR = lineR.smoothComplement;
+
+    for (int i = 0; i < n; ++i)
+    {
+        dryL[i] = skFiniteOrZero (left[i]);
+        dryR[i] = skFiniteOrZero (right[i]);
+
+        fz = skFlushTinyOrInvalid (fzTarget * fzComplement + fz * fzCoefficient);
+        const float inv = 1.0f - fz;
+
+        lfo1.tickSine();
+        lfo2.tickSine();
+        const float s1 = (float) lfo1.sineOut;
+        const float s2 = (float) lfo2.sineOut;
+
+        targetR = (skFloorGuard (s2 * 3.3163f * depth * gainR) + rightLineMs) * msToSamples;
+        glideR = cR * glideR + kR * targetR;
+        const float dR = SK_DelayLine::readFractionalAt (dataR, sizeR, wR, skFloorGuard (glideR));
+
+        targetL = (skFloorGuard (s1 * 3.1533f * depth * gainL) + leftLineMs) * msToSamples;
+        glideL = cL * glideL + kL * targetL;
+        const float dL = SK_DelayLine::readFractionalAt (dataL, sizeL, wrapped (wL, sizeL) + 1, skFloorGuard (glideL));
+
+        const float in = dryL[i] + dryR[i];
+        const __m128 x = _mm_setr_ps (in, (inv * gainR + fz) * dR, (inv * gainL + fz) * dL, 0.0f);
+        alignas (16) float y[4];
+        _mm_store_ps (y, fast ? SK_FastSaturatingOnePoleLanes::processLowpass (x, gains, recips, state)
+                              : SK_SaturatingOnePoleLanes::processLowpass (x, gains, state));
+
+        diffused[i] = (in - y[0]) * inv * inGain;
+        fbL[i] = y[1];
+        fbR[i] = y[2];
+        stage0Delay[i] = (int) ((s1 * 0.3125f * depth + inputDelayMs[0]) * msToSamples);
+
+        wL = wrapped (wL, sizeL) + 1;
+        wR = wrapped (wR, sizeR) + 1;
+    }
+
+    freeze.value = fz;
+    lineL.smoothedDelay = glideL;
+    lineR.smoothedDelay = glideR;
+    lineL.targetDelay = targetL;
+    lineR.targetDelay = targetR;
+
+    alignas (16) float states[4];
+    _mm_store_ps (states, state);
+    lowCut.state = states[0];
+    dampR.state = states[1];
+    dampL.state = states[2];
 }
 #endif

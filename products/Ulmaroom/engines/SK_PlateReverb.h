@@ -101,6 +101,9 @@ private:
     static constexpr int maxChunk = 64;
     bool canRunChunk (int n) const noexcept;
     void runChunk (float* left, float* right, float wet, int n) noexcept;
+    template <bool fast>
+    void readTank (const float* left, const float* right, int n, float* dryL, float* dryR, float* diffused,
+                   float* fbL, float* fbR, int* stage0Delay) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SK_PlateReverb)
 };
