@@ -6,6 +6,7 @@
 #include "SK_OnePoleFilter.h"
 #include "SK_FastSaturatingOnePoleLanes.h"
 #include "SK_SaturatingOnePoleLanes.h"
+#include "SK_SimdClones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -378,7 +379,7 @@ void SK_PlateReverb::runChunk (float* left, float* right, float wet, int n) noex
     int stage0Delay[maxChunk];
 
     if (fastFilters)
-        readTank<true> (left, right, n, dryL, dryR, diffused, fbL, fbR, stage0Delay);
+        readTankFast (left, right, n, dryL, dryR, diffused, fbL, fbR, stage0Delay);
     else
         readTank<false> (left, right, n, dryL, dryR, diffused, fbL, fbR, stage0Delay);
 
@@ -458,7 +459,7 @@ void SK_PlateReverb::runChunk (float* left, float* right, float wet, int n) noex
 // glides and reads and the filter lanes, with the glides and write positions
 // held in locals across the chunk.
 template <bool fast>
-void SK_PlateReverb::readTank (const float* left, const float* right, int n, float* dryL, float* dryR, float* diffused,
+[[gnu::always_inline]] inline void SK_PlateReverb::readTank (const float* left, const float* right, int n, float* dryL, float* dryR, float* diffused,
                                float* fbL, float* fbR, int* stage0Delay) noexcept
 {
     const float msToSamples = (float) (sampleRate * 0.001);
@@ -528,5 +529,12 @@ void SK_PlateReverb::readTank (const float* left, const float* right, int n, flo
     lowCut.state = states[0];
     dampR.state = states[1];
     dampL.state = states[2];
+}
+
+// The fast filters. form (no fused multiply-add: the read positions keep their bits).
+SK_SIMD_CLONES_EXACT void SK_PlateReverb::readTankFast (const float* left, const float* right, int n, float* dryL, float* dryR,
+                                                  float* diffused, float* fbL, float* fbR, int* stage0Delay) noexcept
+{
+    readTank<true> (left, right, n, dryL, dryR, diffused, fbL, fbR, stage0Delay);
 }
 #endif

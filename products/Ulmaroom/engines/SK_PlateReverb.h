@@ -104,6 +104,8 @@ private:
     template <bool fast>
     void readTank (const float* left, const float* right, int n, float* dryL, float* dryR, float* diffused,
                    float* fbL, float* fbR, int* stage0Delay) noexcept;
+    void readTankFast (const float* left, const float* right, int n, float* dryL, float* dryR, float* diffused,
+                       float* fbL, float* fbR, int* stage0Delay) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SK_PlateReverb)
 };
