@@ -4,6 +4,8 @@
 #include "SK_AllpassBlock.h"
 #include "SK_FastSaturatingOnePoleLanes.h"
 #include "SK_SaturatingOnePoleLanes.h"
+#include "SK_SimdClones.h"
+#include "SK_BiquadFilterPair.h"
 #include "SK_SmoothedDelayWrite.h"
 
 #include <algorithm>
@@ -326,59 +328,12 @@ void SK_Plate2Reverb::runChunk (float* left, float* right, float wet, int n) noe
     alignas (16) float opens[maxChunk], frozen[maxChunk], mod1[maxChunk], mod2[maxChunk];
     alignas (16) float c[maxChunk], outL[maxChunk], outR[maxChunk];
 
-    const __m128 gains = _mm_setr_ps (inputFilter.g, tone[0].g, tone[1].g, 0.0f);
-    const __m128 recips = SK_FastSaturatingOnePoleLanes::reciprocalGains (gains);
-    __m128 state = _mm_setr_ps (inputFilter.state, tone[0].state, tone[1].state, 0.0f);
+    if (fastFilters)
+        readTankFast (left, right, n, dryL, dryR, hp, t3, t1, opens, frozen, mod1, mod2);
+    else
+        readTank<false> (left, right, n, dryL, dryR, hp, t3, t1, opens, frozen, mod1, mod2);
 
-    auto& line1 = line[1];
-    auto& line3 = line[3];
-    int w1 = line1.writeIndex, w3 = line3.writeIndex;
-    auto wrapped = [] (int w, int size) { return (w >= size || w < 0) ? ((w % size) + size) % size : w; };
     auto samples = [msToSamples] (float ms) { return (int) (ms * msToSamples + 0.5f); };
-
-    for (int i = 0; i < n; ++i)
-    {
-        dryL[i] = skFiniteOrZero (left[i]);
-        dryR[i] = skFiniteOrZero (right[i]);
-
-        const float e = freeze.tick();
-        const float open = 1.0f - e;
-
-        lfo[0].nextValue (sonderik::SK_QuadratureOsc::randomSmooth);
-        lfo[1].nextValue (sonderik::SK_QuadratureOsc::randomSmooth);
-        const float l1 = (float) lfo[0].value;
-        const float l2 = (float) lfo[1].value;
-
-        line3.targetDelay = (lineMs[3] + skFloorGuard (l2 * 1.55416f * depth * g4)) * msToSamples;
-        const float r3 = SK_DelayLine::readFractionalAt (line3.buffer.data(), line3.size, w3, skFloorGuard (line3.stepSmoothedDelay()));
-
-        line1.targetDelay = (lineMs[1] + skFloorGuard (l1 * 1.8405f * depth * g2)) * msToSamples;
-        const float delay1 = skFloorGuard (line1.stepSmoothedDelay());
-        const float r1 = SK_DelayLine::readFractionalAt (line1.buffer.data(), line1.size, wrapped (w1, line1.size) + 1, delay1);
-
-        const float in = dryL[i] + dryR[i];
-        const __m128 x = _mm_setr_ps (in, r3 * (open * g4 + e), r1 * (open * g2 + e), 0.0f);
-        alignas (16) float y[4];
-        _mm_store_ps (y, fastFilters ? SK_FastSaturatingOnePoleLanes::processLowpass (x, gains, recips, state)
-                                     : SK_SaturatingOnePoleLanes::processLowpass (x, gains, state));
-
-        hp[i] = in - y[0];
-        t3[i] = y[1];
-        t1[i] = y[2];
-        opens[i] = open;
-        frozen[i] = e;
-        mod1[i] = l1;
-        mod2[i] = l2;
-
-        w1 = wrapped (w1, line1.size) + 1;
-        w3 = wrapped (w3, line3.size) + 1;
-    }
-
-    alignas (16) float states[4];
-    _mm_store_ps (states, state);
-    inputFilter.state = states[0];
-    tone[0].state = states[1];
-    tone[1].state = states[2];
 
     for (int i = 0; i < n; ++i)
     {
@@ -412,16 +367,106 @@ void SK_Plate2Reverb::runChunk (float* left, float* right, float wet, int n) noe
 
     for (int i = 0; i < n; ++i)
     {
-        line1.write (outL[i]);
-        line3.write (outR[i]);
+        line[1].write (outL[i]);
+        line[3].write (outR[i]);
     }
+
+    SK_BiquadFilterPair::process (mid[0], mid[1], outL, outR, n);
 
     for (int i = 0; i < n; ++i)
     {
-        const float oL = (float) mid[0].processSample ((double) outL[i]);
-        const float oR = (float) mid[1].processSample ((double) outR[i]);
-        left[i] = oL * wet + (1.0f - wet) * dryL[i];
-        right[i] = oR * wet + (1.0f - wet) * dryR[i];
+        left[i] = outL[i] * wet + (1.0f - wet) * dryL[i];
+        right[i] = outR[i] * wet + (1.0f - wet) * dryR[i];
     }
+}
+
+// The per-sample part of the chunk: freeze glide, oscillators, lines 1 and
+// 3's glides and reads and the filter lanes, the glides and write positions
+// held in locals across the chunk.
+template <bool fast>
+[[gnu::always_inline]] inline void SK_Plate2Reverb::readTank (const float* left, const float* right, int n, float* dryL, float* dryR,
+                                                               float* hp, float* t3, float* t1, float* opens, float* frozen,
+                                                               float* mod1, float* mod2) noexcept
+{
+    const float msToSamples = (float) (sampleRate * 0.001);
+    const float gain2 = g2, gain4 = g4, d = depth;
+
+    const __m128 gains = _mm_setr_ps (inputFilter.g, tone[0].g, tone[1].g, 0.0f);
+    const __m128 recips = SK_FastSaturatingOnePoleLanes::reciprocalGains (gains);
+    __m128 state = _mm_setr_ps (inputFilter.state, tone[0].state, tone[1].state, 0.0f);
+
+    auto& line1 = line[1];
+    auto& line3 = line[3];
+    const float* data1 = line1.buffer.data();
+    const float* data3 = line3.buffer.data();
+    const int size1 = line1.size, size3 = line3.size;
+    int w1 = line1.writeIndex, w3 = line3.writeIndex;
+    auto wrapped = [] (int w, int size) { return (w >= size || w < 0) ? ((w % size) + size) % size : w; };
+
+    float e = freeze.value;
+    const float eTarget = freeze.target, eComplement = freeze.complement, eCoefficient = freeze.coefficient;
+    float glide1 = line1.smoothedDelay, glide3 = line3.smoothedDelay;
+    float target1 = line1.targetDelay, target3 = line3.targetDelay;
+    const float c1 = line1.smoothCoefficient, k1 = line1.smoothComplement;
+    const float c3 = line3.smoothCoefficient, k3 = line3.smoothComplement;
+
+    for (int i = 0; i < n; ++i)
+    {
+        dryL[i] = skFiniteOrZero (left[i]);
+        dryR[i] = skFiniteOrZero (right[i]);
+
+        e = skFlushTinyOrInvalid (eTarget * eComplement + e * eCoefficient);
+        const float open = 1.0f - e;
+
+        lfo[0].nextValue (sonderik::SK_QuadratureOsc::randomSmooth);
+        lfo[1].nextValue (sonderik::SK_QuadratureOsc::randomSmooth);
+        const float l1 = (float) lfo[0].value;
+        const float l2 = (float) lfo[1].value;
+
+        target3 = (lineMs[3] + skFloorGuard (l2 * 1.55416f * d * gain4)) * msToSamples;
+        glide3 = c3 * glide3 + k3 * target3;
+        const float r3 = SK_DelayLine::readFractionalAt (data3, size3, w3, skFloorGuard (glide3));
+
+        target1 = (lineMs[1] + skFloorGuard (l1 * 1.8405f * d * gain2)) * msToSamples;
+        glide1 = c1 * glide1 + k1 * target1;
+        const float r1 = SK_DelayLine::readFractionalAt (data1, size1, wrapped (w1, size1) + 1, skFloorGuard (glide1));
+
+        const float in = dryL[i] + dryR[i];
+        const __m128 x = _mm_setr_ps (in, r3 * (open * gain4 + e), r1 * (open * gain2 + e), 0.0f);
+        alignas (16) float y[4];
+        _mm_store_ps (y, fast ? SK_FastSaturatingOnePoleLanes::processLowpass (x, gains, recips, state)
+                              : SK_SaturatingOnePoleLanes::processLowpass (x, gains, state));
+
+        hp[i] = in - y[0];
+        t3[i] = y[1];
+        t1[i] = y[2];
+        opens[i] = open;
+        frozen[i] = e;
+        mod1[i] = l1;
+        mod2[i] = l2;
+
+        w1 = wrapped (w1, size1) + 1;
+        w3 = wrapped (w3, size3) + 1;
+    }
+
+    freeze.value = e;
+    line1.smoothedDelay = glide1;
+    line3.smoothedDelay = glide3;
+    line1.targetDelay = target1;
+    line3.targetDelay = target3;
+
+    alignas (16) float states[4];
+    _mm_store_ps (states, state);
+    inputFilter.state = states[0];
+    tone[0].state = states[1];
+    tone[1].state = states[2];
+}
+
+// The fast filters' form (no fused multiply-add: the read positions keep their bits).
+SK_SIMD_CLONES_EXACT void SK_Plate2Reverb::readTankFast (const float* left, const float* right, int n, float* dryL, float* dryR,
+                                                         float* hp, float* t3, float* t1, float* opens, float* frozen,
+                                                         float* mod1, float* mod2) noexcept
+{
+    readTank<true> (left, right, n, dryL, dryR, hp, t3, t1, opens, frozen, mod1, mod2);
 }
 #endif
