@@ -3,6 +3,7 @@
 #include "SK_DelayLine.h"
 
 #include <algorithm>
+#include <cmath>
 
 #if defined(__SSE2__)
  #include <emmintrin.h>
@@ -46,6 +47,51 @@ struct SK_AllpassBlock
             if (w >= length) w = 0;
         }
 
+        ap.writeIndex = w;
+    }
+
+    // SK_SimpleDelay::processAllpass over a run, in place, the delay of
+    // sample i being delays[i]: the glide and write position kept in locals,
+    // the per-sample operations and bits unchanged.
+    static inline void processModulated (SK_SimpleDelay& ap, float* x, const int* delays, int count, float g) noexcept
+    {
+        const int length = ap.length;
+        int w = ap.writeIndex;
+
+        if (count <= 0 || length != (int) ap.buffer.size() || w < 0 || w >= length)
+        {
+            for (int i = 0; i < count; ++i)
+                x[i] = ap.processAllpass (x[i], delays[i], g);
+            return;
+        }
+
+        float* const buffer = ap.buffer.data();
+        const float coefficient = ap.smoothCoefficient, complement = ap.smoothComplement;
+        float glide = ap.smoothedDelay;
+
+        for (int i = 0; i < count; ++i)
+        {
+            glide = glide * coefficient + (float) delays[i] * complement;
+
+            float delay = glide;
+            if (! (std::abs (delay) <= 16777216.0f))
+                delay = 0.0f;
+
+            float p = (float) w - delay;
+            if (p >= (float) length) p -= (float) length;
+            if (p < 0.0f)            p += (float) length;
+
+            const int whole = (int) p;
+            const float f = p - (float) whole;
+            const float d = (1.0f - f) * buffer[(size_t) skWrapIndex (whole, length)] + f * buffer[(size_t) skWrapIndex (whole + 1, length)];
+            const float v = skFlushDenormal (x[i] - g * d);
+            buffer[(size_t) w] = v;
+            w = w + 1 < length ? w + 1 : 0;
+            x[i] = g * v + d;
+        }
+
+        ap.smoothedDelay = glide;
+        ap.targetDelay = (float) delays[count - 1];
         ap.writeIndex = w;
     }
 

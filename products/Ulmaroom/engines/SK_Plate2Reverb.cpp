@@ -7,6 +7,7 @@
 #include "SK_SimdClones.h"
 #include "SK_BiquadFilterPair.h"
 #include "SK_SmoothedDelayWrite.h"
+#include "SK_SmoothedDelayWriteRun.h"
 
 #include <algorithm>
 #include <cmath>
@@ -335,32 +336,54 @@ void SK_Plate2Reverb::runChunk (float* left, float* right, float wet, int n) noe
 
     auto samples = [msToSamples] (float ms) { return (int) (ms * msToSamples + 0.5f); };
 
+    int delays0[maxChunk], delaysL[maxChunk], delaysR[maxChunk];
+    alignas (16) float d0[maxChunk], d2[maxChunk];
+    float h0 = m0;
+
     for (int i = 0; i < n; ++i)
     {
         const float u = hp[i] * opens[i] * inputGain;
-        const float h = opens[i] * (0.188f * m0 + 0.812f * u) + frozen[i] * u;
-        m0 = 0.812f * u;
-        c[i] = inputAllpass[0].processAllpass (h, samples (mod1[i] * modulationMs * depth + inputMs[0]), ag);
+        c[i] = opens[i] * (0.188f * h0 + 0.812f * u) + frozen[i] * u;
+        h0 = 0.812f * u;
+        delays0[i] = samples (mod1[i] * modulationMs * depth + inputMs[0]);
+        delaysL[i] = samples (mod1[i] * modulationMs * depth + tankMs[0]);
+        // its tank all-pass moves with LFO 2 whatever the depth
+        delaysR[i] = samples (mod2[i] * modulationMs + tankMs[2]);
     }
+
+    m0 = h0;
+    SK_AllpassBlock::processModulated (inputAllpass[0], c, delays0, n, ag);
 
     for (size_t k = 1; k < 4; ++k)
         SK_AllpassBlock::process (inputAllpass[k], c, n, inputSamples[k], ag);
 
     for (int i = 0; i < n; ++i)
     {
-        const float yL = tankAllpassL[0].processAllpass (t3[i] + c[i], samples (mod1[i] * modulationMs * depth + tankMs[0]), ag);
-        const float d0 = SK_SmoothedDelayWrite (line[0], yL, 0.0f);
-        const float kL = 0.219f * m1 + 0.781f * d0;
-        m1 = 0.781f * d0;
-        outL[i] = opens[i] * kL + frozen[i] * d0;
-
-        // its tank all-pass moves with LFO 2 whatever the depth
-        const float yR = tankAllpassR[0].processAllpass (t1[i] + c[i], samples (mod2[i] * modulationMs + tankMs[2]), ag);
-        const float d2 = SK_SmoothedDelayWrite (line[2], yR, 0.0f);
-        const float kR = 0.188f * m2 + 0.812f * d2;
-        m2 = 0.812f * d2;
-        outR[i] = opens[i] * kR + frozen[i] * d2;
+        outL[i] = t3[i] + c[i];
+        outR[i] = t1[i] + c[i];
     }
+
+    // the halves share nothing: each goes over the chunk in turn
+    SK_AllpassBlock::processModulated (tankAllpassL[0], outL, delaysL, n, ag);
+    SK_SmoothedDelayWriteRun::process (line[0], outL, d0, n, 0.0f);
+    SK_AllpassBlock::processModulated (tankAllpassR[0], outR, delaysR, n, ag);
+    SK_SmoothedDelayWriteRun::process (line[2], outR, d2, n, 0.0f);
+
+    float h1 = m1, h2 = m2;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float kL = 0.219f * h1 + 0.781f * d0[i];
+        h1 = 0.781f * d0[i];
+        outL[i] = opens[i] * kL + frozen[i] * d0[i];
+
+        const float kR = 0.188f * h2 + 0.812f * d2[i];
+        h2 = 0.812f * d2[i];
+        outR[i] = opens[i] * kR + frozen[i] * d2[i];
+    }
+
+    m1 = h1;
+    m2 = h2;
 
     SK_AllpassBlock::process (tankAllpassL[1], outL, n, tankSamples[1], ag);
     SK_AllpassBlock::process (tankAllpassR[1], outR, n, tankSamples[3], ag);

@@ -383,47 +383,7 @@ void SK_PlateReverb::runChunk (float* left, float* right, float wet, int n) noex
     else
         readTank<false> (left, right, n, dryL, dryR, diffused, fbL, fbR, stage0Delay);
 
-    {
-        // stage 0's glide and buffer in locals: the loop's stores cannot reach them
-        auto& ap = inputAllpasses[0];
-        float glide = ap.smoothedDelay;
-        const float coefficient = ap.smoothCoefficient, complement = ap.smoothComplement;
-        float* const buffer = ap.buffer.data();
-        const int length = ap.length;
-        int w = ap.writeIndex;
-
-        if (length == (int) ap.buffer.size() && w >= 0 && w < length)
-        {
-            for (int i = 0; i < n; ++i)
-            {
-                glide = glide * coefficient + (float) stage0Delay[i] * complement;
-
-                // processAllpassAt's step on the local position
-                float delay = glide;
-                if (! (std::abs (delay) <= 16777216.0f))
-                    delay = 0.0f;
-                float p = (float) w - delay;
-                if (p >= (float) length) p -= (float) length;
-                if (p < 0.0f)            p += (float) length;
-                const int whole = (int) p;
-                const float f = p - (float) whole;
-                const float d = (1.0f - f) * buffer[(size_t) skWrapIndex (whole, length)] + f * buffer[(size_t) skWrapIndex (whole + 1, length)];
-                const float v = skFlushDenormal (diffused[i] - g * d);
-                buffer[(size_t) w] = v;
-                w = w + 1 < length ? w + 1 : 0;
-                diffused[i] = g * v + d;
-            }
-
-            ap.smoothedDelay = glide;
-            ap.targetDelay = (float) stage0Delay[n - 1];
-            ap.writeIndex = w;
-        }
-        else
-        {
-            for (int i = 0; i < n; ++i)
-                diffused[i] = ap.processAllpass (diffused[i], stage0Delay[i], g);
-        }
-    }
+    SK_AllpassBlock::processModulated (inputAllpasses[0], diffused, stage0Delay, n, g);
 
     for (size_t k = 1; k < inputAllpasses.size(); ++k)
         SK_AllpassBlock::process (inputAllpasses[k], diffused, n, inputSamples[k], g);
