@@ -2,6 +2,7 @@
 #include "SK_Denormals.h"
 #include "SK_FloorGuard.h"
 #include "SK_AllpassBlock.h"
+#include "SK_BiquadFilterPair.h"
 #include "SK_FastSaturatingOnePoleLanes.h"
 #include "SK_SaturatingOnePoleLanes.h"
 #include "SK_SmoothedDelayWrite.h"
@@ -201,6 +202,14 @@ void SK_HallReverb::process (float* left, float* right, float G, float wet, int 
         for (int k = 0; k < numSegments; ++k)
             SK_AllpassBlock::process (inputAllpasses[(size_t) k], input, chunkLength, inputSamples[(size_t) k], 0.5f);
 
+       #if defined(__SSE2__)
+        if (canRunRingChunk (chunkLength, msToSamples))
+        {
+            runRingChunk (left + start, right + start, dry, input, frozenAt, G, wet, chunkLength);
+            continue;
+        }
+       #endif
+
         for (int j = 0; j < chunkLength; ++j)
         {
             const int i = start + j;
@@ -265,6 +274,185 @@ void SK_HallReverb::process (float* left, float* right, float G, float wet, int 
 // step is the per-segment loop's, in its order per segment; a line whose
 // glide would read the sample being written (a reset or runaway position)
 // leaves the sample to that loop.
+#if defined(__SSE2__)
+// Every line's glide then stays between where it is and its targets (the line
+// time within 0.45 ms), clear of the chunk's writes on both sides: all reads
+// of the chunk are old samples.
+bool SK_HallReverb::canRunRingChunk (int n, float msToSamples) const noexcept
+{
+    if (! (modDepth >= 0.0f && modDepth <= 1.0f && n > 0 && n <= ringChunk))
+        return false;
+
+    for (int k = 0; k < numSegments; ++k)
+    {
+        const auto& line = lines[(size_t) k];
+        const float lowest = (float) (n + 4);
+        const float highest = (float) (line.size - n - 8);
+        const float shortest = (lineMs[(size_t) k] - 0.5f) * msToSamples;
+        const float longest = (lineMs[(size_t) k] + 0.5f) * msToSamples;
+
+        if (! (line.smoothedDelay > lowest && line.smoothedDelay < highest && shortest > lowest && longest < highest
+               && line.size == (int) line.buffer.size()))
+            return false;
+    }
+
+    return true;
+}
+
+// The per-sample ring over a chunk, stage by stage: the oscillators and
+// glides with every line's read first (all old samples), then each segment's
+// two all-passes over the chunk, the band limits as lanes, the lines' writes
+// and the output filters. Each stage keeps the per-sample operations and
+// their order within a segment, so the bits are the per-sample form's.
+void SK_HallReverb::runRingChunk (float* left, float* right, const float (*dry)[64], const float* input,
+                                  const bool* frozenAt, float G, float wet, int n) noexcept
+{
+    const float halfMs = (float) (sampleRate * 0.5 * 0.001);
+    const float msToSamples = (float) (sampleRate * 0.001);
+
+    alignas (16) float o[numSegments][ringChunk], v[numSegments][ringChunk];
+    int delays1[ringChunk], delays2[ringChunk];
+    float m1s[ringChunk], m2s[ringChunk], gs[ringChunk];
+
+    float glide[numSegments], target[numSegments], coefficient[numSegments], complement[numSegments];
+    int w[numSegments];
+
+    for (int k = 0; k < numSegments; ++k)
+    {
+        const auto& line = lines[(size_t) k];
+        glide[k] = line.smoothedDelay;
+        target[k] = line.targetDelay;
+        coefficient[k] = line.smoothCoefficient;
+        complement[k] = line.smoothComplement;
+        w[k] = line.writeIndex;
+    }
+
+    auto wrapped = [] (int i, int size) { return (i >= size || i < 0) ? ((i % size) + size) % size : i; };
+
+    for (int j = 0; j < n; ++j)
+    {
+        lfo1.nextValue (sonderik::SK_QuadratureOsc::randomHeld);
+        lfo2.nextValue (sonderik::SK_QuadratureOsc::randomHeld);
+        m1s[j] = (float) lfo1.value * halfMs * modDepth;
+        m2s[j] = ((float) lfo2.secondRandom * 0.25f - 0.125f) * halfMs * modDepth;
+        gs[j] = frozenAt[j] ? 1.0f : G;
+
+        for (int k = 0; k < numSegments; ++k)
+        {
+            lfo3.nextValue (sonderik::SK_QuadratureOsc::randomSmooth);
+            const float h3 = (float) lfo3.value;
+            target[k] = (skFloorGuard (h3 * 0.45f * modDepth) + lineMs[(size_t) k]) * msToSamples;
+        }
+
+        for (int k = 0; k < numSegments; ++k)
+        {
+            auto& line = lines[(size_t) k];
+            glide[k] = coefficient[k] * glide[k] + complement[k] * target[k];
+            o[k][j] = SK_DelayLine::readFractionalAt (line.buffer.data(), line.size, w[k], glide[k]);
+            w[k] = wrapped (w[k], line.size) + 1;
+        }
+    }
+
+    for (int k = 0; k < numSegments; ++k)
+    {
+        lines[(size_t) k].smoothedDelay = glide[k];
+        lines[(size_t) k].targetDelay = target[k];
+    }
+
+    for (int k = 0; k < numSegments; ++k)
+    {
+        const auto s = (size_t) k;
+
+        for (int j = 0; j < n; ++j)
+        {
+            const float p = k > 0 ? o[k - 1][j] : (j > 0 ? o[numSegments - 1][j - 1] : ringSample);
+            v[k][j] = gs[j] * p + input[j];
+            delays1[j] = (int) ((float) allpass1Samples[s] + m1s[j]);
+            delays2[j] = (int) ((float) allpass2Samples[s] + m2s[j]);
+        }
+
+        SK_AllpassBlock::processModulated (tankAllpasses[s][0], v[k], delays1, n, 0.618f);
+        SK_AllpassBlock::processModulated (tankAllpasses[s][1], v[k], delays2, n, 0.618f);
+    }
+
+    __m128 toneState = _mm_setr_ps (tone[0].state, tone[1].state, tone[2].state, tone[3].state);
+    __m128 bandState = _mm_setr_ps (bandHigh[0].state, bandHigh[1].state, bandHigh[2].state, bandHigh[3].state);
+    const __m128 toneG = _mm_setr_ps (tone[0].g, tone[1].g, tone[2].g, tone[3].g);
+    const __m128 bandG = _mm_setr_ps (bandHigh[0].g, bandHigh[1].g, bandHigh[2].g, bandHigh[3].g);
+    const __m128 toneRecip = SK_FastSaturatingOnePoleLanes::reciprocalGains (toneG);
+    const __m128 bandRecip = SK_FastSaturatingOnePoleLanes::reciprocalGains (bandG);
+
+    for (int j = 0; j < n; ++j)
+    {
+        const __m128 a = _mm_setr_ps (v[0][j], v[1][j], v[2][j], v[3][j]);
+        __m128 b;
+
+        if (fastFilters)
+        {
+            const __m128 t = SK_FastSaturatingOnePoleLanes::processLowpass (a, toneG, toneRecip, toneState);
+            b = _mm_sub_ps (t, SK_FastSaturatingOnePoleLanes::processLowpass (t, bandG, bandRecip, bandState));
+        }
+        else
+        {
+            const __m128 t = SK_SaturatingOnePoleLanes::processLowpass (a, toneG, toneState);
+            b = _mm_sub_ps (t, SK_SaturatingOnePoleLanes::processLowpass (t, bandG, bandState));
+        }
+
+        alignas (16) float out[numSegments];
+        _mm_store_ps (out, b);
+
+        for (int k = 0; k < numSegments; ++k)
+            v[k][j] = out[k];
+    }
+
+    alignas (16) float ts[numSegments], bs[numSegments];
+    _mm_store_ps (ts, toneState);
+    _mm_store_ps (bs, bandState);
+
+    for (int k = 0; k < numSegments; ++k)
+    {
+        auto& line = lines[(size_t) k];
+        tone[(size_t) k].state = ts[k];
+        bandHigh[(size_t) k].state = bs[k];
+
+        float* const data = line.buffer.data();
+        const int size = line.size;
+        int wi = line.writeIndex;
+        float lastInput = line.lastInput;
+
+        for (int j = 0; j < n; ++j)
+        {
+            float guarded = v[k][j] + 1.0f;
+            skKeepValue (guarded);
+            lastInput = guarded - 1.0f;
+            wi = SK_DelayLine::writeAt (data, size, wi, o[k][j] * 0.0f + lastInput);
+        }
+
+        line.writeIndex = wi;
+        line.lastInput = lastInput;
+        line.lastOutput = o[k][n - 1];
+    }
+
+    ringSample = o[numSegments - 1][n - 1];
+
+    alignas (16) float outL[ringChunk], outR[ringChunk];
+
+    for (int j = 0; j < n; ++j)
+    {
+        outL[j] = 0.6f * o[0][j] + 0.3f * o[1][j] + o[2][j];
+        outR[j] = 0.3f * o[0][j] + o[2][j] + 0.6f * o[3][j];
+    }
+
+    SK_BiquadFilterPair::process (midL, midR, outL, outR, n);
+
+    for (int j = 0; j < n; ++j)
+    {
+        left[j] = outL[j] * wet + (1.0f - wet) * dry[0][j];
+        right[j] = outR[j] * wet + (1.0f - wet) * dry[1][j];
+    }
+}
+#endif
+
 bool SK_HallReverb::processSegmentsAsLanes (float x, float g, float m1, float m2, float* o) noexcept
 {
    #if defined(__SSE2__)

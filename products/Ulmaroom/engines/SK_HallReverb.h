@@ -74,5 +74,10 @@ private:
     // changed) when a line's read would not be an old sample.
     bool processSegmentsAsLanes (float x, float g, float m1, float m2, float* o) noexcept;
 
+    static constexpr int ringChunk = 64;
+    bool canRunRingChunk (int n, float msToSamples) const noexcept;
+    void runRingChunk (float* left, float* right, const float (*dry)[64], const float* input, const bool* frozenAt,
+                       float G, float wet, int n) noexcept;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SK_HallReverb)
 };
