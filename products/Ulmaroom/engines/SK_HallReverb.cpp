@@ -311,7 +311,7 @@ void SK_HallReverb::runRingChunk (float* left, float* right, const float (*dry)[
     const float msToSamples = (float) (sampleRate * 0.001);
 
     alignas (16) float o[numSegments][ringChunk], v[numSegments][ringChunk];
-    int delays1[ringChunk], delays2[ringChunk];
+    int delays1[ringChunk];
     float m1s[ringChunk], m2s[ringChunk], gs[ringChunk];
 
     float glide[numSegments], target[numSegments], coefficient[numSegments], complement[numSegments];
@@ -361,18 +361,33 @@ void SK_HallReverb::runRingChunk (float* left, float* right, const float (*dry)[
 
     for (int k = 0; k < numSegments; ++k)
     {
-        const auto s = (size_t) k;
-
         for (int j = 0; j < n; ++j)
         {
             const float p = k > 0 ? o[k - 1][j] : (j > 0 ? o[numSegments - 1][j - 1] : ringSample);
             v[k][j] = gs[j] * p + input[j];
-            delays1[j] = (int) ((float) allpass1Samples[s] + m1s[j]);
-            delays2[j] = (int) ((float) allpass2Samples[s] + m2s[j]);
         }
+    }
 
-        SK_AllpassBlock::processModulated (tankAllpasses[s][0], v[k], delays1, n, 0.618f);
-        SK_AllpassBlock::processModulated (tankAllpasses[s][1], v[k], delays2, n, 0.618f);
+    // the segments' all-passes are independent of each other: four lanes
+    SK_SimpleDelay* firsts[numSegments] { &tankAllpasses[0][0], &tankAllpasses[1][0], &tankAllpasses[2][0], &tankAllpasses[3][0] };
+    SK_SimpleDelay* seconds[numSegments] { &tankAllpasses[0][1], &tankAllpasses[1][1], &tankAllpasses[2][1], &tankAllpasses[3][1] };
+    float* rows[numSegments] { v[0], v[1], v[2], v[3] };
+
+    for (int stage = 0; stage < 2; ++stage)
+    {
+        const auto& base = stage == 0 ? allpass1Samples : allpass2Samples;
+        const float* offsets = stage == 0 ? m1s : m2s;
+
+        if (SK_AllpassBlock::processModulatedLanes (stage == 0 ? firsts : seconds, rows, base.data(), offsets, n, 0.618f))
+            continue;
+
+        for (int k = 0; k < numSegments; ++k)
+        {
+            for (int j = 0; j < n; ++j)
+                delays1[j] = (int) ((float) base[(size_t) k] + offsets[j]);
+
+            SK_AllpassBlock::processModulated (*(stage == 0 ? firsts : seconds)[k], v[k], delays1, n, 0.618f);
+        }
     }
 
     __m128 toneState = _mm_setr_ps (tone[0].state, tone[1].state, tone[2].state, tone[3].state);
