@@ -8,6 +8,7 @@
 #include "SK_SmoothedDelayWrite.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <limits>
 
@@ -328,6 +329,15 @@ void SK_HallReverb::runRingChunk (float* left, float* right, const float (*dry)[
     }
 
     auto wrapped = [] (int i, int size) { return (i >= size || i < 0) ? ((i % size) + size) % size : i; };
+    auto select = [] (__m128 m, __m128 a, __m128 b) { return _mm_or_ps (_mm_and_ps (m, a), _mm_andnot_ps (m, b)); };
+
+    const float* data[numSegments] { lines[0].buffer.data(), lines[1].buffer.data(), lines[2].buffer.data(), lines[3].buffer.data() };
+    const int sizeOf[numSegments] { lines[0].size, lines[1].size, lines[2].size, lines[3].size };
+    const __m128 sizes = _mm_cvtepi32_ps (_mm_setr_epi32 (sizeOf[0], sizeOf[1], sizeOf[2], sizeOf[3]));
+    const __m128 coefficients = _mm_loadu_ps (coefficient), complements = _mm_loadu_ps (complement);
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f), largest = _mm_set1_ps (FLT_MAX);
+    const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    __m128 glides = _mm_loadu_ps (glide);
 
     for (int j = 0; j < n; ++j)
     {
@@ -344,14 +354,37 @@ void SK_HallReverb::runRingChunk (float* left, float* right, const float (*dry)[
             target[k] = (skFloorGuard (h3 * 0.45f * modDepth) + lineMs[(size_t) k]) * msToSamples;
         }
 
+        // the four reads as lanes, each with readFractionalAt's steps
+        glides = _mm_add_ps (_mm_mul_ps (coefficients, glides), _mm_mul_ps (complements, _mm_loadu_ps (target)));
+        const __m128 valid = _mm_and_ps (_mm_cmpge_ps (glides, zero), _mm_cmple_ps (_mm_and_ps (glides, magnitude), largest));
+        const __m128 delay = _mm_and_ps (glides, valid);
+        __m128 p = _mm_sub_ps (_mm_cvtepi32_ps (_mm_setr_epi32 (w[0], w[1], w[2], w[3])), delay);
+        p = select (_mm_cmpge_ps (p, sizes), _mm_sub_ps (p, sizes), p);
+        p = select (_mm_cmplt_ps (p, zero), _mm_add_ps (p, sizes), p);
+
+        const __m128i whole = _mm_cvttps_epi32 (p);
+        const __m128 f = _mm_sub_ps (p, _mm_cvtepi32_ps (whole));
+        alignas (16) int wholes[4];
+        _mm_store_si128 ((__m128i*) wholes, whole);
+
+        alignas (16) float da[4], db[4];
+
         for (int k = 0; k < numSegments; ++k)
         {
-            auto& line = lines[(size_t) k];
-            glide[k] = coefficient[k] * glide[k] + complement[k] * target[k];
-            o[k][j] = SK_DelayLine::readFractionalAt (line.buffer.data(), line.size, w[k], glide[k]);
-            w[k] = wrapped (w[k], line.size) + 1;
+            const int size = sizeOf[k];
+            da[k] = data[k][(size_t) skWrapIndex (wholes[k] - 1, size)];
+            db[k] = data[k][(size_t) skWrapIndex (wholes[k], size)];
+            w[k] = wrapped (w[k], size) + 1;
         }
+
+        alignas (16) float reads[4];
+        _mm_store_ps (reads, _mm_add_ps (_mm_mul_ps (_mm_sub_ps (one, f), _mm_load_ps (da)), _mm_mul_ps (f, _mm_load_ps (db))));
+
+        for (int k = 0; k < numSegments; ++k)
+            o[k][j] = reads[k];
     }
+
+    _mm_storeu_ps (glide, glides);
 
     for (int k = 0; k < numSegments; ++k)
     {
@@ -430,7 +463,7 @@ void SK_HallReverb::runRingChunk (float* left, float* right, const float (*dry)[
         tone[(size_t) k].state = ts[k];
         bandHigh[(size_t) k].state = bs[k];
 
-        float* const data = line.buffer.data();
+        float* const samples = line.buffer.data();
         const int size = line.size;
         int wi = line.writeIndex;
         float lastInput = line.lastInput;
@@ -440,7 +473,7 @@ void SK_HallReverb::runRingChunk (float* left, float* right, const float (*dry)[
             float guarded = v[k][j] + 1.0f;
             skKeepValue (guarded);
             lastInput = guarded - 1.0f;
-            wi = SK_DelayLine::writeAt (data, size, wi, o[k][j] * 0.0f + lastInput);
+            wi = SK_DelayLine::writeAt (samples, size, wi, o[k][j] * 0.0f + lastInput);
         }
 
         line.writeIndex = wi;
