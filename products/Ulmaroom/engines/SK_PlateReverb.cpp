@@ -491,7 +491,7 @@ template <bool fast>
     dampL.state = states[2];
 }
 
-// The fast filters. form (no fused multiply-add: the read positions keep their bits).
+// The fast filters' form (no fused multiply-add: the read positions keep their bits).
 SK_SIMD_CLONES_EXACT void SK_PlateReverb::readTankFast (const float* left, const float* right, int n, float* dryL, float* dryR,
                                                   float* diffused, float* fbL, float* fbR, int* stage0Delay) noexcept
 {
