@@ -52,6 +52,69 @@ public:
         advance (increment);
     }
 
+    // nextValue (randomSmooth) over count steps, each step's value into
+    // out[i]: the same operations and bits, the smoothing and the phase held
+    // in locals between wraps.
+    inline void nextSmoothRandoms (float* out, int count) noexcept
+    {
+        float s = smoothedRandom, p = phase;
+        const float step = increment, size = (float) tableSize;
+
+        for (int i = 0; i < count; ++i)
+        {
+            s = heldRandomFloat * smoothComplement + s * smoothCoefficient;
+            out[i] = s;
+            p += step;
+
+            if (p >= size)
+            {
+                phase = p;
+                wrapForward();
+                p = phase;
+            }
+            else if (p < 0.0f)
+            {
+                p += size;
+            }
+        }
+
+        smoothedRandom = s;
+        phase = p;
+
+        if (count > 0)
+            value = s;
+    }
+
+    // nextValue (randomHeld) over count steps: held[i] the step's value,
+    // second[i] secondRandom after it; the same operations and bits.
+    inline void nextHeldRandoms (float* held, float* second, int count) noexcept
+    {
+        float p = phase;
+        const float step = increment, size = (float) tableSize;
+
+        for (int i = 0; i < count; ++i)
+        {
+            value = heldRandom;
+            held[i] = (float) heldRandom;
+            p += step;
+
+            if (p >= size)
+            {
+                phase = p;
+                wrapForward();
+                p = phase;
+            }
+            else if (p < 0.0f)
+            {
+                p += size;
+            }
+
+            second[i] = (float) secondRandom;
+        }
+
+        phase = p;
+    }
+
     // Sine, cosine and square of the current phase into the three outputs,
     // then one step of the phase.
     void tickThree() noexcept;

@@ -339,18 +339,21 @@ void SK_HallReverb::runRingChunk (float* left, float* right, const float (*dry)[
     const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
     __m128 glides = _mm_loadu_ps (glide);
 
+    // the oscillators are independent: each runs over the chunk on its own
+    float held1[ringChunk], held2[ringChunk], second1[ringChunk], second2[ringChunk], smooth3[numSegments * ringChunk];
+    lfo1.nextHeldRandoms (held1, second1, n);
+    lfo2.nextHeldRandoms (held2, second2, n);
+    lfo3.nextSmoothRandoms (smooth3, numSegments * n);
+
     for (int j = 0; j < n; ++j)
     {
-        lfo1.nextValue (sonderik::SK_QuadratureOsc::randomHeld);
-        lfo2.nextValue (sonderik::SK_QuadratureOsc::randomHeld);
-        m1s[j] = (float) lfo1.value * halfMs * modDepth;
-        m2s[j] = ((float) lfo2.secondRandom * 0.25f - 0.125f) * halfMs * modDepth;
+        m1s[j] = held1[j] * halfMs * modDepth;
+        m2s[j] = (second2[j] * 0.25f - 0.125f) * halfMs * modDepth;
         gs[j] = frozenAt[j] ? 1.0f : G;
 
         for (int k = 0; k < numSegments; ++k)
         {
-            lfo3.nextValue (sonderik::SK_QuadratureOsc::randomSmooth);
-            const float h3 = (float) lfo3.value;
+            const float h3 = smooth3[numSegments * j + k];
             target[k] = (skFloorGuard (h3 * 0.45f * modDepth) + lineMs[(size_t) k]) * msToSamples;
         }
 
