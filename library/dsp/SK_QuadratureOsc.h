@@ -1,6 +1,8 @@
 #pragma once
 
+#include "SK_FloorGuard.h"
 #include "SK_ModSource.h"
+#include "SK_WrapIndex.h"
 
 #include <cmath>
 #include <vector>
@@ -30,20 +32,104 @@ public:
     void tick() override;                          // linear read
     float getValue() override;
 
-    // Held random values (the reverbs' comb modulators) take the inline path.
+    // Random values (the reverbs' modulators) take the inline path.
     inline void nextValue (int shapeIndex)
     {
         if (shapeIndex == randomHeld)
+        {
             value = heldRandom;
+        }
+        else if (shapeIndex == randomSmooth)
+        {
+            smoothedRandom = heldRandomFloat * smoothComplement + smoothedRandom * smoothCoefficient;
+            value = smoothedRandom;
+        }
         else
+        {
             readShape (shapeIndex, false);
+        }
 
         advance (increment);
+    }
+
+    // nextValue (randomSmooth) over count steps, each step's value into
+    // out[i]: the same operations and bits, the smoothing and the phase held
+    // in locals between wraps.
+    inline void nextSmoothRandoms (float* out, int count) noexcept
+    {
+        float s = smoothedRandom, p = phase;
+        const float step = increment, size = (float) tableSize;
+
+        for (int i = 0; i < count; ++i)
+        {
+            s = heldRandomFloat * smoothComplement + s * smoothCoefficient;
+            out[i] = s;
+            p += step;
+
+            if (p >= size)
+            {
+                phase = p;
+                wrapForward();
+                p = phase;
+            }
+            else if (p < 0.0f)
+            {
+                p += size;
+            }
+        }
+
+        smoothedRandom = s;
+        phase = p;
+
+        if (count > 0)
+            value = s;
+    }
+
+    // nextValue (randomHeld) over count steps: held[i] the step's value,
+    // second[i] secondRandom after it; the same operations and bits.
+    inline void nextHeldRandoms (float* held, float* second, int count) noexcept
+    {
+        float p = phase;
+        const float step = increment, size = (float) tableSize;
+
+        for (int i = 0; i < count; ++i)
+        {
+            value = heldRandom;
+            held[i] = (float) heldRandom;
+            p += step;
+
+            if (p >= size)
+            {
+                phase = p;
+                wrapForward();
+                p = phase;
+            }
+            else if (p < 0.0f)
+            {
+                p += size;
+            }
+
+            second[i] = (float) secondRandom;
+        }
+
+        phase = p;
     }
 
     // Sine, cosine and square of the current phase into the three outputs,
     // then one step of the phase.
     void tickThree() noexcept;
+
+    // tickThree's sine output alone (cosine and square are left as they were).
+    inline void tickSine() noexcept
+    {
+        const int whole = (int) phase;
+        const int i = skWrapIndex (whole, tableSize);
+        const int j = skWrapIndex (whole + 1, tableSize);
+        const double t = (double) phase - whole;
+        const double* table = tables.data();   // the sine row
+        sineOut = skFloorGuard ((float) ((1.0 - t) * table[i] + t * table[j]));
+        advance (increment);
+    }
     void nextValueScaled (int shapeIndex, float rateFactor);
 
     static float interpolateLinear (const double* table, int size, float position) noexcept;

@@ -1,9 +1,14 @@
 #include "SK_HallReverb.h"
 #include "SK_Denormals.h"
 #include "SK_FloorGuard.h"
+#include "SK_AllpassBlock.h"
+#include "SK_BiquadFilterPair.h"
+#include "SK_FastSaturatingOnePoleLanes.h"
 #include "SK_SaturatingOnePoleLanes.h"
 #include "SK_SmoothedDelayWrite.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <limits>
 
@@ -150,68 +155,119 @@ void SK_HallReverb::process (float* left, float* right, float G, float wet, int 
     const float halfMs = (float) (sampleRate * 0.5 * 0.001);
     const float msToSamples = (float) (sampleRate * 0.001);
 
-    for (int i = 0; i < count; ++i)
+    // The input path (low cut and diffusion) runs ahead over chunks: the
+    // diffusers' delays are longer than a chunk, so they go stage by stage.
+    constexpr int chunk = 64;
+    alignas (16) float dry[2][chunk], input[chunk];
+    bool frozenAt[chunk];
+
+   #if defined(__SSE2__)
+    const __m128 cutG = _mm_set_ss (lowCut.g);
+    const __m128 cutRecip = SK_FastSaturatingOnePoleLanes::reciprocalGains (cutG);
+   #endif
+
+    for (int start = 0; start < count; start += chunk)
     {
-        const float dryL = skFiniteOrZero (left[i]);
-        const float dryR = skFiniteOrZero (right[i]);
+        const int chunkLength = std::min (chunk, count - start);
 
-        const float fz = freeze.tick();
-        const bool frozen = fz != 0.0f;
-
-        float x = lowCut.processHighpass (dryL + dryR) * (1.0f - fz) * inputGain;
-
-        for (int k = 0; k < numSegments; ++k)
-            x = inputAllpasses[(size_t) k].processAllpassAt (x, (float) inputSamples[(size_t) k], 0.5f);
-
-        lfo1.nextValue (sonderik::SK_QuadratureOsc::randomHeld);
-        lfo2.nextValue (sonderik::SK_QuadratureOsc::randomHeld);
-        const float m1 = (float) lfo1.value * halfMs * modDepth;
-        const float m2 = ((float) lfo2.secondRandom * 0.25f - 0.125f) * halfMs * modDepth;
-
-        const float g = frozen ? 1.0f : G;
-        float p = ringSample;
-        float o[numSegments];
-
-        // the modulator runs on its own: every line's target first
-        for (int n = 0; n < numSegments; ++n)
+        for (int j = 0; j < chunkLength; ++j)
         {
-            const auto k = (size_t) n;
-            lfo3.nextValue (sonderik::SK_QuadratureOsc::randomSmooth);
-            const float h3 = (float) lfo3.value;
-            const float target = (skFloorGuard (h3 * 0.45f * modDepth) + lineMs[k]) * msToSamples;
-            if (lines[k].targetDelay != target)
-                lines[k].targetDelay = target;
+            const float dryL = skFiniteOrZero (left[start + j]);
+            const float dryR = skFiniteOrZero (right[start + j]);
+            dry[0][j] = dryL;
+            dry[1][j] = dryR;
+
+            const float fz = freeze.tick();
+            frozenAt[j] = fz != 0.0f;
+
+           #if defined(__SSE2__)
+            float lp;
+
+            if (fastFilters)
+            {
+                __m128 state = _mm_set_ss (lowCut.state);
+                lp = _mm_cvtss_f32 (SK_FastSaturatingOnePoleLanes::processLowpass (_mm_set_ss (dryL + dryR), cutG, cutRecip, state));
+                lowCut.state = _mm_cvtss_f32 (state);
+            }
+            else
+            {
+                lp = lowCut.processLowpass (dryL + dryR);
+            }
+
+            input[j] = ((dryL + dryR) - lp) * (1.0f - fz) * inputGain;
+           #else
+            input[j] = lowCut.processHighpass (dryL + dryR) * (1.0f - fz) * inputGain;
+           #endif
         }
 
-        if (! processSegmentsAsLanes (x, g, m1, m2, o))
+        for (int k = 0; k < numSegments; ++k)
+            SK_AllpassBlock::process (inputAllpasses[(size_t) k], input, chunkLength, inputSamples[(size_t) k], 0.5f);
+
+       #if defined(__SSE2__)
+        if (canRunRingChunk (chunkLength, msToSamples))
         {
+            runRingChunk (left + start, right + start, dry, input, frozenAt, G, wet, chunkLength);
+            continue;
+        }
+       #endif
+
+        for (int j = 0; j < chunkLength; ++j)
+        {
+            const int i = start + j;
+            const float dryL = dry[0][j];
+            const float dryR = dry[1][j];
+            const bool frozen = frozenAt[j];
+            const float x = input[j];
+
+            lfo1.nextValue (sonderik::SK_QuadratureOsc::randomHeld);
+            lfo2.nextValue (sonderik::SK_QuadratureOsc::randomHeld);
+            const float m1 = (float) lfo1.value * halfMs * modDepth;
+            const float m2 = ((float) lfo2.secondRandom * 0.25f - 0.125f) * halfMs * modDepth;
+
+            const float g = frozen ? 1.0f : G;
+            float p = ringSample;
+            float o[numSegments];
+
+            // the modulator runs on its own: every line's target first
             for (int n = 0; n < numSegments; ++n)
             {
                 const auto k = (size_t) n;
-
-                float a = g * p + x;
-                a = tankAllpasses[k][0].processAllpass (a, (int) ((float) allpass1Samples[k] + m1), 0.618f);
-                a = tankAllpasses[k][1].processAllpass (a, (int) ((float) allpass2Samples[k] + m2), 0.618f);
-
-                const float t = tone[k].processLowpass (a);
-                const float b = t - bandHigh[k].processLowpass (t);
-
-                o[n] = SK_SmoothedDelayWrite (lines[k], b, 0.0f);
-                p = o[n];
+                lfo3.nextValue (sonderik::SK_QuadratureOsc::randomSmooth);
+                const float h3 = (float) lfo3.value;
+                const float target = (skFloorGuard (h3 * 0.45f * modDepth) + lineMs[k]) * msToSamples;
+                if (lines[k].targetDelay != target)
+                    lines[k].targetDelay = target;
             }
 
-            ringSample = p;
+            if (! processSegmentsAsLanes (x, g, m1, m2, o))
+            {
+                for (int n = 0; n < numSegments; ++n)
+                {
+                    const auto k = (size_t) n;
+
+                    float a = g * p + x;
+                    a = tankAllpasses[k][0].processAllpass (a, (int) ((float) allpass1Samples[k] + m1), 0.618f);
+                    a = tankAllpasses[k][1].processAllpass (a, (int) ((float) allpass2Samples[k] + m2), 0.618f);
+
+                    const float t = tone[k].processLowpass (a);
+                    const float b = t - bandHigh[k].processLowpass (t);
+
+                    o[n] = SK_SmoothedDelayWrite (lines[k], b, 0.0f);
+                    p = o[n];
+                }
+
+                ringSample = p;
+            }
+
+            const float wL = 0.6f * o[0] + 0.3f * o[1] + o[2];
+            const float wR = 0.3f * o[0] + o[2] + 0.6f * o[3];
+            const float yL = (float) midL.processSample ((double) wL);
+            const float yR = (float) midR.processSample ((double) wR);
+
+            left[i] = yL * wet + (1.0f - wet) * dryL;
+            right[i] = yR * wet + (1.0f - wet) * dryR;
         }
-
-        const float wL = 0.6f * o[0] + 0.3f * o[1] + o[2];
-        const float wR = 0.3f * o[0] + o[2] + 0.6f * o[3];
-        const float yL = (float) midL.processSample ((double) wL);
-        const float yR = (float) midR.processSample ((double) wR);
-
-        left[i] = yL * wet + (1.0f - wet) * dryL;
-        right[i] = yR * wet + (1.0f - wet) * dryR;
     }
-
 }
 
 // The ring's segments read their lines before anything is written, so each
@@ -219,6 +275,235 @@ void SK_HallReverb::process (float* left, float* right, float G, float wet, int 
 // step is the per-segment loop's, in its order per segment; a line whose
 // glide would read the sample being written (a reset or runaway position)
 // leaves the sample to that loop.
+#if defined(__SSE2__)
+// Every line's glide then stays between where it is and its targets (the line
+// time within 0.45 ms), clear of the chunk's writes on both sides: all reads
+// of the chunk are old samples.
+bool SK_HallReverb::canRunRingChunk (int n, float msToSamples) const noexcept
+{
+    if (! (modDepth >= 0.0f && modDepth <= 1.0f && n > 0 && n <= ringChunk))
+        return false;
+
+    for (int k = 0; k < numSegments; ++k)
+    {
+        const auto& line = lines[(size_t) k];
+        const float lowest = (float) (n + 4);
+        const float highest = (float) (line.size - n - 8);
+        const float shortest = (lineMs[(size_t) k] - 0.5f) * msToSamples;
+        const float longest = (lineMs[(size_t) k] + 0.5f) * msToSamples;
+
+        if (! (line.smoothedDelay > lowest && line.smoothedDelay < highest && shortest > lowest && longest < highest
+               && line.size == (int) line.buffer.size()))
+            return false;
+    }
+
+    return true;
+}
+
+// The per-sample ring over a chunk, stage by stage: the oscillators and
+// glides with every line's read first (all old samples), then each segment's
+// two all-passes over the chunk, the band limits as lanes, the lines' writes
+// and the output filters. Each stage keeps the per-sample operations and
+// their order within a segment, so the bits are the per-sample form's.
+void SK_HallReverb::runRingChunk (float* left, float* right, const float (*dry)[64], const float* input,
+                                  const bool* frozenAt, float G, float wet, int n) noexcept
+{
+    const float halfMs = (float) (sampleRate * 0.5 * 0.001);
+    const float msToSamples = (float) (sampleRate * 0.001);
+
+    alignas (16) float o[numSegments][ringChunk], v[numSegments][ringChunk];
+    int delays1[ringChunk];
+    float m1s[ringChunk], m2s[ringChunk], gs[ringChunk];
+
+    float glide[numSegments], target[numSegments], coefficient[numSegments], complement[numSegments];
+    int w[numSegments];
+
+    for (int k = 0; k < numSegments; ++k)
+    {
+        const auto& line = lines[(size_t) k];
+        glide[k] = line.smoothedDelay;
+        target[k] = line.targetDelay;
+        coefficient[k] = line.smoothCoefficient;
+        complement[k] = line.smoothComplement;
+        w[k] = line.writeIndex;
+    }
+
+    auto wrapped = [] (int i, int size) { return (i >= size || i < 0) ? ((i % size) + size) % size : i; };
+    auto select = [] (__m128 m, __m128 a, __m128 b) { return _mm_or_ps (_mm_and_ps (m, a), _mm_andnot_ps (m, b)); };
+
+    const float* data[numSegments] { lines[0].buffer.data(), lines[1].buffer.data(), lines[2].buffer.data(), lines[3].buffer.data() };
+    const int sizeOf[numSegments] { lines[0].size, lines[1].size, lines[2].size, lines[3].size };
+    const __m128 sizes = _mm_cvtepi32_ps (_mm_setr_epi32 (sizeOf[0], sizeOf[1], sizeOf[2], sizeOf[3]));
+    const __m128 coefficients = _mm_loadu_ps (coefficient), complements = _mm_loadu_ps (complement);
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f), largest = _mm_set1_ps (FLT_MAX);
+    const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    __m128 glides = _mm_loadu_ps (glide);
+
+    // the oscillators are independent: each runs over the chunk on its own
+    float held1[ringChunk], held2[ringChunk], second1[ringChunk], second2[ringChunk], smooth3[numSegments * ringChunk];
+    lfo1.nextHeldRandoms (held1, second1, n);
+    lfo2.nextHeldRandoms (held2, second2, n);
+    lfo3.nextSmoothRandoms (smooth3, numSegments * n);
+
+    for (int j = 0; j < n; ++j)
+    {
+        m1s[j] = held1[j] * halfMs * modDepth;
+        m2s[j] = (second2[j] * 0.25f - 0.125f) * halfMs * modDepth;
+        gs[j] = frozenAt[j] ? 1.0f : G;
+
+        for (int k = 0; k < numSegments; ++k)
+        {
+            const float h3 = smooth3[numSegments * j + k];
+            target[k] = (skFloorGuard (h3 * 0.45f * modDepth) + lineMs[(size_t) k]) * msToSamples;
+        }
+
+        // the four reads as lanes, each with readFractionalAt's steps
+        glides = _mm_add_ps (_mm_mul_ps (coefficients, glides), _mm_mul_ps (complements, _mm_loadu_ps (target)));
+        const __m128 valid = _mm_and_ps (_mm_cmpge_ps (glides, zero), _mm_cmple_ps (_mm_and_ps (glides, magnitude), largest));
+        const __m128 delay = _mm_and_ps (glides, valid);
+        __m128 p = _mm_sub_ps (_mm_cvtepi32_ps (_mm_setr_epi32 (w[0], w[1], w[2], w[3])), delay);
+        p = select (_mm_cmpge_ps (p, sizes), _mm_sub_ps (p, sizes), p);
+        p = select (_mm_cmplt_ps (p, zero), _mm_add_ps (p, sizes), p);
+
+        const __m128i whole = _mm_cvttps_epi32 (p);
+        const __m128 f = _mm_sub_ps (p, _mm_cvtepi32_ps (whole));
+        alignas (16) int wholes[4];
+        _mm_store_si128 ((__m128i*) wholes, whole);
+
+        alignas (16) float da[4], db[4];
+
+        for (int k = 0; k < numSegments; ++k)
+        {
+            const int size = sizeOf[k];
+            da[k] = data[k][(size_t) skWrapIndex (wholes[k] - 1, size)];
+            db[k] = data[k][(size_t) skWrapIndex (wholes[k], size)];
+            w[k] = wrapped (w[k], size) + 1;
+        }
+
+        alignas (16) float reads[4];
+        _mm_store_ps (reads, _mm_add_ps (_mm_mul_ps (_mm_sub_ps (one, f), _mm_load_ps (da)), _mm_mul_ps (f, _mm_load_ps (db))));
+
+        for (int k = 0; k < numSegments; ++k)
+            o[k][j] = reads[k];
+    }
+
+    _mm_storeu_ps (glide, glides);
+
+    for (int k = 0; k < numSegments; ++k)
+    {
+        lines[(size_t) k].smoothedDelay = glide[k];
+        lines[(size_t) k].targetDelay = target[k];
+    }
+
+    for (int k = 0; k < numSegments; ++k)
+    {
+        for (int j = 0; j < n; ++j)
+        {
+            const float p = k > 0 ? o[k - 1][j] : (j > 0 ? o[numSegments - 1][j - 1] : ringSample);
+            v[k][j] = gs[j] * p + input[j];
+        }
+    }
+
+    // the segments' all-passes are independent of each other: four lanes
+    SK_SimpleDelay* firsts[numSegments] { &tankAllpasses[0][0], &tankAllpasses[1][0], &tankAllpasses[2][0], &tankAllpasses[3][0] };
+    SK_SimpleDelay* seconds[numSegments] { &tankAllpasses[0][1], &tankAllpasses[1][1], &tankAllpasses[2][1], &tankAllpasses[3][1] };
+    float* rows[numSegments] { v[0], v[1], v[2], v[3] };
+
+    for (int stage = 0; stage < 2; ++stage)
+    {
+        const auto& base = stage == 0 ? allpass1Samples : allpass2Samples;
+        const float* offsets = stage == 0 ? m1s : m2s;
+
+        if (SK_AllpassBlock::processModulatedLanes (stage == 0 ? firsts : seconds, rows, base.data(), offsets, n, 0.618f))
+            continue;
+
+        for (int k = 0; k < numSegments; ++k)
+        {
+            for (int j = 0; j < n; ++j)
+                delays1[j] = (int) ((float) base[(size_t) k] + offsets[j]);
+
+            SK_AllpassBlock::processModulated (*(stage == 0 ? firsts : seconds)[k], v[k], delays1, n, 0.618f);
+        }
+    }
+
+    __m128 toneState = _mm_setr_ps (tone[0].state, tone[1].state, tone[2].state, tone[3].state);
+    __m128 bandState = _mm_setr_ps (bandHigh[0].state, bandHigh[1].state, bandHigh[2].state, bandHigh[3].state);
+    const __m128 toneG = _mm_setr_ps (tone[0].g, tone[1].g, tone[2].g, tone[3].g);
+    const __m128 bandG = _mm_setr_ps (bandHigh[0].g, bandHigh[1].g, bandHigh[2].g, bandHigh[3].g);
+    const __m128 toneRecip = SK_FastSaturatingOnePoleLanes::reciprocalGains (toneG);
+    const __m128 bandRecip = SK_FastSaturatingOnePoleLanes::reciprocalGains (bandG);
+
+    for (int j = 0; j < n; ++j)
+    {
+        const __m128 a = _mm_setr_ps (v[0][j], v[1][j], v[2][j], v[3][j]);
+        __m128 b;
+
+        if (fastFilters)
+        {
+            const __m128 t = SK_FastSaturatingOnePoleLanes::processLowpass (a, toneG, toneRecip, toneState);
+            b = _mm_sub_ps (t, SK_FastSaturatingOnePoleLanes::processLowpass (t, bandG, bandRecip, bandState));
+        }
+        else
+        {
+            const __m128 t = SK_SaturatingOnePoleLanes::processLowpass (a, toneG, toneState);
+            b = _mm_sub_ps (t, SK_SaturatingOnePoleLanes::processLowpass (t, bandG, bandState));
+        }
+
+        alignas (16) float out[numSegments];
+        _mm_store_ps (out, b);
+
+        for (int k = 0; k < numSegments; ++k)
+            v[k][j] = out[k];
+    }
+
+    alignas (16) float ts[numSegments], bs[numSegments];
+    _mm_store_ps (ts, toneState);
+    _mm_store_ps (bs, bandState);
+
+    for (int k = 0; k < numSegments; ++k)
+    {
+        auto& line = lines[(size_t) k];
+        tone[(size_t) k].state = ts[k];
+        bandHigh[(size_t) k].state = bs[k];
+
+        float* const samples = line.buffer.data();
+        const int size = line.size;
+        int wi = line.writeIndex;
+        float lastInput = line.lastInput;
+
+        for (int j = 0; j < n; ++j)
+        {
+            float guarded = v[k][j] + 1.0f;
+            skKeepValue (guarded);
+            lastInput = guarded - 1.0f;
+            wi = SK_DelayLine::writeAt (samples, size, wi, o[k][j] * 0.0f + lastInput);
+        }
+
+        line.writeIndex = wi;
+        line.lastInput = lastInput;
+        line.lastOutput = o[k][n - 1];
+    }
+
+    ringSample = o[numSegments - 1][n - 1];
+
+    alignas (16) float outL[ringChunk], outR[ringChunk];
+
+    for (int j = 0; j < n; ++j)
+    {
+        outL[j] = 0.6f * o[0][j] + 0.3f * o[1][j] + o[2][j];
+        outR[j] = 0.3f * o[0][j] + o[2][j] + 0.6f * o[3][j];
+    }
+
+    SK_BiquadFilterPair::process (midL, midR, outL, outR, n);
+
+    for (int j = 0; j < n; ++j)
+    {
+        left[j] = outL[j] * wet + (1.0f - wet) * dry[0][j];
+        right[j] = outR[j] * wet + (1.0f - wet) * dry[1][j];
+    }
+}
+#endif
+
 bool SK_HallReverb::processSegmentsAsLanes (float x, float g, float m1, float m2, float* o) noexcept
 {
    #if defined(__SSE2__)
@@ -261,8 +546,18 @@ bool SK_HallReverb::processSegmentsAsLanes (float x, float g, float m1, float m2
     const __m128 toneG = _mm_setr_ps (tone[0].g, tone[1].g, tone[2].g, tone[3].g);
     const __m128 bandG = _mm_setr_ps (bandHigh[0].g, bandHigh[1].g, bandHigh[2].g, bandHigh[3].g);
 
-    const __m128 t = SK_SaturatingOnePoleLanes::processLowpass (_mm_load_ps (a), toneG, toneState);
-    const __m128 b = _mm_sub_ps (t, SK_SaturatingOnePoleLanes::processLowpass (t, bandG, bandState));
+    __m128 t, b;
+
+    if (fastFilters)
+    {
+        t = SK_FastSaturatingOnePoleLanes::processLowpass (_mm_load_ps (a), toneG, SK_FastSaturatingOnePoleLanes::reciprocalGains (toneG), toneState);
+        b = _mm_sub_ps (t, SK_FastSaturatingOnePoleLanes::processLowpass (t, bandG, SK_FastSaturatingOnePoleLanes::reciprocalGains (bandG), bandState));
+    }
+    else
+    {
+        t = SK_SaturatingOnePoleLanes::processLowpass (_mm_load_ps (a), toneG, toneState);
+        b = _mm_sub_ps (t, SK_SaturatingOnePoleLanes::processLowpass (t, bandG, bandState));
+    }
 
     alignas (16) float ts[numSegments], bs[numSegments], out[numSegments];
     _mm_store_ps (ts, toneState);

@@ -49,6 +49,10 @@ public:
     static float decayGainForTime (float ms) noexcept;
     float decayTimeForGain() const noexcept;
 
+    // The low cut and the ring's band limits in their fast form (within float
+    // rounding of the exact one, a much shorter chain per sample).
+    bool fastFilters = false;
+
     double sampleRate = 44100.0;
     SK_SmoothedGain freeze;
     float inputGain = 0.5f;
@@ -69,6 +73,11 @@ private:
     // The ring's four segments for one sample as vector lanes; false (nothing
     // changed) when a line's read would not be an old sample.
     bool processSegmentsAsLanes (float x, float g, float m1, float m2, float* o) noexcept;
+
+    static constexpr int ringChunk = 64;
+    bool canRunRingChunk (int n, float msToSamples) const noexcept;
+    void runRingChunk (float* left, float* right, const float (*dry)[64], const float* input, const bool* frozenAt,
+                       float G, float wet, int n) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SK_HallReverb)
 };

@@ -1,8 +1,13 @@
 #include "SK_Plate2Reverb.h"
 #include "SK_Denormals.h"
 #include "SK_FloorGuard.h"
+#include "SK_AllpassBlock.h"
+#include "SK_FastSaturatingOnePoleLanes.h"
 #include "SK_SaturatingOnePoleLanes.h"
+#include "SK_SimdClones.h"
+#include "SK_BiquadFilterPair.h"
 #include "SK_SmoothedDelayWrite.h"
+#include "SK_SmoothedDelayWriteRun.h"
 
 #include <algorithm>
 #include <cmath>
@@ -233,8 +238,9 @@ void SK_Plate2Reverb::processSample (float* left, float* right, float wet, int i
         __m128 state = _mm_setr_ps (inputFilter.state, tone[0].state, tone[1].state, 0.0f);
         const __m128 gains = _mm_setr_ps (inputFilter.g, tone[0].g, tone[1].g, 0.0f);
         alignas (16) float y[4], states[4];
-        _mm_store_ps (y, SK_SaturatingOnePoleLanes::processLowpass (_mm_setr_ps (in, r3 * (open * g4 + e), r1 * (open * g2 + e), 0.0f),
-                                                                    gains, state));
+        const __m128 x = _mm_setr_ps (in, r3 * (open * g4 + e), r1 * (open * g2 + e), 0.0f);
+        _mm_store_ps (y, fastFilters ? SK_FastSaturatingOnePoleLanes::processLowpass (x, gains, SK_FastSaturatingOnePoleLanes::reciprocalGains (gains), state)
+                                     : SK_SaturatingOnePoleLanes::processLowpass (x, gains, state));
         _mm_store_ps (states, state);
         inputFilter.state = states[0];
         tone[0].state = states[1];
@@ -268,6 +274,222 @@ void SK_Plate2Reverb::process (float* left, float* right, float wet, int count) 
     if (left == nullptr || right == nullptr)
         return;
 
+   #if defined(__SSE2__)
+    for (int start = 0; start < count; start += maxChunk)
+    {
+        const int n = std::min (maxChunk, count - start);
+
+        if (canRunChunk (n))
+        {
+            runChunk (left + start, right + start, wet, n);
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+                processSample (left + start, right + start, wet, i);
+        }
+    }
+   #else
     for (int i = 0; i < count; ++i)
         processSample (left, right, wet, i);
+   #endif
 }
+
+#if defined(__SSE2__)
+// Lines 1 and 3 are then read clear of the chunk's writes: their glides move
+// between where they are and targets of at least 70 ms; every all-pass and
+// the other lines are longer than a chunk.
+bool SK_Plate2Reverb::canRunChunk (int n) const noexcept
+{
+    const float lowest = (float) (n + 4);
+    const float minimumTarget = 70.0f * (float) (sampleRate * 0.001);
+
+    for (const auto* l : { &line[1], &line[3] })
+    {
+        const float highest = (float) (l->size - n - 8);
+
+        if (! (l->smoothedDelay > lowest && l->smoothedDelay < highest && l->targetDelay >= minimumTarget
+               && l->targetDelay < highest && minimumTarget > lowest && l->size == (int) l->buffer.size()))
+            return false;
+    }
+
+    return depth >= 0.0f && depth <= 1.0f && g2 >= 0.0f && g2 <= 1.0f && g4 >= 0.0f && g4 <= 1.0f;
+}
+
+// processSample over a chunk, stage by stage: lines 1 and 3 are read for the
+// whole chunk first, the filters run as lanes, then the diffuser and each
+// half go over the chunk. Each stage keeps its per-sample operations, so the
+// output has processSample's bits.
+void SK_Plate2Reverb::runChunk (float* left, float* right, float wet, int n) noexcept
+{
+    const float msToSamples = (float) (sampleRate * 0.001);
+    const float ag = allpassGain;
+
+    alignas (16) float dryL[maxChunk], dryR[maxChunk], hp[maxChunk], t3[maxChunk], t1[maxChunk];
+    alignas (16) float opens[maxChunk], frozen[maxChunk], mod1[maxChunk], mod2[maxChunk];
+    alignas (16) float c[maxChunk], outL[maxChunk], outR[maxChunk];
+
+    if (fastFilters)
+        readTankFast (left, right, n, dryL, dryR, hp, t3, t1, opens, frozen, mod1, mod2);
+    else
+        readTank<false> (left, right, n, dryL, dryR, hp, t3, t1, opens, frozen, mod1, mod2);
+
+    auto samples = [msToSamples] (float ms) { return (int) (ms * msToSamples + 0.5f); };
+
+    int delays0[maxChunk], delaysL[maxChunk], delaysR[maxChunk];
+    alignas (16) float d0[maxChunk], d2[maxChunk];
+    float h0 = m0;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float u = hp[i] * opens[i] * inputGain;
+        c[i] = opens[i] * (0.188f * h0 + 0.812f * u) + frozen[i] * u;
+        h0 = 0.812f * u;
+        delays0[i] = samples (mod1[i] * modulationMs * depth + inputMs[0]);
+        delaysL[i] = samples (mod1[i] * modulationMs * depth + tankMs[0]);
+        // its tank all-pass moves with LFO 2 whatever the depth
+        delaysR[i] = samples (mod2[i] * modulationMs + tankMs[2]);
+    }
+
+    m0 = h0;
+    SK_AllpassBlock::processModulated (inputAllpass[0], c, delays0, n, ag);
+
+    for (size_t k = 1; k < 4; ++k)
+        SK_AllpassBlock::process (inputAllpass[k], c, n, inputSamples[k], ag);
+
+    for (int i = 0; i < n; ++i)
+    {
+        outL[i] = t3[i] + c[i];
+        outR[i] = t1[i] + c[i];
+    }
+
+    // the halves share nothing: each goes over the chunk in turn
+    SK_AllpassBlock::processModulated (tankAllpassL[0], outL, delaysL, n, ag);
+    SK_SmoothedDelayWriteRun::process (line[0], outL, d0, n, 0.0f);
+    SK_AllpassBlock::processModulated (tankAllpassR[0], outR, delaysR, n, ag);
+    SK_SmoothedDelayWriteRun::process (line[2], outR, d2, n, 0.0f);
+
+    float h1 = m1, h2 = m2;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float kL = 0.219f * h1 + 0.781f * d0[i];
+        h1 = 0.781f * d0[i];
+        outL[i] = opens[i] * kL + frozen[i] * d0[i];
+
+        const float kR = 0.188f * h2 + 0.812f * d2[i];
+        h2 = 0.812f * d2[i];
+        outR[i] = opens[i] * kR + frozen[i] * d2[i];
+    }
+
+    m1 = h1;
+    m2 = h2;
+
+    SK_AllpassBlock::process (tankAllpassL[1], outL, n, tankSamples[1], ag);
+    SK_AllpassBlock::process (tankAllpassR[1], outR, n, tankSamples[3], ag);
+
+    for (int i = 0; i < n; ++i)
+    {
+        line[1].write (outL[i]);
+        line[3].write (outR[i]);
+    }
+
+    SK_BiquadFilterPair::process (mid[0], mid[1], outL, outR, n);
+
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = outL[i] * wet + (1.0f - wet) * dryL[i];
+        right[i] = outR[i] * wet + (1.0f - wet) * dryR[i];
+    }
+}
+
+// The per-sample part of the chunk: freeze glide, oscillators, lines 1 and
+// 3's glides and reads and the filter lanes, the glides and write positions
+// held in locals across the chunk.
+template <bool fast>
+[[gnu::always_inline]] inline void SK_Plate2Reverb::readTank (const float* left, const float* right, int n, float* dryL, float* dryR,
+                                                               float* hp, float* t3, float* t1, float* opens, float* frozen,
+                                                               float* mod1, float* mod2) noexcept
+{
+    const float msToSamples = (float) (sampleRate * 0.001);
+    const float gain2 = g2, gain4 = g4, d = depth;
+
+    const __m128 gains = _mm_setr_ps (inputFilter.g, tone[0].g, tone[1].g, 0.0f);
+    const __m128 recips = SK_FastSaturatingOnePoleLanes::reciprocalGains (gains);
+    __m128 state = _mm_setr_ps (inputFilter.state, tone[0].state, tone[1].state, 0.0f);
+
+    auto& line1 = line[1];
+    auto& line3 = line[3];
+    const float* data1 = line1.buffer.data();
+    const float* data3 = line3.buffer.data();
+    const int size1 = line1.size, size3 = line3.size;
+    int w1 = line1.writeIndex, w3 = line3.writeIndex;
+    auto wrapped = [] (int w, int size) { return (w >= size || w < 0) ? ((w % size) + size) % size : w; };
+
+    float e = freeze.value;
+    const float eTarget = freeze.target, eComplement = freeze.complement, eCoefficient = freeze.coefficient;
+    float glide1 = line1.smoothedDelay, glide3 = line3.smoothedDelay;
+    float target1 = line1.targetDelay, target3 = line3.targetDelay;
+    const float c1 = line1.smoothCoefficient, k1 = line1.smoothComplement;
+    const float c3 = line3.smoothCoefficient, k3 = line3.smoothComplement;
+
+    for (int i = 0; i < n; ++i)
+    {
+        dryL[i] = skFiniteOrZero (left[i]);
+        dryR[i] = skFiniteOrZero (right[i]);
+
+        e = skFlushTinyOrInvalid (eTarget * eComplement + e * eCoefficient);
+        const float open = 1.0f - e;
+
+        lfo[0].nextValue (sonderik::SK_QuadratureOsc::randomSmooth);
+        lfo[1].nextValue (sonderik::SK_QuadratureOsc::randomSmooth);
+        const float l1 = (float) lfo[0].value;
+        const float l2 = (float) lfo[1].value;
+
+        target3 = (lineMs[3] + skFloorGuard (l2 * 1.55416f * d * gain4)) * msToSamples;
+        glide3 = c3 * glide3 + k3 * target3;
+        const float r3 = SK_DelayLine::readFractionalAt (data3, size3, w3, skFloorGuard (glide3));
+
+        target1 = (lineMs[1] + skFloorGuard (l1 * 1.8405f * d * gain2)) * msToSamples;
+        glide1 = c1 * glide1 + k1 * target1;
+        const float r1 = SK_DelayLine::readFractionalAt (data1, size1, wrapped (w1, size1) + 1, skFloorGuard (glide1));
+
+        const float in = dryL[i] + dryR[i];
+        const __m128 x = _mm_setr_ps (in, r3 * (open * gain4 + e), r1 * (open * gain2 + e), 0.0f);
+        alignas (16) float y[4];
+        _mm_store_ps (y, fast ? SK_FastSaturatingOnePoleLanes::processLowpass (x, gains, recips, state)
+                              : SK_SaturatingOnePoleLanes::processLowpass (x, gains, state));
+
+        hp[i] = in - y[0];
+        t3[i] = y[1];
+        t1[i] = y[2];
+        opens[i] = open;
+        frozen[i] = e;
+        mod1[i] = l1;
+        mod2[i] = l2;
+
+        w1 = wrapped (w1, size1) + 1;
+        w3 = wrapped (w3, size3) + 1;
+    }
+
+    freeze.value = e;
+    line1.smoothedDelay = glide1;
+    line3.smoothedDelay = glide3;
+    line1.targetDelay = target1;
+    line3.targetDelay = target3;
+
+    alignas (16) float states[4];
+    _mm_store_ps (states, state);
+    inputFilter.state = states[0];
+    tone[0].state = states[1];
+    tone[1].state = states[2];
+}
+
+// The fast filters' form (no fused multiply-add: the read positions keep their bits).
+SK_SIMD_CLONES_EXACT void SK_Plate2Reverb::readTankFast (const float* left, const float* right, int n, float* dryL, float* dryR,
+                                                         float* hp, float* t3, float* t1, float* opens, float* frozen,
+                                                         float* mod1, float* mod2) noexcept
+{
+    readTank<true> (left, right, n, dryL, dryR, hp, t3, t1, opens, frozen, mod1, mod2);
+}
+#endif
