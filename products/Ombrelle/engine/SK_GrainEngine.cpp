@@ -1,6 +1,9 @@
 #include "SK_GrainEngine.h"
 #include "SK_ExactAtan.h"
 #include "SK_ExactTanh.h"
+#include "SK_MathLanes.h"
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -304,37 +307,116 @@ float SK_GrainEngine::runChain (int ch, float input, float fb) noexcept
     return lastGrain[c];
 }
 
+void SK_GrainEngine::processStereoFrame (float* left, float* right, float blend, int i) noexcept
+{
+    const float c = cutoffSmoother.tick();
+    filters[0].setCutoffModulation (c);
+    filters[1].setCutoffModulation (c);
+
+    const float l = sanitise (left[i]);
+    const float r = sanitise (right[i]);
+
+    // The channels share nothing, so each step runs for both side by side:
+    // the processor overlaps the two chains instead of one after the other.
+    const float fl = stereoFeedback (lastGrain[0], feedback);
+    const float fr = stereoFeedback (lastGrain[1], feedback);
+    lastFeedbackTerm = { fl, fr };
+    const float xl = filters[0].process (l, saturation);
+    const float xr = filters[1].process (r, saturation);
+    recorders[0].write (xl + fl, freeze);
+    recorders[1].write (xr + fr, freeze);
+    const float gl = pools[0].process (recorders[0], scheduler, rate);
+    const float gr = pools[1].process (recorders[1], scheduler, rate);
+    lastGrain = { gl, gr };
+
+    const auto f = advanceSmoothers (blend);
+    left[i] = f.blend * gl * f.gain + (1.0f - f.blend) * l;
+    right[i] = f.blend * gr * f.gain + (1.0f - f.blend) * r;
+}
+
+// A run of m samples with no grain start due: the grains that read none of
+// what the run records come first, from the buffer as it stands, and the
+// saturators run as blocks. Grains reading just behind the writes follow the
+// writes sample by sample; without any, the feedback terms are a block too.
+void SK_GrainEngine::processStereoRun (float* left, float* right, float blend, int m) noexcept
+{
+    constexpr int maxRun = SK_GrainPool::maxRun;
+    static_assert (maxRun >= modulationInterval);
+    float dry[2][maxRun], filtered[2][maxRun], grains[2][maxRun], fed[2][maxRun];
+
+    for (int j = 0; j < m; ++j)
+    {
+        const float c = cutoffSmoother.tick();
+        filters[0].setCutoffModulation (c);
+        filters[1].setCutoffModulation (c);
+        dry[0][j] = sanitise (left[j]);
+        dry[1][j] = sanitise (right[j]);
+        filtered[0][j] = filters[0].processStage (dry[0][j]);
+        filtered[1][j] = filters[1].processStage (dry[1][j]);
+    }
+
+    for (size_t c = 0; c < 2; ++c)
+    {
+        SK_GrainFilter::saturateBlock (filtered[c], m, saturation);
+
+        if (pools[c].processQuietRun (recorders[c], grains[c], m))
+        {
+            for (int j = 0; j < m; ++j)
+            {
+                fed[c][j] = stereoFeedback (lastGrain[c], feedback);
+                recorders[c].write (filtered[c][j] + fed[c][j], freeze);
+                grains[c][j] += pools[c].processNearVoices (recorders[c], j);
+                lastGrain[c] = grains[c][j];
+            }
+        }
+        else
+        {
+            fed[c][0] = lastGrain[c] * feedback;
+            for (int j = 1; j < m; ++j)
+                fed[c][j] = grains[c][j - 1] * feedback;
+
+            SK_MathLanes::atan (fed[c], fed[c], m);
+
+            for (int j = 0; j < m; ++j)
+            {
+                fed[c][j] = bounded (2.0f * fed[c][j] / pi);
+                recorders[c].write (filtered[c][j] + fed[c][j], freeze);
+            }
+        }
+
+        lastGrain[c] = grains[c][m - 1];
+        lastFeedbackTerm[c] = fed[c][m - 1];
+    }
+
+    for (int j = 0; j < m; ++j)
+    {
+        const auto f = advanceSmoothers (blend);
+        left[j] = f.blend * grains[0][j] * f.gain + (1.0f - f.blend) * dry[0][j];
+        right[j] = f.blend * grains[1][j] * f.gain + (1.0f - f.blend) * dry[1][j];
+    }
+}
+
 void SK_GrainEngine::processStereo (float* left, float* right, float blend, int numSamples) noexcept
 {
     blend = sanitise (blend);
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int i = 0; i < numSamples;)
     {
         startOfInterval (i);
 
-        const float c = cutoffSmoother.tick();
-        filters[0].setCutoffModulation (c);
-        filters[1].setCutoffModulation (c);
+        const int intervalEnd = std::min (numSamples, (i / modulationInterval + 1) * modulationInterval);
+        const int m = std::min ({ intervalEnd - i, pools[0].getQuietSamples(), pools[1].getQuietSamples() });
 
-        const float l = sanitise (left[i]);
-        const float r = sanitise (right[i]);
-
-        // The channels share nothing, so each step runs for both side by side:
-        // the processor overlaps the two chains instead of one after the other.
-        const float fl = stereoFeedback (lastGrain[0], feedback);
-        const float fr = stereoFeedback (lastGrain[1], feedback);
-        lastFeedbackTerm = { fl, fr };
-        const float xl = filters[0].process (l, saturation);
-        const float xr = filters[1].process (r, saturation);
-        recorders[0].write (xl + fl, freeze);
-        recorders[1].write (xr + fr, freeze);
-        const float gl = pools[0].process (recorders[0], scheduler, rate);
-        const float gr = pools[1].process (recorders[1], scheduler, rate);
-        lastGrain = { gl, gr };
-
-        const auto f = advanceSmoothers (blend);
-        left[i] = f.blend * gl * f.gain + (1.0f - f.blend) * l;
-        right[i] = f.blend * gr * f.gain + (1.0f - f.blend) * r;
+        if (m > 0)
+        {
+            processStereoRun (left + i, right + i, blend, m);
+            i += m;
+        }
+        else
+        {
+            processStereoFrame (left, right, blend, i);
+            ++i;
+        }
     }
 }
 

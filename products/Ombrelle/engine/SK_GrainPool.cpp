@@ -103,21 +103,8 @@ void SK_GrainPool::advancePlayheads (float speed, float span) noexcept
     stretchPlayheads[0] = shared;
 }
 
-float SK_GrainPool::process (const SK_GrainRecorder& buffer, const SK_GrainScheduler& scheduler, double) noexcept
+float SK_GrainPool::stretchSpeed() noexcept
 {
-    const int L = buffer.getLength();
-    const int W = buffer.getWriteIndex();
-    const float* data = buffer.getData();
-    const float span = (float) L;
-
-    int len = scheduler.grainLength;
-    if (len >= L)  len = L - 1;
-    if (len <= 0)  len = (int) (rate * 16.0 / 1000.0);
-
-    const float pos = juce::jlimit (-1.0f, 1.0f, position + positionModulation);
-    const int offset = (int) std::floor (std::abs (pos) * span);
-    const bool reverse = position < 0.0f;
-
     const float v = juce::jlimit (-1.0f, 1.0f, stretch + stretchModulation);
     float speed = 0.0f;
 
@@ -136,6 +123,196 @@ float SK_GrainPool::process (const SK_GrainRecorder& buffer, const SK_GrainSched
         speed = v + 0.03f;
         stretchActive = true;
     }
+
+    return speed;
+}
+
+// Distance from the first sample written to the lowest sample read,
+// forward, in [0, L); the reads span at most m * increment + 2 from there.
+bool SK_GrainPool::readsClearOfWrites (const SK_GrainVoice& voice, int W, int L, int m) const noexcept
+{
+    double from = std::floor ((double) voice.readPosition) - 1.0 - (double) W;
+    if (from < 0.0)
+        from += (double) L;
+
+    return from >= (double) m && from + (double) m * (double) voice.increment + 4.0 < (double) L;
+}
+
+bool SK_GrainPool::processQuietRun (const SK_GrainRecorder& buffer, float* out, int m) noexcept
+{
+    const int L = buffer.getLength();
+    const int W = buffer.getWriteIndex();
+    const float* data = buffer.getData();
+    const float span = (float) L;
+    const uint32_t inUse = slots >= 32 ? 0xffffffffu : ((1u << slots) - 1u);
+
+    // The playheads walk as process() walks them; the gain follows the
+    // active count sample by sample, voices ending where their grain ends.
+    for (int j = 0; j < m; ++j)
+    {
+        const float speed = stretchSpeed();
+
+        if (speed != 0.0f)
+            advancePlayheads (speed, span);
+    }
+
+    std::array<int, maxRun> ending {};
+
+    for (uint32_t mask = activeMask & inUse; mask != 0;)
+    {
+        const int k = 31 - __builtin_clz (mask);
+        mask &= ~(1u << k);
+        const int left = voices[(size_t) k].length - voices[(size_t) k].age;
+
+        if (left <= m)
+            ++ending[(size_t) std::max (0, left - 1)];
+    }
+
+    int playing = active;
+
+    for (int j = 0; j < m; ++j)
+    {
+        const float target = playing > 2 ? gainTable[(size_t) (playing - 1)] : 1.0f;
+        outputGain += (target - outputGain) * 0.0005f;
+        runGains[(size_t) j] = outputGain;
+        playing -= ending[(size_t) j];
+        out[j] = 0.0f;
+    }
+
+    nearVoices = 0;
+    numGroups = 0;
+    runWriteIndex = W;
+
+    for (uint32_t mask = activeMask & inUse; mask != 0;)
+    {
+        const int k = 31 - __builtin_clz (mask);
+        mask &= ~(1u << k);
+        auto& voice = voices[(size_t) k];
+
+        if (! readsClearOfWrites (voice, W, L, m))
+        {
+            if (! addToLinearGroup (voice, W, L, m))
+            {
+                nearVoices |= 1u << k;
+                continue;
+            }
+        }
+        else
+        {
+            voice.accumulateRun (data, L, runGains.data(), out, std::min (m, std::max (1, voice.length - voice.age)));
+        }
+
+        if (voice.age >= voice.length)
+        {
+            voice.reset();
+            activeMask &= ~(1u << k);
+            --active;
+        }
+    }
+
+    countdown = std::max (0, countdown - m);
+    return nearVoices != 0 || numGroups > 0;
+}
+
+// A voice at unit speed, outside legacy mode and not wrapping in the run,
+// reads at sample j the written samples at j + e and j + e - 1 from the run's
+// first write, e fixed, with a fixed fraction: its grain is a weight on each,
+// which the run collects per offset e and the voice moves on by the run.
+bool SK_GrainPool::addToLinearGroup (SK_GrainVoice& voice, int W, int L, int m) noexcept
+{
+    const float from = voice.readPosition;
+
+    if (voice.increment != 1.0f || voice.legacy || ! (from >= 0.0f) || from + (float) (m + 1) >= (float) L)
+        return false;
+
+    const int i = (int) from;
+    int e = i - W;
+    if (e > L / 2)        e -= L;
+    else if (e < -L / 2)  e += L;
+
+    if (e < -(maxRun + 2) || e > 1)
+        return false;
+
+    int g = 0;
+    while (g < numGroups && groupOffset[(size_t) g] != e)
+        ++g;
+
+    if (g == numGroups)
+    {
+        if (numGroups == maxGroups)
+            return false;
+
+        ++numGroups;
+        groupOffset[(size_t) g] = e;
+        std::fill (groupNewer[g], groupNewer[g] + maxRun, 0.0f);
+        std::fill (groupOlder[g], groupOlder[g] + maxRun, 0.0f);
+    }
+
+    const float frac = from - (float) i;
+    const int count = std::min (m, std::max (1, voice.length - voice.age));
+
+    for (int j = 0; j < count; ++j)
+    {
+        const float w = voice.windowAt (voice.age + j) * runGains[(size_t) j];
+        groupNewer[g][j] += w * frac;
+        groupOlder[g][j] += w * (1.0f - frac);
+    }
+
+    voice.readPosition = from + (float) count;
+    voice.age += count;
+    return true;
+}
+
+float SK_GrainPool::processNearVoices (const SK_GrainRecorder& buffer, int j) noexcept
+{
+    const int L = buffer.getLength();
+    const float* data = buffer.getData();
+    const float gain = runGains[(size_t) j];
+    float out = 0.0f;
+
+    for (int g = 0; g < numGroups; ++g)
+    {
+        const int newer = skWrapIndex (runWriteIndex + j + groupOffset[(size_t) g], L);
+        const int older = newer > 0 ? newer - 1 : L - 1;
+        out += groupNewer[g][j] * data[newer] + groupOlder[g][j] * data[older];
+    }
+
+    for (uint32_t mask = nearVoices; mask != 0;)
+    {
+        const int k = 31 - __builtin_clz (mask);
+        mask &= ~(1u << k);
+
+        auto& voice = voices[(size_t) k];
+        out += voice.processActive (data, L) * gain;
+
+        if (voice.age >= voice.length)
+        {
+            voice.reset();
+            activeMask &= ~(1u << k);
+            nearVoices &= ~(1u << k);
+            --active;
+        }
+    }
+
+    return out;
+}
+
+float SK_GrainPool::process (const SK_GrainRecorder& buffer, const SK_GrainScheduler& scheduler, double) noexcept
+{
+    const int L = buffer.getLength();
+    const int W = buffer.getWriteIndex();
+    const float* data = buffer.getData();
+    const float span = (float) L;
+
+    int len = scheduler.grainLength;
+    if (len >= L)  len = L - 1;
+    if (len <= 0)  len = (int) (rate * 16.0 / 1000.0);
+
+    const float pos = juce::jlimit (-1.0f, 1.0f, position + positionModulation);
+    const int offset = (int) std::floor (std::abs (pos) * span);
+    const bool reverse = position < 0.0f;
+
+    const float speed = stretchSpeed();
 
     const float target = active > 2 ? gainTable[(size_t) (active - 1)] : 1.0f;
     outputGain += (target - outputGain) * 0.0005f;
