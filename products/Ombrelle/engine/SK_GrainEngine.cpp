@@ -355,21 +355,14 @@ void SK_GrainEngine::processStereoRun (float* left, float* right, float blend, i
         filtered[1][j] = filters[1].processStage (dry[1][j]);
     }
 
+    bool near[2];
+
     for (size_t c = 0; c < 2; ++c)
     {
         SK_GrainFilter::saturateBlock (filtered[c], m, saturation);
+        near[c] = pools[c].processQuietRun (recorders[c], grains[c], m);
 
-        if (pools[c].processQuietRun (recorders[c], grains[c], m))
-        {
-            for (int j = 0; j < m; ++j)
-            {
-                fed[c][j] = stereoFeedback (lastGrain[c], feedback);
-                recorders[c].write (filtered[c][j] + fed[c][j], freeze);
-                grains[c][j] += pools[c].processNearVoices (recorders[c], j);
-                lastGrain[c] = grains[c][j];
-            }
-        }
-        else
+        if (! near[c])
         {
             fed[c][0] = lastGrain[c] * feedback;
             for (int j = 1; j < m; ++j)
@@ -382,11 +375,38 @@ void SK_GrainEngine::processStereoRun (float* left, float* right, float blend, i
                 fed[c][j] = bounded (2.0f * fed[c][j] / pi);
                 recorders[c].write (filtered[c][j] + fed[c][j], freeze);
             }
-        }
 
-        lastGrain[c] = grains[c][m - 1];
-        lastFeedbackTerm[c] = fed[c][m - 1];
+            lastGrain[c] = grains[c][m - 1];
+        }
     }
+
+    // Grains at the write head follow each write; the two channels' chains
+    // run in one loop so the processor overlaps them.
+    const auto followWrites = [&] (size_t c, int j) noexcept
+    {
+        fed[c][j] = stereoFeedback (lastGrain[c], feedback);
+        recorders[c].write (filtered[c][j] + fed[c][j], freeze);
+        grains[c][j] += pools[c].processNearVoices (recorders[c], j);
+        lastGrain[c] = grains[c][j];
+    };
+
+    if (near[0] && near[1])
+    {
+        for (int j = 0; j < m; ++j)
+        {
+            followWrites (0, j);
+            followWrites (1, j);
+        }
+    }
+    else
+    {
+        for (size_t c = 0; c < 2; ++c)
+            if (near[c])
+                for (int j = 0; j < m; ++j)
+                    followWrites (c, j);
+    }
+
+    lastFeedbackTerm = { fed[0][m - 1], fed[1][m - 1] };
 
     for (int j = 0; j < m; ++j)
     {

@@ -4,28 +4,30 @@
 #include <cstdint>
 #include <cstring>
 
-// The vector helpers are internal and inline: their ABI never crosses a call.
+// The vector helpers are always inlined into each clone: a call between a
+// clone and a baseline helper would pass the vectors differently.
 #pragma GCC diagnostic ignored "-Wpsabi"
+#define SK_LANE_INLINE inline __attribute__ ((always_inline))
 
 namespace
 {
 typedef float v8sf __attribute__ ((vector_size (32)));
 typedef int32_t v8si __attribute__ ((vector_size (32)));
 
-inline v8sf splat (float v) noexcept  { return v8sf {} + v; }
-inline v8si splatInt (int32_t v) noexcept { return v8si {} + v; }
-inline v8si bitsOf (v8sf v) noexcept  { return (v8si) v; }
-inline v8sf floatsOf (v8si v) noexcept { return (v8sf) v; }
+SK_LANE_INLINE v8sf splat (float v) noexcept  { return v8sf {} + v; }
+SK_LANE_INLINE v8si splatInt (int32_t v) noexcept { return v8si {} + v; }
+SK_LANE_INLINE v8si bitsOf (v8sf v) noexcept  { return (v8si) v; }
+SK_LANE_INLINE v8sf floatsOf (v8si v) noexcept { return (v8sf) v; }
 
-inline v8sf select (v8si mask, v8sf a, v8sf b) noexcept
+SK_LANE_INLINE v8sf select (v8si mask, v8sf a, v8sf b) noexcept
 {
     return floatsOf ((bitsOf (a) & mask) | (bitsOf (b) & ~mask));
 }
 
-inline v8sf load (const float* p) noexcept  { v8sf v; std::memcpy (&v, p, sizeof v); return v; }
-inline void store (float* p, v8sf v) noexcept { std::memcpy (p, &v, sizeof v); }
+SK_LANE_INLINE v8sf load (const float* p) noexcept  { v8sf v; std::memcpy (&v, p, sizeof v); return v; }
+SK_LANE_INLINE void store (float* p, v8sf v) noexcept { std::memcpy (p, &v, sizeof v); }
 
-inline v8sf atanLanes (v8sf x) noexcept
+SK_LANE_INLINE v8sf atanLanes (v8sf x) noexcept
 {
     const v8si sign = bitsOf (x) & splatInt ((int32_t) 0x80000000u);
     const v8sf ax = floatsOf (bitsOf (x) & splatInt (0x7fffffff));
@@ -63,7 +65,7 @@ inline v8sf atanLanes (v8sf x) noexcept
     return select (nan, x + x, floatsOf (bitsOf (y) | sign));
 }
 
-inline v8sf expLanes (v8sf x) noexcept   // x in [0, 88]
+SK_LANE_INLINE v8sf expLanes (v8sf x) noexcept   // x in [0, 88]
 {
     const v8sf fx = x * splat (1.44269504088896341f) + splat (0.5f);
     const v8si k = __builtin_convertvector (fx, v8si);   // fx > 0: truncation is floor
@@ -77,7 +79,7 @@ inline v8sf expLanes (v8sf x) noexcept   // x in [0, 88]
     return floatsOf (bitsOf (e) + (k << 23));
 }
 
-inline v8sf tanhLanes (v8sf x) noexcept
+SK_LANE_INLINE v8sf tanhLanes (v8sf x) noexcept
 {
     const v8si sign = bitsOf (x) & splatInt ((int32_t) 0x80000000u);
     v8sf ax = floatsOf (bitsOf (x) & splatInt (0x7fffffff));
@@ -95,7 +97,7 @@ inline v8sf tanhLanes (v8sf x) noexcept
 }
 
 template <typename Fn>
-inline void runLanes (const float* in, float* out, int n, Fn fn) noexcept
+SK_LANE_INLINE void runLanes (const float* in, float* out, int n, Fn fn) noexcept
 {
     int i = 0;
 
@@ -114,12 +116,12 @@ inline void runLanes (const float* in, float* out, int n, Fn fn) noexcept
 
 SK_SIMD_CLONES_EXACT void SK_MathLanes::atan (const float* in, float* out, int n) noexcept
 {
-    runLanes (in, out, n, atanLanes);
+    runLanes (in, out, n, [] (v8sf v) __attribute__ ((always_inline)) { return atanLanes (v); });
 }
 
 SK_SIMD_CLONES void SK_MathLanes::tanh (const float* in, float* out, int n) noexcept
 {
-    runLanes (in, out, n, tanhLanes);
+    runLanes (in, out, n, [] (v8sf v) __attribute__ ((always_inline)) { return tanhLanes (v); });
 }
 
 float SK_MathLanes::tanh (float x) noexcept
