@@ -251,11 +251,14 @@ bool SK_GrainPool::addToLinearGroup (SK_GrainVoice& voice, int W, int L, int m) 
     const float frac = from - (float) i;
     const int count = std::min (m, std::max (1, voice.length - voice.age));
 
+    float weights[maxRun];
+    voice.windowRun (runGains.data(), weights, count);
+    const float rest = 1.0f - frac;
+
     for (int j = 0; j < count; ++j)
     {
-        const float w = voice.windowAt (voice.age + j) * runGains[(size_t) j];
-        groupNewer[g][j] += w * frac;
-        groupOlder[g][j] += w * (1.0f - frac);
+        groupNewer[g][j] += weights[j] * frac;
+        groupOlder[g][j] += weights[j] * rest;
     }
 
     voice.readPosition = from + (float) count;

@@ -134,6 +134,23 @@ public:
         age = k;
     }
 
+    // windowAt (age + j) * gain[j] for j < count (count <= length - age),
+    // without moving the voice; the flat middle of the window needs no table.
+    inline void windowRun (const float* gain, float* out, int count) const noexcept
+    {
+        const int first = age, last = age + count - 1;
+
+        if (first >= riseSize && windowPoints - last >= riseSize && windowPoints == length)
+        {
+            for (int j = 0; j < count; ++j)
+                out[j] = gain[j];
+            return;
+        }
+
+        for (int j = 0; j < count; ++j)
+            out[j] = windowAt (first + j) * gain[j];
+    }
+
     // Window value at point k of the current length (0 outside the grain).
     inline float windowAt (int k) const noexcept
     {
