@@ -342,7 +342,10 @@ void SK_GrainEngine::processStereoRun (float* left, float* right, float blend, i
 {
     constexpr int maxRun = SK_GrainPool::maxRun;
     static_assert (maxRun >= modulationInterval);
-    float dry[2][maxRun], filtered[2][maxRun], grains[2][maxRun], fed[2][maxRun];
+    float dry[2][maxRun], filtered[2][maxRun], grains[2][maxRun], fed[2][maxRun], g[2][maxRun];
+
+    // The one-pole types run both channels as lanes of one recursion.
+    const bool onePoles = filters[0].usesOnePole() && filters[1].usesOnePole();
 
     for (int j = 0; j < m; ++j)
     {
@@ -351,8 +354,28 @@ void SK_GrainEngine::processStereoRun (float* left, float* right, float blend, i
         filters[1].setCutoffModulation (c);
         dry[0][j] = sanitise (left[j]);
         dry[1][j] = sanitise (right[j]);
-        filtered[0][j] = filters[0].processStage (dry[0][j]);
-        filtered[1][j] = filters[1].processStage (dry[1][j]);
+
+        if (onePoles)
+        {
+            g[0][j] = filters[0].onePole.g;
+            g[1][j] = filters[1].onePole.g;
+        }
+        else
+        {
+            filtered[0][j] = filters[0].processStage (dry[0][j]);
+            filtered[1][j] = filters[1].processStage (dry[1][j]);
+        }
+    }
+
+    if (onePoles)
+    {
+        SK_MathLanes::saturatingLowpassPair (dry[0], dry[1], g[0], g[1], filtered[0], filtered[1],
+                                             filters[0].onePole.state, filters[1].onePole.state, m);
+
+        for (size_t c = 0; c < 2; ++c)
+            if (filters[c].getType() == SK_GrainFilter::hpf6)
+                for (int j = 0; j < m; ++j)
+                    filtered[c][j] = dry[c][j] - filtered[c][j];
     }
 
     bool near[2];

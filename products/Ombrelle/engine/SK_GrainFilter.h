@@ -51,6 +51,8 @@ public:
 
     static void saturateBlock (float* y, int n, float saturation) noexcept;
 
+    bool usesOnePole() const noexcept { return type == lpf6 || type == hpf6; }
+
     // The cutoff the stage in use runs at, in Hz.
     double getEffectiveCutoff() const noexcept;
 

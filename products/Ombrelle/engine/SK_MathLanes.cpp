@@ -130,3 +130,42 @@ float SK_MathLanes::tanh (float x) noexcept
     store (v, tanhLanes (load (v)));
     return v[0];
 }
+
+SK_SIMD_CLONES void SK_MathLanes::saturatingLowpassPair (const float* xa, const float* xb, const float* ga,
+                                                        const float* gb, float* ya, float* yb, float& stateA,
+                                                        float& stateB, int n) noexcept
+{
+    float sa[maxPair], sb[maxPair];
+    n = n < maxPair ? n : maxPair;
+    runLanes (xa, sa, n, [] (v8sf v) __attribute__ ((always_inline)) { return tanhLanes (v); });
+    runLanes (xb, sb, n, [] (v8sf v) __attribute__ ((always_inline)) { return tanhLanes (v); });
+
+    v8sf state = {};
+    state[0] = stateA;
+    state[1] = stateB;
+
+    for (int i = 0; i < n; ++i)
+    {
+        v8sf x = {};
+        x[0] = sa[i];
+        x[1] = sb[i];
+        v8sf gain = {};
+        gain[0] = ga[i];
+        gain[1] = gb[i];
+        const v8sf num = gain * x + state;
+        const v8sf y0 = num / (gain + splat (1.0f));
+        const v8si zero = y0 == splat (0.0f);
+        const v8sf t = select (zero, splat (1.0f), tanhLanes (y0) / select (zero, splat (1.0f), y0));
+        const v8sf y = num / (gain * t + splat (1.0f));
+        const v8sf next = splat (2.0f) * y - state;
+
+        // Tiny or invalid states fall to 0, as the filter's own guard does.
+        const v8sf size = floatsOf (bitsOf (next) & splatInt (0x7fffffff));
+        state = select ((size >= splat (1.0e-30f)) & (size <= splat (3.40282347e38f)), next, splat (0.0f));
+        ya[i] = y[0];
+        yb[i] = y[1];
+    }
+
+    stateA = state[0];
+    stateB = state[1];
+}

@@ -16,4 +16,11 @@ public:
 
     // Scalar form of tanh above, for recursions.
     static float tanh (float x) noexcept;
+
+    // Two saturating one-pole low-passes (SK_SaturatingOnePole's processLowpass:
+    // the input through tanh, the loop gain from tanh (y0) / y0) side by side
+    // as lanes, with the tanh above; g per sample, states in and out; n <= 64.
+    static constexpr int maxPair = 64;
+    static void saturatingLowpassPair (const float* xa, const float* xb, const float* ga, const float* gb,
+                                       float* ya, float* yb, float& stateA, float& stateB, int n) noexcept;
 };

@@ -33,7 +33,9 @@ void fillPlucks (juce::AudioBuffer<float>& buffer, double rate, juce::int64 offs
 // The benchmark's "grains, chords and reverb" settings (normalised), an LFO on
 // the grain size, then moves: pitch, position, filter, smear on; stretch,
 // a 12 dB filter, saturation and feedback.
-std::vector<float> render (bool hq, int block, int frames)
+// Variant 1: a 6 dB high-pass, pitch up a fifth, reversed position and the
+// stretch playhead running backwards, then a 6 dB low-pass and pitch down.
+std::vector<float> render (bool hq, int block, int frames, int variant = 0)
 {
     constexpr double rate = 48000.0;
     SifteronAudioProcessor p;
@@ -52,6 +54,16 @@ std::vector<float> render (bool hq, int block, int frames)
     setPlain (p, LFOD, 2.0f);
     setPlain (p, LFO2D, 12.0f);
 
+    if (variant == 1)
+    {
+        setPlain (p, GFTYPE, 1.0f);
+        setPlain (p, GFFREQ, 300.0f);
+        setPlain (p, GPITCH, 7.0f);
+        setPlain (p, GPOS, -30.0f);
+        setPlain (p, GSTR, -40.0f);
+        setPlain (p, GFSAT, 50.0f);
+    }
+
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
     uint32_t noise = 12345u;
@@ -59,7 +71,16 @@ std::vector<float> render (bool hq, int block, int frames)
 
     for (int done = 0; done < frames; done += block)
     {
-        if (done >= frames * 2 / 5 && done < frames * 2 / 5 + block)
+        if (variant == 1)
+        {
+            if (done >= frames / 2 && done < frames / 2 + block)
+            {
+                setPlain (p, GFTYPE, 0.0f);
+                setPlain (p, GPITCH, -5.0f);
+                setPlain (p, GPOS, 10.0f);
+            }
+        }
+        else if (done >= frames * 2 / 5 && done < frames * 2 / 5 + block)
         {
             param (p, GPITCH).setValue (0.75f);
             param (p, GPOS).setValue (0.3f);
@@ -67,7 +88,7 @@ std::vector<float> render (bool hq, int block, int frames)
             param (p, DIFF).setValue (0.4f);
         }
 
-        if (done >= frames * 7 / 10 && done < frames * 7 / 10 + block)
+        if (variant == 0 && done >= frames * 7 / 10 && done < frames * 7 / 10 + block)
         {
             param (p, GSTR).setValue (0.8f);
             setPlain (p, GFTYPE, 2.0f);
@@ -106,4 +127,7 @@ TEST (OmbrelleReferenceRender, RendersMatchTheKeptOnes)
 
     // Small, uneven blocks: half a second, both channels in one file.
     ombrellereference::check (render (false, 100, second / 2), "normal_100_stereo");
+
+    // One-pole filter types, pitched and reversed grains: half a second.
+    ombrellereference::check (render (false, 512, second / 2, 1), "normal_512_variant_stereo");
 }
