@@ -1,5 +1,6 @@
 #include "SifteronAudioProcessor.h"
 #include "SK_MathLanes.h"
+#include "SK_StereoDiffuserBlock.h"
 #include "SifteronAudioProcessorEditor.h"
 
 #include "SK_Denormals.h"
@@ -240,7 +241,7 @@ void SifteronAudioProcessor::runBlockModulation (float* left, float* right, int 
     using M = SK_ModulationMatrix;
 
     smear.setModulation (engine.getModulationValue (M::smear));
-    smear.process (left, right, normalised (DIFF), n);
+    SK_StereoDiffuserBlock::process (smear, left, right, normalised (DIFF), n);
 
     for (auto& chord : chords)
         chord.applyModulation (engine.getModulationValue (M::chordDecay), engine.getModulationValue (M::chordTune),
