@@ -1,5 +1,6 @@
 #include "SK_ChordComb.h"
 #include "SK_Denormals.h"
+#include "SK_SmootherSettled.h"
 
 #include <cmath>
 
@@ -70,6 +71,26 @@ void SK_ChordComb::processBlock (const float* x, const float* damping, float* ac
     int w = line.writeIndex;
     float lp = lowpass;
     const float fb = feedback;
+
+    // Settled glides give the same delay every sample.
+    if (skIsSettled (offsetS) && skIsSettled (baseS) && delayS.target == baseS.value + offsetS.value
+        && skIsSettled (delayS))
+    {
+        const float delayNow = guardDelay (delayS.value);
+
+        for (int j = 0; j < n; ++j)
+        {
+            const float y = SK_DelayLine::readFractionalAt (data, size, w, delayNow);
+            const float d = damping[j];
+            lp = d < fullDamping ? (1.0f - d) * y + d * lp : 0.0f;
+            w = SK_DelayLine::writeAt (data, size, w, skFlushDenormal (lp * fb + x[j]));
+            acc[j] += y * scale;
+        }
+
+        line.writeIndex = w;
+        lowpass = lp;
+        return;
+    }
 
     for (int j = 0; j < n; ++j)
     {
