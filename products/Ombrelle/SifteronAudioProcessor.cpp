@@ -1,5 +1,6 @@
 #include "SifteronAudioProcessor.h"
 #include "SK_MathLanes.h"
+#include "SK_SmootherSettled.h"
 #include "SK_StereoDiffuserBlock.h"
 #include "SifteronAudioProcessorEditor.h"
 
@@ -266,6 +267,10 @@ void SifteronAudioProcessor::runOutputChain (float* left, float* right, const fl
         float* outL = left + start;
         float* outR = right + start;
 
+        // Glides settled bit for bit hold their value without ticking.
+        const bool still = skIsSettled (blendSmoother) && skIsSettled (chordMixSmoother)
+                           && skIsSettled (reverbMixSmoother) && skIsSettled (mixSmoother);
+
         for (int i = 0; i < count; ++i)
         {
             // Written before the read, so the read lines up with the
@@ -276,13 +281,13 @@ void SifteronAudioProcessor::runOutputChain (float* left, float* right, const fl
             dl[i] = hqOn ? dryLines[0].readFractional (latency) : dryLeft[start + i];
             dr[i] = hqOn ? dryLines[1].readFractional (latency) : dryRight[start + i];
 
-            const float h = blendSmoother.tick();
+            const float h = still ? blendSmoother.value : blendSmoother.tick();
             yl[i] = (1.0f - h) * dl[i] + h * outL[i];
             yr[i] = (1.0f - h) * dr[i] + h * outR[i];
 
-            k[i] = chordMixSmoother.tick();
-            r[i] = reverbMixSmoother.tick();
-            m[i] = mixSmoother.tick();
+            k[i] = still ? chordMixSmoother.value : chordMixSmoother.tick();
+            r[i] = still ? reverbMixSmoother.value : reverbMixSmoother.tick();
+            m[i] = still ? mixSmoother.value : mixSmoother.tick();
         }
 
         if (effects)

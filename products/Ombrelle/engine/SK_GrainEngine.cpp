@@ -2,6 +2,7 @@
 #include "SK_ExactAtan.h"
 #include "SK_ExactTanh.h"
 #include "SK_MathLanes.h"
+#include "SK_SmootherSettled.h"
 
 #include <algorithm>
 
@@ -290,11 +291,17 @@ void SK_GrainEngine::startOfInterval (int i) noexcept
     }
 }
 
+SK_GrainEngine::Frame SK_GrainEngine::frameFor (float gain, float blendOffset, float blend) const noexcept
+{
+    const float g = juce::jlimit (minGrainGain, maxGrainGain, gain * grainVolume);
+    const float m = juce::jlimit (0.0f, 1.0f, blendOffset + blend);
+    return { m, g };
+}
+
 SK_GrainEngine::Frame SK_GrainEngine::advanceSmoothers (float blend) noexcept
 {
-    const float g = juce::jlimit (minGrainGain, maxGrainGain, grainGainSmoother.tick() * grainVolume);
-    const float m = juce::jlimit (0.0f, 1.0f, blendSmoother.tick() + blend);
-    return { m, g };
+    const float gain = grainGainSmoother.tick();
+    return frameFor (gain, blendSmoother.tick(), blend);
 }
 
 float SK_GrainEngine::runChain (int ch, float input, float fb) noexcept
@@ -347,11 +354,24 @@ void SK_GrainEngine::processStereoRun (float* left, float* right, float blend, i
     // The one-pole types run both channels as lanes of one recursion.
     const bool onePoles = filters[0].usesOnePole() && filters[1].usesOnePole();
 
+    // A settled cutoff glide (bit for bit) leaves the designs as they are.
+    const bool cutoffSettled = skIsSettled (cutoffSmoother);
+
+    if (cutoffSettled)
+    {
+        filters[0].setCutoffModulation (cutoffSmoother.value);
+        filters[1].setCutoffModulation (cutoffSmoother.value);
+    }
+
     for (int j = 0; j < m; ++j)
     {
-        const float c = cutoffSmoother.tick();
-        filters[0].setCutoffModulation (c);
-        filters[1].setCutoffModulation (c);
+        if (! cutoffSettled)
+        {
+            const float c = cutoffSmoother.tick();
+            filters[0].setCutoffModulation (c);
+            filters[1].setCutoffModulation (c);
+        }
+
         dry[0][j] = sanitise (left[j]);
         dry[1][j] = sanitise (right[j]);
 
@@ -379,6 +399,7 @@ void SK_GrainEngine::processStereoRun (float* left, float* right, float blend, i
     }
 
     bool near[2];
+    const bool steady[2] = { recorders[0].isSteady (freeze), recorders[1].isSteady (freeze) };
 
     for (size_t c = 0; c < 2; ++c)
     {
@@ -396,7 +417,11 @@ void SK_GrainEngine::processStereoRun (float* left, float* right, float blend, i
             for (int j = 0; j < m; ++j)
             {
                 fed[c][j] = bounded (2.0f * fed[c][j] / pi);
-                recorders[c].write (filtered[c][j] + fed[c][j], freeze);
+
+                if (steady[c])
+                    recorders[c].writeSteady (filtered[c][j] + fed[c][j]);
+                else
+                    recorders[c].write (filtered[c][j] + fed[c][j], freeze);
             }
 
             lastGrain[c] = grains[c][m - 1];
@@ -408,7 +433,12 @@ void SK_GrainEngine::processStereoRun (float* left, float* right, float blend, i
     const auto followWrites = [&] (size_t c, int j) noexcept
     {
         fed[c][j] = stereoFeedback (lastGrain[c], feedback);
-        recorders[c].write (filtered[c][j] + fed[c][j], freeze);
+
+        if (steady[c])
+            recorders[c].writeSteady (filtered[c][j] + fed[c][j]);
+        else
+            recorders[c].write (filtered[c][j] + fed[c][j], freeze);
+
         grains[c][j] += pools[c].processNearVoices (recorders[c], j);
         lastGrain[c] = grains[c][j];
     };
@@ -430,6 +460,19 @@ void SK_GrainEngine::processStereoRun (float* left, float* right, float blend, i
     }
 
     lastFeedbackTerm = { fed[0][m - 1], fed[1][m - 1] };
+
+    if (skIsSettled (grainGainSmoother) && skIsSettled (blendSmoother))
+    {
+        const auto f = frameFor (grainGainSmoother.value, blendSmoother.value, blend);
+
+        for (int j = 0; j < m; ++j)
+        {
+            left[j] = f.blend * grains[0][j] * f.gain + (1.0f - f.blend) * dry[0][j];
+            right[j] = f.blend * grains[1][j] * f.gain + (1.0f - f.blend) * dry[1][j];
+        }
+
+        return;
+    }
 
     for (int j = 0; j < m; ++j)
     {
