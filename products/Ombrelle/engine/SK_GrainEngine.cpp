@@ -251,18 +251,23 @@ float SK_GrainEngine::getModulationValue (int destination) const noexcept
 void SK_GrainEngine::updateModulation() noexcept
 {
     using M = SK_ModulationMatrix;
+    // Filter resonance and saturation are not modulation targets: sources
+    // aimed there are not read.
+    constexpr uint32_t read = ((1u << M::numDestinations) - 1u) & ~(1u << M::filterResonance) & ~(1u << M::filterSaturation);
+    std::array<float, M::numDestinations> values;
+    modulation.getModulations (values, read);
 
-    const float size = modulation.getModulation (M::size);
+    const float size = values[(size_t) M::size];
     for (auto& p : pools)
         p.setSizeModulation (size);
 
-    distanceModulation = modulation.getModulation (M::distance);
+    distanceModulation = values[(size_t) M::distance];
     scheduler.distanceModulation = distanceModulation;
     setGrainTiming (grainSize, distance);
 
-    const float position = modulation.getModulation (M::position);
-    const float stretch = modulation.getModulation (M::stretch);
-    const float pitch = modulation.getModulation (M::pitch);
+    const float position = values[(size_t) M::position];
+    const float stretch = values[(size_t) M::stretch];
+    const float pitch = values[(size_t) M::pitch];
 
     for (auto& p : pools)
     {
@@ -271,12 +276,11 @@ void SK_GrainEngine::updateModulation() noexcept
         p.setPitchModulation (pitch);
     }
 
-    feedback = juce::jlimit (0.0f, maxFeedback, feedbackBase + modulation.getModulation (M::feedback));
-    cutoffSmoother.target = modulation.getModulation (M::filterFrequency);
+    feedback = juce::jlimit (0.0f, maxFeedback, feedbackBase + values[(size_t) M::feedback]);
+    cutoffSmoother.target = values[(size_t) M::filterFrequency];
 
-    // Filter resonance and saturation are not modulation targets.
     for (int d = M::smear; d < M::numDestinations; ++d)
-        modulationValues[(size_t) (d - M::smear)] = modulation.getModulation (d);
+        modulationValues[(size_t) (d - M::smear)] = values[(size_t) d];
 
     grainGainSmoother.target = gainFromModulation (getModulationValue (M::grainVolume));
     blendSmoother.target = getModulationValue (M::blend);
