@@ -18,13 +18,11 @@ SK_SIMD_CLONES_EXACT void runStage (SK_SimpleDelay& stage, int delay, float* x, 
     const int length = stage.length;
     const int start = stage.writeIndex;
 
-    for (int j = 0; j < n; ++j)
-    {
-        int p = start + j - delay;
-        if (p < 0)        p += length;
-        if (p >= length)  p -= length;
-        d[j] = buffer[p];
-    }
+    // The reads and the writes each wrap at most once: two straight copies.
+    const int from = start - delay < 0 ? start - delay + length : start - delay;
+    const int readFirst = std::min (n, length - from);
+    std::copy (buffer + from, buffer + from + readFirst, d);
+    std::copy (buffer, buffer + (n - readFirst), d + readFirst);
 
     for (int j = 0; j < n; ++j)
     {
@@ -33,15 +31,10 @@ SK_SIMD_CLONES_EXACT void runStage (SK_SimpleDelay& stage, int delay, float* x, 
         x[j] = coefficient * w[j] + d[j];
     }
 
-    int index = start;
-
-    for (int j = 0; j < n; ++j)
-    {
-        buffer[index] = w[j];
-        index = index + 1 < length ? index + 1 : 0;
-    }
-
-    stage.writeIndex = index;
+    const int writeFirst = std::min (n, length - start);
+    std::copy (w, w + writeFirst, buffer + start);
+    std::copy (w + writeFirst, w + n, buffer);
+    stage.writeIndex = start + n < length ? start + n : start + n - length;
 }
 }
 
