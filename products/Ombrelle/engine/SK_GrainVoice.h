@@ -147,8 +147,26 @@ public:
             return;
         }
 
-        for (int j = 0; j < count; ++j)
-            out[j] = windowAt (first + j) * gain[j];
+        if (windowPoints != length)
+        {
+            for (int j = 0; j < count; ++j)
+                out[j] = windowAt (first + j) * gain[j];
+            return;
+        }
+
+        // Rise: point k reads the table at k up to its end, then 1; fall: the
+        // mirrored point windowPoints - k. Straight loops, one per piece.
+        const float* table = rise.data();
+        int j = 0;
+
+        for (; j < count && 2 * (first + j) <= windowPoints && first + j < riseSize; ++j)
+            out[j] = table[first + j] * gain[j];
+
+        for (; j < count && (2 * (first + j) <= windowPoints || windowPoints - (first + j) >= riseSize); ++j)
+            out[j] = gain[j];
+
+        for (; j < count; ++j)
+            out[j] = table[windowPoints - (first + j)] * gain[j];
     }
 
     // Window value at point k of the current length (0 outside the grain).

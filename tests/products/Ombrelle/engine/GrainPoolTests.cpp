@@ -531,3 +531,29 @@ TEST (OmbrelleGrainPool, GivesTheBitsOfThePlainSlotWalk)
     }
 }
 }
+
+// The window of a run, piece by piece, is the window point by point.
+TEST (SK_GrainVoice, WindowRunMatchesThePointwiseWindow)
+{
+    SK_GrainVoice voice;
+    voice.setSampleRate (48000.0, 4000);
+
+    for (const int n : { 10, 11, 13, 16, 64, 101, 2880 })
+    {
+        voice.setLength (n);
+        float gain[16], out[16];
+
+        for (int j = 0; j < 16; ++j)
+            gain[j] = 0.5f + 0.03f * (float) j;
+
+        for (int age = 0; age < n; ++age)
+        {
+            const int count = std::min (16, n - age);
+            voice.age = age;
+            voice.windowRun (gain, out, count);
+
+            for (int j = 0; j < count; ++j)
+                ASSERT_EQ (out[j], voice.windowAt (age + j) * gain[j]) << "length " << n << " age " << age << " j " << j;
+        }
+    }
+}
