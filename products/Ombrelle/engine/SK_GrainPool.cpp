@@ -266,19 +266,11 @@ bool SK_GrainPool::addToLinearGroup (SK_GrainVoice& voice, int W, int L, int m) 
     return true;
 }
 
-float SK_GrainPool::processNearVoices (const SK_GrainRecorder& buffer, int j) noexcept
+float SK_GrainPool::processListedNearVoices (const SK_GrainRecorder& buffer, int j, float out) noexcept
 {
     const int L = buffer.getLength();
     const float* data = buffer.getData();
     const float gain = runGains[(size_t) j];
-    float out = 0.0f;
-
-    for (int g = 0; g < numGroups; ++g)
-    {
-        const int newer = skWrapIndex (runWriteIndex + j + groupOffset[(size_t) g], L);
-        const int older = newer > 0 ? newer - 1 : L - 1;
-        out += groupNewer[g][j] * data[newer] + groupOlder[g][j] * data[older];
-    }
 
     for (uint32_t mask = nearVoices; mask != 0;)
     {

@@ -37,7 +37,21 @@ public:
     // returns whether there are any.
     static constexpr int maxRun = 16;
     bool processQuietRun (const SK_GrainRecorder& buffer, float* out, int m) noexcept;
-    float processNearVoices (const SK_GrainRecorder& buffer, int j) noexcept;
+    inline float processNearVoices (const SK_GrainRecorder& buffer, int j) noexcept
+    {
+        const int L = buffer.getLength();
+        const float* data = buffer.getData();
+        float out = 0.0f;
+
+        for (int g = 0; g < numGroups; ++g)
+        {
+            const int newer = skWrapIndex (runWriteIndex + j + groupOffset[(size_t) g], L);
+            const int older = newer > 0 ? newer - 1 : L - 1;
+            out += groupNewer[g][j] * data[newer] + groupOlder[g][j] * data[older];
+        }
+
+        return nearVoices != 0 ? processListedNearVoices (buffer, j, out) : out;
+    }
 
     // Pitch in scale steps; the selected scale turns it into semitones.
     void setPitch (float steps) noexcept;
@@ -77,6 +91,7 @@ private:
     bool readsClearOfWrites (const SK_GrainVoice& voice, int W, int L, int m) const noexcept;
 
     bool addToLinearGroup (SK_GrainVoice& voice, int W, int L, int m) noexcept;
+    float processListedNearVoices (const SK_GrainRecorder& buffer, int j, float out) noexcept;
 
     // Runs: voices read sample by sample; voices at unit speed reading right
     // at the writes, as weights on the two samples they read, per offset
