@@ -16,3 +16,5 @@ if(TARGET Ulmaroom_VST3)
 endif()
 target_compile_definitions(sk_ulmaroom_tests PRIVATE
     SK_ULMAROOM_FACTORY_PRESETS="${CMAKE_SOURCE_DIR}/products/Ulmaroom/presets")
+target_compile_definitions(sk_ulmaroom_tests PRIVATE
+    SK_ULMAROOM_REFERENCE_RENDERS="${CMAKE_SOURCE_DIR}/tests/data/Ulmaroom")

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "SK_FloorGuard.h"
 #include "SK_ModSource.h"
+#include "SK_WrapIndex.h"
 
 #include <cmath>
 #include <vector>
@@ -30,13 +32,22 @@ public:
     void tick() override;                          // linear read
     float getValue() override;
 
-    // Held random values (the reverbs' comb modulators) take the inline path.
+    // Random values (the reverbs' modulators) take the inline path.
     inline void nextValue (int shapeIndex)
     {
         if (shapeIndex == randomHeld)
+        {
             value = heldRandom;
+        }
+        else if (shapeIndex == randomSmooth)
+        {
+            smoothedRandom = heldRandomFloat * smoothComplement + smoothedRandom * smoothCoefficient;
+            value = smoothedRandom;
+        }
         else
+        {
             readShape (shapeIndex, false);
+        }
 
         advance (increment);
     }
@@ -44,6 +55,18 @@ public:
     // Sine, cosine and square of the current phase into the three outputs,
     // then one step of the phase.
     void tickThree() noexcept;
+
+    // tickThree's sine output alone (cosine and square are left as they were).
+    inline void tickSine() noexcept
+    {
+        const int whole = (int) phase;
+        const int i = skWrapIndex (whole, tableSize);
+        const int j = skWrapIndex (whole + 1, tableSize);
+        const double t = (double) phase - whole;
+        const double* table = tables.data();   // the sine row
+        sineOut = skFloorGuard ((float) ((1.0 - t) * table[i] + t * table[j]));
+        advance (increment);
+    }
     void nextValueScaled (int shapeIndex, float rateFactor);
 
     static float interpolateLinear (const double* table, int size, float position) noexcept;

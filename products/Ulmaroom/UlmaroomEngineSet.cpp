@@ -2,7 +2,12 @@
 #include "UlmaroomParameters.h"
 #include "UlmaroomDecayTimes.h"
 
+#include <cfloat>
 #include <cmath>
+
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 using namespace UlmaroomParameters;
 
@@ -33,9 +38,13 @@ void UlmaroomEngineSet::setSampleRate (double engineRate)
 
     inputDiffuser.setSampleRate (engineRate);
     inputDiffuser.clear();
+    roomReverb.fastFilters = true;
     roomReverb.setSampleRate (engineRate);
+    hallReverb.fastFilters = true;
     hallReverb.setSampleRate (engineRate);
+    plate1Reverb.fastFilters = true;
     plate1Reverb.setSampleRate (engineRate);
+    plate2Reverb.fastFilters = true;
     plate2Reverb.setSampleRate (engineRate);
     springyReverb.setSampleRate (engineRate);
     glassReverb.setSampleRate (engineRate);
@@ -184,8 +193,8 @@ void UlmaroomEngineSet::processAlgorithm (int algorithm, float* left, float* rig
     {
         case room:    roomReverb.process (left, right, 1.0f, count); break;
         case hall:    hallReverb.process (left, right, t, 1.0f, count); break;
-        case plate1:  for (int i = 0; i < count; ++i) plate1Reverb.processSample (left, right, 1.0f, i); break;
-        case plate2:  for (int i = 0; i < count; ++i) plate2Reverb.processSample (left, right, 1.0f, i); break;
+        case plate1:  plate1Reverb.processBlock (left, right, 1.0f, count); break;
+        case plate2:  plate2Reverb.process (left, right, 1.0f, count); break;
         case springy: springyReverb.process (left, right, t, 1.0f, count); break;
         case glass:   for (int i = 0; i < count; ++i) glassReverb.processSample (left, right, 1.0f, i); break;
         case flow:    flowReverb.process (left, right, 1.0f, count); break;
@@ -276,9 +285,39 @@ void UlmaroomEngineSet::processLimiter (float* left, float* right, int count) no
 
 void UlmaroomEngineSet::processDcBlockers (float* left, float* right, int count) noexcept
 {
-    float* channels[2] = { left, right };
+    auto& l = dcBlockers[0];
+    auto& r = dcBlockers[1];
 
-    for (size_t c = 0; c < 2; ++c)
-        for (int i = 0; i < count; ++i)
-            channels[c][i] = dcBlockers[c].processHighpass (channels[c][i]);
+   #if defined(__SSE2__)
+    // both channels as two lanes, with the scalar step's operations
+    const __m128 g = _mm_setr_ps (l.g, r.g, 0.0f, 0.0f);
+    const __m128 G = _mm_setr_ps (l.G, r.G, 0.0f, 0.0f);
+    const __m128 two = _mm_set1_ps (2.0f);
+    const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    __m128 state = _mm_setr_ps (l.state, r.state, 0.0f, 0.0f);
+
+    for (int i = 0; i < count; ++i)
+    {
+        const __m128 x = _mm_setr_ps (left[i], right[i], 0.0f, 0.0f);
+        const __m128 y = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (g, x), state), G);
+        const __m128 s = _mm_sub_ps (_mm_mul_ps (two, y), state);
+        const __m128 a = _mm_and_ps (s, magnitude);
+        state = _mm_and_ps (s, _mm_and_ps (_mm_cmpge_ps (a, _mm_set1_ps (1.0e-30f)), _mm_cmple_ps (a, _mm_set1_ps (FLT_MAX))));
+        alignas (16) float out[4];
+        _mm_store_ps (out, _mm_sub_ps (x, y));
+        left[i] = out[0];
+        right[i] = out[1];
+    }
+
+    alignas (16) float states[4];
+    _mm_store_ps (states, state);
+    l.state = states[0];
+    r.state = states[1];
+   #else
+    for (int i = 0; i < count; ++i)
+    {
+        left[i] = l.processHighpass (left[i]);
+        right[i] = r.processHighpass (right[i]);
+    }
+   #endif
 }

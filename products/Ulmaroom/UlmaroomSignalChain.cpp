@@ -5,6 +5,7 @@
 #include "SK_Denormals.h"
 #include "UlmaroomSoftClip.h"
 
+#include <cfloat>
 #include <cmath>
 
 using namespace UlmaroomParameters;
@@ -177,11 +178,22 @@ void UlmaroomAudioProcessor::processMain (int n) noexcept
     {
         for (auto* x : { L, R })
         {
-            for (int i = 0; i < count; ++i)
-                x[i] = skFiniteOrZero (x[i]);
+            int i = 0;
 
-            for (int i = 0; i < count; ++i)
-                x[i] = ulmaroomSoftClip (x[i]);
+           #if defined(__SSE2__)
+            const __m128 largest = _mm_set1_ps (FLT_MAX);
+            const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+
+            for (; i + 4 <= count; i += 4)
+            {
+                const __m128 v = _mm_loadu_ps (x + i);
+                const __m128 finite = _mm_and_ps (_mm_cmple_ps (_mm_and_ps (v, magnitude), largest), v);
+                _mm_storeu_ps (x + i, ulmaroomSoftClip4 (finite));
+            }
+           #endif
+
+            for (; i < count; ++i)
+                x[i] = ulmaroomSoftClip (skFiniteOrZero (x[i]));
         }
     }
 

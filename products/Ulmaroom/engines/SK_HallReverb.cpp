@@ -1,9 +1,12 @@
 #include "SK_HallReverb.h"
 #include "SK_Denormals.h"
 #include "SK_FloorGuard.h"
+#include "SK_AllpassBlock.h"
+#include "SK_FastSaturatingOnePoleLanes.h"
 #include "SK_SaturatingOnePoleLanes.h"
 #include "SK_SmoothedDelayWrite.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -150,68 +153,111 @@ void SK_HallReverb::process (float* left, float* right, float G, float wet, int 
     const float halfMs = (float) (sampleRate * 0.5 * 0.001);
     const float msToSamples = (float) (sampleRate * 0.001);
 
-    for (int i = 0; i < count; ++i)
+    // The input path (low cut and diffusion) runs ahead over chunks: the
+    // diffusers' delays are longer than a chunk, so they go stage by stage.
+    constexpr int chunk = 64;
+    alignas (16) float dry[2][chunk], input[chunk];
+    bool frozenAt[chunk];
+
+   #if defined(__SSE2__)
+    const __m128 cutG = _mm_set_ss (lowCut.g);
+    const __m128 cutRecip = SK_FastSaturatingOnePoleLanes::reciprocalGains (cutG);
+   #endif
+
+    for (int start = 0; start < count; start += chunk)
     {
-        const float dryL = skFiniteOrZero (left[i]);
-        const float dryR = skFiniteOrZero (right[i]);
+        const int chunkLength = std::min (chunk, count - start);
 
-        const float fz = freeze.tick();
-        const bool frozen = fz != 0.0f;
-
-        float x = lowCut.processHighpass (dryL + dryR) * (1.0f - fz) * inputGain;
-
-        for (int k = 0; k < numSegments; ++k)
-            x = inputAllpasses[(size_t) k].processAllpassAt (x, (float) inputSamples[(size_t) k], 0.5f);
-
-        lfo1.nextValue (sonderik::SK_QuadratureOsc::randomHeld);
-        lfo2.nextValue (sonderik::SK_QuadratureOsc::randomHeld);
-        const float m1 = (float) lfo1.value * halfMs * modDepth;
-        const float m2 = ((float) lfo2.secondRandom * 0.25f - 0.125f) * halfMs * modDepth;
-
-        const float g = frozen ? 1.0f : G;
-        float p = ringSample;
-        float o[numSegments];
-
-        // the modulator runs on its own: every line's target first
-        for (int n = 0; n < numSegments; ++n)
+        for (int j = 0; j < chunkLength; ++j)
         {
-            const auto k = (size_t) n;
-            lfo3.nextValue (sonderik::SK_QuadratureOsc::randomSmooth);
-            const float h3 = (float) lfo3.value;
-            const float target = (skFloorGuard (h3 * 0.45f * modDepth) + lineMs[k]) * msToSamples;
-            if (lines[k].targetDelay != target)
-                lines[k].targetDelay = target;
+            const float dryL = skFiniteOrZero (left[start + j]);
+            const float dryR = skFiniteOrZero (right[start + j]);
+            dry[0][j] = dryL;
+            dry[1][j] = dryR;
+
+            const float fz = freeze.tick();
+            frozenAt[j] = fz != 0.0f;
+
+           #if defined(__SSE2__)
+            float lp;
+
+            if (fastFilters)
+            {
+                __m128 state = _mm_set_ss (lowCut.state);
+                lp = _mm_cvtss_f32 (SK_FastSaturatingOnePoleLanes::processLowpass (_mm_set_ss (dryL + dryR), cutG, cutRecip, state));
+                lowCut.state = _mm_cvtss_f32 (state);
+            }
+            else
+            {
+                lp = lowCut.processLowpass (dryL + dryR);
+            }
+
+            input[j] = ((dryL + dryR) - lp) * (1.0f - fz) * inputGain;
+           #else
+            input[j] = lowCut.processHighpass (dryL + dryR) * (1.0f - fz) * inputGain;
+           #endif
         }
 
-        if (! processSegmentsAsLanes (x, g, m1, m2, o))
+        for (int k = 0; k < numSegments; ++k)
+            SK_AllpassBlock::process (inputAllpasses[(size_t) k], input, chunkLength, inputSamples[(size_t) k], 0.5f);
+
+        for (int j = 0; j < chunkLength; ++j)
         {
+            const int i = start + j;
+            const float dryL = dry[0][j];
+            const float dryR = dry[1][j];
+            const bool frozen = frozenAt[j];
+            const float x = input[j];
+
+            lfo1.nextValue (sonderik::SK_QuadratureOsc::randomHeld);
+            lfo2.nextValue (sonderik::SK_QuadratureOsc::randomHeld);
+            const float m1 = (float) lfo1.value * halfMs * modDepth;
+            const float m2 = ((float) lfo2.secondRandom * 0.25f - 0.125f) * halfMs * modDepth;
+
+            const float g = frozen ? 1.0f : G;
+            float p = ringSample;
+            float o[numSegments];
+
+            // the modulator runs on its own: every line's target first
             for (int n = 0; n < numSegments; ++n)
             {
                 const auto k = (size_t) n;
-
-                float a = g * p + x;
-                a = tankAllpasses[k][0].processAllpass (a, (int) ((float) allpass1Samples[k] + m1), 0.618f);
-                a = tankAllpasses[k][1].processAllpass (a, (int) ((float) allpass2Samples[k] + m2), 0.618f);
-
-                const float t = tone[k].processLowpass (a);
-                const float b = t - bandHigh[k].processLowpass (t);
-
-                o[n] = SK_SmoothedDelayWrite (lines[k], b, 0.0f);
-                p = o[n];
+                lfo3.nextValue (sonderik::SK_QuadratureOsc::randomSmooth);
+                const float h3 = (float) lfo3.value;
+                const float target = (skFloorGuard (h3 * 0.45f * modDepth) + lineMs[k]) * msToSamples;
+                if (lines[k].targetDelay != target)
+                    lines[k].targetDelay = target;
             }
 
-            ringSample = p;
+            if (! processSegmentsAsLanes (x, g, m1, m2, o))
+            {
+                for (int n = 0; n < numSegments; ++n)
+                {
+                    const auto k = (size_t) n;
+
+                    float a = g * p + x;
+                    a = tankAllpasses[k][0].processAllpass (a, (int) ((float) allpass1Samples[k] + m1), 0.618f);
+                    a = tankAllpasses[k][1].processAllpass (a, (int) ((float) allpass2Samples[k] + m2), 0.618f);
+
+                    const float t = tone[k].processLowpass (a);
+                    const float b = t - bandHigh[k].processLowpass (t);
+
+                    o[n] = SK_SmoothedDelayWrite (lines[k], b, 0.0f);
+                    p = o[n];
+                }
+
+                ringSample = p;
+            }
+
+            const float wL = 0.6f * o[0] + 0.3f * o[1] + o[2];
+            const float wR = 0.3f * o[0] + o[2] + 0.6f * o[3];
+            const float yL = (float) midL.processSample ((double) wL);
+            const float yR = (float) midR.processSample ((double) wR);
+
+            left[i] = yL * wet + (1.0f - wet) * dryL;
+            right[i] = yR * wet + (1.0f - wet) * dryR;
         }
-
-        const float wL = 0.6f * o[0] + 0.3f * o[1] + o[2];
-        const float wR = 0.3f * o[0] + o[2] + 0.6f * o[3];
-        const float yL = (float) midL.processSample ((double) wL);
-        const float yR = (float) midR.processSample ((double) wR);
-
-        left[i] = yL * wet + (1.0f - wet) * dryL;
-        right[i] = yR * wet + (1.0f - wet) * dryR;
     }
-
 }
 
 // The ring's segments read their lines before anything is written, so each
@@ -261,8 +307,18 @@ bool SK_HallReverb::processSegmentsAsLanes (float x, float g, float m1, float m2
     const __m128 toneG = _mm_setr_ps (tone[0].g, tone[1].g, tone[2].g, tone[3].g);
     const __m128 bandG = _mm_setr_ps (bandHigh[0].g, bandHigh[1].g, bandHigh[2].g, bandHigh[3].g);
 
-    const __m128 t = SK_SaturatingOnePoleLanes::processLowpass (_mm_load_ps (a), toneG, toneState);
-    const __m128 b = _mm_sub_ps (t, SK_SaturatingOnePoleLanes::processLowpass (t, bandG, bandState));
+    __m128 t, b;
+
+    if (fastFilters)
+    {
+        t = SK_FastSaturatingOnePoleLanes::processLowpass (_mm_load_ps (a), toneG, SK_FastSaturatingOnePoleLanes::reciprocalGains (toneG), toneState);
+        b = _mm_sub_ps (t, SK_FastSaturatingOnePoleLanes::processLowpass (t, bandG, SK_FastSaturatingOnePoleLanes::reciprocalGains (bandG), bandState));
+    }
+    else
+    {
+        t = SK_SaturatingOnePoleLanes::processLowpass (_mm_load_ps (a), toneG, toneState);
+        b = _mm_sub_ps (t, SK_SaturatingOnePoleLanes::processLowpass (t, bandG, bandState));
+    }
 
     alignas (16) float ts[numSegments], bs[numSegments], out[numSegments];
     _mm_store_ps (ts, toneState);

@@ -49,6 +49,10 @@ public:
     static float decayGainForTime (float ms) noexcept;
     float decayTimeForGain() const noexcept;
 
+    // The low cut and the ring's band limits in their fast form (within float
+    // rounding of the exact one, a much shorter chain per sample).
+    bool fastFilters = false;
+
     double sampleRate = 44100.0;
     SK_SmoothedGain freeze;
     float inputGain = 0.5f;

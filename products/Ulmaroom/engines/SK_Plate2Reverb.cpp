@@ -1,6 +1,8 @@
 #include "SK_Plate2Reverb.h"
 #include "SK_Denormals.h"
 #include "SK_FloorGuard.h"
+#include "SK_AllpassBlock.h"
+#include "SK_FastSaturatingOnePoleLanes.h"
 #include "SK_SaturatingOnePoleLanes.h"
 #include "SK_SmoothedDelayWrite.h"
 
@@ -233,8 +235,9 @@ void SK_Plate2Reverb::processSample (float* left, float* right, float wet, int i
         __m128 state = _mm_setr_ps (inputFilter.state, tone[0].state, tone[1].state, 0.0f);
         const __m128 gains = _mm_setr_ps (inputFilter.g, tone[0].g, tone[1].g, 0.0f);
         alignas (16) float y[4], states[4];
-        _mm_store_ps (y, SK_SaturatingOnePoleLanes::processLowpass (_mm_setr_ps (in, r3 * (open * g4 + e), r1 * (open * g2 + e), 0.0f),
-                                                                    gains, state));
+        const __m128 x = _mm_setr_ps (in, r3 * (open * g4 + e), r1 * (open * g2 + e), 0.0f);
+        _mm_store_ps (y, fastFilters ? SK_FastSaturatingOnePoleLanes::processLowpass (x, gains, SK_FastSaturatingOnePoleLanes::reciprocalGains (gains), state)
+                                     : SK_SaturatingOnePoleLanes::processLowpass (x, gains, state));
         _mm_store_ps (states, state);
         inputFilter.state = states[0];
         tone[0].state = states[1];
@@ -268,6 +271,157 @@ void SK_Plate2Reverb::process (float* left, float* right, float wet, int count) 
     if (left == nullptr || right == nullptr)
         return;
 
+   #if defined(__SSE2__)
+    for (int start = 0; start < count; start += maxChunk)
+    {
+        const int n = std::min (maxChunk, count - start);
+
+        if (canRunChunk (n))
+        {
+            runChunk (left + start, right + start, wet, n);
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+                processSample (left + start, right + start, wet, i);
+        }
+    }
+   #else
     for (int i = 0; i < count; ++i)
         processSample (left, right, wet, i);
+   #endif
 }
+
+#if defined(__SSE2__)
+// Lines 1 and 3 are then read clear of the chunk's writes: their glides move
+// between where they are and targets of at least 70 ms; every all-pass and
+// the other lines are longer than a chunk.
+bool SK_Plate2Reverb::canRunChunk (int n) const noexcept
+{
+    const float lowest = (float) (n + 4);
+    const float minimumTarget = 70.0f * (float) (sampleRate * 0.001);
+
+    for (const auto* l : { &line[1], &line[3] })
+    {
+        const float highest = (float) (l->size - n - 8);
+
+        if (! (l->smoothedDelay > lowest && l->smoothedDelay < highest && l->targetDelay >= minimumTarget
+               && l->targetDelay < highest && minimumTarget > lowest && l->size == (int) l->buffer.size()))
+            return false;
+    }
+
+    return depth >= 0.0f && depth <= 1.0f && g2 >= 0.0f && g2 <= 1.0f && g4 >= 0.0f && g4 <= 1.0f;
+}
+
+// processSample over a chunk, stage by stage: lines 1 and 3 are read for the
+// whole chunk first, the filters run as lanes, then the diffuser and each
+// half go over the chunk. Each stage keeps its per-sample operations, so the
+// output has processSample's bits.
+void SK_Plate2Reverb::runChunk (float* left, float* right, float wet, int n) noexcept
+{
+    const float msToSamples = (float) (sampleRate * 0.001);
+    const float ag = allpassGain;
+
+    alignas (16) float dryL[maxChunk], dryR[maxChunk], hp[maxChunk], t3[maxChunk], t1[maxChunk];
+    alignas (16) float opens[maxChunk], frozen[maxChunk], mod1[maxChunk], mod2[maxChunk];
+    alignas (16) float c[maxChunk], outL[maxChunk], outR[maxChunk];
+
+    const __m128 gains = _mm_setr_ps (inputFilter.g, tone[0].g, tone[1].g, 0.0f);
+    const __m128 recips = SK_FastSaturatingOnePoleLanes::reciprocalGains (gains);
+    __m128 state = _mm_setr_ps (inputFilter.state, tone[0].state, tone[1].state, 0.0f);
+
+    auto& line1 = line[1];
+    auto& line3 = line[3];
+    int w1 = line1.writeIndex, w3 = line3.writeIndex;
+    auto wrapped = [] (int w, int size) { return (w >= size || w < 0) ? ((w % size) + size) % size : w; };
+    auto samples = [msToSamples] (float ms) { return (int) (ms * msToSamples + 0.5f); };
+
+    for (int i = 0; i < n; ++i)
+    {
+        dryL[i] = skFiniteOrZero (left[i]);
+        dryR[i] = skFiniteOrZero (right[i]);
+
+        const float e = freeze.tick();
+        const float open = 1.0f - e;
+
+        lfo[0].nextValue (sonderik::SK_QuadratureOsc::randomSmooth);
+        lfo[1].nextValue (sonderik::SK_QuadratureOsc::randomSmooth);
+        const float l1 = (float) lfo[0].value;
+        const float l2 = (float) lfo[1].value;
+
+        line3.targetDelay = (lineMs[3] + skFloorGuard (l2 * 1.55416f * depth * g4)) * msToSamples;
+        const float r3 = SK_DelayLine::readFractionalAt (line3.buffer.data(), line3.size, w3, skFloorGuard (line3.stepSmoothedDelay()));
+
+        line1.targetDelay = (lineMs[1] + skFloorGuard (l1 * 1.8405f * depth * g2)) * msToSamples;
+        const float delay1 = skFloorGuard (line1.stepSmoothedDelay());
+        const float r1 = SK_DelayLine::readFractionalAt (line1.buffer.data(), line1.size, wrapped (w1, line1.size) + 1, delay1);
+
+        const float in = dryL[i] + dryR[i];
+        const __m128 x = _mm_setr_ps (in, r3 * (open * g4 + e), r1 * (open * g2 + e), 0.0f);
+        alignas (16) float y[4];
+        _mm_store_ps (y, fastFilters ? SK_FastSaturatingOnePoleLanes::processLowpass (x, gains, recips, state)
+                                     : SK_SaturatingOnePoleLanes::processLowpass (x, gains, state));
+
+        hp[i] = in - y[0];
+        t3[i] = y[1];
+        t1[i] = y[2];
+        opens[i] = open;
+        frozen[i] = e;
+        mod1[i] = l1;
+        mod2[i] = l2;
+
+        w1 = wrapped (w1, line1.size) + 1;
+        w3 = wrapped (w3, line3.size) + 1;
+    }
+
+    alignas (16) float states[4];
+    _mm_store_ps (states, state);
+    inputFilter.state = states[0];
+    tone[0].state = states[1];
+    tone[1].state = states[2];
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float u = hp[i] * opens[i] * inputGain;
+        const float h = opens[i] * (0.188f * m0 + 0.812f * u) + frozen[i] * u;
+        m0 = 0.812f * u;
+        c[i] = inputAllpass[0].processAllpass (h, samples (mod1[i] * modulationMs * depth + inputMs[0]), ag);
+    }
+
+    for (size_t k = 1; k < 4; ++k)
+        SK_AllpassBlock::process (inputAllpass[k], c, n, inputSamples[k], ag);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float yL = tankAllpassL[0].processAllpass (t3[i] + c[i], samples (mod1[i] * modulationMs * depth + tankMs[0]), ag);
+        const float d0 = SK_SmoothedDelayWrite (line[0], yL, 0.0f);
+        const float kL = 0.219f * m1 + 0.781f * d0;
+        m1 = 0.781f * d0;
+        outL[i] = opens[i] * kL + frozen[i] * d0;
+
+        // its tank all-pass moves with LFO 2 whatever the depth
+        const float yR = tankAllpassR[0].processAllpass (t1[i] + c[i], samples (mod2[i] * modulationMs + tankMs[2]), ag);
+        const float d2 = SK_SmoothedDelayWrite (line[2], yR, 0.0f);
+        const float kR = 0.188f * m2 + 0.812f * d2;
+        m2 = 0.812f * d2;
+        outR[i] = opens[i] * kR + frozen[i] * d2;
+    }
+
+    SK_AllpassBlock::process (tankAllpassL[1], outL, n, tankSamples[1], ag);
+    SK_AllpassBlock::process (tankAllpassR[1], outR, n, tankSamples[3], ag);
+
+    for (int i = 0; i < n; ++i)
+    {
+        line1.write (outL[i]);
+        line3.write (outR[i]);
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float oL = (float) mid[0].processSample ((double) outL[i]);
+        const float oR = (float) mid[1].processSample ((double) outR[i]);
+        left[i] = oL * wet + (1.0f - wet) * dryL[i];
+        right[i] = oR * wet + (1.0f - wet) * dryR[i];
+    }
+}
+#endif

@@ -45,6 +45,10 @@ public:
     // current rate; the long lines keep fractional targets.
     std::array<int, 4> inputSamples {}, tankSamples {};
 
+    // The input low cut and tone filters in their fast form (within float
+    // rounding of the exact one, a much shorter chain per sample).
+    bool fastFilters = false;
+
     double sampleRate = 44100.0;
     SK_SmoothedGain freeze;
     float g1 = 0.0f, g2 = 0.0f, g3 = 0.0f, g4 = 0.0f;
@@ -62,6 +66,10 @@ public:
 
 private:
     void sizeForRate (double fs);
+
+    static constexpr int maxChunk = 64;
+    bool canRunChunk (int n) const noexcept;
+    void runChunk (float* left, float* right, float wet, int n) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SK_Plate2Reverb)
 };

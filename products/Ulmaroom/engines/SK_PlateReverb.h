@@ -67,6 +67,10 @@ public:
     static float decayGainForTime (float ms) noexcept;
     float decayTimeForGain() const noexcept;
 
+    // The input low cut and dampings in their fast form (within float
+    // rounding of the exact one, a much shorter chain per sample).
+    bool fastFilters = false;
+
     double sampleRate = 44100.0;
     SK_SmoothedGain freeze;
     SK_SmoothedGain decayModulation, mixModulation;
@@ -93,6 +97,13 @@ private:
     void runTank (float dryL, float dryR, float gainL, float gainR, float& outL, float& outR) noexcept;
     float diffuseInput (float x, float s1, float msToSamples) noexcept;
     void finishTank (float D, float fbL, float fbR, float& outL, float& outR) noexcept;
+
+    static constexpr int maxChunk = 64;
+    bool canRunChunk (int n) const noexcept;
+    void runChunk (float* left, float* right, float wet, int n) noexcept;
+    template <bool fast>
+    void readTank (const float* left, const float* right, int n, float* dryL, float* dryR, float* diffused,
+                   float* fbL, float* fbR, int* stage0Delay) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SK_PlateReverb)
 };

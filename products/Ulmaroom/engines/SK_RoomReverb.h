@@ -42,6 +42,10 @@ public:
 
     void process (float* left, float* right, float wet, int count) noexcept;
 
+    // The input low cuts in their fast form (within float rounding of the
+    // exact one, a much shorter chain per sample).
+    bool fastFilters = false;
+
     double sampleRate = 44100.0;
     float sizeFactor = 0.0f;
     float damping = 0.2f;
@@ -58,6 +62,7 @@ public:
 
 private:
     float rightExtraMs() const noexcept { return (float) (23000.0 / sampleRate); }
+    void processLanes (float* left, float* right, float wet, int count) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SK_RoomReverb)
 };

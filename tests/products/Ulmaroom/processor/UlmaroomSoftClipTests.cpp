@@ -3,6 +3,7 @@
 #include "UlmaroomSoftClip.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 TEST (UlmaroomSoftClip, FollowsTanhWithinMinus120dB)
@@ -21,3 +22,20 @@ TEST (UlmaroomSoftClip, FollowsTanhWithinMinus120dB)
     EXPECT_FLOAT_EQ (ulmaroomSoftClip (1.0e30f), 1.0f);
     EXPECT_FLOAT_EQ (ulmaroomSoftClip (1.0e-20f), 1.0e-20f);
 }
+
+#if defined(__SSE2__)
+TEST (UlmaroomSoftClip, FourLaneFormHasTheScalarBits)
+{
+    for (float x = -12.0f; x < 12.0f; x += 0.000731f)
+    {
+        alignas (16) float in[4] { x, -x, x * 0.01f, x * 1.0e-5f }, out[4];
+        _mm_store_ps (out, ulmaroomSoftClip4 (_mm_load_ps (in)));
+
+        for (int k = 0; k < 4; ++k)
+        {
+            const float scalar = ulmaroomSoftClip (in[k]);
+            ASSERT_EQ (std::memcmp (&out[k], &scalar, sizeof (float)), 0) << in[k];
+        }
+    }
+}
+#endif

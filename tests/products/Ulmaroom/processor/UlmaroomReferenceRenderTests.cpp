@@ -1,0 +1,150 @@
+#include "UlmaroomTestSupport.h"
+
+#include <cstdlib>
+#include <cstring>
+
+using namespace ulmaroomtest;
+
+// Seeded renders of the whole processor (input stages, algorithm, output
+// stages), HQ off and then on, with parameter moves, against renders stored
+// before the speed work on Room, Hall and the plates. Arithmetic may move
+// (reciprocals, lanes, faster accurate functions) but the output stays within
+// -100 dB of the stored one. SK_WRITE_ULMAROOM_REFERENCES=1 rewrites the files.
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int frames = 57600;   // 1.2 s
+
+juce::File referenceDir()
+{
+    return juce::File (SK_ULMAROOM_REFERENCE_RENDERS);
+}
+
+struct Move
+{
+    int frame;
+    int index;
+    float value;
+};
+
+// Plucks and noise bursts, then silence for the tail.
+float inputSample (juce::Random& random, int ch, int i)
+{
+    const double t = (double) i / rate;
+    const double note = std::fmod (t, 0.15);
+    double v = std::exp (-30.0 * note) * std::sin (juce::MathConstants<double>::twoPi * (ch == 0 ? 196.0 : 247.0) * (1.0 + std::floor (t / 0.15)) * note);
+    if (note < 0.004)
+        v += 0.4 * (random.nextDouble() * 2.0 - 1.0);
+    return t < 0.8 ? (float) (0.5 * v) : 0.0f;
+}
+
+std::vector<float> render (int algorithm)
+{
+    UlmaroomAudioProcessor p;
+    p.prepareToPlay (rate, 512);
+    setAlgorithm (p, algorithm);
+    param (p, DIFF)->setValue (0.5f);
+    param (p, RMOD)->setValue (0.3f);
+    param (p, MIX)->setValue (0.5f);
+    UlmaroomProcessorTestAccess (p).setRandomSeeds (31);
+
+    const Move moves[] = {
+        { 6000, RTIME, 0.7f }, { 9000, TONE, 0.6f }, { 12000, PARAM1, 0.3f }, { 15000, PARAM2, 0.35f },
+        { 18000, RMOD, 0.6f }, { 21000, DIFF, 0.2f }, { 24000, MIX, 0.7f }, { 26000, FREEZE, 1.0f },
+        { 27500, FREEZE, 0.0f }, { 28800, HQ, 1.0f }, { 36000, RTIME, 0.4f }, { 40000, TONE, 0.9f },
+        { 44000, PARAM1, 0.8f }, { 48000, LIMIT, 1.0f },
+    };
+
+    constexpr int sizes[] { 512, 64, 333, 1, 480, 17, 256 };
+    juce::Random random (99);
+    std::vector<float> out ((size_t) (2 * frames));
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    size_t next = 0;
+
+    for (int start = 0, k = 0; start < frames; ++k)
+    {
+        const int n = std::min (sizes[k % 7], frames - start);
+
+        while (next < std::size (moves) && moves[next].frame <= start)
+        {
+            param (p, moves[next].index)->setValue (moves[next].value);
+            ++next;
+        }
+
+        buffer.setSize (2, n, false, false, true);
+
+        for (int i = 0; i < n; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.setSample (ch, i, inputSample (random, ch, start + i));
+
+        p.processBlock (buffer, midi);
+
+        for (int i = 0; i < n; ++i)
+        {
+            out[(size_t) (start + i)] = buffer.getSample (0, i);
+            out[(size_t) (frames + start + i)] = buffer.getSample (1, i);
+        }
+
+        start += n;
+    }
+
+    return out;
+}
+
+juce::File fileFor (const char* name, int ch)
+{
+    return referenceDir().getChildFile (juce::String ("render_") + name + (ch == 0 ? "_L.f32" : "_R.f32"));
+}
+}
+
+TEST (UlmaroomReferenceRender, StaysWithin100dBOfTheStoredRenders)
+{
+    const std::pair<int, const char*> cases[] = { { room, "Room" }, { hall, "Hall" }, { plate1, "Plate1" }, { plate2, "Plate2" } };
+    const bool write = std::getenv ("SK_WRITE_ULMAROOM_REFERENCES") != nullptr;
+
+    for (const auto& [algorithm, name] : cases)
+    {
+        const auto out = render (algorithm);
+
+        if (write)
+        {
+            referenceDir().createDirectory();
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const auto f = fileFor (name, ch);
+                f.deleteFile();
+                juce::FileOutputStream s (f);
+                ASSERT_TRUE (s.openedOk());
+                s.write (out.data() + (size_t) ch * frames, (size_t) frames * sizeof (float));
+            }
+
+            continue;
+        }
+
+        double diff = 0.0, ref = 0.0;
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            juce::MemoryBlock data;
+            ASSERT_TRUE (fileFor (name, ch).loadFileAsData (data)) << fileFor (name, ch).getFullPathName();
+            ASSERT_EQ (data.getSize(), (size_t) frames * sizeof (float)) << name;
+            std::vector<float> stored ((size_t) frames);
+            std::memcpy (stored.data(), data.getData(), data.getSize());
+
+            for (int i = 0; i < frames; ++i)
+            {
+                const double r = stored[(size_t) i];
+                const double d = (double) out[(size_t) (ch * frames + i)] - r;
+                ref += r * r;
+                diff += d * d;
+            }
+        }
+
+        ASSERT_GT (ref, 1.0);
+        const double db = diff > 0.0 ? 10.0 * std::log10 (diff / ref) : -999.0;
+        std::cout << name << ": " << db << " dB against the stored render" << std::endl;
+        EXPECT_LT (db, -100.0) << name;
+    }
+}
