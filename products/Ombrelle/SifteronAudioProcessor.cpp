@@ -1,7 +1,7 @@
 #include "SifteronAudioProcessor.h"
 #include "SK_MathLanes.h"
 #include "SK_SmootherSettled.h"
-#include "SK_StereoDiffuserBlock.h"
+#include "SK_PlateFrameBlock.h"
 #include "SifteronAudioProcessorEditor.h"
 
 #include "SK_Denormals.h"
@@ -242,7 +242,7 @@ void SifteronAudioProcessor::runBlockModulation (float* left, float* right, int 
     using M = SK_ModulationMatrix;
 
     smear.setModulation (engine.getModulationValue (M::smear));
-    SK_StereoDiffuserBlock::process (smear, left, right, normalised (DIFF), n);
+    smear.process (left, right, normalised (DIFF), n);
 
     for (auto& chord : chords)
         chord.applyModulation (engine.getModulationValue (M::chordDecay), engine.getModulationValue (M::chordTune),
@@ -260,7 +260,8 @@ void SifteronAudioProcessor::runOutputChain (float* left, float* right, const fl
     float dl[chunk], dr[chunk], yl[chunk], yr[chunk], cl[chunk], cr[chunk], k[chunk], r[chunk], m[chunk];
 
     // In chunks: the smoothers and dry lines frame by frame, the chords comb
-    // by comb, the saturators as lanes, then the plate frame by frame.
+    // by comb, the saturators as lanes, then the plate (as a block when its
+    // gains and mix hold over the chunk).
     for (int start = 0; start < n; start += chunk)
     {
         const int count = juce::jmin (chunk, n - start);
@@ -317,8 +318,9 @@ void SifteronAudioProcessor::runOutputChain (float* left, float* right, const fl
             {
                 yl[i] *= 4.0f;
                 yr[i] *= 4.0f;
-                plate.processFrame (yl[i], yr[i], r[i]);
             }
+
+            SK_PlateFrameBlock::process (plate, yl, yr, r, count);
         }
 
         for (int i = 0; i < count; ++i)
