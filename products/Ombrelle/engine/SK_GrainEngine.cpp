@@ -1,6 +1,7 @@
 #include "SK_GrainEngine.h"
 #include "SK_ExactAtan.h"
 #include "SK_ExactTanh.h"
+#include "SK_FastSaturatingOnePoleLanes.h"
 #include "SK_MathLanes.h"
 #include "SK_SmootherSettled.h"
 
@@ -37,6 +38,45 @@ float gainFromModulation (float m) noexcept
 {
     const float db = 12.0f * m;
     return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f);
+}
+
+// The two channels' saturating one-pole low-passes, g per sample, as lanes of
+// one recursion in the fast form: within float rounding of the exact step,
+// with one division on the state's path instead of four and tanh.
+void runOnePolePair (const float* xa, const float* xb, const float* ga, const float* gb, float* ya, float* yb,
+                     SK_SaturatingOnePole& a, SK_SaturatingOnePole& b, int n) noexcept
+{
+   #if defined(__SSE2__)
+    using Lanes = SK_FastSaturatingOnePoleLanes;
+    __m128 state = _mm_setr_ps (a.state, b.state, 0.0f, 0.0f);
+
+    for (int j = 0; j < n; ++j)
+    {
+        const __m128 gains = _mm_setr_ps (ga[j], gb[j], 0.0f, 0.0f);
+        alignas (16) float y[4];
+        _mm_store_ps (y, Lanes::processLowpass (_mm_setr_ps (xa[j], xb[j], 0.0f, 0.0f), gains, Lanes::reciprocalGains (gains), state));
+        ya[j] = y[0];
+        yb[j] = y[1];
+    }
+
+    alignas (16) float states[4];
+    _mm_store_ps (states, state);
+    a.state = states[0];
+    b.state = states[1];
+   #else
+    const float lastA = a.g, lastB = b.g;
+
+    for (int j = 0; j < n; ++j)
+    {
+        a.g = ga[j];
+        b.g = gb[j];
+        ya[j] = a.processLowpass (xa[j]);
+        yb[j] = b.processLowpass (xb[j]);
+    }
+
+    a.g = lastA;
+    b.g = lastB;
+   #endif
 }
 }
 
@@ -393,8 +433,7 @@ void SK_GrainEngine::processStereoRun (float* left, float* right, float blend, i
 
     if (onePoles)
     {
-        SK_MathLanes::saturatingLowpassPair (dry[0], dry[1], g[0], g[1], filtered[0], filtered[1],
-                                             filters[0].onePole.state, filters[1].onePole.state, m);
+        runOnePolePair (dry[0], dry[1], g[0], g[1], filtered[0], filtered[1], filters[0].onePole, filters[1].onePole, m);
 
         for (size_t c = 0; c < 2; ++c)
             if (filters[c].getType() == SK_GrainFilter::hpf6)

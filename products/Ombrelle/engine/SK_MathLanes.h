@@ -13,14 +13,4 @@ public:
     // tanh within 2 ulp of the exact one: the odd polynomial below 0.625,
     // 1 - 2 / (e^2|x| + 1) above; +-1 from 9 on, NaN passed on.
     static void tanh (const float* in, float* out, int n) noexcept;
-
-    // Scalar form of tanh above, for recursions.
-    static float tanh (float x) noexcept;
-
-    // Two saturating one-pole low-passes (SK_SaturatingOnePole's processLowpass:
-    // the input through tanh, the loop gain from tanh (y0) / y0) side by side
-    // as lanes, with the tanh above; g per sample, states in and out; n <= 64.
-    static constexpr int maxPair = 64;
-    static void saturatingLowpassPair (const float* xa, const float* xb, const float* ga, const float* gb,
-                                       float* ya, float* yb, float& stateA, float& stateB, int n) noexcept;
 };

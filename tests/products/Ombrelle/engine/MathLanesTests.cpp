@@ -71,6 +71,5 @@ TEST (SK_MathLanes, TanhWithinTwoUlpOfTheExactOne)
         };
 
         ASSERT_LE (ulps (out[i]), 2) << in[i] << " gives " << out[i] << ", exact " << expected;
-        ASSERT_LE (ulps (SK_MathLanes::tanh (in[i])), 2) << in[i];
     }
 }
