@@ -1,6 +1,7 @@
 #include "SK_GrainPool.h"
 
 #include <cmath>
+#include <cstring>
 
 SK_GrainPool::SK_GrainPool()
 {
@@ -91,16 +92,36 @@ void SK_GrainPool::advancePlayheads (float speed, float span) noexcept
         return;
     }
 
-    float shared = stretchPlayheads[0];
+    stretchPlayheads[0] = advanceSharedPlayhead (stretchPlayheads[0], speed, slots, span);
+}
 
-    for (int k = slots - 1; k >= 0; --k)
+float SK_GrainPool::advanceSharedPlayhead (float playhead, float speed, int steps, float span) noexcept
+{
+    // Within one binade every sum rounds to the same grid, so from the second
+    // step on each addition moves by the same exact amount: where all the
+    // steps stay in the playhead's binade and clear of the wraps, they are
+    // one exact multiple of it, bit for bit.
+    const float first = playhead + speed;
+    const float second = first + speed;
+    const float step = second - first;
+
+    if (playhead >= 1.0f && first - playhead == step && steps > 0 && steps <= 1024)
     {
-        shared += speed;
-        if (shared >= span || shared < 0.0f)
-            shared = SK_GrainVoice::wrapPosition (shared, span);
+        const float end = playhead + (float) steps * step;
+        const auto binade = [] (float v) { uint32_t b; std::memcpy (&b, &v, sizeof b); return b >> 23; };
+
+        if (end >= 0.0f && end < span && binade (end) == binade (playhead))
+            return end;
     }
 
-    stretchPlayheads[0] = shared;
+    for (int k = 0; k < steps; ++k)
+    {
+        playhead += speed;
+        if (playhead >= span || playhead < 0.0f)
+            playhead = SK_GrainVoice::wrapPosition (playhead, span);
+    }
+
+    return playhead;
 }
 
 float SK_GrainPool::stretchSpeed() noexcept

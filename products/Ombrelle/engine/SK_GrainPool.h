@@ -84,6 +84,9 @@ public:
     // read never overtakes the writes within the grain.
     static float pitchReadAhead (int n, float p) noexcept;
 
+    // steps additions of speed to a playhead, each wrapped into [0, span).
+    static float advanceSharedPlayhead (float playhead, float speed, int steps, float span) noexcept;
+
 private:
     void applyPitch (int steps) noexcept;
     void advancePlayheads (float speed, float span) noexcept;
