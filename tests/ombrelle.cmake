@@ -15,4 +15,5 @@ if(TARGET Ombrelle_VST3)
         "SK_OMBRELLE_VST3_BUNDLE=\"${SK_OMBRELLE_VST3_BUNDLE}\"")
 endif()
 target_compile_definitions(sk_ombrelle_tests PRIVATE
-    SK_OMBRELLE_FACTORY_PRESETS="${CMAKE_SOURCE_DIR}/products/Ombrelle/presets")
+    SK_OMBRELLE_FACTORY_PRESETS="${CMAKE_SOURCE_DIR}/products/Ombrelle/presets"
+    SK_OMBRELLE_REFERENCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data/Ombrelle")

@@ -1,4 +1,7 @@
 #include "SifteronAudioProcessor.h"
+#include "SK_MathLanes.h"
+#include "SK_SmootherSettled.h"
+#include "SK_PlateFrameBlock.h"
 #include "SifteronAudioProcessorEditor.h"
 
 #include "SK_Denormals.h"
@@ -253,36 +256,78 @@ void SifteronAudioProcessor::runOutputChain (float* left, float* right, const fl
                                              int n, bool effects) noexcept
 {
     const float latency = hqOn ? (float) oversampler->getLatencyInSamples() : 0.0f;
+    constexpr int chunk = SK_ChordResonator::maxBlock;
+    float dl[chunk], dr[chunk], yl[chunk], yr[chunk], cl[chunk], cr[chunk], k[chunk], r[chunk], m[chunk];
 
-    for (int i = 0; i < n; ++i)
+    // In chunks: the smoothers and dry lines frame by frame, the chords comb
+    // by comb, the saturators as lanes, then the plate (as a block when its
+    // gains and mix hold over the chunk).
+    for (int start = 0; start < n; start += chunk)
     {
-        // Written before the read, so the read lines up with the oversampler's
-        // latency exactly.
-        dryLines[0].write (dryLeft[i]);
-        dryLines[1].write (dryRight[i]);
+        const int count = juce::jmin (chunk, n - start);
+        float* outL = left + start;
+        float* outR = right + start;
 
-        const float dl = hqOn ? dryLines[0].readFractional (latency) : dryLeft[i];
-        const float dr = hqOn ? dryLines[1].readFractional (latency) : dryRight[i];
+        // Glides settled bit for bit hold their value without ticking.
+        const bool still = skIsSettled (blendSmoother) && skIsSettled (chordMixSmoother)
+                           && skIsSettled (reverbMixSmoother) && skIsSettled (mixSmoother);
 
-        const float h = blendSmoother.tick();
-        float yl = (1.0f - h) * dl + h * left[i];
-        float yr = (1.0f - h) * dr + h * right[i];
+        for (int i = 0; i < count; ++i)
+        {
+            // Written before the read, so the read lines up with the
+            // oversampler's latency exactly.
+            dryLines[0].write (dryLeft[start + i]);
+            dryLines[1].write (dryRight[start + i]);
 
-        const float k = chordMixSmoother.tick();
-        const float r = reverbMixSmoother.tick();
+            dl[i] = hqOn ? dryLines[0].readFractional (latency) : dryLeft[start + i];
+            dr[i] = hqOn ? dryLines[1].readFractional (latency) : dryRight[start + i];
+
+            const float h = still ? blendSmoother.value : blendSmoother.tick();
+            yl[i] = (1.0f - h) * dl[i] + h * outL[i];
+            yr[i] = (1.0f - h) * dr[i] + h * outR[i];
+
+            k[i] = still ? chordMixSmoother.value : chordMixSmoother.tick();
+            r[i] = still ? reverbMixSmoother.value : reverbMixSmoother.tick();
+            m[i] = still ? mixSmoother.value : mixSmoother.tick();
+        }
 
         if (effects)
         {
-            const float cl = sk_exact::tanhf (0.25f * chords[0].processSample (yl));
-            const float cr = sk_exact::tanhf (0.25f * chords[1].processSample (yr));
-            yl = 4.0f * sk_exact::tanhf (0.25f * (4.0f * cl * k + (1.0f - k) * yl));
-            yr = 4.0f * sk_exact::tanhf (0.25f * (4.0f * cr * k + (1.0f - k) * yr));
-            plate.processFrame (yl, yr, r);
+            chords[0].processBlock (yl, cl, count);
+            chords[1].processBlock (yr, cr, count);
+
+            for (int i = 0; i < count; ++i)
+            {
+                cl[i] *= 0.25f;
+                cr[i] *= 0.25f;
+            }
+
+            SK_MathLanes::tanh (cl, cl, count);
+            SK_MathLanes::tanh (cr, cr, count);
+
+            for (int i = 0; i < count; ++i)
+            {
+                yl[i] = 0.25f * (4.0f * cl[i] * k[i] + (1.0f - k[i]) * yl[i]);
+                yr[i] = 0.25f * (4.0f * cr[i] * k[i] + (1.0f - k[i]) * yr[i]);
+            }
+
+            SK_MathLanes::tanh (yl, yl, count);
+            SK_MathLanes::tanh (yr, yr, count);
+
+            for (int i = 0; i < count; ++i)
+            {
+                yl[i] *= 4.0f;
+                yr[i] *= 4.0f;
+            }
+
+            SK_PlateFrameBlock::process (plate, yl, yr, r, count);
         }
 
-        const float m = mixSmoother.tick();
-        left[i] = skFiniteOrZero ((1.0f - m) * dl + m * yl);
-        right[i] = skFiniteOrZero ((1.0f - m) * dr + m * yr);
+        for (int i = 0; i < count; ++i)
+        {
+            outL[i] = skFiniteOrZero ((1.0f - m[i]) * dl[i] + m[i] * yl[i]);
+            outR[i] = skFiniteOrZero ((1.0f - m[i]) * dr[i] + m[i] * yr[i]);
+        }
     }
 }
 

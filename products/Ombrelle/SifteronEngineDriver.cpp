@@ -118,6 +118,7 @@ void SifteronAudioProcessor::setEngineSampleRate (double rate) noexcept
 
     plate.setSampleRate (base);
     plate.setFixedVoicing();
+    plate.fastFilters = true; // within float rounding of the exact filters, far shorter per sample
     plate.setDecayGain (current.reverbDecay);
 
     for (auto* s : { &blendSmoother, &chordMixSmoother, &reverbMixSmoother, &mixSmoother })

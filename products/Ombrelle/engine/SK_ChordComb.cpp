@@ -1,5 +1,6 @@
 #include "SK_ChordComb.h"
 #include "SK_Denormals.h"
+#include "SK_SmootherSettled.h"
 
 #include <cmath>
 
@@ -60,4 +61,55 @@ float SK_ChordComb::process (float x, float damping) noexcept
     lowpass = damping < fullDamping ? (1.0f - damping) * y + damping * lowpass : 0.0f;
     line.write (skFlushDenormal (lowpass * feedback + x));
     return y;
+}
+
+void SK_ChordComb::processBlock (const float* x, const float* damping, float* acc, float scale, int n) noexcept
+{
+    auto offsetS = offsetSmoother, baseS = baseSmoother, delayS = delaySmoother;
+    float* data = line.buffer.data();
+    const int size = line.size;
+    int w = line.writeIndex;
+    float lp = lowpass;
+    const float fb = feedback;
+
+    // Settled glides give the same delay every sample.
+    if (skIsSettled (offsetS) && skIsSettled (baseS) && delayS.target == baseS.value + offsetS.value
+        && skIsSettled (delayS))
+    {
+        const float delayNow = guardDelay (delayS.value);
+
+        for (int j = 0; j < n; ++j)
+        {
+            const float y = SK_DelayLine::readFractionalAt (data, size, w, delayNow);
+            const float d = damping[j];
+            lp = d < fullDamping ? (1.0f - d) * y + d * lp : 0.0f;
+            w = SK_DelayLine::writeAt (data, size, w, skFlushDenormal (lp * fb + x[j]));
+            acc[j] += y * scale;
+        }
+
+        line.writeIndex = w;
+        lowpass = lp;
+        return;
+    }
+
+    for (int j = 0; j < n; ++j)
+    {
+        const float offset = offsetS.tick();
+        const float base = baseS.tick();
+        const float target = base + offset;
+        if (delayS.target != target)
+            delayS.target = target;
+
+        const float y = SK_DelayLine::readFractionalAt (data, size, w, guardDelay (delayS.tick()));
+        const float d = damping[j];
+        lp = d < fullDamping ? (1.0f - d) * y + d * lp : 0.0f;
+        w = SK_DelayLine::writeAt (data, size, w, skFlushDenormal (lp * fb + x[j]));
+        acc[j] += y * scale;
+    }
+
+    offsetSmoother = offsetS;
+    baseSmoother = baseS;
+    delaySmoother = delayS;
+    line.writeIndex = w;
+    lowpass = lp;
 }

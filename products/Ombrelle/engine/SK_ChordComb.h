@@ -20,6 +20,10 @@ public:
     // signal, 1 feeds nothing back (the low-pass state is dropped).
     float process (float x, float damping) noexcept;
 
+    // process() over a block, each output times scale added to acc: the
+    // same steps, with the smoothers and the write index held in registers.
+    void processBlock (const float* x, const float* damping, float* acc, float scale, int n) noexcept;
+
     // Period of a MIDI note in ms (A4 = 440 Hz).
     static double periodMs (double note) noexcept;
 

@@ -1,5 +1,6 @@
 #include "SK_ChordResonator.h"
 #include "SK_Denormals.h"
+#include "SK_SmootherSettled.h"
 
 #include <algorithm>
 #include <cmath>
@@ -103,4 +104,42 @@ float SK_ChordResonator::processSample (float x) noexcept
     const float g = clampOrLow (gainModulation.tick() * chordGain, minGain, maxGain);
     const float m = clampOrLow (mix.tick() + mixModulation.tick(), 0.0f, 1.0f);
     return g * acc * m + (1.0f - m) * x;
+}
+
+void SK_ChordResonator::processBlock (const float* in, float* out, int n) noexcept
+{
+    jassert (n <= maxBlock);
+    float x[maxBlock], d[maxBlock], acc[maxBlock];
+
+    const bool decaySettled = skIsSettled (decayModulation);
+
+    for (int j = 0; j < n; ++j)
+    {
+        x[j] = skFiniteOrZero (in[j]);
+        d[j] = clampOrLow ((decaySettled ? decayModulation.value : decayModulation.tick()) + dampingBase, 0.0f, 1.0f);
+        acc[j] = 0.0f;
+    }
+
+    // The combs share only their input, so each runs the block on its own;
+    // the sum keeps its order per sample.
+    for (int k = 0; k < combCount; ++k)
+        combs[(size_t) k].processBlock (x, d, acc, inverseCount, n);
+
+    if (skIsSettled (gainModulation) && skIsSettled (mix) && skIsSettled (mixModulation))
+    {
+        const float g = clampOrLow (gainModulation.value * chordGain, minGain, maxGain);
+        const float m = clampOrLow (mix.value + mixModulation.value, 0.0f, 1.0f);
+
+        for (int j = 0; j < n; ++j)
+            out[j] = g * acc[j] * m + (1.0f - m) * x[j];
+
+        return;
+    }
+
+    for (int j = 0; j < n; ++j)
+    {
+        const float g = clampOrLow (gainModulation.tick() * chordGain, minGain, maxGain);
+        const float m = clampOrLow (mix.tick() + mixModulation.tick(), 0.0f, 1.0f);
+        out[j] = g * acc[j] * m + (1.0f - m) * x[j];
+    }
 }

@@ -51,6 +51,10 @@ public:
 
     float processSample (float x) noexcept;
 
+    // processSample over a block of up to maxBlock samples (in == out allowed).
+    static constexpr int maxBlock = 64;
+    void processBlock (const float* in, float* out, int n) noexcept;
+
     // dB to linear, exactly 0 at -100 dB or below.
     static float gainForDb (float db) noexcept;
 

@@ -1,6 +1,11 @@
 #include "SK_GrainEngine.h"
 #include "SK_ExactAtan.h"
 #include "SK_ExactTanh.h"
+#include "SK_FastSaturatingOnePoleLanes.h"
+#include "SK_MathLanes.h"
+#include "SK_SmootherSettled.h"
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -33,6 +38,45 @@ float gainFromModulation (float m) noexcept
 {
     const float db = 12.0f * m;
     return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f);
+}
+
+// The two channels' saturating one-pole low-passes, g per sample, as lanes of
+// one recursion in the fast form: within float rounding of the exact step,
+// with one division on the state's path instead of four and tanh.
+void runOnePolePair (const float* xa, const float* xb, const float* ga, const float* gb, float* ya, float* yb,
+                     SK_SaturatingOnePole& a, SK_SaturatingOnePole& b, int n) noexcept
+{
+   #if defined(__SSE2__)
+    using Lanes = SK_FastSaturatingOnePoleLanes;
+    __m128 state = _mm_setr_ps (a.state, b.state, 0.0f, 0.0f);
+
+    for (int j = 0; j < n; ++j)
+    {
+        const __m128 gains = _mm_setr_ps (ga[j], gb[j], 0.0f, 0.0f);
+        alignas (16) float y[4];
+        _mm_store_ps (y, Lanes::processLowpass (_mm_setr_ps (xa[j], xb[j], 0.0f, 0.0f), gains, Lanes::reciprocalGains (gains), state));
+        ya[j] = y[0];
+        yb[j] = y[1];
+    }
+
+    alignas (16) float states[4];
+    _mm_store_ps (states, state);
+    a.state = states[0];
+    b.state = states[1];
+   #else
+    const float lastA = a.g, lastB = b.g;
+
+    for (int j = 0; j < n; ++j)
+    {
+        a.g = ga[j];
+        b.g = gb[j];
+        ya[j] = a.processLowpass (xa[j]);
+        yb[j] = b.processLowpass (xb[j]);
+    }
+
+    a.g = lastA;
+    b.g = lastB;
+   #endif
 }
 }
 
@@ -247,18 +291,23 @@ float SK_GrainEngine::getModulationValue (int destination) const noexcept
 void SK_GrainEngine::updateModulation() noexcept
 {
     using M = SK_ModulationMatrix;
+    // Filter resonance and saturation are not modulation targets: sources
+    // aimed there are not read.
+    constexpr uint32_t read = ((1u << M::numDestinations) - 1u) & ~(1u << M::filterResonance) & ~(1u << M::filterSaturation);
+    std::array<float, M::numDestinations> values;
+    modulation.getModulations (values, read);
 
-    const float size = modulation.getModulation (M::size);
+    const float size = values[(size_t) M::size];
     for (auto& p : pools)
         p.setSizeModulation (size);
 
-    distanceModulation = modulation.getModulation (M::distance);
+    distanceModulation = values[(size_t) M::distance];
     scheduler.distanceModulation = distanceModulation;
     setGrainTiming (grainSize, distance);
 
-    const float position = modulation.getModulation (M::position);
-    const float stretch = modulation.getModulation (M::stretch);
-    const float pitch = modulation.getModulation (M::pitch);
+    const float position = values[(size_t) M::position];
+    const float stretch = values[(size_t) M::stretch];
+    const float pitch = values[(size_t) M::pitch];
 
     for (auto& p : pools)
     {
@@ -267,12 +316,11 @@ void SK_GrainEngine::updateModulation() noexcept
         p.setPitchModulation (pitch);
     }
 
-    feedback = juce::jlimit (0.0f, maxFeedback, feedbackBase + modulation.getModulation (M::feedback));
-    cutoffSmoother.target = modulation.getModulation (M::filterFrequency);
+    feedback = juce::jlimit (0.0f, maxFeedback, feedbackBase + values[(size_t) M::feedback]);
+    cutoffSmoother.target = values[(size_t) M::filterFrequency];
 
-    // Filter resonance and saturation are not modulation targets.
     for (int d = M::smear; d < M::numDestinations; ++d)
-        modulationValues[(size_t) (d - M::smear)] = modulation.getModulation (d);
+        modulationValues[(size_t) (d - M::smear)] = values[(size_t) d];
 
     grainGainSmoother.target = gainFromModulation (getModulationValue (M::grainVolume));
     blendSmoother.target = getModulationValue (M::blend);
@@ -287,11 +335,17 @@ void SK_GrainEngine::startOfInterval (int i) noexcept
     }
 }
 
+SK_GrainEngine::Frame SK_GrainEngine::frameFor (float gain, float blendOffset, float blend) const noexcept
+{
+    const float g = juce::jlimit (minGrainGain, maxGrainGain, gain * grainVolume);
+    const float m = juce::jlimit (0.0f, 1.0f, blendOffset + blend);
+    return { m, g };
+}
+
 SK_GrainEngine::Frame SK_GrainEngine::advanceSmoothers (float blend) noexcept
 {
-    const float g = juce::jlimit (minGrainGain, maxGrainGain, grainGainSmoother.tick() * grainVolume);
-    const float m = juce::jlimit (0.0f, 1.0f, blendSmoother.tick() + blend);
-    return { m, g };
+    const float gain = grainGainSmoother.tick();
+    return frameFor (gain, blendSmoother.tick(), blend);
 }
 
 float SK_GrainEngine::runChain (int ch, float input, float fb) noexcept
@@ -304,37 +358,194 @@ float SK_GrainEngine::runChain (int ch, float input, float fb) noexcept
     return lastGrain[c];
 }
 
+void SK_GrainEngine::processStereoFrame (float* left, float* right, float blend, int i) noexcept
+{
+    const float c = cutoffSmoother.tick();
+    filters[0].setCutoffModulation (c);
+    filters[1].setCutoffModulation (c);
+
+    const float l = sanitise (left[i]);
+    const float r = sanitise (right[i]);
+
+    // The channels share nothing, so each step runs for both side by side:
+    // the processor overlaps the two chains instead of one after the other.
+    const float fl = stereoFeedback (lastGrain[0], feedback);
+    const float fr = stereoFeedback (lastGrain[1], feedback);
+    lastFeedbackTerm = { fl, fr };
+    const float xl = filters[0].process (l, saturation);
+    const float xr = filters[1].process (r, saturation);
+    recorders[0].write (xl + fl, freeze);
+    recorders[1].write (xr + fr, freeze);
+    const float gl = pools[0].process (recorders[0], scheduler, rate);
+    const float gr = pools[1].process (recorders[1], scheduler, rate);
+    lastGrain = { gl, gr };
+
+    const auto f = advanceSmoothers (blend);
+    left[i] = f.blend * gl * f.gain + (1.0f - f.blend) * l;
+    right[i] = f.blend * gr * f.gain + (1.0f - f.blend) * r;
+}
+
+// A run of m samples with no grain start due: the grains that read none of
+// what the run records come first, from the buffer as it stands, and the
+// saturators run as blocks. Grains reading just behind the writes follow the
+// writes sample by sample; without any, the feedback terms are a block too.
+void SK_GrainEngine::processStereoRun (float* left, float* right, float blend, int m) noexcept
+{
+    constexpr int maxRun = SK_GrainPool::maxRun;
+    static_assert (maxRun >= modulationInterval);
+    float dry[2][maxRun], filtered[2][maxRun], grains[2][maxRun], fed[2][maxRun], g[2][maxRun];
+
+    // The one-pole types run both channels as lanes of one recursion.
+    const bool onePoles = filters[0].usesOnePole() && filters[1].usesOnePole();
+
+    // A settled cutoff glide (bit for bit) leaves the designs as they are.
+    const bool cutoffSettled = skIsSettled (cutoffSmoother);
+
+    if (cutoffSettled)
+    {
+        filters[0].setCutoffModulation (cutoffSmoother.value);
+        filters[1].setCutoffModulation (cutoffSmoother.value);
+    }
+
+    for (int j = 0; j < m; ++j)
+    {
+        if (! cutoffSettled)
+        {
+            const float c = cutoffSmoother.tick();
+            filters[0].setCutoffModulation (c);
+            filters[1].setCutoffModulation (c);
+        }
+
+        dry[0][j] = sanitise (left[j]);
+        dry[1][j] = sanitise (right[j]);
+
+        if (onePoles)
+        {
+            g[0][j] = filters[0].onePole.g;
+            g[1][j] = filters[1].onePole.g;
+        }
+        else
+        {
+            filtered[0][j] = filters[0].processStage (dry[0][j]);
+            filtered[1][j] = filters[1].processStage (dry[1][j]);
+        }
+    }
+
+    if (onePoles)
+    {
+        runOnePolePair (dry[0], dry[1], g[0], g[1], filtered[0], filtered[1], filters[0].onePole, filters[1].onePole, m);
+
+        for (size_t c = 0; c < 2; ++c)
+            if (filters[c].getType() == SK_GrainFilter::hpf6)
+                for (int j = 0; j < m; ++j)
+                    filtered[c][j] = dry[c][j] - filtered[c][j];
+    }
+
+    bool near[2];
+    const bool steady[2] = { recorders[0].isSteady (freeze), recorders[1].isSteady (freeze) };
+
+    for (size_t c = 0; c < 2; ++c)
+    {
+        SK_GrainFilter::saturateBlock (filtered[c], m, saturation);
+        near[c] = pools[c].processQuietRun (recorders[c], grains[c], m);
+
+        if (! near[c])
+        {
+            fed[c][0] = lastGrain[c] * feedback;
+            for (int j = 1; j < m; ++j)
+                fed[c][j] = grains[c][j - 1] * feedback;
+
+            SK_MathLanes::atan (fed[c], fed[c], m);
+
+            for (int j = 0; j < m; ++j)
+            {
+                fed[c][j] = bounded (2.0f * fed[c][j] / pi);
+
+                if (steady[c])
+                    recorders[c].writeSteady (filtered[c][j] + fed[c][j]);
+                else
+                    recorders[c].write (filtered[c][j] + fed[c][j], freeze);
+            }
+
+            lastGrain[c] = grains[c][m - 1];
+        }
+    }
+
+    // Grains at the write head follow each write; the two channels' chains
+    // run in one loop so the processor overlaps them.
+    const auto followWrites = [&] (size_t c, int j) noexcept
+    {
+        fed[c][j] = stereoFeedback (lastGrain[c], feedback);
+
+        if (steady[c])
+            recorders[c].writeSteady (filtered[c][j] + fed[c][j]);
+        else
+            recorders[c].write (filtered[c][j] + fed[c][j], freeze);
+
+        grains[c][j] += pools[c].processNearVoices (recorders[c], j);
+        lastGrain[c] = grains[c][j];
+    };
+
+    if (near[0] && near[1])
+    {
+        for (int j = 0; j < m; ++j)
+        {
+            followWrites (0, j);
+            followWrites (1, j);
+        }
+    }
+    else
+    {
+        for (size_t c = 0; c < 2; ++c)
+            if (near[c])
+                for (int j = 0; j < m; ++j)
+                    followWrites (c, j);
+    }
+
+    lastFeedbackTerm = { fed[0][m - 1], fed[1][m - 1] };
+
+    if (skIsSettled (grainGainSmoother) && skIsSettled (blendSmoother))
+    {
+        const auto f = frameFor (grainGainSmoother.value, blendSmoother.value, blend);
+
+        for (int j = 0; j < m; ++j)
+        {
+            left[j] = f.blend * grains[0][j] * f.gain + (1.0f - f.blend) * dry[0][j];
+            right[j] = f.blend * grains[1][j] * f.gain + (1.0f - f.blend) * dry[1][j];
+        }
+
+        return;
+    }
+
+    for (int j = 0; j < m; ++j)
+    {
+        const auto f = advanceSmoothers (blend);
+        left[j] = f.blend * grains[0][j] * f.gain + (1.0f - f.blend) * dry[0][j];
+        right[j] = f.blend * grains[1][j] * f.gain + (1.0f - f.blend) * dry[1][j];
+    }
+}
+
 void SK_GrainEngine::processStereo (float* left, float* right, float blend, int numSamples) noexcept
 {
     blend = sanitise (blend);
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int i = 0; i < numSamples;)
     {
         startOfInterval (i);
 
-        const float c = cutoffSmoother.tick();
-        filters[0].setCutoffModulation (c);
-        filters[1].setCutoffModulation (c);
+        const int intervalEnd = std::min (numSamples, (i / modulationInterval + 1) * modulationInterval);
+        const int m = std::min ({ intervalEnd - i, pools[0].getQuietSamples(), pools[1].getQuietSamples() });
 
-        const float l = sanitise (left[i]);
-        const float r = sanitise (right[i]);
-
-        // The channels share nothing, so each step runs for both side by side:
-        // the processor overlaps the two chains instead of one after the other.
-        const float fl = stereoFeedback (lastGrain[0], feedback);
-        const float fr = stereoFeedback (lastGrain[1], feedback);
-        lastFeedbackTerm = { fl, fr };
-        const float xl = filters[0].process (l, saturation);
-        const float xr = filters[1].process (r, saturation);
-        recorders[0].write (xl + fl, freeze);
-        recorders[1].write (xr + fr, freeze);
-        const float gl = pools[0].process (recorders[0], scheduler, rate);
-        const float gr = pools[1].process (recorders[1], scheduler, rate);
-        lastGrain = { gl, gr };
-
-        const auto f = advanceSmoothers (blend);
-        left[i] = f.blend * gl * f.gain + (1.0f - f.blend) * l;
-        right[i] = f.blend * gr * f.gain + (1.0f - f.blend) * r;
+        if (m > 0)
+        {
+            processStereoRun (left + i, right + i, blend, m);
+            i += m;
+        }
+        else
+        {
+            processStereoFrame (left, right, blend, i);
+            ++i;
+        }
     }
 }
 

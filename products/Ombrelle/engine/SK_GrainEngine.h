@@ -87,7 +87,10 @@ private:
 
     void startOfInterval (int i) noexcept;
     Frame advanceSmoothers (float blend) noexcept;
+    Frame frameFor (float gain, float blendOffset, float blend) const noexcept;
     float runChain (int ch, float input, float fb) noexcept;
+    void processStereoFrame (float* left, float* right, float blend, int i) noexcept;
+    void processStereoRun (float* left, float* right, float blend, int m) noexcept;
     static float sanitise (float x) noexcept { return std::abs (x) <= 3.4e38f ? x : 0.0f; }
 
     double rate = 44100.0;

@@ -1,4 +1,5 @@
 #include "SK_GrainFilter.h"
+#include "SK_MathLanes.h"
 
 #include <juce_core/juce_core.h>
 
@@ -96,4 +97,17 @@ double SK_GrainFilter::getEffectiveCutoff() const noexcept
         return std::atan ((double) onePole.g) * rate / 3.141592653589793;
 
     return svf.cutoff;
+}
+
+void SK_GrainFilter::saturateBlock (float* y, int n, float saturation) noexcept
+{
+    const float k = (1.0f - saturation) * 3.0f + 0.5f;
+
+    for (int i = 0; i < n; ++i)
+        y[i] = pi * y[i] / k;
+
+    SK_MathLanes::atan (y, y, n);
+
+    for (int i = 0; i < n; ++i)
+        y[i] = (k / pi) * y[i];
 }

@@ -18,6 +18,7 @@ public:
     static constexpr float lowestModulatedHz = 20.0f;
     static constexpr float highestHz = 19000.0f;
     static constexpr float modulationRangeHz = 18980.0f;
+    static constexpr float pi = 3.14159265358979f;
 
     SK_GrainFilter();
 
@@ -35,15 +36,22 @@ public:
     float process (float x, float saturation) noexcept
     {
         const float k = (1.0f - saturation) * 3.0f + 0.5f;
-        float y;
-
-        if (type == lpf6)       y = onePole.processLowpass (x);
-        else if (type == hpf6)  y = onePole.processHighpass (x);
-        else                    y = svf.processSample (x);
-
-        constexpr float pi = 3.14159265358979f;
+        const float y = processStage (x);
         return (k / pi) * sk_exact::atanf (pi * y / k);
     }
+
+    // process() in two halves for block loops: the filter stage alone, and
+    // the saturator over a block of its outputs (in place, the same bits).
+    float processStage (float x) noexcept
+    {
+        if (type == lpf6)       return onePole.processLowpass (x);
+        if (type == hpf6)       return onePole.processHighpass (x);
+        return svf.processSample (x);
+    }
+
+    static void saturateBlock (float* y, int n, float saturation) noexcept;
+
+    bool usesOnePole() const noexcept { return type == lpf6 || type == hpf6; }
 
     // The cutoff the stage in use runs at, in Hz.
     double getEffectiveCutoff() const noexcept;

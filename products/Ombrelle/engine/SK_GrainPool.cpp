@@ -1,6 +1,7 @@
 #include "SK_GrainPool.h"
 
 #include <cmath>
+#include <cstring>
 
 SK_GrainPool::SK_GrainPool()
 {
@@ -91,33 +92,40 @@ void SK_GrainPool::advancePlayheads (float speed, float span) noexcept
         return;
     }
 
-    float shared = stretchPlayheads[0];
-
-    for (int k = slots - 1; k >= 0; --k)
-    {
-        shared += speed;
-        if (shared >= span || shared < 0.0f)
-            shared = SK_GrainVoice::wrapPosition (shared, span);
-    }
-
-    stretchPlayheads[0] = shared;
+    stretchPlayheads[0] = advanceSharedPlayhead (stretchPlayheads[0], speed, slots, span);
 }
 
-float SK_GrainPool::process (const SK_GrainRecorder& buffer, const SK_GrainScheduler& scheduler, double) noexcept
+float SK_GrainPool::advanceSharedPlayhead (float playhead, float speed, int steps, float span) noexcept
 {
-    const int L = buffer.getLength();
-    const int W = buffer.getWriteIndex();
-    const float* data = buffer.getData();
-    const float span = (float) L;
+    // Within one binade every sum rounds to the same grid, so from the second
+    // step on each addition moves by the same exact amount: where all the
+    // steps stay in the playhead's binade and clear of the wraps, they are
+    // one exact multiple of it, bit for bit.
+    const float first = playhead + speed;
+    const float second = first + speed;
+    const float step = second - first;
 
-    int len = scheduler.grainLength;
-    if (len >= L)  len = L - 1;
-    if (len <= 0)  len = (int) (rate * 16.0 / 1000.0);
+    if (playhead >= 1.0f && first - playhead == step && steps > 0 && steps <= 1024)
+    {
+        const float end = playhead + (float) steps * step;
+        const auto binade = [] (float v) { uint32_t b; std::memcpy (&b, &v, sizeof b); return b >> 23; };
 
-    const float pos = juce::jlimit (-1.0f, 1.0f, position + positionModulation);
-    const int offset = (int) std::floor (std::abs (pos) * span);
-    const bool reverse = position < 0.0f;
+        if (end >= 0.0f && end < span && binade (end) == binade (playhead))
+            return end;
+    }
 
+    for (int k = 0; k < steps; ++k)
+    {
+        playhead += speed;
+        if (playhead >= span || playhead < 0.0f)
+            playhead = SK_GrainVoice::wrapPosition (playhead, span);
+    }
+
+    return playhead;
+}
+
+float SK_GrainPool::stretchSpeed() noexcept
+{
     const float v = juce::jlimit (-1.0f, 1.0f, stretch + stretchModulation);
     float speed = 0.0f;
 
@@ -136,6 +144,191 @@ float SK_GrainPool::process (const SK_GrainRecorder& buffer, const SK_GrainSched
         speed = v + 0.03f;
         stretchActive = true;
     }
+
+    return speed;
+}
+
+// Distance from the first sample written to the lowest sample read,
+// forward, in [0, L); the reads span at most m * increment + 2 from there.
+bool SK_GrainPool::readsClearOfWrites (const SK_GrainVoice& voice, int W, int L, int m) const noexcept
+{
+    double from = std::floor ((double) voice.readPosition) - 1.0 - (double) W;
+    if (from < 0.0)
+        from += (double) L;
+
+    return from >= (double) m && from + (double) m * (double) voice.increment + 4.0 < (double) L;
+}
+
+bool SK_GrainPool::processQuietRun (const SK_GrainRecorder& buffer, float* out, int m) noexcept
+{
+    const int L = buffer.getLength();
+    const int W = buffer.getWriteIndex();
+    const float* data = buffer.getData();
+    const float span = (float) L;
+    const uint32_t inUse = slots >= 32 ? 0xffffffffu : ((1u << slots) - 1u);
+
+    // The playheads walk as process() walks them; the gain follows the
+    // active count sample by sample, voices ending where their grain ends.
+    for (int j = 0; j < m; ++j)
+    {
+        const float speed = stretchSpeed();
+
+        if (speed != 0.0f)
+            advancePlayheads (speed, span);
+    }
+
+    std::array<int, maxRun> ending {};
+
+    for (uint32_t mask = activeMask & inUse; mask != 0;)
+    {
+        const int k = 31 - __builtin_clz (mask);
+        mask &= ~(1u << k);
+        const int left = voices[(size_t) k].length - voices[(size_t) k].age;
+
+        if (left <= m)
+            ++ending[(size_t) std::max (0, left - 1)];
+    }
+
+    int playing = active;
+
+    for (int j = 0; j < m; ++j)
+    {
+        const float target = playing > 2 ? gainTable[(size_t) (playing - 1)] : 1.0f;
+        outputGain += (target - outputGain) * 0.0005f;
+        runGains[(size_t) j] = outputGain;
+        playing -= ending[(size_t) j];
+        out[j] = 0.0f;
+    }
+
+    nearVoices = 0;
+    numGroups = 0;
+    runWriteIndex = W;
+
+    for (uint32_t mask = activeMask & inUse; mask != 0;)
+    {
+        const int k = 31 - __builtin_clz (mask);
+        mask &= ~(1u << k);
+        auto& voice = voices[(size_t) k];
+
+        if (! readsClearOfWrites (voice, W, L, m))
+        {
+            if (! addToLinearGroup (voice, W, L, m))
+            {
+                nearVoices |= 1u << k;
+                continue;
+            }
+        }
+        else
+        {
+            voice.accumulateRun (data, L, runGains.data(), out, std::min (m, std::max (1, voice.length - voice.age)));
+        }
+
+        if (voice.age >= voice.length)
+        {
+            voice.reset();
+            activeMask &= ~(1u << k);
+            --active;
+        }
+    }
+
+    countdown = std::max (0, countdown - m);
+    return nearVoices != 0 || numGroups > 0;
+}
+
+// A voice at unit speed, outside legacy mode and not wrapping in the run,
+// reads at sample j the written samples at j + e and j + e - 1 from the run's
+// first write, e fixed, with a fixed fraction: its grain is a weight on each,
+// which the run collects per offset e and the voice moves on by the run.
+bool SK_GrainPool::addToLinearGroup (SK_GrainVoice& voice, int W, int L, int m) noexcept
+{
+    const float from = voice.readPosition;
+
+    if (voice.increment != 1.0f || voice.legacy || ! (from >= 0.0f) || from + (float) (m + 1) >= (float) L)
+        return false;
+
+    const int i = (int) from;
+    int e = i - W;
+    if (e > L / 2)        e -= L;
+    else if (e < -L / 2)  e += L;
+
+    if (e < -(maxRun + 2) || e > 1)
+        return false;
+
+    int g = 0;
+    while (g < numGroups && groupOffset[(size_t) g] != e)
+        ++g;
+
+    if (g == numGroups)
+    {
+        if (numGroups == maxGroups)
+            return false;
+
+        ++numGroups;
+        groupOffset[(size_t) g] = e;
+        std::fill (groupNewer[g], groupNewer[g] + maxRun, 0.0f);
+        std::fill (groupOlder[g], groupOlder[g] + maxRun, 0.0f);
+    }
+
+    const float frac = from - (float) i;
+    const int count = std::min (m, std::max (1, voice.length - voice.age));
+
+    float weights[maxRun];
+    voice.windowRun (runGains.data(), weights, count);
+    const float rest = 1.0f - frac;
+
+    for (int j = 0; j < count; ++j)
+    {
+        groupNewer[g][j] += weights[j] * frac;
+        groupOlder[g][j] += weights[j] * rest;
+    }
+
+    voice.readPosition = from + (float) count;
+    voice.age += count;
+    return true;
+}
+
+float SK_GrainPool::processListedNearVoices (const SK_GrainRecorder& buffer, int j, float out) noexcept
+{
+    const int L = buffer.getLength();
+    const float* data = buffer.getData();
+    const float gain = runGains[(size_t) j];
+
+    for (uint32_t mask = nearVoices; mask != 0;)
+    {
+        const int k = 31 - __builtin_clz (mask);
+        mask &= ~(1u << k);
+
+        auto& voice = voices[(size_t) k];
+        out += voice.processActive (data, L) * gain;
+
+        if (voice.age >= voice.length)
+        {
+            voice.reset();
+            activeMask &= ~(1u << k);
+            nearVoices &= ~(1u << k);
+            --active;
+        }
+    }
+
+    return out;
+}
+
+float SK_GrainPool::process (const SK_GrainRecorder& buffer, const SK_GrainScheduler& scheduler, double) noexcept
+{
+    const int L = buffer.getLength();
+    const int W = buffer.getWriteIndex();
+    const float* data = buffer.getData();
+    const float span = (float) L;
+
+    int len = scheduler.grainLength;
+    if (len >= L)  len = L - 1;
+    if (len <= 0)  len = (int) (rate * 16.0 / 1000.0);
+
+    const float pos = juce::jlimit (-1.0f, 1.0f, position + positionModulation);
+    const int offset = (int) std::floor (std::abs (pos) * span);
+    const bool reverse = position < 0.0f;
+
+    const float speed = stretchSpeed();
 
     const float target = active > 2 ? gainTable[(size_t) (active - 1)] : 1.0f;
     outputGain += (target - outputGain) * 0.0005f;

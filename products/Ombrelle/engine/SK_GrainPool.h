@@ -26,6 +26,33 @@ public:
 
     float process (const SK_GrainRecorder& buffer, const SK_GrainScheduler& scheduler, double engineRate) noexcept;
 
+    // Block form for runs with no grain start due: the next samples that
+    // process() would run on the active voices alone.
+    int getQuietSamples() const noexcept { return countdown; }
+
+    // m samples (m <= getQuietSamples(), at most maxRun) of process() into
+    // out, for the voices that read none of the samples the recorder writes
+    // in them, from the content as it stands. The others follow sample by
+    // sample through processNearVoices (j = 0 .. m - 1, after each write);
+    // returns whether there are any.
+    static constexpr int maxRun = 16;
+    bool processQuietRun (const SK_GrainRecorder& buffer, float* out, int m) noexcept;
+    inline float processNearVoices (const SK_GrainRecorder& buffer, int j) noexcept
+    {
+        const int L = buffer.getLength();
+        const float* data = buffer.getData();
+        float out = 0.0f;
+
+        for (int g = 0; g < numGroups; ++g)
+        {
+            const int newer = skWrapIndex (runWriteIndex + j + groupOffset[(size_t) g], L);
+            const int older = newer > 0 ? newer - 1 : L - 1;
+            out += groupNewer[g][j] * data[newer] + groupOlder[g][j] * data[older];
+        }
+
+        return nearVoices != 0 ? processListedNearVoices (buffer, j, out) : out;
+    }
+
     // Pitch in scale steps; the selected scale turns it into semitones.
     void setPitch (float steps) noexcept;
     void setScale (int index) noexcept;
@@ -57,9 +84,29 @@ public:
     // read never overtakes the writes within the grain.
     static float pitchReadAhead (int n, float p) noexcept;
 
+    // steps additions of speed to a playhead, each wrapped into [0, span).
+    static float advanceSharedPlayhead (float playhead, float speed, int steps, float span) noexcept;
+
 private:
     void applyPitch (int steps) noexcept;
     void advancePlayheads (float speed, float span) noexcept;
+    float stretchSpeed() noexcept;
+    bool readsClearOfWrites (const SK_GrainVoice& voice, int W, int L, int m) const noexcept;
+
+    bool addToLinearGroup (SK_GrainVoice& voice, int W, int L, int m) noexcept;
+    float processListedNearVoices (const SK_GrainRecorder& buffer, int j, float out) noexcept;
+
+    // Runs: voices read sample by sample; voices at unit speed reading right
+    // at the writes, as weights on the two samples they read, per offset
+    // from the write position.
+    static constexpr int maxGroups = 4;
+    uint32_t nearVoices = 0;
+    std::array<float, maxRun> runGains {};
+    int runWriteIndex = 0;
+    int numGroups = 0;
+    std::array<int, maxGroups> groupOffset {};
+    float groupNewer[maxGroups][maxRun] {};
+    float groupOlder[maxGroups][maxRun] {};
 
     double rate = 44100.0;
     int slots = 1;

@@ -1,4 +1,5 @@
 #include "SK_GrainRecorder.h"
+#include "SK_SmootherSettled.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,4 +82,9 @@ void SK_GrainRecorder::write (float x, bool freeze) noexcept
         writeIndex = 0;
 
     lastFreeze = freeze;
+}
+
+bool SK_GrainRecorder::isSteady (bool freeze) const noexcept
+{
+    return freeze == lastFreeze && ! fading && recording && skIsSettled (fade);
 }

@@ -22,6 +22,19 @@ public:
 
     void write (float x, bool freeze) noexcept;
 
+    // True while recording steadily (no freeze change or fade due, the fade
+    // settled): write() is then writeSteady().
+    bool isSteady (bool freeze) const noexcept;
+
+    inline void writeSteady (float x) noexcept
+    {
+        samples[(size_t) writeIndex] = dcBlocker.processHighpass (x);
+        bufferIsClear = false;
+
+        if (++writeIndex >= length)
+            writeIndex = 0;
+    }
+
     // Write index 0 and the content zeroed.
     void clear() noexcept;
     void fadeOutAndReset() noexcept { clear(); }

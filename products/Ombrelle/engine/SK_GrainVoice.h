@@ -89,6 +89,86 @@ public:
         return (j < riseSize ? rise[(size_t) j] : 1.0f) * y;
     }
 
+    // processActive() for `count` samples (at most length - age), the j-th
+    // value times gain[j] added to out[j]: the same operations, with the
+    // voice's state held in registers across the run.
+    inline void accumulateRun (const float* buffer, int bufferLength, const float* gain, float* out, int count) noexcept
+    {
+        const float span = (float) bufferLength;
+        const float inc = increment;
+        const int points = windowPoints;
+        const int risePoints = riseSize;
+        const float* table = rise.data();
+        float position = readPosition;
+        int k = age;
+
+        for (int j = 0; j < count; ++j)
+        {
+            const int i = (int) position;
+            const int i0 = (unsigned) i < (unsigned) bufferLength ? i : skWrapIndex (i, bufferLength);
+            const int i1 = i0 > 0 ? i0 - 1 : skWrapIndex (i - 1, bufferLength);
+            const float s0 = buffer[i0];
+            const float s1 = buffer[i1];
+            const float frac = position - (float) i;
+            const float y = s1 + frac * (s0 - s1);
+
+            float next = position + inc;
+
+            if (legacy)
+            {
+                if (next > span)
+                    next -= span;
+            }
+            else if (next >= span || next < 0.0f)
+            {
+                next = wrapPosition (next, span);
+            }
+
+            position = next;
+            const int w = 2 * k <= points ? k : points - k;
+            out[j] += ((w < risePoints ? table[w] : 1.0f) * y) * gain[j];
+            ++k;
+        }
+
+        readPosition = position;
+        age = k;
+    }
+
+    // windowAt (age + j) * gain[j] for j < count (count <= length - age),
+    // without moving the voice; the flat middle of the window needs no table.
+    inline void windowRun (const float* gain, float* out, int count) const noexcept
+    {
+        const int first = age, last = age + count - 1;
+
+        if (first >= riseSize && windowPoints - last >= riseSize && windowPoints == length)
+        {
+            for (int j = 0; j < count; ++j)
+                out[j] = gain[j];
+            return;
+        }
+
+        if (windowPoints != length)
+        {
+            for (int j = 0; j < count; ++j)
+                out[j] = windowAt (first + j) * gain[j];
+            return;
+        }
+
+        // Rise: point k reads the table at k up to its end, then 1; fall: the
+        // mirrored point windowPoints - k. Straight loops, one per piece.
+        const float* table = rise.data();
+        int j = 0;
+
+        for (; j < count && 2 * (first + j) <= windowPoints && first + j < riseSize; ++j)
+            out[j] = table[first + j] * gain[j];
+
+        for (; j < count && (2 * (first + j) <= windowPoints || windowPoints - (first + j) >= riseSize); ++j)
+            out[j] = gain[j];
+
+        for (; j < count; ++j)
+            out[j] = table[windowPoints - (first + j)] * gain[j];
+    }
+
     // Window value at point k of the current length (0 outside the grain).
     inline float windowAt (int k) const noexcept
     {

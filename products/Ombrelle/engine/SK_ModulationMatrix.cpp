@@ -36,6 +36,27 @@ float SK_ModulationMatrix::getModulation (int destination)
     return juce::jlimit (-1.0f, 1.0f, sum);
 }
 
+void SK_ModulationMatrix::getModulations (std::array<float, numDestinations>& out, uint32_t wanted)
+{
+    std::array<float, numDestinations> sum {};
+
+    // In source order, as getModulation sums them.
+    for (int i = 0; i < numSources; ++i)
+    {
+        const auto& slot = slots[(size_t) i];
+
+        if (slot.destination >= 0 && slot.destination < numDestinations && (wanted >> slot.destination & 1u) != 0)
+        {
+            const float v = slot.source->getValue() * slot.amount;
+            if (std::isfinite (v))
+                sum[(size_t) slot.destination] += v;
+        }
+    }
+
+    for (int d = 0; d < numDestinations; ++d)
+        out[(size_t) d] = (wanted >> d & 1u) != 0 ? juce::jlimit (-1.0f, 1.0f, sum[(size_t) d]) : 0.0f;
+}
+
 void SK_ModulationMatrix::setAmount (int slot, float amount) noexcept
 {
     if (slot >= 0 && slot < numSources && std::isfinite (amount))

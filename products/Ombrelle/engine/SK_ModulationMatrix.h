@@ -3,6 +3,7 @@
 #include "SK_ModSource.h"
 
 #include <array>
+#include <cstdint>
 
 // The engine's modulation sources with the amount and destination each one
 // carries. A destination's sum asks every source aimed at it for its value once.
@@ -34,6 +35,11 @@ public:
 
     // clamp(sum of value * amount over the sources aimed at it, -1, 1); 0 when none.
     float getModulation (int destination);
+
+    // getModulation for each destination whose bit is set in `wanted`, each
+    // source read once; a source aimed elsewhere is not read at all (a random
+    // source steps on every read), and those destinations give 0.
+    void getModulations (std::array<float, numDestinations>& out, uint32_t wanted);
 
     void setAmount (int slot, float amount) noexcept;
     void setDestination (int slot, int destination) noexcept;

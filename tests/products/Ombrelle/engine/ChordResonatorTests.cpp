@@ -376,3 +376,47 @@ TEST (ChordResonator, FullDampingWhileRingingLeavesNoHeldOffset)
         EXPECT_EQ (peak, 0.0f) << c.dampingBase << " + " << c.decayModulation;
     }
 }
+
+// The block form gives processSample's bits, through glides (a tune move,
+// decay, gain and mix modulation) and the settled stretches between them.
+TEST (SK_ChordResonator, BlockFormGivesTheSampleFormsBits)
+{
+    for (const int row : { 1, 10 })
+    {
+        SK_ChordResonator a, b;
+
+        for (auto* r : { &a, &b })
+        {
+            r->setSampleRate (48000.0);
+            r->setRootNote (96);
+            r->setChordType (row);
+            r->dampingBase = 0.3f;
+            r->mix.target = 0.7f;
+        }
+
+        uint32_t noise = 5u;
+        const int sizes[] = { 64, 13, 64, 1, 40 };
+
+        for (int block = 0; block < 1500; ++block)
+        {
+            const int n = sizes[block % 5];
+            const float tune = block < 200 ? 0.0f : (block < 400 ? 0.1f : -0.05f);
+            const float moves = block % 150 < 20 ? 0.2f : 0.0f;
+            a.applyModulation (moves, tune, -moves, moves);
+            b.applyModulation (moves, tune, -moves, moves);
+
+            float x[64], y[64];
+
+            for (int i = 0; i < n; ++i)
+            {
+                noise = noise * 1664525u + 1013904223u;
+                x[i] = (float) ((int32_t) noise) * 2.0e-10f;
+            }
+
+            b.processBlock (x, y, n);
+
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ (a.processSample (x[i]), y[i]) << "row " << row << " block " << block << " sample " << i;
+        }
+    }
+}

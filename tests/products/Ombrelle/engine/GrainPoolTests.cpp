@@ -5,6 +5,7 @@
 #include <array>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -529,5 +530,76 @@ TEST (OmbrelleGrainPool, GivesTheBitsOfThePlainSlotWalk)
 
         EXPECT_GT (f.pool.getGrainStartCount(), 100u);
     }
+}
+}
+
+// The window of a run, piece by piece, is the window point by point.
+TEST (SK_GrainVoice, WindowRunMatchesThePointwiseWindow)
+{
+    SK_GrainVoice voice;
+    voice.setSampleRate (48000.0, 4000);
+
+    for (const int n : { 10, 11, 13, 16, 64, 101, 2880 })
+    {
+        voice.setLength (n);
+        float gain[16], out[16];
+
+        for (int j = 0; j < 16; ++j)
+            gain[j] = 0.5f + 0.03f * (float) j;
+
+        for (int age = 0; age < n; ++age)
+        {
+            const int count = std::min (16, n - age);
+            voice.age = age;
+            voice.windowRun (gain, out, count);
+
+            for (int j = 0; j < count; ++j)
+                ASSERT_EQ (out[j], voice.windowAt (age + j) * gain[j]) << "length " << n << " age " << age << " j " << j;
+        }
+    }
+}
+
+namespace
+{
+// The shared stretch playhead's steps, one addition and wrap at a time.
+TEST (OmbrelleGrainPool, SharedPlayheadStepsGiveTheOneByOneBits)
+{
+    uint32_t noise = 99u;
+    const auto next = [&noise] { noise = noise * 1664525u + 1013904223u; return (float) (noise >> 8) / 16777216.0f; };
+    const float speeds[] = { 0.03f, -0.03f, 0.53f, 1.0f, -0.97f, 0.75f, 0.0f, 1.0e-7f, 0.5f, 0.25f };
+    int tested = 0;
+
+    for (const float span : { 441.0f, 4800.0f, 96000.0f, 288000.0f })
+    {
+        for (int round = 0; round < 20000; ++round)
+        {
+            const float speed = speeds[(size_t) round % 10];
+            const int steps = 1 + round % 32;
+            float start = next() * span;
+
+            if (round % 7 == 0)   // close to the binade edges and the wraps
+                start = std::ldexp (1.0f, 1 + round % 17) - 0.5f * next();
+            if (round % 11 == 0)
+                start = span - next() * 2.0f;
+
+            if (! (start >= 0.0f && start < span))
+                continue;
+
+            float expected = start;
+            for (int k = 0; k < steps; ++k)
+            {
+                expected += speed;
+                if (expected >= span || expected < 0.0f)
+                    expected = SK_GrainVoice::wrapPosition (expected, span);
+            }
+
+            const float got = SK_GrainPool::advanceSharedPlayhead (start, speed, steps, span);
+            ASSERT_EQ (std::memcmp (&got, &expected, sizeof (float)), 0)
+                << start << " + " << steps << " x " << speed << " in " << span << ": " << got << " vs " << expected;
+            ++tested;
+        }
+    }
+
+    EXPECT_GT (tested, 60000);
 }
 }

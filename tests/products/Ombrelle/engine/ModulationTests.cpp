@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace
@@ -52,6 +53,35 @@ TEST (OmbrelleModulation, SumsPerDestinationClampedToPlusMinusOne)
         for (size_t i = 0; i < owned.size(); ++i)
             EXPECT_EQ (owned[i]->reads, c.sources[i].destination == c.destination ? 1 : 0);
     }
+}
+
+// All destinations at once: the same values as one query each, each aimed
+// source read once, sources aimed at an unwanted destination not read.
+TEST (OmbrelleModulation, AllAtOnceMatchesOneQueryEach)
+{
+    const struct { float value; float amount; int destination; } sources[] = {
+        { 0.3f, 1.0f, 0 }, { 0.4f, 0.5f, 0 }, { 0.9f, -1.0f, 17 }, { 0.8f, 1.0f, 6 } };
+
+    std::vector<std::unique_ptr<FixedSource>> owned;
+    SK_ModulationMatrix matrix;
+
+    for (const auto& s : sources)
+    {
+        owned.push_back (std::make_unique<FixedSource> (s.value));
+        const int slot = matrix.addSource (*owned.back());
+        matrix.setAmount (slot, s.amount);
+        matrix.setDestination (slot, s.destination);
+    }
+
+    const uint32_t wanted = ((1u << SK_ModulationMatrix::numDestinations) - 1u) & ~(1u << 6);
+    std::array<float, SK_ModulationMatrix::numDestinations> all;
+    matrix.getModulations (all, wanted);
+
+    for (size_t i = 0; i < owned.size(); ++i)
+        EXPECT_EQ (owned[i]->reads, sources[i].destination == 6 ? 0 : 1) << i;
+
+    for (int d = 0; d < SK_ModulationMatrix::numDestinations; ++d)
+        EXPECT_EQ (all[(size_t) d], d == 6 ? 0.0f : matrix.getModulation (d)) << d;
 }
 
 float lcgValue (uint64_t& seed)
