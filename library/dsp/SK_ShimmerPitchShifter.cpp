@@ -1,4 +1,5 @@
 #include "SK_ShimmerPitchShifter.h"
+#include "SK_ExactTanh.h"
 #include "SK_SmoothedDelayWrite.h"
 
 #include <cmath>
@@ -131,6 +132,6 @@ float SK_ShimmerPitchShifter::processSample (float x) noexcept
 
     const float m = (1.0f - mix) * x + mix * smoothedSum;
     const float lp = outputFilter.processLowpass (m);
-    output = std::tanh (m - lp);
+    output = sk_exact::tanhf (m - lp);   // the C library's bits, inline
     return output;
 }

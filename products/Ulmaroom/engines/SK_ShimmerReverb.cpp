@@ -191,6 +191,27 @@ void SK_ShimmerReverb::modulateShifter (SK_ShimmerPitchShifter& s, float pitch, 
         s.modulatePitch (vibrato, 1.0f);
 }
 
+void SK_ShimmerReverb::modulatePair (std::array<SK_ShimmerPitchShifter, 2>& pair, float pitch, float vibrato) noexcept
+{
+    // Both shifters of a pair share their setting: one rate (one pow) for the two.
+    if (pair[0].semitones != pair[1].semitones)
+    {
+        for (auto& sh : pair)
+            modulateShifter (sh, pitch, vibrato);
+        return;
+    }
+
+    if (pitch + vibrato == 0.0f && pair[0].semitones == 0.0f)
+    {
+        for (auto& sh : pair)
+            sh.setPitch (0.0f, 1.0f);
+        return;
+    }
+
+    pair[0].modulatePitch (vibrato, 1.0f);
+    pair[1].rate = pair[0].rate;
+}
+
 void SK_ShimmerReverb::process (float* left, float* right, float wet, int count) noexcept
 {
     if (left == nullptr || right == nullptr)
@@ -223,8 +244,8 @@ void SK_ShimmerReverb::process (float* left, float* right, float wet, int count)
         if (lineL.targetDelay != targetL) lineL.targetDelay = targetL;
         if (lineR.targetDelay != targetR) lineR.targetDelay = targetR;
 
-        for (auto& sh : shiftersA) modulateShifter (sh, pitchA, 0.5f * c * vA);
-        for (auto& sh : shiftersB) modulateShifter (sh, pitchB, 0.5f * c * vB);
+        modulatePair (shiftersA, pitchA, 0.5f * c * vA);
+        modulatePair (shiftersB, pitchB, 0.5f * c * vB);
 
         const float gain = frozen ? 1.0f : g * 0.98f;
         const float iL = (1.0f - fz) * 0.708f * dryL + gain * SK_SmoothedDelayWrite (lineL, tankOutL, 0.0f);

@@ -59,6 +59,7 @@ public:
 
 private:
     static void modulateShifter (SK_ShimmerPitchShifter& s, float pitch, float vibrato) noexcept;
+    static void modulatePair (std::array<SK_ShimmerPitchShifter, 2>& pair, float pitch, float vibrato) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SK_ShimmerReverb)
 };
