@@ -4,6 +4,7 @@
 #include "SK_OnePoleFilter.h"
 #include "SK_SimdClones.h"
 #include "SK_VariableDiffuser.h"
+#include "SK_WholeAllpass.h"
 
 #include <algorithm>
 #include <cmath>
@@ -192,7 +193,7 @@ SK_SIMD_CLONES_EXACT void runGlass (SK_GlassReverb& e, float* left, float* right
             l.writeIndex = SK_DelayLine::writeAt (l.buffer.data(), l.size, l.writeIndex, xk);
 
             const float q = (k % 2 == 0) ? 0.6f : -0.6f;
-            y[k] = e.allpass[k].processAllpassAt (out, (float) e.nA[k], q);
+            y[k] = SK_WholeAllpass::step (e.allpass[k], out, e.nA[k], q);
         }
 
         for (int k = 0; k < lines; ++k)

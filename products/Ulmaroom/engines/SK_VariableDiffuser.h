@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SK_DelayLine.h"
+#include "SK_WholeAllpass.h"
 
 #include <array>
 
@@ -44,7 +45,7 @@ private:
         float c = x;
 
         for (int k = 0; k < numStages; ++k)
-            c = bank[(size_t) k].processAllpassAt (c, (float) (int) lengths[(size_t) k], coefs[(size_t) k]);
+            c = SK_WholeAllpass::step (bank[(size_t) k], c, (int) lengths[(size_t) k], coefs[(size_t) k]);
 
         return (1.0f - amount) * x + amount * c;
     }
