@@ -1,5 +1,6 @@
 #include "SK_ShimmerPitchShifter.h"
 #include "SK_ExactTanh.h"
+#include "SK_QuadratureSine.h"
 #include "SK_SmoothedDelayWrite.h"
 
 #include <cmath>
@@ -107,8 +108,10 @@ float SK_ShimmerPitchShifter::processSample (float x) noexcept
 
     x = skFiniteOrZero (x);
 
-    lfos[0].nextValue (sonderik::SK_QuadratureOsc::sine);
-    lfos[1].nextValue (sonderik::SK_QuadratureOsc::sine);
+    // every oscillator builds the same table: one for both
+    const double* sine = lfos[0].getTable (sonderik::SK_QuadratureOsc::sine);
+    SK_QuadratureSine::next (lfos[0], sine);
+    SK_QuadratureSine::next (lfos[1], sine);
     const float w1 = (float) lfos[0].value;
     const float w2 = (float) lfos[1].value;
 

@@ -1,5 +1,6 @@
 #include "SK_FormantReverb.h"
 #include "SK_Denormals.h"
+#include "SK_QuadratureSine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -134,11 +135,13 @@ void SK_FormantReverb::processPiece (float* left, float* right, float wet, int c
     for (int n = 0; n < numFormants; ++n)
         weight[n] = gainDb[(size_t) n] > -100.0f ? std::pow (10.0f, 0.05f * gainDb[(size_t) n]) : 0.0f;
 
+    const double* sine = lfo.getTable (sonderik::SK_QuadratureOsc::sine);
+
     for (int i = 0; i < count; ++i)
     {
         const float e = freeze.tick();
 
-        lfo.nextValue (sonderik::SK_QuadratureOsc::sine);
+        SK_QuadratureSine::next (lfo, sine);
         const float v = (float) lfo.value;
 
         const float s = skFiniteOrZero (left[i]) + skFiniteOrZero (right[i]);

@@ -1,4 +1,5 @@
 #include "SK_ShimmerReverb.h"
+#include "SK_QuadratureSine.h"
 #include "SK_Denormals.h"
 #include "SK_SmoothedDelayWrite.h"
 
@@ -219,6 +220,7 @@ void SK_ShimmerReverb::process (float* left, float* right, float wet, int count)
 
     const float msToSamples = (float) (sampleRate * 0.001);
     const float u = 1.0f - wet;
+    const double* sine = vibratoA.getTable (sonderik::SK_QuadratureOsc::sine);   // the same in every oscillator
 
     for (int i = 0; i < count; ++i)
     {
@@ -232,8 +234,8 @@ void SK_ShimmerReverb::process (float* left, float* right, float wet, int count)
 
         jitter.nextValue (sonderik::SK_QuadratureOsc::randomHeld);
         const float r2 = (float) jitter.secondRandom;
-        vibratoA.nextValue (sonderik::SK_QuadratureOsc::sine);
-        vibratoB.nextValue (sonderik::SK_QuadratureOsc::sine);
+        SK_QuadratureSine::next (vibratoA, sine);
+        SK_QuadratureSine::next (vibratoB, sine);
         const float vA = (float) vibratoA.value;
         const float vB = (float) vibratoB.value;
 
