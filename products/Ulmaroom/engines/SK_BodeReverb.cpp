@@ -290,15 +290,7 @@ SK_SIMD_CLONES_EXACT void runBode (SK_BodeReverb& e, float* left, float* right, 
             v[i] = (frozen ? 1.0f : e.lineGain[(size_t) i]) * e.lineFeedback[(size_t) i] + x;
         }
 
-        // Hadamard transform, in the mixer's order
-        for (int h = 1; h < lineCount; h *= 2)
-            for (int i = 0; i < lineCount; i += 2 * h)
-                for (int j = i; j < i + h; ++j)
-                {
-                    const float a = v[j], b = v[j + h];
-                    v[j] = a + b;
-                    v[j + h] = a - b;
-                }
+        SK_HadamardMixer::transform8 (v);
 
         for (int i = 0; i < lineCount; ++i)
         {

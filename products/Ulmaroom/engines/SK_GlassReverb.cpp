@@ -171,15 +171,7 @@ SK_SIMD_CLONES_EXACT void runGlass (SK_GlassReverb& e, float* left, float* right
             h[k] = e.v[k];
         }
 
-        // Hadamard transform, in the mixer's order
-        for (int span = 1; span < lines; span *= 2)
-            for (int k = 0; k < lines; k += 2 * span)
-                for (int j = k; j < k + span; ++j)
-                {
-                    const float a = h[j], b = h[j + span];
-                    h[j] = a + b;
-                    h[j + span] = a - b;
-                }
+        SK_HadamardMixer::transform8 (h);
 
         for (size_t k = 0; k < (size_t) lines; ++k)
         {

@@ -31,7 +31,7 @@ void SK_WholeAllpass::processBlock (SK_SimpleDelay& s, int delay, float g, float
 {
     const int length = s.length;
 
-    if (delay < 2 || delay >= length)
+    if (delay < 2 || delay > length)
     {
         for (int i = 0; i < n; ++i)
             x[i] = step (s, x[i], delay, g);

@@ -6,7 +6,7 @@
 // with the same bits: the fractional read at a whole position is the sample
 // there plus 0 times its neighbour, and the stored value goes through the
 // same 0.1 guard. Integer indices instead of a float position, nothing out of
-// line, and a block form whose runs vectorise. Delays outside 1 .. length - 1
+// line, and a block form whose runs vectorise. Delays outside 1 .. length
 // take the general step.
 class SK_WholeAllpass
 {
@@ -15,7 +15,7 @@ public:
     {
         const int length = s.length;
 
-        if (delay < 1 || delay >= length)
+        if (delay < 1 || delay > length)
             return s.processAllpassAt (x, (float) delay, g);
 
         float* b = s.buffer.data();
