@@ -3,6 +3,7 @@
 #include "SK_Denormals.h"
 #include "SK_SmoothedDelayWrite.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -213,11 +214,8 @@ void SK_ShimmerReverb::modulatePair (std::array<SK_ShimmerPitchShifter, 2>& pair
     pair[1].rate = pair[0].rate;
 }
 
-void SK_ShimmerReverb::process (float* left, float* right, float wet, int count) noexcept
+void SK_ShimmerReverb::processPerSample (float* left, float* right, float wet, int count) noexcept
 {
-    if (left == nullptr || right == nullptr)
-        return;
-
     const float msToSamples = (float) (sampleRate * 0.001);
     const float u = 1.0f - wet;
     const double* sine = vibratoA.getTable (sonderik::SK_QuadratureOsc::sine);   // the same in every oscillator
@@ -274,5 +272,151 @@ void SK_ShimmerReverb::process (float* left, float* right, float wet, int count)
 
         left[i] = oL * wet + u * dryL;
         right[i] = u * dryR + oR * wet;
+    }
+}
+
+bool SK_ShimmerReverb::piecesAreSafe() const noexcept
+{
+    // A piece reads both lines before it writes them: every read of the
+    // piece must lie before its first write. The glide moves each delay
+    // between where it is and the targets, 105 ms give or take the spread.
+    const float msToSamples = (float) (sampleRate * 0.001);
+    const float spread = std::max (std::abs (spreadSmoother.value), std::abs (spreadSmoother.target)) * 0.125f;
+    const float lowest = (105.0f - spread) * msToSamples;
+    const float highest = (105.0f + spread) * msToSamples;
+
+    for (const auto* line : { &lineL, &lineR })
+    {
+        const float floor = (float) (maxPiece + 2);
+        const float ceiling = (float) (line->size - maxPiece - 2);
+        const float d = line->smoothedDelay;
+
+        if (! (lowest >= floor && highest <= ceiling && d >= floor && d <= ceiling))
+            return false;
+    }
+
+    return true;
+}
+
+// Piece by piece: the loop's only feedback is the 105 ms lines, so within a
+// piece the samples go through the per-sample part (modulation, line reads,
+// tone, shifters) first, then the diffusers stage by stage over the piece,
+// then the high-pass, the outputs and the line writes. Every sample sees the
+// operations of the per-sample form in the same order.
+void SK_ShimmerReverb::process (float* left, float* right, float wet, int count) noexcept
+{
+    if (left == nullptr || right == nullptr)
+        return;
+
+    const float msToSamples = (float) (sampleRate * 0.001);
+    const float u = 1.0f - wet;
+    const double* sine = vibratoA.getTable (sonderik::SK_QuadratureOsc::sine);
+
+    float readL[maxPiece], readR[maxPiece], aL[maxPiece], aR[maxPiece];
+    float pL[maxPiece], pR[maxPiece], dL[maxPiece], dR[maxPiece];
+
+    for (int start = 0; start < count; start += maxPiece)
+    {
+        const int n = std::min (maxPiece, count - start);
+        float* l = left + start;
+        float* r = right + start;
+
+        if (! piecesAreSafe())
+        {
+            processPerSample (l, r, wet, n);
+            continue;
+        }
+
+        // the write positions the lines will have, for the reads
+        int writeL = lineL.writeIndex, writeR = lineR.writeIndex;
+        auto nextWrite = [] (int index, int size)
+        {
+            if (index >= size || index < 0)
+                index = ((index % size) + size) % size;
+            return index + 1;
+        };
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float dryL = skFiniteOrZero (l[i]);
+            const float dryR = skFiniteOrZero (r[i]);
+
+            const float fz = freeze.tick();
+            const bool frozen = fz != 0.0f;
+            const float g = timeSmoother.tick();
+            const float c = modSmoother.tick();
+
+            jitter.nextValue (sonderik::SK_QuadratureOsc::randomHeld);
+            const float r2 = (float) jitter.secondRandom;
+            SK_QuadratureSine::next (vibratoA, sine);
+            SK_QuadratureSine::next (vibratoB, sine);
+            const float vA = (float) vibratoA.value;
+            const float vB = (float) vibratoB.value;
+
+            const float s = spreadSmoother.tick();
+            const float t = s * (r2 * 0.25f - 0.125f);
+            const float targetL = (t + 105.0f) * msToSamples;
+            const float targetR = (105.0f - t) * msToSamples;
+            if (lineL.targetDelay != targetL) lineL.targetDelay = targetL;
+            if (lineR.targetDelay != targetR) lineR.targetDelay = targetR;
+
+            modulatePair (shiftersA, pitchA, 0.5f * c * vA);
+            modulatePair (shiftersB, pitchB, 0.5f * c * vB);
+
+            // the line reads of SK_SmoothedDelayWrite; their writes follow below
+            readL[i] = SK_DelayLine::readFractionalAt (lineL.buffer.data(), lineL.size, writeL, lineL.stepSmoothedDelay());
+            readR[i] = SK_DelayLine::readFractionalAt (lineR.buffer.data(), lineR.size, writeR, lineR.stepSmoothedDelay());
+            writeL = nextWrite (writeL, lineL.size);
+            writeR = nextWrite (writeR, lineR.size);
+
+            const float gain = frozen ? 1.0f : g * 0.98f;
+            const float iL = (1.0f - fz) * 0.708f * dryL + gain * readL[i];
+            const float iR = (1.0f - fz) * 0.708f * dryR + gain * readR[i];
+
+            aL[i] = toneL.processLowpass (iL) * (1.0f - fz) + iL * fz;
+            aR[i] = toneR.processLowpass (iR) * (1.0f - fz) + iR * fz;
+
+            const float fa = feedA.tick();
+            const float fb = feedB.tick();
+            const float pA0 = shiftersA[0].processSample (0.5f * aL[i]) * fa;
+            const float pA1 = shiftersA[1].processSample (0.5f * aR[i]) * fa;
+            const float pB0 = shiftersB[0].processSample (0.5f * aL[i]) * fb;
+            const float pB1 = shiftersB[1].processSample (0.5f * aR[i]) * fb;
+            pL[i] = 0.5f * (pB0 + pA0);
+            pR[i] = 0.5f * (pB1 + pA1);
+        }
+
+        std::copy (aL, aL + n, dL);
+        std::copy (aR, aR + n, dR);
+        diffuser1.processRightBlock (dL, 1.0f, n);
+        diffuser2.processRightBlock (dL, 1.0f, n);
+        diffuser1.processLeftBlock (dR, 1.0f, n);
+        diffuser2.processLeftBlock (dR, 1.0f, n);
+
+        for (int i = 0; i < n; ++i)
+        {
+            // SK_SmoothedDelayWrite's write of the previous tank output
+            float guardedL = tankOutL + 1.0f;
+            float guardedR = tankOutR + 1.0f;
+            skKeepValue (guardedL);
+            skKeepValue (guardedR);
+            lineL.lastInput = guardedL - 1.0f;
+            lineR.lastInput = guardedR - 1.0f;
+            lineL.lastOutput = readL[i];
+            lineR.lastOutput = readR[i];
+            lineL.write (readL[i] * 0.0f + lineL.lastInput);
+            lineR.write (readR[i] * 0.0f + lineR.lastInput);
+
+            const float oL = pL[i] + dL[i];
+            const float oR = pR[i] + dR[i];
+
+            tankOutL = (float) highPassL.processSample ((double) oL);
+            tankOutR = (float) highPassR.processSample ((double) oR);
+
+            const float dryL = skFiniteOrZero (l[i]);
+            const float dryR = skFiniteOrZero (r[i]);
+            l[i] = oL * wet + u * dryL;
+            r[i] = u * dryR + oR * wet;
+        }
     }
 }

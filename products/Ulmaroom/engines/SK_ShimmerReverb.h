@@ -58,6 +58,10 @@ public:
     bool appliedA = false, appliedB = false;
 
 private:
+    static constexpr int maxPiece = 256;
+
+    void processPerSample (float* left, float* right, float wet, int count) noexcept;
+    bool piecesAreSafe() const noexcept;
     static void modulateShifter (SK_ShimmerPitchShifter& s, float pitch, float vibrato) noexcept;
     static void modulatePair (std::array<SK_ShimmerPitchShifter, 2>& pair, float pitch, float vibrato) noexcept;
 
