@@ -2,6 +2,7 @@
 #include "SK_Denormals.h"
 #include "SK_SmoothedDelayWrite.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -85,11 +86,8 @@ float SK_ModulatedTank::decayTimeForGain() const noexcept
     return -3.0f * loopMs / std::log10 (feedback);
 }
 
-void SK_ModulatedTank::process (float* left, float* right, float wet, int count) noexcept
+void SK_ModulatedTank::processPerSample (float* left, float* right, float wet, int count) noexcept
 {
-    if (left == nullptr || right == nullptr)
-        return;
-
     const float msToSamples = (float) (sampleRate * 0.001);
 
     for (int i = 0; i < count; ++i)
@@ -121,5 +119,122 @@ void SK_ModulatedTank::process (float* left, float* right, float wet, int count)
 
         left[i] = (1.0f - wet) * dryL + wet * outL;
         right[i] = (1.0f - wet) * dryR + wet * outR;
+    }
+}
+
+bool SK_ModulatedTank::piecesAreSafe() const noexcept
+{
+    // A piece reads both lines before it writes them: every read must lie
+    // before the piece's first write. The glide keeps each delay between
+    // where it is and the targets, 105 ms give or take the wobble.
+    const float msToSamples = (float) (sampleRate * 0.001);
+    const float wobble = std::abs (modFactor) * 0.125f;
+    const float lowest = (105.0f - wobble) * msToSamples;
+    const float highest = (105.0f + wobble) * msToSamples;
+
+    for (const auto* line : { &lineL, &lineR })
+    {
+        const float floor = (float) (maxPiece + 2);
+        const float ceiling = (float) (line->size - maxPiece - 2);
+        const float d = line->smoothedDelay;
+
+        if (! (lowest >= floor && highest <= ceiling && d >= floor && d <= ceiling))
+            return false;
+    }
+
+    return true;
+}
+
+// Piece by piece: the loop's only feedback is the 105 ms lines, so the
+// samples of a piece run the line reads and filters first, then the diffuser
+// stage by stage over the piece, then the outputs and line writes. Every
+// sample sees the operations of the per-sample form in the same order.
+void SK_ModulatedTank::process (float* left, float* right, float wet, int count) noexcept
+{
+    if (left == nullptr || right == nullptr)
+        return;
+
+    const float msToSamples = (float) (sampleRate * 0.001);
+    float readL[maxPiece], readR[maxPiece], uL[maxPiece], uR[maxPiece];
+
+    auto nextWrite = [] (int index, int size)
+    {
+        if (index >= size || index < 0)
+            index = ((index % size) + size) % size;
+        return index + 1;
+    };
+
+    for (int start = 0; start < count; start += maxPiece)
+    {
+        const int n = std::min (maxPiece, count - start);
+        float* l = left + start;
+        float* r = right + start;
+
+        if (! piecesAreSafe())
+        {
+            processPerSample (l, r, wet, n);
+            continue;
+        }
+
+        int writeL = lineL.writeIndex, writeR = lineR.writeIndex;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float dryL = skFiniteOrZero (l[i]);
+            const float dryR = skFiniteOrZero (r[i]);
+
+            const float fz = freeze.tick();
+            const bool frozen = fz != 0.0f;
+
+            modulator.nextValue (sonderik::SK_QuadratureOsc::randomHeld);
+            const float h = ((float) modulator.secondRandom * 0.25f - 0.125f) * modFactor;
+            const float targetL = (105.0f + h) * msToSamples;
+            const float targetR = (105.0f - h) * msToSamples;
+            if (lineL.targetDelay != targetL) lineL.targetDelay = targetL;
+            if (lineR.targetDelay != targetR) lineR.targetDelay = targetR;
+
+            const float g = frozen ? 1.0f : feedback;
+            const float H = (1.0f - fz) * 0.708f;
+
+            // the line reads of SK_SmoothedDelayWrite; their writes follow below
+            const float inL = lowCutL.processHighpass (dryL) * H;
+            readL[i] = SK_DelayLine::readFractionalAt (lineL.buffer.data(), lineL.size, writeL, lineL.stepSmoothedDelay());
+            const float inR = lowCutR.processHighpass (dryR) * H;
+            readR[i] = SK_DelayLine::readFractionalAt (lineR.buffer.data(), lineR.size, writeR, lineR.stepSmoothedDelay());
+            writeL = nextWrite (writeL, lineL.size);
+            writeR = nextWrite (writeR, lineR.size);
+
+            const float iL = inL + g * readL[i];
+            const float iR = inR + g * readR[i];
+
+            uL[i] = toneL.processLowpass (iL) * (1.0f - fz) + iL * fz;
+            uR[i] = toneR.processLowpass (iR) * (1.0f - fz) + iR * fz;
+        }
+
+        diffuser.processRightBlock (uL, 1.0f, n);
+        diffuser.processLeftBlock (uR, 1.0f, n);
+
+        for (int i = 0; i < n; ++i)
+        {
+            // SK_SmoothedDelayWrite's write of the previous tank output
+            float guardedL = outL + 1.0f;
+            float guardedR = outR + 1.0f;
+            skKeepValue (guardedL);
+            skKeepValue (guardedR);
+            lineL.lastInput = guardedL - 1.0f;
+            lineR.lastInput = guardedR - 1.0f;
+            lineL.lastOutput = readL[i];
+            lineR.lastOutput = readR[i];
+            lineL.write (readL[i] * 0.0f + lineL.lastInput);
+            lineR.write (readR[i] * 0.0f + lineR.lastInput);
+
+            outL = uL[i];
+            outR = uR[i];
+
+            const float dryL = skFiniteOrZero (l[i]);
+            const float dryR = skFiniteOrZero (r[i]);
+            l[i] = (1.0f - wet) * dryL + wet * outL;
+            r[i] = (1.0f - wet) * dryR + wet * outR;
+        }
     }
 }

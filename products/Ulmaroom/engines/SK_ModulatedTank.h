@@ -46,5 +46,11 @@ public:
     SK_SaturatingOnePole lowCutL, lowCutR;
     SK_SaturatingOnePole toneL, toneR;
 
+private:
+    static constexpr int maxPiece = 256;
+
+    void processPerSample (float* left, float* right, float wet, int count) noexcept;
+    bool piecesAreSafe() const noexcept;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SK_ModulatedTank)
 };
