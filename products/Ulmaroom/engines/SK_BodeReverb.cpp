@@ -47,6 +47,9 @@ SK_BodeReverb::SK_BodeReverb()
         l.smoothComplement = 1.0f - coefficient;
     }
 
+    lanes.sineTable = lfos[0].getTable (sonderik::SK_QuadratureOsc::sine);
+    lanes.cosineTable = lfos[0].getTable (sonderik::SK_QuadratureOsc::cosine);
+
     setSampleRate (44100.0);
     setTone (14000.0f);   // the damping passes nothing until it has a corner
 }
@@ -257,19 +260,11 @@ SK_SIMD_CLONES_EXACT void runBode (SK_BodeReverb& e, float* left, float* right, 
     const float amount = 0.5f * e.shiftAmount;
     const float scale = e.mixer.scale;
 
-    float lfoIncrement[lineCount], shiftIncrement[lineCount], base[lineCount], depth[lineCount];
-    for (int i = 0; i < lineCount; ++i)
-    {
-        lfoIncrement[i] = e.lfos[(size_t) i].increment;
-        shiftIncrement[i] = e.shifters[(size_t) i].oscillator.increment;
-        base[i] = SK_BodeReverb::lineSeconds[(size_t) i] * 1000.0f;
-        depth[i] = i % 2 == 0 ? 0.16f : -0.16f;
-    }
-
     // Any change of rounding here grows in the shifted loop: the clones keep
     // every multiply and add apart, and the oscillators read their own tables.
-    const double* sineTable = e.lfos[0].getTable (sonderik::SK_QuadratureOsc::sine);
-    const double* cosineTable = e.lfos[0].getTable (sonderik::SK_QuadratureOsc::cosine);
+    const double* sineTable = L.sineTable;
+    const double* cosineTable = L.cosineTable;
+    constexpr float depth[lineCount] { 0.16f, -0.16f, 0.16f, -0.16f, 0.16f, -0.16f, 0.16f, -0.16f };
 
     for (int n = from; n < to; ++n)
     {
@@ -285,8 +280,8 @@ SK_SIMD_CLONES_EXACT void runBode (SK_BodeReverb& e, float* left, float* right, 
         for (int i = 0; i < lineCount; ++i)
         {
             const float s = tableRead (sineTable, L.lfoPhase[i]) * depth[i];
-            advancePhase (L.lfoPhase[i], lfoIncrement[i]);
-            target[i] = (skFloorGuard (s * e.modDepth) + base[i]) * msToSamples;
+            advancePhase (L.lfoPhase[i], e.lfos[(size_t) i].increment);
+            target[i] = (skFloorGuard (s * e.modDepth) + SK_BodeReverb::lineSeconds[(size_t) i] * 1000.0f) * msToSamples;
             v[i] = (frozen ? 1.0f : e.lineGain[(size_t) i]) * e.lineFeedback[(size_t) i] + x;
         }
 
@@ -338,7 +333,7 @@ SK_SIMD_CLONES_EXACT void runBode (SK_BodeReverb& e, float* left, float* right, 
             {
                 sn[i] = tableRead (sineTable, L.shiftPhase[i]);
                 cs[i] = tableRead (cosineTable, L.shiftPhase[i]);
-                advancePhase (L.shiftPhase[i], shiftIncrement[i]);
+                advancePhase (L.shiftPhase[i], e.shifters[(size_t) i].oscillator.increment);
             }
 
             const LaneVector sum = cs * a + sn * b;

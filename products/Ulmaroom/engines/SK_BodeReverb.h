@@ -77,6 +77,8 @@ public:
         double dampScale[numLines] {};        // 1 / (g + 1) of the damping
         float stage[8][4][numLines] {};       // chain A 0..3, chain B 4..7; x1, x2, y1, y2
         float delayedInput[numLines] {};
+        const double* sineTable = nullptr;      // the oscillators' own tables (every one builds the same)
+        const double* cosineTable = nullptr;
     };
     Lanes lanes;
 
