@@ -1,5 +1,6 @@
 #include "SK_ModulatedTank.h"
 #include "SK_Denormals.h"
+#include "SK_SaturatingOnePoleLanes.h"
 #include "SK_SmoothedDelayWrite.h"
 
 #include <algorithm>
@@ -177,12 +178,10 @@ void SK_ModulatedTank::process (float* left, float* right, float wet, int count)
         }
 
         int writeL = lineL.writeIndex, writeR = lineR.writeIndex;
+        float fzs[maxPiece], iLs[maxPiece], iRs[maxPiece], gs[maxPiece];
 
         for (int i = 0; i < n; ++i)
         {
-            const float dryL = skFiniteOrZero (l[i]);
-            const float dryR = skFiniteOrZero (r[i]);
-
             const float fz = freeze.tick();
             const bool frozen = fz != 0.0f;
 
@@ -193,24 +192,17 @@ void SK_ModulatedTank::process (float* left, float* right, float wet, int count)
             if (lineL.targetDelay != targetL) lineL.targetDelay = targetL;
             if (lineR.targetDelay != targetR) lineR.targetDelay = targetR;
 
-            const float g = frozen ? 1.0f : feedback;
-            const float H = (1.0f - fz) * 0.708f;
-
             // the line reads of SK_SmoothedDelayWrite; their writes follow below
-            const float inL = lowCutL.processHighpass (dryL) * H;
             readL[i] = SK_DelayLine::readFractionalAt (lineL.buffer.data(), lineL.size, writeL, lineL.stepSmoothedDelay());
-            const float inR = lowCutR.processHighpass (dryR) * H;
             readR[i] = SK_DelayLine::readFractionalAt (lineR.buffer.data(), lineR.size, writeR, lineR.stepSmoothedDelay());
             writeL = nextWrite (writeL, lineL.size);
             writeR = nextWrite (writeR, lineR.size);
 
-            const float iL = inL + g * readL[i];
-            const float iR = inR + g * readR[i];
-
-            uL[i] = toneL.processLowpass (iL) * (1.0f - fz) + iL * fz;
-            uR[i] = toneR.processLowpass (iR) * (1.0f - fz) + iR * fz;
+            fzs[i] = fz;
+            gs[i] = frozen ? 1.0f : feedback;
         }
 
+        runFilters (l, r, readL, readR, fzs, gs, iLs, iRs, uL, uR, n);
         diffuser.processRightBlock (uL, 1.0f, n);
         diffuser.processLeftBlock (uR, 1.0f, n);
 
@@ -237,4 +229,57 @@ void SK_ModulatedTank::process (float* left, float* right, float wet, int count)
             r[i] = (1.0f - wet) * dryR + wet * outR;
         }
     }
+}
+
+void SK_ModulatedTank::runFilters (const float* l, const float* r, const float* readL, const float* readR,
+                                   const float* fz, const float* g, float* iL, float* iR,
+                                   float* uL, float* uR, int n) noexcept
+{
+    auto input = [&] (int i, float lowL, float lowR)
+    {
+        // processHighpass is x minus the low-pass
+        const float H = (1.0f - fz[i]) * 0.708f;
+        iL[i] = (skFiniteOrZero (l[i]) - lowL) * H + g[i] * readL[i];
+        iR[i] = (skFiniteOrZero (r[i]) - lowR) * H + g[i] * readR[i];
+    };
+
+    auto output = [&] (int i, float toneOutL, float toneOutR)
+    {
+        uL[i] = toneOutL * (1.0f - fz[i]) + iL[i] * fz[i];
+        uR[i] = toneOutR * (1.0f - fz[i]) + iR[i] * fz[i];
+    };
+
+   #if defined(__SSE2__)
+    // The four saturating filters as lanes of one step, skewed by a sample:
+    // the low cuts take sample i while the tone filters take sample i - 1,
+    // whose input the step before produced.
+    {
+        const float dryL0 = skFiniteOrZero (l[0]), dryR0 = skFiniteOrZero (r[0]);
+        input (0, lowCutL.processLowpass (dryL0), lowCutR.processLowpass (dryR0));
+    }
+
+    const __m128 gains = _mm_setr_ps (lowCutL.g, lowCutR.g, toneL.g, toneR.g);
+    __m128 states = _mm_setr_ps (lowCutL.state, lowCutR.state, toneL.state, toneR.state);
+
+    for (int i = 1; i < n; ++i)
+    {
+        const __m128 x = _mm_setr_ps (skFiniteOrZero (l[i]), skFiniteOrZero (r[i]), iL[i - 1], iR[i - 1]);
+        alignas (16) float y[4];
+        _mm_store_ps (y, SK_SaturatingOnePoleLanes::processLowpass (x, gains, states));
+        input (i, y[0], y[1]);
+        output (i - 1, y[2], y[3]);
+    }
+
+    alignas (16) float kept[4];
+    _mm_store_ps (kept, states);
+    lowCutL.state = kept[0]; lowCutR.state = kept[1]; toneL.state = kept[2]; toneR.state = kept[3];
+
+    output (n - 1, toneL.processLowpass (iL[n - 1]), toneR.processLowpass (iR[n - 1]));
+   #else
+    for (int i = 0; i < n; ++i)
+    {
+        input (i, lowCutL.processLowpass (skFiniteOrZero (l[i])), lowCutR.processLowpass (skFiniteOrZero (r[i])));
+        output (i, toneL.processLowpass (iL[i]), toneR.processLowpass (iR[i]));
+    }
+   #endif
 }
