@@ -1,5 +1,6 @@
 #include "SK_ShimmerReverb.h"
 #include "SK_QuadratureSine.h"
+#include "SK_SaturatingOnePoleLanes.h"
 #include "SK_Denormals.h"
 #include "SK_SmoothedDelayWrite.h"
 
@@ -314,6 +315,7 @@ void SK_ShimmerReverb::process (float* left, float* right, float wet, int count)
 
     float readL[maxPiece], readR[maxPiece], aL[maxPiece], aR[maxPiece];
     float pL[maxPiece], pR[maxPiece], dL[maxPiece], dR[maxPiece];
+    float inL[maxPiece], inR[maxPiece], fzs[maxPiece], vibratoAmountA[maxPiece], vibratoAmountB[maxPiece];
 
     for (int start = 0; start < count; start += maxPiece)
     {
@@ -360,8 +362,8 @@ void SK_ShimmerReverb::process (float* left, float* right, float wet, int count)
             if (lineL.targetDelay != targetL) lineL.targetDelay = targetL;
             if (lineR.targetDelay != targetR) lineR.targetDelay = targetR;
 
-            modulatePair (shiftersA, pitchA, 0.5f * c * vA);
-            modulatePair (shiftersB, pitchB, 0.5f * c * vB);
+            vibratoAmountA[i] = 0.5f * c * vA;
+            vibratoAmountB[i] = 0.5f * c * vB;
 
             // the line reads of SK_SmoothedDelayWrite; their writes follow below
             readL[i] = SK_DelayLine::readFractionalAt (lineL.buffer.data(), lineL.size, writeL, lineL.stepSmoothedDelay());
@@ -373,8 +375,18 @@ void SK_ShimmerReverb::process (float* left, float* right, float wet, int count)
             const float iL = (1.0f - fz) * 0.708f * dryL + gain * readL[i];
             const float iR = (1.0f - fz) * 0.708f * dryR + gain * readR[i];
 
-            aL[i] = toneL.processLowpass (iL) * (1.0f - fz) + iL * fz;
-            aR[i] = toneR.processLowpass (iR) * (1.0f - fz) + iR * fz;
+            inL[i] = iL;
+            inR[i] = iR;
+            fzs[i] = fz;
+        }
+
+        runToneFilters (inL, inR, fzs, aL, aR, n);
+
+        for (int i = 0; i < n; ++i)
+        {
+            // the shifters' rates move per sample, just before they run
+            modulatePair (shiftersA, pitchA, vibratoAmountA[i]);
+            modulatePair (shiftersB, pitchB, vibratoAmountB[i]);
 
             const float fa = feedA.tick();
             const float fb = feedB.tick();
@@ -419,4 +431,32 @@ void SK_ShimmerReverb::process (float* left, float* right, float wet, int count)
             r[i] = u * dryR + oR * wet;
         }
     }
+}
+
+void SK_ShimmerReverb::runToneFilters (const float* iL, const float* iR, const float* fz, float* aL, float* aR, int n) noexcept
+{
+   #if defined(__SSE2__)
+    // Both tone filters as lanes of one step (the other two lanes idle at 0).
+    const __m128 gains = _mm_setr_ps (toneL.g, toneR.g, 0.0f, 0.0f);
+    __m128 states = _mm_setr_ps (toneL.state, toneR.state, 0.0f, 0.0f);
+
+    for (int i = 0; i < n; ++i)
+    {
+        alignas (16) float y[4];
+        _mm_store_ps (y, SK_SaturatingOnePoleLanes::processLowpass (_mm_setr_ps (iL[i], iR[i], 0.0f, 0.0f), gains, states));
+        aL[i] = y[0] * (1.0f - fz[i]) + iL[i] * fz[i];
+        aR[i] = y[1] * (1.0f - fz[i]) + iR[i] * fz[i];
+    }
+
+    alignas (16) float kept[4];
+    _mm_store_ps (kept, states);
+    toneL.state = kept[0];
+    toneR.state = kept[1];
+   #else
+    for (int i = 0; i < n; ++i)
+    {
+        aL[i] = toneL.processLowpass (iL[i]) * (1.0f - fz[i]) + iL[i] * fz[i];
+        aR[i] = toneR.processLowpass (iR[i]) * (1.0f - fz[i]) + iR[i] * fz[i];
+    }
+   #endif
 }
