@@ -213,6 +213,17 @@ inline float tableRead (const double* table, float position) noexcept
     return (float) ((1.0 - t) * table[i] + t * table[j]);
 }
 
+// tableRead of two tables at one position.
+inline void tableReadPair (const double* a, const double* b, float position, float& outA, float& outB) noexcept
+{
+    const int whole = (int) position;
+    const int i = whole & 4095;
+    const int j = (whole + 1) & 4095;
+    const double t = (double) position - whole;
+    outA = (float) ((1.0 - t) * a[i] + t * a[j]);
+    outB = (float) ((1.0 - t) * b[i] + t * b[j]);
+}
+
 // Eight lines as one vector (two SSE registers in the baseline clone). The
 // helpers are inlined into the one step, so no vector crosses a call.
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -331,8 +342,7 @@ SK_SIMD_CLONES_EXACT void runBode (SK_BodeReverb& e, float* left, float* right, 
             LaneVector sn, cs;
             for (int i = 0; i < lineCount; ++i)
             {
-                sn[i] = tableRead (sineTable, L.shiftPhase[i]);
-                cs[i] = tableRead (cosineTable, L.shiftPhase[i]);
+                tableReadPair (sineTable, cosineTable, L.shiftPhase[i], sn[i], cs[i]);
                 advancePhase (L.shiftPhase[i], e.shifters[(size_t) i].oscillator.increment);
             }
 
