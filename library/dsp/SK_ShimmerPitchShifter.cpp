@@ -1,4 +1,6 @@
 #include "SK_ShimmerPitchShifter.h"
+#include "SK_ExactTanh.h"
+#include "SK_QuadratureSine.h"
 #include "SK_SmoothedDelayWrite.h"
 
 #include <cmath>
@@ -106,8 +108,10 @@ float SK_ShimmerPitchShifter::processSample (float x) noexcept
 
     x = skFiniteOrZero (x);
 
-    lfos[0].nextValue (sonderik::SK_QuadratureOsc::sine);
-    lfos[1].nextValue (sonderik::SK_QuadratureOsc::sine);
+    // every oscillator builds the same table: one for both
+    const double* sine = lfos[0].getTable (sonderik::SK_QuadratureOsc::sine);
+    SK_QuadratureSine::next (lfos[0], sine);
+    SK_QuadratureSine::next (lfos[1], sine);
     const float w1 = (float) lfos[0].value;
     const float w2 = (float) lfos[1].value;
 
@@ -131,6 +135,6 @@ float SK_ShimmerPitchShifter::processSample (float x) noexcept
 
     const float m = (1.0f - mix) * x + mix * smoothedSum;
     const float lp = outputFilter.processLowpass (m);
-    output = std::tanh (m - lp);
+    output = sk_exact::tanhf (m - lp);   // the C library's bits, inline
     return output;
 }

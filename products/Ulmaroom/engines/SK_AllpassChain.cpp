@@ -1,6 +1,7 @@
 #include "SK_AllpassChain.h"
 #include "SK_Denormals.h"
 #include "SK_VariableDiffuser.h"
+#include "SK_WholeAllpass.h"
 
 #include <algorithm>
 
@@ -77,13 +78,8 @@ void SK_AllpassChain::process (float* left, float* right, float amount, int coun
 
         for (size_t k = 0; k < (size_t) numStages; ++k)
         {
-            auto& stageA = stagesA[k];
-            auto& stageB = stagesB[k];
-            const float delayA = (float) lengthsA[k];
-            const float delayB = (float) lengthsB[k];
-
-            for (int i = 0; i < n; ++i)
-                a[i] = stageB.processAllpassAt (stageA.processAllpassAt (a[i], delayA, 0.618f), delayB, 0.618f);
+            SK_WholeAllpass::processBlock (stagesA[k], lengthsA[k], 0.618f, a, n);
+            SK_WholeAllpass::processBlock (stagesB[k], lengthsB[k], 0.618f, a, n);
         }
 
         for (int i = 0; i < n; ++i)

@@ -63,8 +63,24 @@ public:
     SK_SaturatingOnePole lowCut;
     struct Damping { float s = 0.0f, g = 0.0f; };
     std::array<Damping, numLines> damp {};
+    // The oscillators and shifters hold the settings (increments, enabled);
+    // their running state lives in lanes below, one lane per line.
     std::array<sonderik::SK_QuadratureOsc, numLines> lfos;
     std::array<SK_FrequencyShifter, numLines> shifters;
+
+    struct alignas (32) Lanes
+    {
+        float lfoPhase[numLines] {};
+        float shiftPhase[numLines] {};
+        float dampState[numLines] {};
+        double dampG[numLines] {};
+        double dampScale[numLines] {};        // 1 / (g + 1) of the damping
+        float stage[8][4][numLines] {};       // chain A 0..3, chain B 4..7; x1, x2, y1, y2
+        float delayedInput[numLines] {};
+        const double* sineTable = nullptr;      // the oscillators' own tables (every one builds the same)
+        const double* cosineTable = nullptr;
+    };
+    Lanes lanes;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SK_BodeReverb)

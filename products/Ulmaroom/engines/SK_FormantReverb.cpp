@@ -1,8 +1,39 @@
 #include "SK_FormantReverb.h"
 #include "SK_Denormals.h"
+#include "SK_QuadratureSine.h"
 
 #include <algorithm>
 #include <cmath>
+
+namespace
+{
+// The band-pass design of SK_BiquadFilter (gain 0 dB), done once for the
+// formant's two identical biquads: the same arithmetic, so the same bits.
+void setBandpassCentre (SK_BiquadFilter& a, SK_BiquadFilter& b, double centre) noexcept
+{
+    a.frequency = centre;
+    b.frequency = centre;
+
+    const double K = std::tan (3.141592653589793 * centre);
+    const double Q = a.q;
+    const double KK = K * K;
+    const double n = 1.0 / (1.0 + K / Q + KK);
+    const double c0 = K / Q * n;
+    const double c2 = -c0;
+    const double d1 = 2.0 * (KK - 1.0) * n;
+    const double d2 = (1.0 - K / Q + KK) * n;
+
+    // a degenerate design keeps the old one
+    if (! (std::isfinite (c0) && std::isfinite (c2) && std::isfinite (d1) && std::isfinite (d2)))
+        return;
+
+    for (auto* f : { &a, &b })
+    {
+        f->a0 = c0; f->a1 = 0.0; f->a2 = c2;
+        f->b1 = d1; f->b2 = d2;
+    }
+}
+}
 
 SK_FormantReverb::SK_FormantReverb()
     : scratchL ((size_t) maxPiece, 0.0f), scratchR ((size_t) maxPiece, 0.0f)
@@ -104,11 +135,13 @@ void SK_FormantReverb::processPiece (float* left, float* right, float wet, int c
     for (int n = 0; n < numFormants; ++n)
         weight[n] = gainDb[(size_t) n] > -100.0f ? std::pow (10.0f, 0.05f * gainDb[(size_t) n]) : 0.0f;
 
+    const double* sine = lfo.getTable (sonderik::SK_QuadratureOsc::sine);
+
     for (int i = 0; i < count; ++i)
     {
         const float e = freeze.tick();
 
-        lfo.nextValue (sonderik::SK_QuadratureOsc::sine);
+        SK_QuadratureSine::next (lfo, sine);
         const float v = (float) lfo.value;
 
         const float s = skFiniteOrZero (left[i]) + skFiniteOrZero (right[i]);
@@ -124,10 +157,19 @@ void SK_FormantReverb::processPiece (float* left, float* right, float wet, int c
 
             // The coefficients follow from the filter's own settings: an
             // unchanged centre (no modulation) keeps them as they are.
-            if (centre != bandA[k].frequency)
-                bandA[k].setFrequency (centre);
-            if (centre != bandB[k].frequency)
-                bandB[k].setFrequency (centre);
+            if (centre != bandA[k].frequency || centre != bandB[k].frequency)
+            {
+                if (bandA[k].type == SK_BiquadFilter::bandpass && bandB[k].type == SK_BiquadFilter::bandpass
+                    && bandA[k].q == bandB[k].q && bandA[k].frequency == bandB[k].frequency)
+                {
+                    setBandpassCentre (bandA[k], bandB[k], centre);
+                }
+                else
+                {
+                    bandA[k].setFrequency (centre);
+                    bandB[k].setFrequency (centre);
+                }
+            }
 
             const double yA = bandA[k].processSample ((double) x);
             const double yB = bandB[k].processSample ((double) (float) yA);

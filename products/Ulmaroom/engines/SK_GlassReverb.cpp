@@ -2,7 +2,9 @@
 #include "SK_Denormals.h"
 #include "SK_FloorGuard.h"
 #include "SK_OnePoleFilter.h"
+#include "SK_SimdClones.h"
 #include "SK_VariableDiffuser.h"
+#include "SK_WholeAllpass.h"
 
 #include <algorithm>
 #include <cmath>
@@ -89,6 +91,12 @@ void SK_GlassReverb::setTone (float hz) noexcept
 
     for (auto& d : damping)
         d.G = G;
+
+    for (int k = 0; k < numLines; ++k)
+    {
+        dampingG[k] = (double) G;
+        dampingScale[k] = 1.0 / ((double) G + 1.0);
+    }
 }
 
 void SK_GlassReverb::setMidGain (float db) noexcept
@@ -128,61 +136,82 @@ void SK_GlassReverb::setRandomSeed (juce::int64 seed)
         lfo[k].setRandomSeed (seed + (juce::int64) k);
 }
 
+namespace
+{
+// Every line's step; the clones keep each multiply and add apart, so both
+// give the per-sample form's bits.
+SK_SIMD_CLONES_EXACT void runGlass (SK_GlassReverb& e, float* left, float* right, float wet, int from, int to) noexcept
+{
+    constexpr int lines = SK_GlassReverb::numLines;
+    const float scale = e.mixer.scale;
+
+    for (int i = from; i < to; ++i)
+    {
+        const float dryL = skFiniteOrZero (left[i]);
+        const float dryR = skFiniteOrZero (right[i]);
+
+        const float fz = e.freeze.tick();
+        const float u = e.inputFilter.processHighpass (dryL + dryR) * (1.0f - fz) * e.inputGain;
+
+        for (size_t k = 0; k < (size_t) lines; ++k)
+        {
+            auto& o = e.lfo[k];
+            o.nextValue (sonderik::SK_QuadratureOsc::randomHeld);
+            const float m = (k % 2 == 0) ? ((float) o.heldRandom + 1.0f) * 0.5f
+                                         : (float) o.secondRandom * 0.25f - 0.125f;
+            e.line[k].targetDelay = (float) e.nL[k] + skFloorGuard (m * 7.0f * e.modDepth);
+        }
+
+        const bool frozen = fz != 0.0f;
+        float h[lines], y[lines];
+
+        for (size_t k = 0; k < (size_t) lines; ++k)
+        {
+            e.v[k] = (frozen ? 1.0f : e.g[k]) * e.fb[k] + u;
+            h[k] = e.v[k];
+        }
+
+        SK_HadamardMixer::transform8 (h);
+
+        for (size_t k = 0; k < (size_t) lines; ++k)
+        {
+            float xk = h[k] * scale + 1.0f;
+            skKeepValue (xk);
+            xk -= 1.0f;
+
+            auto& l = e.line[k];
+            const float d = l.stepSmoothedDelay();
+            const float out = skFloorGuard (d > 0.0001f ? SK_DelayLine::readFractionalAt (l.buffer.data(), l.size, l.writeIndex, d) : xk);
+            l.writeIndex = SK_DelayLine::writeAt (l.buffer.data(), l.size, l.writeIndex, xk);
+
+            const float q = (k % 2 == 0) ? 0.6f : -0.6f;
+            y[k] = SK_WholeAllpass::step (e.allpass[k], out, e.nA[k], q);
+        }
+
+        for (int k = 0; k < lines; ++k)
+        {
+            const double lp = (e.dampingG[k] * y[k] + e.dampingState[k]) * e.dampingScale[k];
+            const float s = (float) (2.0 * lp - e.dampingState[k]);
+            const float a = std::abs (s);
+            e.dampingState[k] = (a >= 1.0e-30f && a <= FLT_MAX) ? s : 0.0f;
+            e.fb[(size_t) k] = e.v[(size_t) k] = (1.0f - fz) * (float) lp + fz * y[k];
+        }
+
+        const auto& v = e.v;
+        const float L = 0.4f * (v[0] + v[1] + v[2] + v[3] + v[4] + v[5] + v[6] + v[7]);
+        const float R = 0.5f * (v[0] - v[1] + v[2] - v[3] + v[4] - v[5] + v[6] - v[7]);
+        const double yL = e.mid[0].processSample ((double) L);
+        const double yR = e.mid[1].processSample ((double) R);
+
+        left[i] = (float) (yL * wet + (double) dryL * (1.0 - wet));
+        right[i] = (float) (yR * wet + (double) dryR * (1.0 - wet));
+    }
+}
+}
+
 void SK_GlassReverb::processSample (float* left, float* right, float wet, int i) noexcept
 {
-    const float dryL = skFiniteOrZero (left[i]);
-    const float dryR = skFiniteOrZero (right[i]);
-
-    const float e = freeze.tick();
-    const float u = inputFilter.processHighpass (dryL + dryR) * (1.0f - e) * inputGain;
-
-    for (size_t k = 0; k < (size_t) numLines; ++k)
-    {
-        auto& o = lfo[k];
-        o.nextValue (sonderik::SK_QuadratureOsc::randomHeld);
-        const float m = (k % 2 == 0) ? ((float) o.heldRandom + 1.0f) * 0.5f
-                                     : (float) o.secondRandom * 0.25f - 0.125f;
-        line[k].targetDelay = (float) nL[k] + skFloorGuard (m * 7.0f * modDepth);
-    }
-
-    const bool frozen = e != 0.0f;
-
-    for (size_t k = 0; k < (size_t) numLines; ++k)
-    {
-        v[k] = (frozen ? 1.0f : g[k]) * fb[k] + u;
-        mixer.values[k] = v[k];
-    }
-
-    mixer.transform();
-
-    for (size_t k = 0; k < (size_t) numLines; ++k)
-    {
-        float xk = mixer.values[k] * mixer.scale + 1.0f;
-        skKeepValue (xk);
-        xk -= 1.0f;
-
-        auto& l = line[k];
-        const float d = l.stepSmoothedDelay();
-        const float out = skFloorGuard (d > 0.0001f ? l.readFractional (d) : xk);
-        l.write (xk);
-
-        const float q = (k % 2 == 0) ? 0.6f : -0.6f;
-        const float y = allpass[k].processAllpassAt (out, (float) nA[k], q);
-
-        auto& damp = damping[k];
-        const double lp = ((double) damp.G * y + damp.s) / ((double) damp.G + 1.0);
-        damp.s = skFlushTinyOrInvalid ((float) (2.0 * lp - damp.s));
-
-        fb[k] = v[k] = (1.0f - e) * (float) lp + e * y;
-    }
-
-    const float L = 0.4f * (v[0] + v[1] + v[2] + v[3] + v[4] + v[5] + v[6] + v[7]);
-    const float R = 0.5f * (v[0] - v[1] + v[2] - v[3] + v[4] - v[5] + v[6] - v[7]);
-    const double yL = mid[0].processSample ((double) L);
-    const double yR = mid[1].processSample ((double) R);
-
-    left[i] = (float) (yL * wet + (double) dryL * (1.0 - wet));
-    right[i] = (float) (yR * wet + (double) dryR * (1.0 - wet));
+    runGlass (*this, left, right, wet, i, i + 1);
 }
 
 void SK_GlassReverb::process (float* left, float* right, float wet, int count) noexcept
@@ -190,6 +219,5 @@ void SK_GlassReverb::process (float* left, float* right, float wet, int count) n
     if (left == nullptr || right == nullptr)
         return;
 
-    for (int i = 0; i < count; ++i)
-        processSample (left, right, wet, i);
+    runGlass (*this, left, right, wet, 0, count);
 }

@@ -55,7 +55,10 @@ public:
     std::array<SK_SimpleDelay, numLines> allpass;
     SK_SaturatingOnePole inputFilter;
     struct Damping { float s = 0.0f, G = 0.0f; };
-    std::array<Damping, numLines> damping {};
+    std::array<Damping, numLines> damping {};   // G as set; the step keeps its state in the lanes below
+    alignas (32) double dampingG[numLines] {};
+    alignas (32) double dampingScale[numLines] {};   // 1 / (G + 1)
+    alignas (32) float dampingState[numLines] {};
     std::array<SK_BiquadFilter, 2> mid;
     std::array<sonderik::SK_QuadratureOsc, numLines> lfo;
 

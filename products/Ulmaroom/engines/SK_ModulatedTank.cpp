@@ -1,7 +1,9 @@
 #include "SK_ModulatedTank.h"
 #include "SK_Denormals.h"
+#include "SK_SaturatingOnePoleLanes.h"
 #include "SK_SmoothedDelayWrite.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -85,11 +87,8 @@ float SK_ModulatedTank::decayTimeForGain() const noexcept
     return -3.0f * loopMs / std::log10 (feedback);
 }
 
-void SK_ModulatedTank::process (float* left, float* right, float wet, int count) noexcept
+void SK_ModulatedTank::processPerSample (float* left, float* right, float wet, int count) noexcept
 {
-    if (left == nullptr || right == nullptr)
-        return;
-
     const float msToSamples = (float) (sampleRate * 0.001);
 
     for (int i = 0; i < count; ++i)
@@ -122,4 +121,165 @@ void SK_ModulatedTank::process (float* left, float* right, float wet, int count)
         left[i] = (1.0f - wet) * dryL + wet * outL;
         right[i] = (1.0f - wet) * dryR + wet * outR;
     }
+}
+
+bool SK_ModulatedTank::piecesAreSafe() const noexcept
+{
+    // A piece reads both lines before it writes them: every read must lie
+    // before the piece's first write. The glide keeps each delay between
+    // where it is and the targets, 105 ms give or take the wobble.
+    const float msToSamples = (float) (sampleRate * 0.001);
+    const float wobble = std::abs (modFactor) * 0.125f;
+    const float lowest = (105.0f - wobble) * msToSamples;
+    const float highest = (105.0f + wobble) * msToSamples;
+
+    for (const auto* line : { &lineL, &lineR })
+    {
+        const float floor = (float) (maxPiece + 2);
+        const float ceiling = (float) (line->size - maxPiece - 2);
+        const float d = line->smoothedDelay;
+
+        if (! (lowest >= floor && highest <= ceiling && d >= floor && d <= ceiling))
+            return false;
+    }
+
+    return true;
+}
+
+// Piece by piece: the loop's only feedback is the 105 ms lines, so the
+// samples of a piece run the line reads and filters first, then the diffuser
+// stage by stage over the piece, then the outputs and line writes. Every
+// sample sees the operations of the per-sample form in the same order.
+void SK_ModulatedTank::process (float* left, float* right, float wet, int count) noexcept
+{
+    if (left == nullptr || right == nullptr)
+        return;
+
+    const float msToSamples = (float) (sampleRate * 0.001);
+    float readL[maxPiece], readR[maxPiece], uL[maxPiece], uR[maxPiece];
+
+    auto nextWrite = [] (int index, int size)
+    {
+        if (index >= size || index < 0)
+            index = ((index % size) + size) % size;
+        return index + 1;
+    };
+
+    for (int start = 0; start < count; start += maxPiece)
+    {
+        const int n = std::min (maxPiece, count - start);
+        float* l = left + start;
+        float* r = right + start;
+
+        if (! piecesAreSafe())
+        {
+            processPerSample (l, r, wet, n);
+            continue;
+        }
+
+        int writeL = lineL.writeIndex, writeR = lineR.writeIndex;
+        float fzs[maxPiece], iLs[maxPiece], iRs[maxPiece], gs[maxPiece];
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float fz = freeze.tick();
+            const bool frozen = fz != 0.0f;
+
+            modulator.nextValue (sonderik::SK_QuadratureOsc::randomHeld);
+            const float h = ((float) modulator.secondRandom * 0.25f - 0.125f) * modFactor;
+            const float targetL = (105.0f + h) * msToSamples;
+            const float targetR = (105.0f - h) * msToSamples;
+            if (lineL.targetDelay != targetL) lineL.targetDelay = targetL;
+            if (lineR.targetDelay != targetR) lineR.targetDelay = targetR;
+
+            // the line reads of SK_SmoothedDelayWrite; their writes follow below
+            readL[i] = SK_DelayLine::readFractionalAt (lineL.buffer.data(), lineL.size, writeL, lineL.stepSmoothedDelay());
+            readR[i] = SK_DelayLine::readFractionalAt (lineR.buffer.data(), lineR.size, writeR, lineR.stepSmoothedDelay());
+            writeL = nextWrite (writeL, lineL.size);
+            writeR = nextWrite (writeR, lineR.size);
+
+            fzs[i] = fz;
+            gs[i] = frozen ? 1.0f : feedback;
+        }
+
+        runFilters (l, r, readL, readR, fzs, gs, iLs, iRs, uL, uR, n);
+        diffuser.processRightBlock (uL, 1.0f, n);
+        diffuser.processLeftBlock (uR, 1.0f, n);
+
+        for (int i = 0; i < n; ++i)
+        {
+            // SK_SmoothedDelayWrite's write of the previous tank output
+            float guardedL = outL + 1.0f;
+            float guardedR = outR + 1.0f;
+            skKeepValue (guardedL);
+            skKeepValue (guardedR);
+            lineL.lastInput = guardedL - 1.0f;
+            lineR.lastInput = guardedR - 1.0f;
+            lineL.lastOutput = readL[i];
+            lineR.lastOutput = readR[i];
+            lineL.write (readL[i] * 0.0f + lineL.lastInput);
+            lineR.write (readR[i] * 0.0f + lineR.lastInput);
+
+            outL = uL[i];
+            outR = uR[i];
+
+            const float dryL = skFiniteOrZero (l[i]);
+            const float dryR = skFiniteOrZero (r[i]);
+            l[i] = (1.0f - wet) * dryL + wet * outL;
+            r[i] = (1.0f - wet) * dryR + wet * outR;
+        }
+    }
+}
+
+void SK_ModulatedTank::runFilters (const float* l, const float* r, const float* readL, const float* readR,
+                                   const float* fz, const float* g, float* iL, float* iR,
+                                   float* uL, float* uR, int n) noexcept
+{
+    auto input = [&] (int i, float lowL, float lowR)
+    {
+        // processHighpass is x minus the low-pass
+        const float H = (1.0f - fz[i]) * 0.708f;
+        iL[i] = (skFiniteOrZero (l[i]) - lowL) * H + g[i] * readL[i];
+        iR[i] = (skFiniteOrZero (r[i]) - lowR) * H + g[i] * readR[i];
+    };
+
+    auto output = [&] (int i, float toneOutL, float toneOutR)
+    {
+        uL[i] = toneOutL * (1.0f - fz[i]) + iL[i] * fz[i];
+        uR[i] = toneOutR * (1.0f - fz[i]) + iR[i] * fz[i];
+    };
+
+   #if defined(__SSE2__)
+    // The four saturating filters as lanes of one step, skewed by a sample:
+    // the low cuts take sample i while the tone filters take sample i - 1,
+    // whose input the step before produced.
+    {
+        const float dryL0 = skFiniteOrZero (l[0]), dryR0 = skFiniteOrZero (r[0]);
+        input (0, lowCutL.processLowpass (dryL0), lowCutR.processLowpass (dryR0));
+    }
+
+    const __m128 gains = _mm_setr_ps (lowCutL.g, lowCutR.g, toneL.g, toneR.g);
+    __m128 states = _mm_setr_ps (lowCutL.state, lowCutR.state, toneL.state, toneR.state);
+
+    for (int i = 1; i < n; ++i)
+    {
+        const __m128 x = _mm_setr_ps (skFiniteOrZero (l[i]), skFiniteOrZero (r[i]), iL[i - 1], iR[i - 1]);
+        alignas (16) float y[4];
+        _mm_store_ps (y, SK_SaturatingOnePoleLanes::processLowpass (x, gains, states));
+        input (i, y[0], y[1]);
+        output (i - 1, y[2], y[3]);
+    }
+
+    alignas (16) float kept[4];
+    _mm_store_ps (kept, states);
+    lowCutL.state = kept[0]; lowCutR.state = kept[1]; toneL.state = kept[2]; toneR.state = kept[3];
+
+    output (n - 1, toneL.processLowpass (iL[n - 1]), toneR.processLowpass (iR[n - 1]));
+   #else
+    for (int i = 0; i < n; ++i)
+    {
+        input (i, lowCutL.processLowpass (skFiniteOrZero (l[i])), lowCutR.processLowpass (skFiniteOrZero (r[i])));
+        output (i, toneL.processLowpass (iL[i]), toneR.processLowpass (iR[i]));
+    }
+   #endif
 }

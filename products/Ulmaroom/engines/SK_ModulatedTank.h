@@ -46,5 +46,17 @@ public:
     SK_SaturatingOnePole lowCutL, lowCutR;
     SK_SaturatingOnePole toneL, toneR;
 
+private:
+    static constexpr int maxPiece = 256;
+
+    void processPerSample (float* left, float* right, float wet, int count) noexcept;
+    bool piecesAreSafe() const noexcept;
+
+    // The low cuts and tone filters of a piece: iL, iR the tone filters'
+    // inputs, uL, uR their outputs blended with freeze.
+    void runFilters (const float* l, const float* r, const float* readL, const float* readR,
+                     const float* fz, const float* g, float* iL, float* iR,
+                     float* uL, float* uR, int n) noexcept;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SK_ModulatedTank)
 };

@@ -1,7 +1,10 @@
 #include "SK_ShimmerReverb.h"
+#include "SK_QuadratureSine.h"
+#include "SK_SaturatingOnePoleLanes.h"
 #include "SK_Denormals.h"
 #include "SK_SmoothedDelayWrite.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -191,13 +194,32 @@ void SK_ShimmerReverb::modulateShifter (SK_ShimmerPitchShifter& s, float pitch, 
         s.modulatePitch (vibrato, 1.0f);
 }
 
-void SK_ShimmerReverb::process (float* left, float* right, float wet, int count) noexcept
+void SK_ShimmerReverb::modulatePair (std::array<SK_ShimmerPitchShifter, 2>& pair, float pitch, float vibrato) noexcept
 {
-    if (left == nullptr || right == nullptr)
+    // Both shifters of a pair share their setting: one rate (one pow) for the two.
+    if (pair[0].semitones != pair[1].semitones)
+    {
+        for (auto& sh : pair)
+            modulateShifter (sh, pitch, vibrato);
         return;
+    }
 
+    if (pitch + vibrato == 0.0f && pair[0].semitones == 0.0f)
+    {
+        for (auto& sh : pair)
+            sh.setPitch (0.0f, 1.0f);
+        return;
+    }
+
+    pair[0].modulatePitch (vibrato, 1.0f);
+    pair[1].rate = pair[0].rate;
+}
+
+void SK_ShimmerReverb::processPerSample (float* left, float* right, float wet, int count) noexcept
+{
     const float msToSamples = (float) (sampleRate * 0.001);
     const float u = 1.0f - wet;
+    const double* sine = vibratoA.getTable (sonderik::SK_QuadratureOsc::sine);   // the same in every oscillator
 
     for (int i = 0; i < count; ++i)
     {
@@ -211,8 +233,8 @@ void SK_ShimmerReverb::process (float* left, float* right, float wet, int count)
 
         jitter.nextValue (sonderik::SK_QuadratureOsc::randomHeld);
         const float r2 = (float) jitter.secondRandom;
-        vibratoA.nextValue (sonderik::SK_QuadratureOsc::sine);
-        vibratoB.nextValue (sonderik::SK_QuadratureOsc::sine);
+        SK_QuadratureSine::next (vibratoA, sine);
+        SK_QuadratureSine::next (vibratoB, sine);
         const float vA = (float) vibratoA.value;
         const float vB = (float) vibratoB.value;
 
@@ -223,8 +245,8 @@ void SK_ShimmerReverb::process (float* left, float* right, float wet, int count)
         if (lineL.targetDelay != targetL) lineL.targetDelay = targetL;
         if (lineR.targetDelay != targetR) lineR.targetDelay = targetR;
 
-        for (auto& sh : shiftersA) modulateShifter (sh, pitchA, 0.5f * c * vA);
-        for (auto& sh : shiftersB) modulateShifter (sh, pitchB, 0.5f * c * vB);
+        modulatePair (shiftersA, pitchA, 0.5f * c * vA);
+        modulatePair (shiftersB, pitchB, 0.5f * c * vB);
 
         const float gain = frozen ? 1.0f : g * 0.98f;
         const float iL = (1.0f - fz) * 0.708f * dryL + gain * SK_SmoothedDelayWrite (lineL, tankOutL, 0.0f);
@@ -252,4 +274,189 @@ void SK_ShimmerReverb::process (float* left, float* right, float wet, int count)
         left[i] = oL * wet + u * dryL;
         right[i] = u * dryR + oR * wet;
     }
+}
+
+bool SK_ShimmerReverb::piecesAreSafe() const noexcept
+{
+    // A piece reads both lines before it writes them: every read of the
+    // piece must lie before its first write. The glide moves each delay
+    // between where it is and the targets, 105 ms give or take the spread.
+    const float msToSamples = (float) (sampleRate * 0.001);
+    const float spread = std::max (std::abs (spreadSmoother.value), std::abs (spreadSmoother.target)) * 0.125f;
+    const float lowest = (105.0f - spread) * msToSamples;
+    const float highest = (105.0f + spread) * msToSamples;
+
+    for (const auto* line : { &lineL, &lineR })
+    {
+        const float floor = (float) (maxPiece + 2);
+        const float ceiling = (float) (line->size - maxPiece - 2);
+        const float d = line->smoothedDelay;
+
+        if (! (lowest >= floor && highest <= ceiling && d >= floor && d <= ceiling))
+            return false;
+    }
+
+    return true;
+}
+
+// Piece by piece: the loop's only feedback is the 105 ms lines, so within a
+// piece the samples go through the per-sample part (modulation, line reads,
+// tone, shifters) first, then the diffusers stage by stage over the piece,
+// then the high-pass, the outputs and the line writes. Every sample sees the
+// operations of the per-sample form in the same order.
+void SK_ShimmerReverb::process (float* left, float* right, float wet, int count) noexcept
+{
+    if (left == nullptr || right == nullptr)
+        return;
+
+    const float msToSamples = (float) (sampleRate * 0.001);
+    const float u = 1.0f - wet;
+    const double* sine = vibratoA.getTable (sonderik::SK_QuadratureOsc::sine);
+
+    float readL[maxPiece], readR[maxPiece], aL[maxPiece], aR[maxPiece];
+    float pL[maxPiece], pR[maxPiece], dL[maxPiece], dR[maxPiece];
+    float inL[maxPiece], inR[maxPiece], fzs[maxPiece], vibratoAmountA[maxPiece], vibratoAmountB[maxPiece];
+
+    for (int start = 0; start < count; start += maxPiece)
+    {
+        const int n = std::min (maxPiece, count - start);
+        float* l = left + start;
+        float* r = right + start;
+
+        if (! piecesAreSafe())
+        {
+            processPerSample (l, r, wet, n);
+            continue;
+        }
+
+        // the write positions the lines will have, for the reads
+        int writeL = lineL.writeIndex, writeR = lineR.writeIndex;
+        auto nextWrite = [] (int index, int size)
+        {
+            if (index >= size || index < 0)
+                index = ((index % size) + size) % size;
+            return index + 1;
+        };
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float dryL = skFiniteOrZero (l[i]);
+            const float dryR = skFiniteOrZero (r[i]);
+
+            const float fz = freeze.tick();
+            const bool frozen = fz != 0.0f;
+            const float g = timeSmoother.tick();
+            const float c = modSmoother.tick();
+
+            jitter.nextValue (sonderik::SK_QuadratureOsc::randomHeld);
+            const float r2 = (float) jitter.secondRandom;
+            SK_QuadratureSine::next (vibratoA, sine);
+            SK_QuadratureSine::next (vibratoB, sine);
+            const float vA = (float) vibratoA.value;
+            const float vB = (float) vibratoB.value;
+
+            const float s = spreadSmoother.tick();
+            const float t = s * (r2 * 0.25f - 0.125f);
+            const float targetL = (t + 105.0f) * msToSamples;
+            const float targetR = (105.0f - t) * msToSamples;
+            if (lineL.targetDelay != targetL) lineL.targetDelay = targetL;
+            if (lineR.targetDelay != targetR) lineR.targetDelay = targetR;
+
+            vibratoAmountA[i] = 0.5f * c * vA;
+            vibratoAmountB[i] = 0.5f * c * vB;
+
+            // the line reads of SK_SmoothedDelayWrite; their writes follow below
+            readL[i] = SK_DelayLine::readFractionalAt (lineL.buffer.data(), lineL.size, writeL, lineL.stepSmoothedDelay());
+            readR[i] = SK_DelayLine::readFractionalAt (lineR.buffer.data(), lineR.size, writeR, lineR.stepSmoothedDelay());
+            writeL = nextWrite (writeL, lineL.size);
+            writeR = nextWrite (writeR, lineR.size);
+
+            const float gain = frozen ? 1.0f : g * 0.98f;
+            const float iL = (1.0f - fz) * 0.708f * dryL + gain * readL[i];
+            const float iR = (1.0f - fz) * 0.708f * dryR + gain * readR[i];
+
+            inL[i] = iL;
+            inR[i] = iR;
+            fzs[i] = fz;
+        }
+
+        runToneFilters (inL, inR, fzs, aL, aR, n);
+
+        for (int i = 0; i < n; ++i)
+        {
+            // the shifters' rates move per sample, just before they run
+            modulatePair (shiftersA, pitchA, vibratoAmountA[i]);
+            modulatePair (shiftersB, pitchB, vibratoAmountB[i]);
+
+            const float fa = feedA.tick();
+            const float fb = feedB.tick();
+            const float pA0 = shiftersA[0].processSample (0.5f * aL[i]) * fa;
+            const float pA1 = shiftersA[1].processSample (0.5f * aR[i]) * fa;
+            const float pB0 = shiftersB[0].processSample (0.5f * aL[i]) * fb;
+            const float pB1 = shiftersB[1].processSample (0.5f * aR[i]) * fb;
+            pL[i] = 0.5f * (pB0 + pA0);
+            pR[i] = 0.5f * (pB1 + pA1);
+        }
+
+        std::copy (aL, aL + n, dL);
+        std::copy (aR, aR + n, dR);
+        diffuser1.processRightBlock (dL, 1.0f, n);
+        diffuser2.processRightBlock (dL, 1.0f, n);
+        diffuser1.processLeftBlock (dR, 1.0f, n);
+        diffuser2.processLeftBlock (dR, 1.0f, n);
+
+        for (int i = 0; i < n; ++i)
+        {
+            // SK_SmoothedDelayWrite's write of the previous tank output
+            float guardedL = tankOutL + 1.0f;
+            float guardedR = tankOutR + 1.0f;
+            skKeepValue (guardedL);
+            skKeepValue (guardedR);
+            lineL.lastInput = guardedL - 1.0f;
+            lineR.lastInput = guardedR - 1.0f;
+            lineL.lastOutput = readL[i];
+            lineR.lastOutput = readR[i];
+            lineL.write (readL[i] * 0.0f + lineL.lastInput);
+            lineR.write (readR[i] * 0.0f + lineR.lastInput);
+
+            const float oL = pL[i] + dL[i];
+            const float oR = pR[i] + dR[i];
+
+            tankOutL = (float) highPassL.processSample ((double) oL);
+            tankOutR = (float) highPassR.processSample ((double) oR);
+
+            const float dryL = skFiniteOrZero (l[i]);
+            const float dryR = skFiniteOrZero (r[i]);
+            l[i] = oL * wet + u * dryL;
+            r[i] = u * dryR + oR * wet;
+        }
+    }
+}
+
+void SK_ShimmerReverb::runToneFilters (const float* iL, const float* iR, const float* fz, float* aL, float* aR, int n) noexcept
+{
+   #if defined(__SSE2__)
+    // Both tone filters as lanes of one step (the other two lanes idle at 0).
+    const __m128 gains = _mm_setr_ps (toneL.g, toneR.g, 0.0f, 0.0f);
+    __m128 states = _mm_setr_ps (toneL.state, toneR.state, 0.0f, 0.0f);
+
+    for (int i = 0; i < n; ++i)
+    {
+        alignas (16) float y[4];
+        _mm_store_ps (y, SK_SaturatingOnePoleLanes::processLowpass (_mm_setr_ps (iL[i], iR[i], 0.0f, 0.0f), gains, states));
+        aL[i] = y[0] * (1.0f - fz[i]) + iL[i] * fz[i];
+        aR[i] = y[1] * (1.0f - fz[i]) + iR[i] * fz[i];
+    }
+
+    alignas (16) float kept[4];
+    _mm_store_ps (kept, states);
+    toneL.state = kept[0];
+    toneR.state = kept[1];
+   #else
+    for (int i = 0; i < n; ++i)
+    {
+        aL[i] = toneL.processLowpass (iL[i]) * (1.0f - fz[i]) + iL[i] * fz[i];
+        aR[i] = toneR.processLowpass (iR[i]) * (1.0f - fz[i]) + iR[i] * fz[i];
+    }
+   #endif
 }

@@ -58,7 +58,13 @@ public:
     bool appliedA = false, appliedB = false;
 
 private:
+    static constexpr int maxPiece = 256;
+
+    void processPerSample (float* left, float* right, float wet, int count) noexcept;
+    bool piecesAreSafe() const noexcept;
+    void runToneFilters (const float* iL, const float* iR, const float* fz, float* aL, float* aR, int n) noexcept;
     static void modulateShifter (SK_ShimmerPitchShifter& s, float pitch, float vibrato) noexcept;
+    static void modulatePair (std::array<SK_ShimmerPitchShifter, 2>& pair, float pitch, float vibrato) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SK_ShimmerReverb)
 };

@@ -22,21 +22,9 @@ void SK_SmoothedRandom::setSampleRate (double fs)
     phase = 0.0f;
 }
 
-float SK_SmoothedRandom::tick() noexcept
+void SK_SmoothedRandom::draw() noexcept
 {
-    const float step = (float) (rate / sampleRate);
-
-    if (step > 0.0f)   // a zero, negative or NaN rate holds the value
-    {
-        phase += step;
-
-        if (phase >= 1.0f)
-        {
-            phase -= std::floor (phase);
-            value = 2.0f * random.nextFloat() - 1.0f;
-            smoother.target = value;
-        }
-    }
-
-    return smoother.tick();
+    phase -= std::floor (phase);
+    value = 2.0f * random.nextFloat() - 1.0f;
+    smoother.target = value;
 }

@@ -19,8 +19,27 @@ public:
     void setRandomSeed (juce::int64 seed) { random.setSeed (seed); }
 
     // One step: advances the phase by rate / fs, draws on wrap, returns the
-    // smoothed value.
-    float tick() noexcept;
+    // smoothed value. The division for the step runs again only when the
+    // rate or the sample rate moved.
+    inline float tick() noexcept
+    {
+        if (rate != stepRate || sampleRate != stepSampleRate)
+        {
+            step = (float) (rate / sampleRate);
+            stepRate = rate;
+            stepSampleRate = sampleRate;
+        }
+
+        if (step > 0.0f)   // a zero, negative or NaN rate holds the value
+        {
+            phase += step;
+
+            if (phase >= 1.0f)
+                draw();
+        }
+
+        return smoother.tick();
+    }
 
     float phase = 0.0f;
     float value = -1.0f;    // held value, the smoother's target
@@ -29,4 +48,11 @@ public:
     static constexpr double twoPi = 6.283185307179586;
     SK_SmoothedGain smoother;
     juce::Random random;
+
+private:
+    void draw() noexcept;
+
+    float step = 0.0f;
+    float stepRate = 0.0f;
+    double stepSampleRate = 0.0;
 };

@@ -174,6 +174,90 @@ void SK_SpringyReverb::processSample (float* left, float* right, float g, float 
 
 void SK_SpringyReverb::runCascadeBlock (int firstStage, float* io, int n) noexcept
 {
+    // Four stages at once on a skewed front: stage q + 1 takes the block of
+    // four samples that stage q finished the step before. The four chains do
+    // not wait for each other, so their latencies overlap; every sample sees
+    // the operations of runCascade in the same order. A stage's input history
+    // is the previous stage's output history; where it is not (never after
+    // the same samples went through both), the stage-by-stage form runs.
+   #if ! defined(__SSE2__)
+    runCascadeBlockByStage (firstStage, io, n);
+   #else
+    constexpr int front = 4;
+    static_assert (stagesPerCascade % front == 0, "whole groups of stages");
+
+    auto* st = stage.data() + firstStage;
+
+    for (int s = 1; s < stagesPerCascade; ++s)
+        if (st[s].x1 != st[s - 1].y1 || st[s].x2 != st[s - 1].y2 || st[s].x3 != st[s - 1].y3 || st[s].x4 != st[s - 1].y4)
+            return runCascadeBlockByStage (firstStage, io, n);
+
+    float storage[front + 1][4 + maxPiece];
+    float* buffer[front + 1];
+    for (int q = 0; q <= front; ++q)
+        buffer[q] = storage[q];
+
+    std::copy (io, io + n, buffer[0] + 4);
+    buffer[0][0] = st[0].x4; buffer[0][1] = st[0].x3; buffer[0][2] = st[0].x2; buffer[0][3] = st[0].x1;
+
+    const float c = chirp;
+    const int blocks = n / 4;
+    const __m128 nc = _mm_set1_ps (-c);
+    const __m128 absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const __m128 tiny = _mm_set1_ps (1.0e-30f);
+    const __m128 largest = _mm_set1_ps (FLT_MAX);
+
+    auto stepBlock = [&] (const float* u, float* y, int j)
+    {
+        const int i = 4 * j;
+        const __m128 in = _mm_loadu_ps (u + 4 + i);
+        const __m128 v = _mm_sub_ps (_mm_mul_ps (nc, _mm_add_ps (in, _mm_loadu_ps (y + i))), _mm_loadu_ps (u + i));
+        const __m128 a = _mm_and_ps (v, absMask);
+        const __m128 keep = _mm_and_ps (_mm_cmpge_ps (a, tiny), _mm_cmple_ps (a, largest));
+        _mm_storeu_ps (y + 4 + i, _mm_and_ps (v, keep));
+    };
+
+    for (int s0 = 0; s0 < stagesPerCascade; s0 += front)
+    {
+        for (int q = 0; q < front; ++q)
+        {
+            const auto& h = st[s0 + q];
+            float* y = buffer[q + 1];
+            y[0] = h.y4; y[1] = h.y3; y[2] = h.y2; y[3] = h.y1;
+        }
+
+        // the skewed front: at step t stage q runs block t - q
+        for (int t = 0; t < blocks + front - 1; ++t)
+        {
+            if (t < blocks)                        stepBlock (buffer[0], buffer[1], t);
+            if (t - 1 >= 0 && t - 1 < blocks)      stepBlock (buffer[1], buffer[2], t - 1);
+            if (t - 2 >= 0 && t - 2 < blocks)      stepBlock (buffer[2], buffer[3], t - 2);
+            if (t - 3 >= 0 && t - 3 < blocks)      stepBlock (buffer[3], buffer[4], t - 3);
+        }
+
+        // the samples after the last whole block, stage by stage
+        for (int q = 0; q < front; ++q)
+            for (int i = 4 * blocks; i < n; ++i)
+                buffer[q + 1][4 + i] = skFlushTinyOrInvalid (-c * (buffer[q][4 + i] + buffer[q + 1][i]) - buffer[q][i]);
+
+        for (int q = 0; q < front; ++q)
+        {
+            auto& h = st[s0 + q];
+            const float* u = buffer[q];
+            const float* y = buffer[q + 1];
+            h.x1 = u[n + 3]; h.x2 = u[n + 2]; h.x3 = u[n + 1]; h.x4 = u[n];
+            h.y1 = y[n + 3]; h.y2 = y[n + 2]; h.y3 = y[n + 1]; h.y4 = y[n];
+        }
+
+        std::swap (buffer[0], buffer[front]);
+    }
+
+    std::copy (buffer[0] + 4, buffer[0] + 4 + n, io);
+   #endif
+}
+
+void SK_SpringyReverb::runCascadeBlockByStage (int firstStage, float* io, int n) noexcept
+{
     // Stage by stage over the piece: a stage's output four samples on only
     // needs the outputs before them, so four samples go through at once with
     // the per-sample operations of runCascade, in the same order.

@@ -1,5 +1,7 @@
 #include "SK_VariableDiffuser.h"
 
+#include <algorithm>
+
 SK_VariableDiffuser::SK_VariableDiffuser()
 {
     resize (sampleRate);
@@ -73,4 +75,25 @@ void SK_VariableDiffuser::setCoefficients (float c1, float c2, float c3, float c
 {
     coefA = {{ c1, c2, c3, c4 }};
     coefB = coefA;
+}
+
+void SK_VariableDiffuser::processBankBlock (std::array<SK_SimpleDelay, numStages>& bank,
+                                           const std::array<float, numStages>& lengths,
+                                           const std::array<float, numStages>& coefs,
+                                           float* io, float amount, int n) noexcept
+{
+    float c[maxBlock];
+
+    for (int start = 0; start < n; start += maxBlock)
+    {
+        const int m = std::min (maxBlock, n - start);
+        float* x = io + start;
+        std::copy (x, x + m, c);
+
+        for (int k = 0; k < numStages; ++k)
+            SK_WholeAllpass::processBlock (bank[(size_t) k], (int) lengths[(size_t) k], coefs[(size_t) k], c, m);
+
+        for (int i = 0; i < m; ++i)
+            x[i] = (1.0f - amount) * x[i] + amount * c[i];
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SK_DelayLine.h"
+#include "SK_WholeAllpass.h"
 
 #include <array>
 
@@ -25,6 +26,11 @@ public:
     float processLeft (float x, float amount) noexcept  { return processBank (bankB, lengthsB, coefB, x, amount); }
     float processRight (float x, float amount) noexcept { return processBank (bankA, lengthsA, coefA, x, amount); }
 
+    // processLeft and processRight over n samples in place: each stage over
+    // the block in turn, with the same bits.
+    void processLeftBlock (float* io, float amount, int n) noexcept  { processBankBlock (bankB, lengthsB, coefB, io, amount, n); }
+    void processRightBlock (float* io, float amount, int n) noexcept { processBankBlock (bankA, lengthsA, coefA, io, amount, n); }
+
     // Smallest c above n with no divisor in 2..c/2 (1 for a negative n).
     static int nextPrimeAbove (int n) noexcept;
 
@@ -36,6 +42,12 @@ public:
 private:
     void resize (double fs);
 
+    static constexpr int maxBlock = 256;
+    static void processBankBlock (std::array<SK_SimpleDelay, numStages>& bank,
+                                  const std::array<float, numStages>& lengths,
+                                  const std::array<float, numStages>& coefs,
+                                  float* io, float amount, int n) noexcept;
+
     static float processBank (std::array<SK_SimpleDelay, numStages>& bank,
                               const std::array<float, numStages>& lengths,
                               const std::array<float, numStages>& coefs,
@@ -44,7 +56,7 @@ private:
         float c = x;
 
         for (int k = 0; k < numStages; ++k)
-            c = bank[(size_t) k].processAllpassAt (c, (float) (int) lengths[(size_t) k], coefs[(size_t) k]);
+            c = SK_WholeAllpass::step (bank[(size_t) k], c, (int) lengths[(size_t) k], coefs[(size_t) k]);
 
         return (1.0f - amount) * x + amount * c;
     }

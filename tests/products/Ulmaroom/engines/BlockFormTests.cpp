@@ -4,6 +4,7 @@
 #include "SK_BiquadFilter.h"
 #include "SK_DelayLine.h"
 #include "SK_SpringyReverb.h"
+#include "SK_WholeAllpass.h"
 
 #include <cmath>
 #include <cstring>
@@ -69,10 +70,39 @@ TEST (BlockForms, SpringyBlockMatchesItsPerSampleForm)
     const int n = 24000;
     const auto input = testInput (n);
 
+    // Cascade histories as the samples leave them (each stage's inputs are
+    // the previous stage's outputs), and scrambled ones, which the cascades'
+    // four-stage front hands to the stage-by-stage form.
+    auto scramble = [] (SK_SpringyReverb& e, bool chained)
+    {
+        juce::Random random (5);
+        for (auto& st : e.stage)
+        {
+            for (float* v : { &st.y1, &st.y2, &st.y3, &st.y4, &st.x1, &st.x2, &st.x3, &st.x4 })
+                *v = 0.1f * (random.nextFloat() - 0.5f);
+        }
+
+        if (chained)
+            for (size_t k = 1; k < e.stage.size(); ++k)
+                if (k != (size_t) SK_SpringyReverb::stagesPerCascade)
+                {
+                    auto& st = e.stage[k];
+                    const auto& before = e.stage[k - 1];
+                    st.x1 = before.y1; st.x2 = before.y2; st.x3 = before.y3; st.x4 = before.y4;
+                }
+    };
+
     for (const auto& c : cases)
+    for (const int history : { 0, 1, 2 })
     {
         auto block = makeSpringy (c.fs, c.chirp, c.mod);
         auto reference = makeSpringy (c.fs, c.chirp, c.mod);
+
+        if (history > 0)
+        {
+            scramble (*block, history == 1);
+            scramble (*reference, history == 1);
+        }
         auto bl = input.l, br = input.r, rl = input.l, rr = input.r;
 
         for (int start = 0; start < n; start += c.block)
@@ -88,9 +118,44 @@ TEST (BlockForms, SpringyBlockMatchesItsPerSampleForm)
                 reference->processSample (rl.data() + start, rr.data() + start, c.time, 0.8f, i);
         }
 
-        EXPECT_TRUE (sameBits (bl, rl)) << "fs " << c.fs << " block " << c.block;
-        EXPECT_TRUE (sameBits (br, rr)) << "fs " << c.fs << " block " << c.block;
+        EXPECT_TRUE (sameBits (bl, rl)) << "fs " << c.fs << " block " << c.block << " history " << history;
+        EXPECT_TRUE (sameBits (br, rr)) << "fs " << c.fs << " block " << c.block << " history " << history;
     }
+}
+
+// The whole-sample all-pass, step and block form, against the general step
+// at delays around the edges of its fast path and blocks of every kind.
+TEST (BlockForms, WholeAllpassMatchesTheGeneralStep)
+{
+    constexpr int length = 97;
+    const int delays[] { 0, 1, 2, 3, 50, 96, 97, 98, 500, -4 };
+    const int blocks[] { 1, 2, 7, 64, 300 };
+    const auto input = testInput (3000);
+
+    for (const int delay : delays)
+        for (const int block : blocks)
+        {
+            SK_SimpleDelay general, fast, stepped;
+            for (auto* d : { &general, &fast, &stepped })
+                d->setLength (length);
+
+            std::vector<float> a (input.l.size()), b (input.l.size()), c (input.l.size());
+
+            for (size_t i = 0; i < input.l.size(); ++i)
+            {
+                const float x = std::isfinite (input.l[i]) ? input.l[i] : 0.0f;
+                a[i] = general.processAllpassAt (x, (float) delay, 0.6f);
+                c[i] = SK_WholeAllpass::step (stepped, x, delay, 0.6f);
+                b[i] = x;
+            }
+
+            for (size_t start = 0; start < b.size(); start += (size_t) block)
+                SK_WholeAllpass::processBlock (fast, delay, 0.6f, b.data() + start, (int) std::min ((size_t) block, b.size() - start));
+
+            EXPECT_TRUE (sameBits (a, b)) << "delay " << delay << " block " << block;
+            EXPECT_TRUE (sameBits (a, c)) << "delay " << delay;
+            EXPECT_EQ (general.writeIndex, fast.writeIndex) << "delay " << delay << " block " << block;
+        }
 }
 
 TEST (BlockForms, BiquadSetToItsOwnFrequencyKeepsItsCoefficients)
