@@ -324,13 +324,6 @@ void SK_KestraneEngine::processSample (float* left, float* right, float inputLev
     right[k] = (float) ((double) wet * ((double) (w * eR + (1.0f - w) * e + erR) + dR) + (double) (dry * inR));
 }
 
-void SK_KestraneEngine::processBlock (float* left, float* right, float inputLevel, float feedback, int count) noexcept
-{
-    const float f = std::min (feedback, feedbackLimit);
-    for (int k = 0; k < count; ++k)
-        processSample (left, right, inputLevel, f, k);
-}
-
 //==============================================================================
 void SK_KestraneEngine::setDryLevel (float level) noexcept
 {
