@@ -231,9 +231,12 @@ private:
     {
         alignas (32) float inL[maxSubBlock], inR[maxSubBlock], x[maxSubBlock], pan[maxSubBlock];
         alignas (32) float echoDelay[maxSubBlock], echoValue[maxSubBlock], erMix[maxSubBlock];
-        alignas (32) float wet[2 * maxSubBlock], dry[2 * maxSubBlock], amount[numDiffuserPairs * maxSubBlock];
+        alignas (32) float wet[2 * maxSubBlock], dry[2 * maxSubBlock], amount[numDiffuserPairs][maxSubBlock];
         alignas (32) float erDelay[numErTaps][maxSubBlock], erValue[numErTaps][maxSubBlock];
         alignas (32) float diffuserDelay[numDiffusers][maxSubBlock], diffuserValue[numDiffusers][maxSubBlock];
+        alignas (32) float erL[maxSubBlock], erR[maxSubBlock];
+        alignas (32) double dL[maxSubBlock], dR[maxSubBlock], loop[maxSubBlock];
+        alignas (32) float shifted[maxSubBlock];
         int minimumWhole[maxSubBlock];
     };
 

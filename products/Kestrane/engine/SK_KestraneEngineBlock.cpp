@@ -8,13 +8,18 @@
 #include "SK_KestraneEngine.h"
 #include "SK_Denormals.h"
 #include "SK_ExactAtan.h"
+#include "SK_QuadratureOscTableStep.h"
+#include "SK_ShimmerPitchShifterBlock.h"
 #include "SK_SimdClones.h"
+#include "SK_SmoothedDelayWriteInline.h"
 #include "SK_SmoothedDelayWrite.h"
 #include "SK_WrapIndex.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cmath>
+#include <emmintrin.h>
 
 namespace
 {
@@ -36,9 +41,132 @@ void tickInto (SK_SmoothedGain& s, float* out, int count) noexcept
         out[k] = s.tick();
 }
 
+// Widens [lo, hi] to the delays; false once one is not a number.
+bool widenRange (const float* delays, int count, __m128& lo, __m128& hi) noexcept
+{
+    __m128 bad = _mm_setzero_ps();
+    int k = 0;
+
+    for (; k + 4 <= count; k += 4)
+    {
+        const __m128 d = _mm_loadu_ps (delays + k);
+        bad = _mm_or_ps (bad, _mm_cmpunord_ps (d, d));
+        lo = _mm_min_ps (lo, d);
+        hi = _mm_max_ps (hi, d);
+    }
+
+    for (; k < count; ++k)
+    {
+        const __m128 d = _mm_set1_ps (delays[k]);
+        bad = _mm_or_ps (bad, _mm_cmpunord_ps (d, d));
+        lo = _mm_min_ps (lo, d);
+        hi = _mm_max_ps (hi, d);
+    }
+
+    return _mm_movemask_ps (bad) == 0;
+}
+
+// The first frame from k on (up to end) whose delay leaves [lo, hi).
+int endOfRange (const float* delays, int k, int end, float lo, float hi) noexcept
+{
+    const __m128 low = _mm_set1_ps (lo), high = _mm_set1_ps (hi);
+
+    for (; k + 4 <= end; k += 4)
+    {
+        const __m128 d = _mm_loadu_ps (delays + k);
+        const int inside = _mm_movemask_ps (_mm_and_ps (_mm_cmpge_ps (d, low), _mm_cmplt_ps (d, high)));
+        if (inside != 0xf)
+            return k + __builtin_ctz ((unsigned) ~inside);
+    }
+
+    while (k < end && delays[k] >= lo && delays[k] < hi)
+        ++k;
+    return k;
+}
+
+// Reads of a run whose delays share one whole part: the newer samples are
+// consecutive in memory, so are the older ones.
+SK_SIMD_CLONES_EXACT
+void readConsecutive (const float* __restrict newer, const float* __restrict delays, float* __restrict values,
+                      float whole, int count) noexcept
+{
+    for (int k = 0; k < count; ++k)
+    {
+        const float frac = delays[k] - whole;
+        values[k] = frac * newer[k - 1] + (1.0f - frac) * newer[k];
+    }
+}
+
+// Steps 10 and 11 and the output of step 17 for a run of frames, as lanes
+// over the frames, each sum in processSample's order.
+constexpr int rowLength = 64;
+
+SK_SIMD_CLONES_EXACT
+void sumReflections (const float* values, const bool* on, const float* gain, const float* mix,
+                     float* __restrict outL, float* __restrict outR, int k0, int k1) noexcept
+{
+    for (int k = k0; k < k1; ++k)
+        outL[k] = outR[k] = 0.0f;
+
+    for (int n = 0; n < 8; ++n)
+    {
+        if (! on[n])
+            continue;
+
+        const float* v = values + n * rowLength;
+        float* out = (n & 1) == 0 ? outL : outR;
+        const float g = gain[n];
+
+        for (int k = k0; k < k1; ++k)
+            out[k] += v[k] * g * mix[k];
+    }
+}
+
+SK_SIMD_CLONES_EXACT
+void sumDiffusers (const float* values, const float* amounts, const float* on,
+                   double* __restrict dL, double* __restrict dR, int k0, int k1) noexcept
+{
+    constexpr double invalid = (double) invalidLimit;
+
+    for (int k = k0; k < k1; ++k)
+        dL[k] = dR[k] = 0.0;
+
+    for (int j = 0; j < 8; ++j)
+    {
+        const float* a = amounts + j * rowLength;
+        const float* vl = values + 2 * j * rowLength;
+        const float* vr = vl + rowLength;
+        const float onL = on[2 * j], onR = on[2 * j + 1];
+
+        for (int k = k0; k < k1; ++k)
+        {
+            const double l = dL[k] + (double) (vl[k] * a[k] * onL);
+            const double r = dR[k] + (double) (vr[k] * a[k] * onR);
+            dL[k] = l <= invalid ? 0.0 : l;
+            dR[k] = r <= invalid ? 0.0 : r;
+        }
+    }
+}
+
+SK_SIMD_CLONES_EXACT
+void mixOutput (float* __restrict left, float* __restrict right, const float* echo, bool echoOn, const float* pan,
+                float w, const float* erL, const float* erR, const double* dL, const double* dR,
+                const float* wet, const float* dry, const float* inL, const float* inR, int k0, int k1) noexcept
+{
+    for (int k = k0; k < k1; ++k)
+    {
+        const float e = echoOn ? echo[k] : 0.0f;
+        const float eL = pan[k] * e;
+        const float eR = (1.0f - pan[k]) * e;
+        left[k] = (float) ((double) wet[2 * k] * ((double) (w * eL + (1.0f - w) * e + erL[k]) + dL[k])
+                           + (double) (dry[2 * k] * inL[k]));
+        right[k] = (float) ((double) wet[2 * k + 1] * ((double) (w * eR + (1.0f - w) * e + erR[k]) + dR[k])
+                            + (double) (dry[2 * k + 1] * inR[k]));
+    }
+}
+
 // The memory read of readDelayAt for delays inside the memory, frame k's write
 // index being at + k (at most one length past the end).
-SK_SIMD_CLONES_EXACT
 void readRun (const float* memory, int capacity, int at, const float* delays, float* values, int k0, int k1) noexcept
 {
     for (int k = k0; k < k1; ++k)
@@ -58,21 +186,34 @@ void readRun (const float* memory, int capacity, int at, const float* delays, fl
 void SK_KestraneEngine::readTap (const float* delays, float* values, int at, int k0, int k1) const noexcept
 {
     const float limit = (float) capacity;
-    bool inside = true;
 
-    for (int k = k0; k < k1; ++k)
-        inside = inside && delays[k] >= 0.0f && delays[k] < limit;
-
-    if (inside)
+    for (int k = k0; k < k1;)
     {
-        readRun (buffer.data(), capacity, at, delays, values, k0, k1);
-        return;
-    }
+        const float d = delays[k];
 
-    for (int k = k0; k < k1; ++k)
-    {
-        const int frameAt = at + k > capacity ? at + k - capacity : at + k;
-        values[k] = readDelayAt (frameAt, delays[k]);
+        if (! (d >= 0.0f && d < limit))
+        {
+            values[k] = readDelayAt (at + k > capacity ? at + k - capacity : at + k, d);
+            ++k;
+            continue;
+        }
+
+        // A slowly moving delay keeps its whole part for many frames: the
+        // samples it reads there are consecutive.
+        const int whole = (int) d;
+        const float lo = (float) whole;
+        const int end = endOfRange (delays, k + 1, k1, lo, lo + 1.0f);
+
+        int newer = at + k - whole;
+        newer += newer < 0 ? capacity : 0;
+        newer -= newer >= capacity ? capacity : 0;
+
+        if (newer >= 1 && newer + (end - k) <= capacity)
+            readConsecutive (buffer.data() + newer, delays + k, values + k, lo, end - k);
+        else
+            readRun (buffer.data(), capacity, at, delays, values, k, end);
+
+        k = end;
     }
 }
 
@@ -119,9 +260,13 @@ void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLev
     echoSmoother.coefficient = echoSmoothCoefficient.load (relaxed);
     echoSmoother.complement = 1.0f - echoSmoother.coefficient;
 
+    using Osc = sonderik::SK_QuadratureOsc;
+    const double* triangleTable = panOscillator.getTable (Osc::triangle);
+    const double* modTable = shape >= 0 && shape < Osc::numTables ? modOscillator.getTable (shape) : nullptr;
+
     for (int k = 0; k < count; ++k)
     {
-        panOscillator.nextValue (sonderik::SK_QuadratureOsc::triangle);
+        sonderik::skNextTableValue (panOscillator, triangleTable, sonderik::SK_QuadratureOsc::triangle);
         s.pan[k] = ((float) panOscillator.value + 1.0f) * 0.5f;
 
         const float inL = skFiniteOrZero (inputLevel * left[k]);
@@ -132,7 +277,7 @@ void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLev
 
         const float preDelayMs = preDelaySmoother.tick();
         preDelayLine.targetDelay = (float) ((double) preDelayMs * fs * 0.001);
-        float c = SK_SmoothedDelayWrite (preDelayLine, mono, 0.0f);
+        float c = skSmoothedDelayWriteInline (preDelayLine, mono, 0.0f);
 
         decimatorPhase += step;
         if (decimatorPhase >= 1.0f)
@@ -157,7 +302,10 @@ void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLev
 
         s.x[k] = skFiniteOrZero (c);
 
-        modOscillator.nextValue (shape);
+        if (modTable != nullptr)
+            sonderik::skNextTableValue (modOscillator, modTable, shape);
+        else
+            modOscillator.nextValue (shape);
         if (echoOn)
         {
             double ms = echoMs + modOscillator.value * modDepth * depth;
@@ -176,16 +324,16 @@ void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLev
 }
 
 // Step 7 of every frame: the triangles move the diffusion targets and the
-// sixteen time smoothers follow, as lanes.
+// sixteen time smoothers follow, as lanes (even diffusers in the first eight,
+// odd in the last eight), with processSample's roundings.
 void SK_KestraneEngine::runDiffuserTimes (int count) noexcept
 {
     const double fs = sampleRate.load (std::memory_order_relaxed);
-    const float oneSampleMs = msPerSample;
 
-    float phase[numModulators], increment[numModulators], value[numModulators], coefficient[numModulators],
-          complement[numModulators], raw[numModulators];
-    float base[numDiffusers], delay[numDiffusers], dCoefficient[numDiffusers], dComplement[numDiffusers],
-          target[numDiffusers];
+    alignas (16) float phase[numModulators], increment[numModulators], value[numModulators],
+                       coefficient[numModulators], complement[numModulators], raw[numModulators];
+    alignas (16) float base[numDiffusers], delay[numDiffusers], dCoefficient[numDiffusers], dComplement[numDiffusers],
+                       target[numDiffusers];
 
     for (size_t i = 0; i < (size_t) numModulators; ++i)
     {
@@ -200,37 +348,97 @@ void SK_KestraneEngine::runDiffuserTimes (int count) noexcept
 
     for (size_t j = 0; j < (size_t) numDiffusers; ++j)
     {
-        base[j] = diffuserTimesMs[j].load (std::memory_order_relaxed);
-        delay[j] = diffuserTimeSmoothers[j].value;
-        dCoefficient[j] = diffuserTimeSmoothers[j].coefficient;
-        dComplement[j] = diffuserTimeSmoothers[j].complement;
-        target[j] = diffuserTimeSmoothers[j].target;
+        const size_t lane = (j & 1) * 8 + j / 2;
+        base[lane] = diffuserTimesMs[j].load (std::memory_order_relaxed);
+        delay[lane] = diffuserTimeSmoothers[j].value;
+        dCoefficient[lane] = diffuserTimeSmoothers[j].coefficient;
+        dComplement[lane] = diffuserTimeSmoothers[j].complement;
+        target[lane] = diffuserTimeSmoothers[j].target;
     }
+
+    const __m128 one = _mm_set1_ps (1.0f), two = _mm_set1_ps (2.0f), four = _mm_set1_ps (4.0f);
+    const __m128 signBit = _mm_set1_ps (-0.0f), tiny = _mm_set1_ps (1.0e-30f), huge = _mm_set1_ps (FLT_MAX);
+    const __m128 depth = _mm_set1_ps (diffuserDepthMs), floor = _mm_set1_ps (msPerSample);
+    const __m128d rate = _mm_set1_pd (fs), perMs = _mm_set1_pd (0.001);
+
+    auto flush = [&] (__m128 v)
+    {
+        const __m128 a = _mm_andnot_ps (signBit, v);
+        return _mm_and_ps (v, _mm_and_ps (_mm_cmpge_ps (a, tiny), _mm_cmple_ps (a, huge)));
+    };
+
+    auto toSamples = [&] (__m128 ms)
+    {
+        const __m128d lo = _mm_mul_pd (_mm_mul_pd (_mm_cvtps_pd (ms), rate), perMs);
+        const __m128d hi = _mm_mul_pd (_mm_mul_pd (_mm_cvtps_pd (_mm_movehl_ps (ms, ms)), rate), perMs);
+        return _mm_movelh_ps (_mm_cvtpd_ps (lo), _mm_cvtpd_ps (hi));
+    };
+
+    __m128 p[2], inc[2], v[2], c[2], cc[2], r[2];
+    __m128 b[4], d[4], dc[4], dcc[4], t[4];
+
+    for (int h = 0; h < 2; ++h)
+    {
+        p[h] = _mm_load_ps (phase + 4 * h);
+        inc[h] = _mm_load_ps (increment + 4 * h);
+        v[h] = _mm_load_ps (value + 4 * h);
+        c[h] = _mm_load_ps (coefficient + 4 * h);
+        cc[h] = _mm_load_ps (complement + 4 * h);
+        r[h] = _mm_load_ps (raw + 4 * h);
+    }
+
+    for (int q = 0; q < 4; ++q)
+    {
+        b[q] = _mm_load_ps (base + 4 * q);
+        d[q] = _mm_load_ps (delay + 4 * q);
+        dc[q] = _mm_load_ps (dCoefficient + 4 * q);
+        dcc[q] = _mm_load_ps (dComplement + 4 * q);
+        t[q] = _mm_load_ps (target + 4 * q);
+    }
+
+    alignas (16) float frames[maxSubBlock][numDiffusers];
 
     for (int k = 0; k < count; ++k)
     {
-        for (int i = 0; i < numModulators; ++i)
+        for (int h = 0; h < 2; ++h)
         {
-            float p = phase[i] + increment[i];
-            p = p > 1.0f ? p - 4.0f : p;
-            phase[i] = p;
-            raw[i] = std::abs (2.0f - std::abs (p)) - 1.0f;
-            value[i] = skFlushTinyOrInvalid (raw[i] * complement[i] + value[i] * coefficient[i]);
+            __m128 ph = _mm_add_ps (p[h], inc[h]);
+            ph = _mm_sub_ps (ph, _mm_and_ps (_mm_cmpgt_ps (ph, one), four));
+            p[h] = ph;
+            r[h] = _mm_sub_ps (_mm_andnot_ps (signBit, _mm_sub_ps (two, _mm_andnot_ps (signBit, ph))), one);
+            v[h] = flush (_mm_add_ps (_mm_mul_ps (r[h], cc[h]), _mm_mul_ps (v[h], c[h])));
+
+            const __m128 swing = _mm_mul_ps (depth, v[h]);
+            t[h] = toSamples (_mm_max_ps (_mm_add_ps (b[h], swing), floor));
+            t[h + 2] = toSamples (_mm_max_ps (_mm_sub_ps (b[h + 2], swing), floor));
         }
 
-        for (int i = 0; i < numModulators; ++i)
+        for (int q = 0; q < 4; ++q)
         {
-            const float up = std::max (base[2 * i] + diffuserDepthMs * value[i], oneSampleMs);
-            const float down = std::max (base[2 * i + 1] - diffuserDepthMs * value[i], oneSampleMs);
-            target[2 * i] = (float) ((double) up * fs * 0.001);
-            target[2 * i + 1] = (float) ((double) down * fs * 0.001);
+            d[q] = flush (_mm_add_ps (_mm_mul_ps (t[q], dcc[q]), _mm_mul_ps (d[q], dc[q])));
+            _mm_store_ps (frames[k] + 4 * q, d[q]);
         }
+    }
 
-        for (int j = 0; j < numDiffusers; ++j)
-        {
-            delay[j] = skFlushTinyOrInvalid (target[j] * dComplement[j] + delay[j] * dCoefficient[j]);
-            scratch.diffuserDelay[j][k] = delay[j];
-        }
+    // Frame-major to one row of frames per diffuser.
+    for (int lane = 0; lane < numDiffusers; ++lane)
+    {
+        float* row = scratch.diffuserDelay[lane < 8 ? 2 * lane : 2 * (lane - 8) + 1];
+        for (int k = 0; k < count; ++k)
+            row[k] = frames[k][lane];
+    }
+
+    for (int h = 0; h < 2; ++h)
+    {
+        _mm_store_ps (phase + 4 * h, p[h]);
+        _mm_store_ps (value + 4 * h, v[h]);
+        _mm_store_ps (raw + 4 * h, r[h]);
+    }
+
+    for (int q = 0; q < 4; ++q)
+    {
+        _mm_store_ps (delay + 4 * q, d[q]);
+        _mm_store_ps (target + 4 * q, t[q]);
     }
 
     for (size_t i = 0; i < (size_t) numModulators; ++i)
@@ -244,8 +452,9 @@ void SK_KestraneEngine::runDiffuserTimes (int count) noexcept
 
     for (size_t j = 0; j < (size_t) numDiffusers; ++j)
     {
-        diffuserTimeSmoothers[j].target = target[j];
-        diffuserTimeSmoothers[j].value = delay[j];
+        const size_t lane = (j & 1) * 8 + j / 2;
+        diffuserTimeSmoothers[j].target = target[lane];
+        diffuserTimeSmoothers[j].value = delay[lane];
     }
 }
 
@@ -286,8 +495,24 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
     }
 
     // Diffusion amount (eight ticks a frame), switches, output levels
+    // (eight ticks a frame, pair by pair)
     diffusionSmoother.target = diffusion.load (relaxed);
-    tickInto (diffusionSmoother, s.amount, numDiffuserPairs * count);
+    {
+        auto& d = diffusionSmoother;
+        const float next = skFlushTinyOrInvalid (d.target * d.complement + d.value * d.coefficient);
+
+        if (next == d.value)
+        {
+            for (auto& row : s.amount)
+                std::fill (row, row + count, next);
+        }
+        else
+        {
+            for (int k = 0; k < count; ++k)
+                for (int j = 0; j < numDiffuserPairs; ++j)
+                    s.amount[j][k] = d.tick();
+        }
+    }
 
     float on[numDiffusers];
     for (size_t j = 0; j < (size_t) numDiffusers; ++j)
@@ -307,7 +532,29 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
     const float limit = (float) capacity;
     auto wholeOf = [limit] (float d) { return d >= 0.0f && d < limit ? (int) d : 0; };
 
-    for (int k = 0; k < count; ++k)
+    // Normal use: every delay inside the memory and longer than the
+    // sub-block, so the whole sub-block is one run.
+    __m128 lowest = _mm_set1_ps (limit), highest = _mm_setzero_ps();
+    bool valid = true;
+
+    for (int n = 0; n < numErTaps; ++n)
+        if (erOn[n])
+            valid = widenRange (s.erDelay[n], count, lowest, highest) && valid;
+
+    for (int j = 0; j < numDiffusers; ++j)
+        valid = widenRange (s.diffuserDelay[j], count, lowest, highest) && valid;
+
+    if (echoOn)
+        valid = widenRange (s.echoDelay, count, lowest, highest) && valid;
+
+    alignas (16) float lows[4], highs[4];
+    _mm_store_ps (lows, lowest);
+    _mm_store_ps (highs, highest);
+    const float shortest = std::min (std::min (lows[0], lows[1]), std::min (lows[2], lows[3]));
+    const float longest = std::max (std::max (highs[0], highs[1]), std::max (highs[2], highs[3]));
+    const bool oneRun = valid && shortest >= (float) count && longest < limit;
+
+    for (int k = 0; k < count && ! oneRun; ++k)
     {
         int m = INT_MAX;
 
@@ -333,7 +580,7 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
     for (int k0 = 0; k0 < count;)
     {
         // A run may go on while no tap reaches a frame written in it.
-        int k1 = k0 + 1;
+        int k1 = oneRun ? count : k0 + 1;
         while (k1 < count && s.minimumWhole[k1] > k1 - k0)
             ++k1;
 
@@ -347,64 +594,43 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
         if (echoOn)
             readTap (s.echoDelay, s.echoValue, at, k0, k1);
 
+        static_assert (maxSubBlock == rowLength, "rows of the scratch");
+        sumReflections (s.erValue[0], erOn, erGain, s.erMix, s.erL, s.erR, k0, k1);
+        sumDiffusers (s.diffuserValue[0], s.amount[0], on, s.dL, s.dR, k0, k1);
+        mixOutput (left, right, s.echoValue, echoOn, s.pan, w, s.erL, s.erR, s.dL, s.dR, s.wet, s.dry, s.inL, s.inR, k0, k1);
+
         for (int k = k0; k < k1; ++k)
         {
-            // 10. Early reflections: odd taps left, even taps right
-            const float mix = s.erMix[k];
-            float erL = 0.0f, erR = 0.0f;
-
-            for (int n = 0; n < numErTaps; ++n)
-            {
-                if (! erOn[n])
-                    continue;
-
-                const float contribution = s.erValue[n][k] * erGain[n] * mix;
-                if ((n & 1) == 0) erL += contribution;
-                else              erR += contribution;
-            }
-
-            // 11. Diffusion taps, summed in double
-            double dL = 0.0, dR = 0.0;
-            for (int j = 0; j < numDiffuserPairs; ++j)
-            {
-                const float amount = s.amount[numDiffuserPairs * k + j];
-                dL += (double) (s.diffuserValue[2 * j][k] * amount * on[2 * j]);
-                dR += (double) (s.diffuserValue[2 * j + 1][k] * amount * on[2 * j + 1]);
-
-                if (dL <= (double) invalidLimit) dL = 0.0;
-                if (dR <= (double) invalidLimit) dR = 0.0;
-            }
-
-            // 12. Echo tap and 13. its panning
-            const float e = echoOn ? s.echoValue[k] : 0.0f;
-            const float p = s.pan[k];
-            const float eL = p * e;
-            const float eR = (1.0f - p) * e;
-
             // 14. Recirculation input
-            const double sum = std::clamp (dL + dR, -1.0, 1.0);
+            const float e = echoOn ? s.echoValue[k] : 0.0f;
+            const double sum = std::clamp (s.dL[k] + s.dR[k], -1.0, 1.0);
             const double h = feedbackHighPass.processSample (sum);
             const double t = (2.0 / 3.141592653589793) * (double) sk_exact::atanf ((float) (0.125 * (double) f * h));
-            double loop = t + (double) (e * f + s.x[k]);
+            s.loop[k] = t + (double) (e * f + s.x[k]);
+        }
 
-            // 15. Shimmer
-            if (shimmerAmount > 0.0f)
-                loop += (double) (shimmerAmount * shifter.processSample ((float) loop));
+        // 15. Shimmer
+        if (shimmerAmount > 0.0f)
+        {
+            for (int k = k0; k < k1; ++k)
+                s.shifted[k] = (float) s.loop[k];
 
-            // 16. Limit, equalise and write
-            const double y = std::clamp (std::tanh (loop), -1.0, 1.0);
+            skShimmerProcessBlock (shifter, s.shifted + k0, k1 - k0);
+
+            for (int k = k0; k < k1; ++k)
+                s.loop[k] += (double) (shimmerAmount * s.shifted[k]);
+        }
+
+        // 16. Limit, equalise and write
+        for (int k = k0; k < k1; ++k)
+        {
+            const double y = std::clamp (std::tanh (s.loop[k]), -1.0, 1.0);
             eqInput = (float) y;
             const double eq = eqHigh.processSample (eqMid.processSample (eqLow.processSample (y)));
 
             int position = at + k;
             position -= position >= capacity ? capacity : 0;
             memory[position] = eqFactor * (float) eq;
-
-            // 17. Output
-            left[k] = (float) ((double) s.wet[2 * k] * ((double) (w * eL + (1.0f - w) * e + erL) + dL)
-                               + (double) (s.dry[2 * k] * s.inL[k]));
-            right[k] = (float) ((double) s.wet[2 * k + 1] * ((double) (w * eR + (1.0f - w) * e + erR) + dR)
-                                + (double) (s.dry[2 * k + 1] * s.inR[k]));
         }
 
         k0 = k1;
