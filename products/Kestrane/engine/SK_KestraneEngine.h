@@ -237,6 +237,7 @@ private:
         alignas (32) float erL[maxSubBlock], erR[maxSubBlock];
         alignas (32) double dL[maxSubBlock], dR[maxSubBlock], loop[maxSubBlock];
         alignas (32) float shifted[maxSubBlock];
+        alignas (32) float diffuserFrames[maxSubBlock][numDiffusers];
         int minimumWhole[maxSubBlock];
     };
 

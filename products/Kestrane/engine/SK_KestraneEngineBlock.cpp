@@ -396,7 +396,7 @@ void SK_KestraneEngine::runDiffuserTimes (int count) noexcept
         t[q] = _mm_load_ps (target + 4 * q);
     }
 
-    alignas (16) float frames[maxSubBlock][numDiffusers];
+    auto& frames = scratch.diffuserFrames;
 
     for (int k = 0; k < count; ++k)
     {
@@ -488,10 +488,17 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
 
         auto& smoother = erTimeSmoothers[n];
         smoother.target = timeMs;
-        tickInto (smoother, s.erDelay[n], count);
+        const float next = skFlushTinyOrInvalid (smoother.target * smoother.complement + smoother.value * smoother.coefficient);
 
-        for (int k = 0; k < count; ++k)
-            s.erDelay[n][k] = (float) ((double) s.erDelay[n][k] * fs * 0.001);
+        if (next == smoother.value)
+        {
+            std::fill (s.erDelay[n], s.erDelay[n] + count, (float) ((double) next * fs * 0.001));
+        }
+        else
+        {
+            for (int k = 0; k < count; ++k)
+                s.erDelay[n][k] = (float) ((double) smoother.tick() * fs * 0.001);
+        }
     }
 
     // Diffusion amount (eight ticks a frame), switches, output levels
