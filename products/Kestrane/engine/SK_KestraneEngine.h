@@ -56,6 +56,9 @@ public:
     // Frame k of the two channels, in place. inputLevel and feedback are the
     // normalised "Input" and "Feedback" values (the caller limits feedback).
     void processSample (float* left, float* right, float inputLevel, float feedback, int k) noexcept;
+
+    // count frames with processSample's results, bit for bit, in sub-blocks
+    // (SK_KestraneEngineBlock.cpp); feedback is limited to feedbackLimit.
     void processBlock (float* left, float* right, float inputLevel, float feedback, int count) noexcept;
 
     // The memory's sample delaySamples behind the write index, linear between
