@@ -1,30 +1,32 @@
 #pragma once
 
 #include "SK_ExactTanh.h"
+#include "SK_ExactTanhLanes.h"
+#include "SK_FloorGuard.h"
 #include "SK_QuadratureOscTableStep.h"
 #include "SK_ShimmerPitchShifter.h"
-#include "SK_SmoothedDelayWriteInline.h"
 
 #include <cmath>
 
 // SK_ShimmerPitchShifter::processSample over a block, in place, with the
 // oscillators, delay lines and limiter inline: the same steps and roundings
-// (the C library's tanhf bits), a fraction of the calls.
+// (the C library's tanhf bits), a fraction of the calls. The state lives in
+// locals during the block (the buffers' writes could otherwise alias it).
 inline void skShimmerProcessBlock (SK_ShimmerPitchShifter& p, float* samples, int count) noexcept
 {
     using Osc = sonderik::SK_QuadratureOsc;
     constexpr float invalidLimit = -9.94626945e17f;
 
-    const double* table1 = p.lfos[0].getTable (Osc::sine);
-    const double* table2 = p.lfos[1].getTable (Osc::sine);
     const float upper = (float) (p.window - p.margin);
     const float lower = (float) p.margin;
     const float span = (float) p.range;
     const float half = (float) p.halfRange;
     const float wobble = (float) p.wobbleDepth;
+    const int halfRange = p.halfRange, margin = p.margin;
     const double centre = (double) (p.margin + p.halfRange);
+    const float rate = p.rate, mix = p.mix;
 
-    auto wrapIntoWindow = [&] (float position)
+    auto wrapIntoWindow = [=] (float position)
     {
         if (position > upper)
             position -= span * std::ceil ((position - upper) / span);
@@ -35,36 +37,114 @@ inline void skShimmerProcessBlock (SK_ShimmerPitchShifter& p, float* samples, in
         return position;
     };
 
+    // One delay line's glide, read and write (SK_SmoothedDelayWrite with no feedback).
+    struct Line
+    {
+        float* data;
+        int size, writeIndex;
+        float coefficient, complement, smoothed, target, lastInput, lastOutput;
+
+        float run (float x) noexcept
+        {
+            float guarded = x + 1.0f;
+            skKeepValue (guarded);
+            lastInput = guarded - 1.0f;
+
+            float d = coefficient * smoothed + complement * target;
+            smoothed = d;
+            if (skFloorGuard (d) != d || d != d)
+            {
+                d = 0.0f;
+                smoothed = 0.0f;
+            }
+
+            const float out = d > 0.0001f ? SK_DelayLine::readFractionalAt (data, size, writeIndex, d) : x;
+            lastOutput = out;
+            writeIndex = SK_DelayLine::writeAt (data, size, writeIndex, out * 0.0f + lastInput);
+            return out;
+        }
+    };
+
+    Line lines[2];
+    for (size_t i = 0; i < 2; ++i)
+    {
+        auto& l = p.lines[i];
+        lines[i] = { l.buffer.data(), l.size, l.writeIndex, l.smoothCoefficient, l.smoothComplement,
+                     l.smoothedDelay, l.targetDelay, l.lastInput, l.lastOutput };
+    }
+
+    float head1 = p.headPosition1, head2 = p.headPosition2, gain1 = p.gain1, gain2 = p.gain2;
+    float headSum = p.headSum, smoothedSum = p.smoothedSum, output = p.output;
+    auto& filter = p.outputFilter;
+    const float g = filter.g, G = filter.G;
+    float filterState = filter.state;
+
+    auto& lfo1 = p.lfos[0];
+    auto& lfo2 = p.lfos[1];
+    const double* table1 = lfo1.getTable (Osc::sine);
+    const double* table2 = lfo2.getTable (Osc::sine);
+
     for (int k = 0; k < count; ++k)
     {
         const float x = skFiniteOrZero (samples[k]);
 
-        sonderik::skNextTableValue (p.lfos[0], table1, Osc::sine);
-        sonderik::skNextTableValue (p.lfos[1], table2, Osc::sine);
-        const float w1 = (float) p.lfos[0].value;
-        const float w2 = (float) p.lfos[1].value;
+        sonderik::skNextTableValue (lfo1, table1, Osc::sine);
+        sonderik::skNextTableValue (lfo2, table2, Osc::sine);
+        const float w1 = (float) lfo1.value;
+        const float w2 = (float) lfo2.value;
 
-        p.headPosition1 = wrapIntoWindow (skFiniteOrZero (p.headPosition1 + p.rate));
-        p.headPosition2 = wrapIntoWindow (p.headPosition1 + half);
+        head1 = wrapIntoWindow (skFiniteOrZero (head1 + rate));
+        head2 = wrapIntoWindow (head1 + half);
 
-        const float r = (float) (std::abs ((double) p.headPosition1 - p.halfRange + p.margin) / centre);
-        p.gain2 = r;
-        p.gain1 = 1.0f - r;
+        const float r = (float) (std::abs ((double) head1 - halfRange + margin) / centre);
+        gain2 = r;
+        gain1 = 1.0f - r;
 
-        const float t1 = p.headPosition1 + w1 * wobble;
-        const float t2 = p.headPosition2 + w2 * wobble;
-        p.lines[0].targetDelay = t1 <= invalidLimit ? 0.0f : t1;
-        p.lines[1].targetDelay = t2 <= invalidLimit ? 0.0f : t2;
+        const float t1 = head1 + w1 * wobble;
+        const float t2 = head2 + w2 * wobble;
+        lines[0].target = t1 <= invalidLimit ? 0.0f : t1;
+        lines[1].target = t2 <= invalidLimit ? 0.0f : t2;
 
-        const float h1 = skSmoothedDelayWriteInline (p.lines[0], x, 0.0f);
-        const float h2 = skSmoothedDelayWriteInline (p.lines[1], x, 0.0f);
+        const float h1 = lines[0].run (x);
+        const float h2 = lines[1].run (x);
 
-        p.headSum = h1 * p.gain1 + h2 * p.gain2;
-        p.smoothedSum = (p.smoothedSum - p.headSum) * 0.75f + p.headSum;
+        headSum = h1 * gain1 + h2 * gain2;
+        smoothedSum = (smoothedSum - headSum) * 0.75f + headSum;
 
-        const float m = (1.0f - p.mix) * x + p.mix * p.smoothedSum;
-        const float lp = p.outputFilter.processLowpass (m);
-        p.output = sk_exact::tanhf (m - lp);
-        samples[k] = p.output;
+        // outputFilter.processLowpass
+        const float m = (1.0f - mix) * x + mix * smoothedSum;
+        const float lp = (g * m + filterState) * G;
+        filterState = skFlushTinyOrInvalid (2.0f * lp - filterState);
+
+        samples[k] = m - lp;   // limited below, four at a time
     }
+
+    // The limiter feeds nothing back, so it runs after the loop (same bits).
+    int k = 0;
+    for (; k + 4 <= count; k += 4)
+        _mm_storeu_ps (samples + k, sk_exact::tanhf4 (_mm_loadu_ps (samples + k)));
+    for (; k < count; ++k)
+        samples[k] = sk_exact::tanhf (samples[k]);
+
+    if (count > 0)
+        output = samples[count - 1];
+
+    for (size_t i = 0; i < 2; ++i)
+    {
+        auto& l = p.lines[i];
+        l.writeIndex = lines[i].writeIndex;
+        l.smoothedDelay = lines[i].smoothed;
+        l.targetDelay = lines[i].target;
+        l.lastInput = lines[i].lastInput;
+        l.lastOutput = lines[i].lastOutput;
+    }
+
+    p.headPosition1 = head1;
+    p.headPosition2 = head2;
+    p.gain1 = gain1;
+    p.gain2 = gain2;
+    p.headSum = headSum;
+    p.smoothedSum = smoothedSum;
+    p.output = output;
+    filter.state = filterState;
 }

@@ -8,6 +8,7 @@
 #include "SK_KestraneEngine.h"
 #include "SK_Denormals.h"
 #include "SK_ExactAtan.h"
+#include "SK_ExactTanhLanes.h"
 #include "SK_QuadratureOscTableStep.h"
 #include "SK_ShimmerPitchShifterBlock.h"
 #include "SK_SimdClones.h"
@@ -264,6 +265,10 @@ void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLev
     const double* triangleTable = panOscillator.getTable (Osc::triangle);
     const double* modTable = shape >= 0 && shape < Osc::numTables ? modOscillator.getTable (shape) : nullptr;
 
+    // State in locals for the loop (the sample writes could alias members).
+    SK_SmoothedGain preDelayGlide = preDelaySmoother, swell = swellFollower, echoGlide = echoSmoother;
+    float phase = decimatorPhase, held = decimatorHeld, reduced = decimatorOutput, rectified = swellRectified;
+
     for (int k = 0; k < count; ++k)
     {
         sonderik::skNextTableValue (panOscillator, triangleTable, sonderik::SK_QuadratureOsc::triangle);
@@ -275,28 +280,28 @@ void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLev
         s.inR[k] = inR;
         const float mono = skFiniteOrZero ((float) ((double) (inL + inR) * 0.5));
 
-        const float preDelayMs = preDelaySmoother.tick();
+        const float preDelayMs = preDelayGlide.tick();
         preDelayLine.targetDelay = (float) ((double) preDelayMs * fs * 0.001);
         float c = skSmoothedDelayWriteInline (preDelayLine, mono, 0.0f);
 
-        decimatorPhase += step;
-        if (decimatorPhase >= 1.0f)
+        phase += step;
+        if (phase >= 1.0f)
         {
-            decimatorPhase -= 1.0f;
-            decimatorHeld = c;
+            phase -= 1.0f;
+            held = c;
         }
-        const float dc = c - decimatorHeld;
-        c = decimatorHeld * (1.0f - dc) + c * dc;
-        decimatorOutput = c;
+        const float dc = c - held;
+        c = held * (1.0f - dc) + c * dc;
+        reduced = c;
 
         c = (float) lowCut.processSample ((double) c);
         c = (float) highCut.processSample ((double) c);
 
         if (sg > 0.0f)
         {
-            swellRectified = std::abs (c);
-            swellFollower.target = swellRectified;
-            const float env = swellFollower.tick();
+            rectified = std::abs (c);
+            swell.target = rectified;
+            const float env = swell.tick();
             c = (float) ((double) (1.0f - swellShare) * (double) c + (double) (c * env * sg));
         }
 
@@ -313,9 +318,17 @@ void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLev
             target = (float) (ms * fs * 0.001);
         }
 
-        echoSmoother.target = target;
-        s.echoDelay[k] = std::max (0.0f, echoSmoother.tick());
+        echoGlide.target = target;
+        s.echoDelay[k] = std::max (0.0f, echoGlide.tick());
     }
+
+    preDelaySmoother = preDelayGlide;
+    swellFollower = swell;
+    echoSmoother = echoGlide;
+    decimatorPhase = phase;
+    decimatorHeld = held;
+    decimatorOutput = reduced;
+    swellRectified = rectified;
 
     if (echoOn)
         echoTarget.store (target, relaxed);
@@ -628,10 +641,21 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
                 s.loop[k] += (double) (shimmerAmount * s.shifted[k]);
         }
 
-        // 16. Limit, equalise and write
+        // 16. Limit (in single precision, four lanes), equalise and write
+        {
+            int k = k0;
+            for (; k + 4 <= k1; k += 4)
+            {
+                const __m128 v = _mm_movelh_ps (_mm_cvtpd_ps (_mm_loadu_pd (s.loop + k)), _mm_cvtpd_ps (_mm_loadu_pd (s.loop + k + 2)));
+                _mm_storeu_ps (s.shifted + k, sk_exact::tanhf4 (v));
+            }
+            for (; k < k1; ++k)
+                s.shifted[k] = sk_exact::tanhf ((float) s.loop[k]);
+        }
+
         for (int k = k0; k < k1; ++k)
         {
-            const double y = std::clamp (std::tanh (s.loop[k]), -1.0, 1.0);
+            const double y = std::clamp ((double) s.shifted[k], -1.0, 1.0);
             eqInput = (float) y;
             const double eq = eqHigh.processSample (eqMid.processSample (eqLow.processSample (y)));
 
