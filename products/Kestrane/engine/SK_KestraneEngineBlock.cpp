@@ -20,7 +20,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
-#include <emmintrin.h>
+#include <immintrin.h>
 
 namespace
 {
@@ -65,6 +65,158 @@ bool widenRange (const float* delays, int count, __m128& lo, __m128& hi) noexcep
     }
 
     return _mm_movemask_ps (bad) == 0;
+}
+
+// The lanes of the diffusion times: eight triangles, then sixteen smoothers
+// (even diffusers first). Frame k's sixteen delays go to frames[k].
+struct DiffuserLanes
+{
+    float *phase, *increment, *value, *coefficient, *complement, *raw;
+    float *base, *delay, *dCoefficient, *dComplement, *target;
+    double rate;
+    float depthMs, floorMs;
+};
+
+void stepDiffuserLanes (DiffuserLanes& L, float (*frames)[16], int count) noexcept
+{
+    float *phase = L.phase, *increment = L.increment, *value = L.value, *coefficient = L.coefficient,
+          *complement = L.complement, *raw = L.raw;
+    float *base = L.base, *delay = L.delay, *dCoefficient = L.dCoefficient, *dComplement = L.dComplement,
+          *target = L.target;
+
+    const __m128 one = _mm_set1_ps (1.0f), two = _mm_set1_ps (2.0f), four = _mm_set1_ps (4.0f);
+    const __m128 signBit = _mm_set1_ps (-0.0f), tiny = _mm_set1_ps (1.0e-30f), huge = _mm_set1_ps (FLT_MAX);
+    const __m128 depth = _mm_set1_ps (L.depthMs), floor = _mm_set1_ps (L.floorMs);
+    const __m128d rate = _mm_set1_pd (L.rate), perMs = _mm_set1_pd (0.001);
+
+    auto flush = [&] (__m128 v)
+    {
+        const __m128 a = _mm_andnot_ps (signBit, v);
+        return _mm_and_ps (v, _mm_and_ps (_mm_cmpge_ps (a, tiny), _mm_cmple_ps (a, huge)));
+    };
+
+    auto toSamples = [&] (__m128 ms)
+    {
+        const __m128d lo = _mm_mul_pd (_mm_mul_pd (_mm_cvtps_pd (ms), rate), perMs);
+        const __m128d hi = _mm_mul_pd (_mm_mul_pd (_mm_cvtps_pd (_mm_movehl_ps (ms, ms)), rate), perMs);
+        return _mm_movelh_ps (_mm_cvtpd_ps (lo), _mm_cvtpd_ps (hi));
+    };
+
+    __m128 p[2], inc[2], v[2], c[2], cc[2], r[2];
+    __m128 b[4], d[4], dc[4], dcc[4], t[4];
+
+    for (int h = 0; h < 2; ++h)
+    {
+        p[h] = _mm_load_ps (phase + 4 * h);
+        inc[h] = _mm_load_ps (increment + 4 * h);
+        v[h] = _mm_load_ps (value + 4 * h);
+        c[h] = _mm_load_ps (coefficient + 4 * h);
+        cc[h] = _mm_load_ps (complement + 4 * h);
+        r[h] = _mm_load_ps (raw + 4 * h);
+    }
+
+    for (int q = 0; q < 4; ++q)
+    {
+        b[q] = _mm_load_ps (base + 4 * q);
+        d[q] = _mm_load_ps (delay + 4 * q);
+        dc[q] = _mm_load_ps (dCoefficient + 4 * q);
+        dcc[q] = _mm_load_ps (dComplement + 4 * q);
+        t[q] = _mm_load_ps (target + 4 * q);
+    }
+
+
+    for (int k = 0; k < count; ++k)
+    {
+        for (int h = 0; h < 2; ++h)
+        {
+            __m128 ph = _mm_add_ps (p[h], inc[h]);
+            ph = _mm_sub_ps (ph, _mm_and_ps (_mm_cmpgt_ps (ph, one), four));
+            p[h] = ph;
+            r[h] = _mm_sub_ps (_mm_andnot_ps (signBit, _mm_sub_ps (two, _mm_andnot_ps (signBit, ph))), one);
+            v[h] = flush (_mm_add_ps (_mm_mul_ps (r[h], cc[h]), _mm_mul_ps (v[h], c[h])));
+
+            const __m128 swing = _mm_mul_ps (depth, v[h]);
+            t[h] = toSamples (_mm_max_ps (_mm_add_ps (b[h], swing), floor));
+            t[h + 2] = toSamples (_mm_max_ps (_mm_sub_ps (b[h + 2], swing), floor));
+        }
+
+        for (int q = 0; q < 4; ++q)
+        {
+            d[q] = flush (_mm_add_ps (_mm_mul_ps (t[q], dcc[q]), _mm_mul_ps (d[q], dc[q])));
+            _mm_store_ps (frames[k] + 4 * q, d[q]);
+        }
+    }
+
+    for (int h = 0; h < 2; ++h)
+    {
+        _mm_store_ps (phase + 4 * h, p[h]);
+        _mm_store_ps (value + 4 * h, v[h]);
+        _mm_store_ps (raw + 4 * h, r[h]);
+    }
+
+    for (int q = 0; q < 4; ++q)
+    {
+        _mm_store_ps (delay + 4 * q, d[q]);
+        _mm_store_ps (target + 4 * q, t[q]);
+    }
+}
+
+// The same on eight lanes (AVX2 machines; no fused multiply-add, same bits).
+__attribute__ ((target ("avx2")))
+void stepDiffuserLanesWide (DiffuserLanes& L, float (*frames)[16], int count) noexcept
+{
+    const __m256 one = _mm256_set1_ps (1.0f), two = _mm256_set1_ps (2.0f), four = _mm256_set1_ps (4.0f);
+    const __m256 signBit = _mm256_set1_ps (-0.0f), tiny = _mm256_set1_ps (1.0e-30f), huge = _mm256_set1_ps (FLT_MAX);
+    const __m256 depth = _mm256_set1_ps (L.depthMs), floor = _mm256_set1_ps (L.floorMs);
+    const __m256d rate = _mm256_set1_pd (L.rate), perMs = _mm256_set1_pd (0.001);
+
+#define SK_FLUSH8(x) _mm256_and_ps (x, _mm256_and_ps (_mm256_cmp_ps (_mm256_andnot_ps (signBit, x), tiny, _CMP_GE_OQ), \
+                                                    _mm256_cmp_ps (_mm256_andnot_ps (signBit, x), huge, _CMP_LE_OQ)))
+#define SK_TO_SAMPLES8(ms) _mm256_set_m128 ( \
+        _mm256_cvtpd_ps (_mm256_mul_pd (_mm256_mul_pd (_mm256_cvtps_pd (_mm256_extractf128_ps (ms, 1)), rate), perMs)), \
+        _mm256_cvtpd_ps (_mm256_mul_pd (_mm256_mul_pd (_mm256_cvtps_pd (_mm256_castps256_ps128 (ms)), rate), perMs)))
+
+    __m256 p = _mm256_loadu_ps (L.phase), inc = _mm256_loadu_ps (L.increment), v = _mm256_loadu_ps (L.value);
+    const __m256 c = _mm256_loadu_ps (L.coefficient), cc = _mm256_loadu_ps (L.complement);
+    __m256 r = _mm256_loadu_ps (L.raw);
+    const __m256 bEven = _mm256_loadu_ps (L.base), bOdd = _mm256_loadu_ps (L.base + 8);
+    __m256 dEven = _mm256_loadu_ps (L.delay), dOdd = _mm256_loadu_ps (L.delay + 8);
+    const __m256 dcEven = _mm256_loadu_ps (L.dCoefficient), dcOdd = _mm256_loadu_ps (L.dCoefficient + 8);
+    const __m256 dccEven = _mm256_loadu_ps (L.dComplement), dccOdd = _mm256_loadu_ps (L.dComplement + 8);
+    __m256 tEven = _mm256_loadu_ps (L.target), tOdd = _mm256_loadu_ps (L.target + 8);
+
+    for (int k = 0; k < count; ++k)
+    {
+        __m256 ph = _mm256_add_ps (p, inc);
+        ph = _mm256_sub_ps (ph, _mm256_and_ps (_mm256_cmp_ps (ph, one, _CMP_GT_OQ), four));
+        p = ph;
+        r = _mm256_sub_ps (_mm256_andnot_ps (signBit, _mm256_sub_ps (two, _mm256_andnot_ps (signBit, ph))), one);
+        const __m256 vn = _mm256_add_ps (_mm256_mul_ps (r, cc), _mm256_mul_ps (v, c));
+        v = SK_FLUSH8 (vn);
+
+        const __m256 swing = _mm256_mul_ps (depth, v);
+        const __m256 up = _mm256_max_ps (_mm256_add_ps (bEven, swing), floor);
+        const __m256 down = _mm256_max_ps (_mm256_sub_ps (bOdd, swing), floor);
+        tEven = SK_TO_SAMPLES8 (up);
+        tOdd = SK_TO_SAMPLES8 (down);
+
+        const __m256 nextEven = _mm256_add_ps (_mm256_mul_ps (tEven, dccEven), _mm256_mul_ps (dEven, dcEven));
+        const __m256 nextOdd = _mm256_add_ps (_mm256_mul_ps (tOdd, dccOdd), _mm256_mul_ps (dOdd, dcOdd));
+        dEven = SK_FLUSH8 (nextEven);
+        dOdd = SK_FLUSH8 (nextOdd);
+        _mm256_storeu_ps (frames[k], dEven);
+        _mm256_storeu_ps (frames[k] + 8, dOdd);
+    }
+
+    _mm256_storeu_ps (L.phase, p);
+    _mm256_storeu_ps (L.value, v);
+    _mm256_storeu_ps (L.raw, r);
+    _mm256_storeu_ps (L.delay, dEven);
+    _mm256_storeu_ps (L.delay + 8, dOdd);
+    _mm256_storeu_ps (L.target, tEven);
+    _mm256_storeu_ps (L.target + 8, tOdd);
+#undef SK_FLUSH8
+#undef SK_TO_SAMPLES8
 }
 
 // The first frame from k on (up to end) whose delay leaves [lo, hi).
@@ -369,69 +521,16 @@ void SK_KestraneEngine::runDiffuserTimes (int count) noexcept
         target[lane] = diffuserTimeSmoothers[j].target;
     }
 
-    const __m128 one = _mm_set1_ps (1.0f), two = _mm_set1_ps (2.0f), four = _mm_set1_ps (4.0f);
-    const __m128 signBit = _mm_set1_ps (-0.0f), tiny = _mm_set1_ps (1.0e-30f), huge = _mm_set1_ps (FLT_MAX);
-    const __m128 depth = _mm_set1_ps (diffuserDepthMs), floor = _mm_set1_ps (msPerSample);
-    const __m128d rate = _mm_set1_pd (fs), perMs = _mm_set1_pd (0.001);
-
-    auto flush = [&] (__m128 v)
-    {
-        const __m128 a = _mm_andnot_ps (signBit, v);
-        return _mm_and_ps (v, _mm_and_ps (_mm_cmpge_ps (a, tiny), _mm_cmple_ps (a, huge)));
-    };
-
-    auto toSamples = [&] (__m128 ms)
-    {
-        const __m128d lo = _mm_mul_pd (_mm_mul_pd (_mm_cvtps_pd (ms), rate), perMs);
-        const __m128d hi = _mm_mul_pd (_mm_mul_pd (_mm_cvtps_pd (_mm_movehl_ps (ms, ms)), rate), perMs);
-        return _mm_movelh_ps (_mm_cvtpd_ps (lo), _mm_cvtpd_ps (hi));
-    };
-
-    __m128 p[2], inc[2], v[2], c[2], cc[2], r[2];
-    __m128 b[4], d[4], dc[4], dcc[4], t[4];
-
-    for (int h = 0; h < 2; ++h)
-    {
-        p[h] = _mm_load_ps (phase + 4 * h);
-        inc[h] = _mm_load_ps (increment + 4 * h);
-        v[h] = _mm_load_ps (value + 4 * h);
-        c[h] = _mm_load_ps (coefficient + 4 * h);
-        cc[h] = _mm_load_ps (complement + 4 * h);
-        r[h] = _mm_load_ps (raw + 4 * h);
-    }
-
-    for (int q = 0; q < 4; ++q)
-    {
-        b[q] = _mm_load_ps (base + 4 * q);
-        d[q] = _mm_load_ps (delay + 4 * q);
-        dc[q] = _mm_load_ps (dCoefficient + 4 * q);
-        dcc[q] = _mm_load_ps (dComplement + 4 * q);
-        t[q] = _mm_load_ps (target + 4 * q);
-    }
-
+    DiffuserLanes lanes { phase, increment, value, coefficient, complement, raw,
+                          base, delay, dCoefficient, dComplement, target,
+                          fs, diffuserDepthMs, msPerSample };
     auto& frames = scratch.diffuserFrames;
 
-    for (int k = 0; k < count; ++k)
-    {
-        for (int h = 0; h < 2; ++h)
-        {
-            __m128 ph = _mm_add_ps (p[h], inc[h]);
-            ph = _mm_sub_ps (ph, _mm_and_ps (_mm_cmpgt_ps (ph, one), four));
-            p[h] = ph;
-            r[h] = _mm_sub_ps (_mm_andnot_ps (signBit, _mm_sub_ps (two, _mm_andnot_ps (signBit, ph))), one);
-            v[h] = flush (_mm_add_ps (_mm_mul_ps (r[h], cc[h]), _mm_mul_ps (v[h], c[h])));
-
-            const __m128 swing = _mm_mul_ps (depth, v[h]);
-            t[h] = toSamples (_mm_max_ps (_mm_add_ps (b[h], swing), floor));
-            t[h + 2] = toSamples (_mm_max_ps (_mm_sub_ps (b[h + 2], swing), floor));
-        }
-
-        for (int q = 0; q < 4; ++q)
-        {
-            d[q] = flush (_mm_add_ps (_mm_mul_ps (t[q], dcc[q]), _mm_mul_ps (d[q], dc[q])));
-            _mm_store_ps (frames[k] + 4 * q, d[q]);
-        }
-    }
+    static const bool wide = __builtin_cpu_supports ("avx2");
+    if (wide)
+        stepDiffuserLanesWide (lanes, frames, count);
+    else
+        stepDiffuserLanes (lanes, frames, count);
 
     // Frame-major to one row of frames per diffuser.
     for (int lane = 0; lane < numDiffusers; ++lane)
@@ -439,19 +538,6 @@ void SK_KestraneEngine::runDiffuserTimes (int count) noexcept
         float* row = scratch.diffuserDelay[lane < 8 ? 2 * lane : 2 * (lane - 8) + 1];
         for (int k = 0; k < count; ++k)
             row[k] = frames[k][lane];
-    }
-
-    for (int h = 0; h < 2; ++h)
-    {
-        _mm_store_ps (phase + 4 * h, p[h]);
-        _mm_store_ps (value + 4 * h, v[h]);
-        _mm_store_ps (raw + 4 * h, r[h]);
-    }
-
-    for (int q = 0; q < 4; ++q)
-    {
-        _mm_store_ps (delay + 4 * q, d[q]);
-        _mm_store_ps (target + 4 * q, t[q]);
     }
 
     for (size_t i = 0; i < (size_t) numModulators; ++i)
