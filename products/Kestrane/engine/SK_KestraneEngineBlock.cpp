@@ -410,6 +410,7 @@ void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLev
     const double echoMs = (double) echoTimeMs.load (relaxed);
     const double modDepth = (double) modAmount.load (relaxed);
     float target = echoTarget.load (relaxed);
+    const double minimumMs = (double) msPerSample;
     echoSmoother.coefficient = echoSmoothCoefficient.load (relaxed);
     echoSmoother.complement = 1.0f - echoSmoother.coefficient;
 
@@ -425,13 +426,20 @@ void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLev
     {
         sonderik::skNextTableValue (panOscillator, triangleTable, sonderik::SK_QuadratureOsc::triangle);
         s.pan[k] = ((float) panOscillator.value + 1.0f) * 0.5f;
+    }
 
+    for (int k = 0; k < count; ++k)
+    {
         const float inL = skFiniteOrZero (inputLevel * left[k]);
         const float inR = skFiniteOrZero (inputLevel * right[k]);
         s.inL[k] = inL;
         s.inR[k] = inR;
-        const float mono = skFiniteOrZero ((float) ((double) (inL + inR) * 0.5));
+        s.x[k] = skFiniteOrZero ((float) ((double) (inL + inR) * 0.5));
+    }
 
+    for (int k = 0; k < count; ++k)
+    {
+        const float mono = s.x[k];
         const float preDelayMs = preDelayGlide.tick();
         preDelayLine.targetDelay = (float) ((double) preDelayMs * fs * 0.001);
         float c = skSmoothedDelayWriteInline (preDelayLine, mono, 0.0f);
@@ -458,7 +466,10 @@ void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLev
         }
 
         s.x[k] = skFiniteOrZero (c);
+    }
 
+    for (int k = 0; k < count; ++k)
+    {
         if (modTable != nullptr)
             sonderik::skNextTableValue (modOscillator, modTable, shape);
         else
@@ -466,7 +477,7 @@ void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLev
         if (echoOn)
         {
             double ms = echoMs + modOscillator.value * modDepth * depth;
-            ms = std::max (ms, (double) msPerSample);
+            ms = std::max (ms, minimumMs);
             target = (float) (ms * fs * 0.001);
         }
 
