@@ -67,6 +67,15 @@ bool widenRange (const float* delays, int count, __m128& lo, __m128& hi) noexcep
     return _mm_movemask_ps (bad) == 0;
 }
 
+// Decided when the library loads, so the audio thread never waits on a guard.
+bool detectAvx2() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2");
+}
+
+const bool hasAvx2 = detectAvx2();
+
 // The lanes of the diffusion times: eight triangles, then sixteen smoothers
 // (even diffusers first). Frame k's sixteen delays go to frames[k].
 struct DiffuserLanes
@@ -537,19 +546,34 @@ void SK_KestraneEngine::runDiffuserTimes (int count) noexcept
                           fs, diffuserDepthMs, msPerSample };
     auto& frames = scratch.diffuserFrames;
 
-    static const bool wide = __builtin_cpu_supports ("avx2");
-    if (wide)
+    if (hasAvx2)
         stepDiffuserLanesWide (lanes, frames, count);
     else
         stepDiffuserLanes (lanes, frames, count);
 
-    // Frame-major to one row of frames per diffuser.
+    // Frame-major to one row of frames per diffuser, four by four.
+    float* rows[numDiffusers];
     for (int lane = 0; lane < numDiffusers; ++lane)
+        rows[lane] = scratch.diffuserDelay[lane < 8 ? 2 * lane : 2 * (lane - 8) + 1];
+
+    int k = 0;
+    for (; k + 4 <= count; k += 4)
     {
-        float* row = scratch.diffuserDelay[lane < 8 ? 2 * lane : 2 * (lane - 8) + 1];
-        for (int k = 0; k < count; ++k)
-            row[k] = frames[k][lane];
+        for (int g = 0; g < numDiffusers; g += 4)
+        {
+            __m128 r0 = _mm_load_ps (frames[k] + g), r1 = _mm_load_ps (frames[k + 1] + g);
+            __m128 r2 = _mm_load_ps (frames[k + 2] + g), r3 = _mm_load_ps (frames[k + 3] + g);
+            _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+            _mm_storeu_ps (rows[g] + k, r0);
+            _mm_storeu_ps (rows[g + 1] + k, r1);
+            _mm_storeu_ps (rows[g + 2] + k, r2);
+            _mm_storeu_ps (rows[g + 3] + k, r3);
+        }
     }
+
+    for (; k < count; ++k)
+        for (int lane = 0; lane < numDiffusers; ++lane)
+            rows[lane][k] = frames[k][lane];
 
     for (size_t i = 0; i < (size_t) numModulators; ++i)
     {
