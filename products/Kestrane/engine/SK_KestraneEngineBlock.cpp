@@ -42,10 +42,18 @@ void tickInto (SK_SmoothedGain& s, float* out, int count) noexcept
         out[k] = s.tick();
 }
 
-// Widens [lo, hi] to the delays; false once one is not a number.
-bool widenRange (const float* delays, int count, __m128& lo, __m128& hi) noexcept
+// Lowest and highest delay of a tap over a sub-block; not valid once one is
+// not a number.
+struct Span
+{
+    float lo, hi;
+    bool valid;
+};
+
+Span spanOf (const float* delays, int count) noexcept
 {
     __m128 bad = _mm_setzero_ps();
+    __m128 lo = _mm_set1_ps (delays[0]), hi = lo;
     int k = 0;
 
     for (; k + 4 <= count; k += 4)
@@ -64,7 +72,11 @@ bool widenRange (const float* delays, int count, __m128& lo, __m128& hi) noexcep
         hi = _mm_max_ps (hi, d);
     }
 
-    return _mm_movemask_ps (bad) == 0;
+    lo = _mm_min_ps (lo, _mm_movehl_ps (lo, lo));
+    lo = _mm_min_ss (lo, _mm_shuffle_ps (lo, lo, 1));
+    hi = _mm_max_ps (hi, _mm_movehl_ps (hi, hi));
+    hi = _mm_max_ss (hi, _mm_shuffle_ps (hi, hi, 1));
+    return { _mm_cvtss_f32 (lo), _mm_cvtss_f32 (hi), _mm_movemask_ps (bad) == 0 };
 }
 
 // Decided when the library loads, so the audio thread never waits on a guard.
@@ -675,24 +687,27 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
 
     // Normal use: every delay inside the memory and longer than the
     // sub-block, so the whole sub-block is one run.
-    __m128 lowest = _mm_set1_ps (limit), highest = _mm_setzero_ps();
+    Span erSpan[numErTaps], diffuserSpan[numDiffusers], echoSpan { 0.0f, 0.0f, true };
+    float shortest = limit, longest = 0.0f;
     bool valid = true;
+
+    auto widen = [&] (const Span& span)
+    {
+        valid = valid && span.valid;
+        shortest = std::min (shortest, span.lo);
+        longest = std::max (longest, span.hi);
+    };
 
     for (int n = 0; n < numErTaps; ++n)
         if (erOn[n])
-            valid = widenRange (s.erDelay[n], count, lowest, highest) && valid;
+            widen (erSpan[n] = spanOf (s.erDelay[n], count));
 
     for (int j = 0; j < numDiffusers; ++j)
-        valid = widenRange (s.diffuserDelay[j], count, lowest, highest) && valid;
+        widen (diffuserSpan[j] = spanOf (s.diffuserDelay[j], count));
 
     if (echoOn)
-        valid = widenRange (s.echoDelay, count, lowest, highest) && valid;
+        widen (echoSpan = spanOf (s.echoDelay, count));
 
-    alignas (16) float lows[4], highs[4];
-    _mm_store_ps (lows, lowest);
-    _mm_store_ps (highs, highest);
-    const float shortest = std::min (std::min (lows[0], lows[1]), std::min (lows[2], lows[3]));
-    const float longest = std::max (std::max (highs[0], highs[1]), std::max (highs[2], highs[3]));
     const bool oneRun = valid && shortest >= (float) count && longest < limit;
 
     for (int k = 0; k < count && ! oneRun; ++k)
@@ -725,15 +740,35 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
         while (k1 < count && s.minimumWhole[k1] > k1 - k0)
             ++k1;
 
+        // In one run, a tap whose delay keeps its whole part reads
+        // consecutive samples without a search.
+        auto read = [&] (const float* delays, float* values, const Span& span)
+        {
+            if (oneRun && (int) span.lo == (int) span.hi)
+            {
+                const int whole = (int) span.lo;
+                int newer = at - whole;
+                newer += newer < 0 ? capacity : 0;
+
+                if (newer >= 1 && newer + count <= capacity)
+                {
+                    readConsecutive (memory + newer, delays, values, (float) whole, count);
+                    return;
+                }
+            }
+
+            readTap (delays, values, at, k0, k1);
+        };
+
         for (int n = 0; n < numErTaps; ++n)
             if (erOn[n])
-                readTap (s.erDelay[n], s.erValue[n], at, k0, k1);
+                read (s.erDelay[n], s.erValue[n], erSpan[n]);
 
         for (int j = 0; j < numDiffusers; ++j)
-            readTap (s.diffuserDelay[j], s.diffuserValue[j], at, k0, k1);
+            read (s.diffuserDelay[j], s.diffuserValue[j], diffuserSpan[j]);
 
         if (echoOn)
-            readTap (s.echoDelay, s.echoValue, at, k0, k1);
+            read (s.echoDelay, s.echoValue, echoSpan);
 
         static_assert (maxSubBlock == rowLength, "rows of the scratch");
         sumReflections (s.erValue[0], erOn, erGain, s.erMix, s.erL, s.erR, k0, k1);
