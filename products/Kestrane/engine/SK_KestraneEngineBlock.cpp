@@ -79,6 +79,14 @@ Span spanOf (const float* delays, int count) noexcept
     return { _mm_cvtss_f32 (lo), _mm_cvtss_f32 (hi), _mm_movemask_ps (bad) == 0 };
 }
 
+// The shifter's block form, compiled for AVX2 machines too (no fused
+// multiply-add: same bits).
+SK_SIMD_CLONES_EXACT
+void shimmerBlock (SK_ShimmerPitchShifter& shifter, float* samples, int count) noexcept
+{
+    skShimmerProcessBlock (shifter, samples, count);
+}
+
 // Decided when the library loads, so the audio thread never waits on a guard.
 bool detectAvx2() noexcept
 {
@@ -409,6 +417,7 @@ void SK_KestraneEngine::processBlock (float* left, float* right, float inputLeve
 
 // Steps 1 to 6, 8 and 9 of every frame: pan, input, pre-delay, sample-rate
 // reduction, cut shelves, swell and the echo time.
+SK_SIMD_CLONES_EXACT
 void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLevel, int count) noexcept
 {
     constexpr auto relaxed = std::memory_order_relaxed;
@@ -604,6 +613,7 @@ void SK_KestraneEngine::runDiffuserTimes (int count) noexcept
     }
 }
 
+SK_SIMD_CLONES_EXACT
 void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputLevel, float feedback, int count) noexcept
 {
     constexpr auto relaxed = std::memory_order_relaxed;
@@ -791,7 +801,7 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
             for (int k = k0; k < k1; ++k)
                 s.shifted[k] = (float) s.loop[k];
 
-            skShimmerProcessBlock (shifter, s.shifted + k0, k1 - k0);
+            shimmerBlock (shifter, s.shifted + k0, k1 - k0);
 
             for (int k = k0; k < k1; ++k)
                 s.loop[k] += (double) (shimmerAmount * s.shifted[k]);
