@@ -2,9 +2,9 @@
 
 #include "SK_ExactTanh.h"
 #include "SK_ExactTanhLanes.h"
-#include "SK_FloorGuard.h"
 #include "SK_QuadratureOscTableStep.h"
 #include "SK_ShimmerPitchShifter.h"
+#include "SK_SmoothedDelayRun.h"
 
 #include <cmath>
 
@@ -37,41 +37,7 @@ inline void skShimmerProcessBlock (SK_ShimmerPitchShifter& p, float* samples, in
         return position;
     };
 
-    // One delay line's glide, read and write (SK_SmoothedDelayWrite with no feedback).
-    struct Line
-    {
-        float* data;
-        int size, writeIndex;
-        float coefficient, complement, smoothed, target, lastInput, lastOutput;
-
-        float run (float x) noexcept
-        {
-            float guarded = x + 1.0f;
-            skKeepValue (guarded);
-            lastInput = guarded - 1.0f;
-
-            float d = coefficient * smoothed + complement * target;
-            smoothed = d;
-            if (skFloorGuard (d) != d || d != d)
-            {
-                d = 0.0f;
-                smoothed = 0.0f;
-            }
-
-            const float out = d > 0.0001f ? SK_DelayLine::readFractionalAt (data, size, writeIndex, d) : x;
-            lastOutput = out;
-            writeIndex = SK_DelayLine::writeAt (data, size, writeIndex, out * 0.0f + lastInput);
-            return out;
-        }
-    };
-
-    Line lines[2];
-    for (size_t i = 0; i < 2; ++i)
-    {
-        auto& l = p.lines[i];
-        lines[i] = { l.buffer.data(), l.size, l.writeIndex, l.smoothCoefficient, l.smoothComplement,
-                     l.smoothedDelay, l.targetDelay, l.lastInput, l.lastOutput };
-    }
+    SK_SmoothedDelayRun lines[2] { SK_SmoothedDelayRun (p.lines[0]), SK_SmoothedDelayRun (p.lines[1]) };
 
     float head1 = p.headPosition1, head2 = p.headPosition2, gain1 = p.gain1, gain2 = p.gain2;
     float headSum = p.headSum, smoothedSum = p.smoothedSum, output = p.output;
@@ -105,8 +71,8 @@ inline void skShimmerProcessBlock (SK_ShimmerPitchShifter& p, float* samples, in
         lines[0].target = t1 <= invalidLimit ? 0.0f : t1;
         lines[1].target = t2 <= invalidLimit ? 0.0f : t2;
 
-        const float h1 = lines[0].run (x);
-        const float h2 = lines[1].run (x);
+        const float h1 = lines[0].process (x, 0.0f);
+        const float h2 = lines[1].process (x, 0.0f);
 
         headSum = h1 * gain1 + h2 * gain2;
         smoothedSum = (smoothedSum - headSum) * 0.75f + headSum;
@@ -129,15 +95,8 @@ inline void skShimmerProcessBlock (SK_ShimmerPitchShifter& p, float* samples, in
     if (count > 0)
         output = samples[count - 1];
 
-    for (size_t i = 0; i < 2; ++i)
-    {
-        auto& l = p.lines[i];
-        l.writeIndex = lines[i].writeIndex;
-        l.smoothedDelay = lines[i].smoothed;
-        l.targetDelay = lines[i].target;
-        l.lastInput = lines[i].lastInput;
-        l.lastOutput = lines[i].lastOutput;
-    }
+    lines[0].store();
+    lines[1].store();
 
     p.headPosition1 = head1;
     p.headPosition2 = head2;

@@ -12,7 +12,7 @@
 #include "SK_QuadratureOscTableStep.h"
 #include "SK_ShimmerPitchShifterBlock.h"
 #include "SK_SimdClones.h"
-#include "SK_SmoothedDelayWriteInline.h"
+#include "SK_SmoothedDelayRun.h"
 #include "SK_SmoothedDelayWrite.h"
 #include "SK_WrapIndex.h"
 
@@ -467,12 +467,14 @@ void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLev
         s.x[k] = skFiniteOrZero ((float) ((double) (inL + inR) * 0.5));
     }
 
+    SK_SmoothedDelayRun preDelay (preDelayLine);
+
     for (int k = 0; k < count; ++k)
     {
         const float mono = s.x[k];
         const float preDelayMs = preDelayGlide.tick();
-        preDelayLine.targetDelay = (float) ((double) preDelayMs * fs * 0.001);
-        float c = skSmoothedDelayWriteInline (preDelayLine, mono, 0.0f);
+        preDelay.target = (float) ((double) preDelayMs * fs * 0.001);
+        float c = preDelay.process (mono, 0.0f);
 
         phase += step;
         if (phase >= 1.0f)
@@ -515,6 +517,7 @@ void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLev
         s.echoDelay[k] = std::max (0.0f, echoGlide.tick());
     }
 
+    preDelay.store();
     preDelaySmoother = preDelayGlide;
     swellFollower = swell;
     echoSmoother = echoGlide;
