@@ -4,7 +4,9 @@
 // the loop written. A run ends before any frame whose tap would read a sample
 // written earlier in the same run, so every read sees what a frame-by-frame
 // engine sees; a loop shorter than a run is therefore still computed frame by
-// frame. Delay times are computed with the same roundings as processSample.
+// frame. Every step keeps processSample's roundings (a delay time off by one
+// unit in the last place would move a tap audibly), so the two give the same
+// bits; the vector code never fuses a multiply with an add.
 #include "SK_KestraneEngine.h"
 #include "SK_Denormals.h"
 #include "SK_ExactAtan.h"
