@@ -4,7 +4,7 @@
 #include "SK_ExactTanhLanes.h"
 #include "SK_QuadratureOscTableStep.h"
 #include "SK_ShimmerPitchShifter.h"
-#include "SK_SmoothedDelayRun.h"
+#include "SK_SmoothedDelayWrite.h"
 
 #include <cmath>
 
@@ -37,7 +37,7 @@ inline void skShimmerProcessBlock (SK_ShimmerPitchShifter& p, float* samples, in
         return position;
     };
 
-    SK_SmoothedDelayRun lines[2] { SK_SmoothedDelayRun (p.lines[0]), SK_SmoothedDelayRun (p.lines[1]) };
+    SK_SmoothedDelayWriteRun lines[2] { SK_SmoothedDelayWriteRun (p.lines[0]), SK_SmoothedDelayWriteRun (p.lines[1]) };
 
     float head1 = p.headPosition1, head2 = p.headPosition2, gain1 = p.gain1, gain2 = p.gain2;
     float headSum = p.headSum, smoothedSum = p.smoothedSum, output = p.output;

@@ -14,7 +14,6 @@
 #include "SK_QuadratureOscTableStep.h"
 #include "SK_ShimmerPitchShifterBlock.h"
 #include "SK_SimdClones.h"
-#include "SK_SmoothedDelayRun.h"
 #include "SK_SmoothedDelayWrite.h"
 #include "SK_WrapIndex.h"
 
@@ -469,7 +468,7 @@ void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLev
         s.x[k] = skFiniteOrZero ((float) ((double) (inL + inR) * 0.5));
     }
 
-    SK_SmoothedDelayRun preDelay (preDelayLine);
+    SK_SmoothedDelayWriteRun preDelay (preDelayLine);
 
     for (int k = 0; k < count; ++k)
     {
