@@ -8,6 +8,7 @@
 // unit in the last place would move a tap audibly), so the two give the same
 // bits; the vector code never fuses a multiply with an add.
 #include "SK_KestraneEngine.h"
+#include "SK_KestraneAtanLanes.h"
 #include "SK_Denormals.h"
 #include "SK_ExactAtan.h"
 #include "SK_ExactTanhLanes.h"
@@ -41,6 +42,74 @@ void tickInto (SK_SmoothedGain& s, float* out, int count) noexcept
 
     for (int k = 0; k < count; ++k)
         out[k] = s.tick();
+}
+
+// Three biquads in series over n frames, pipelined across lanes: lane j runs
+// section j one frame behind lane j - 1. Each lane takes processSample's
+// steps, so the bits are the same. With toFloat a section's output is
+// rounded to float before the next takes it.
+typedef double SK_Lanes4 __attribute__ ((vector_size (32)));
+typedef float SK_FloatLanes4 __attribute__ ((vector_size (16)));
+typedef long long SK_Masks4 __attribute__ ((vector_size (32)));
+
+SK_SIMD_CLONES_EXACT
+void runCascade (SK_BiquadFilter& f0, SK_BiquadFilter& f1, SK_BiquadFilter& f2, const double* in, double* out,
+                 int n, bool toFloat) noexcept
+{
+    auto between = [toFloat] (double v) { return toFloat ? (double) (float) v : v; };
+
+    if (n < 3)
+    {
+        for (int k = 0; k < n; ++k)
+            out[k] = f2.processSample (between (f1.processSample (between (f0.processSample (in[k])))));
+        return;
+    }
+
+    // Lead in: afterwards section j has run up to frame 1 - j.
+    const double first = between (f0.processSample (in[0]));
+    const double second = between (f1.processSample (first));
+    SK_Lanes4 previous { between (f0.processSample (in[1])), second, 0.0, 0.0 };
+
+    SK_BiquadFilter* const sections[3] { &f0, &f1, &f2 };
+    SK_Lanes4 a0 {}, a1 {}, a2 {}, b1 {}, b2 {}, z1 {}, z2 {};
+    for (int j = 0; j < 3; ++j)
+    {
+        const auto& f = *sections[j];
+        a0[j] = f.a0; a1[j] = f.a1; a2[j] = f.a2; b1[j] = f.b1; b2[j] = f.b2;
+        z1[j] = f.z1; z2[j] = f.z2;
+    }
+
+    const SK_Lanes4 tiny { 1.0e-300, 1.0e-300, 1.0e-300, 1.0e-300 };
+    const SK_Lanes4 huge { DBL_MAX, DBL_MAX, DBL_MAX, DBL_MAX };
+    const SK_Masks4 magnitude { LLONG_MAX, LLONG_MAX, LLONG_MAX, LLONG_MAX };
+
+    for (int t = 2; t < n; ++t)
+    {
+        const SK_Lanes4 x { in[t], previous[0], previous[1], 0.0 };
+        const SK_Lanes4 y = x * a0 + z1;
+
+        const SK_Lanes4 v1 = x * a1 + z2 - b1 * y;
+        const SK_Lanes4 m1 = (SK_Lanes4) ((SK_Masks4) v1 & magnitude);
+        z1 = (SK_Lanes4) ((SK_Masks4) v1 & ((m1 >= tiny) & (m1 <= huge)));
+
+        const SK_Lanes4 v2 = x * a2 - b2 * y;
+        const SK_Lanes4 m2 = (SK_Lanes4) ((SK_Masks4) v2 & magnitude);
+        z2 = (SK_Lanes4) ((SK_Masks4) v2 & ((m2 >= tiny) & (m2 <= huge)));
+
+        out[t - 2] = y[2];
+        previous = toFloat ? __builtin_convertvector (__builtin_convertvector (y, SK_FloatLanes4), SK_Lanes4) : y;
+    }
+
+    for (int j = 0; j < 3; ++j)
+    {
+        sections[j]->z1 = z1[j];
+        sections[j]->z2 = z2[j];
+    }
+
+    // Lead out: the later sections finish the last two frames.
+    const double last = between (f1.processSample (previous[0]));
+    out[n - 2] = f2.processSample (previous[1]);
+    out[n - 1] = f2.processSample (last);
 }
 
 // Lowest and highest delay of a tap over a sub-block; not valid once one is
@@ -469,6 +538,7 @@ void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLev
     }
 
     SK_SmoothedDelayWriteRun preDelay (preDelayLine);
+    alignas (32) double reducedRun[maxSubBlock], shelved[maxSubBlock];
 
     for (int k = 0; k < count; ++k)
     {
@@ -485,20 +555,30 @@ void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLev
         }
         const float dc = c - held;
         c = held * (1.0f - dc) + c * dc;
-        reduced = c;
+        reducedRun[k] = (double) c;
+    }
+    reduced = (float) reducedRun[count - 1];
 
-        c = (float) lowCut.processSample ((double) c);
-        c = (float) highCut.processSample ((double) c);
+    // The two cut shelves (and a pass-through third lane)
+    SK_BiquadFilter through;
+    runCascade (lowCut, highCut, through, reducedRun, shelved, count, true);
 
-        if (sg > 0.0f)
+    if (sg > 0.0f)
+    {
+        for (int k = 0; k < count; ++k)
         {
+            float c = (float) shelved[k];
             rectified = std::abs (c);
             swell.target = rectified;
             const float env = swell.tick();
             c = (float) ((double) (1.0f - swellShare) * (double) c + (double) (c * env * sg));
+            s.x[k] = skFiniteOrZero (c);
         }
-
-        s.x[k] = skFiniteOrZero (c);
+    }
+    else
+    {
+        for (int k = 0; k < count; ++k)
+            s.x[k] = skFiniteOrZero ((float) shelved[k]);
     }
 
     for (int k = 0; k < count; ++k)
@@ -789,14 +869,28 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
         sumDiffusers (s.diffuserValue[0], s.amount[0], on, s.dL, s.dR, k0, k1);
         mixOutput (left, right, s.echoValue, echoOn, s.pan, w, s.erL, s.erR, s.dL, s.dR, s.wet, s.dry, s.inL, s.inR, k0, k1);
 
-        for (int k = k0; k < k1; ++k)
+        // 14. Recirculation input (the arctangent on four lanes)
         {
-            // 14. Recirculation input
-            const float e = echoOn ? s.echoValue[k] : 0.0f;
-            const double sum = std::clamp (s.dL[k] + s.dR[k], -1.0, 1.0);
-            const double h = feedbackHighPass.processSample (sum);
-            const double t = (2.0 / 3.141592653589793) * (double) sk_exact::atanf ((float) (0.125 * (double) f * h));
-            s.loop[k] = t + (double) (e * f + s.x[k]);
+            alignas (16) float bent[maxSubBlock];
+
+            for (int k = k0; k < k1; ++k)
+            {
+                const double sum = std::clamp (s.dL[k] + s.dR[k], -1.0, 1.0);
+                const double h = feedbackHighPass.processSample (sum);
+                bent[k] = (float) (0.125 * (double) f * h);
+            }
+
+            int k = k0;
+            for (; k + 4 <= k1; k += 4)
+                _mm_storeu_ps (bent + k, sk_kestrane::atanf4 (_mm_loadu_ps (bent + k)));
+            for (; k < k1; ++k)
+                bent[k] = sk_exact::atanf (bent[k]);
+
+            for (k = k0; k < k1; ++k)
+            {
+                const float e = echoOn ? s.echoValue[k] : 0.0f;
+                s.loop[k] = (2.0 / 3.141592653589793) * (double) bent[k] + (double) (e * f + s.x[k]);
+            }
         }
 
         // 15. Shimmer
@@ -823,15 +917,20 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
                 s.shifted[k] = sk_exact::tanhf ((float) s.loop[k]);
         }
 
-        for (int k = k0; k < k1; ++k)
         {
-            const double y = std::clamp ((double) s.shifted[k], -1.0, 1.0);
-            eqInput = (float) y;
-            const double eq = eqHigh.processSample (eqMid.processSample (eqLow.processSample (y)));
+            alignas (32) double limited[maxSubBlock], equalised[maxSubBlock];
+            for (int k = k0; k < k1; ++k)
+                limited[k] = std::clamp ((double) s.shifted[k], -1.0, 1.0);
+            eqInput = (float) limited[k1 - 1];
 
-            int position = at + k;
-            position -= position >= capacity ? capacity : 0;
-            memory[position] = eqFactor * (float) eq;
+            runCascade (eqLow, eqMid, eqHigh, limited + k0, equalised + k0, k1 - k0, false);
+
+            for (int k = k0; k < k1; ++k)
+            {
+                int position = at + k;
+                position -= position >= capacity ? capacity : 0;
+                memory[position] = eqFactor * (float) equalised[k];
+            }
         }
 
         k0 = k1;

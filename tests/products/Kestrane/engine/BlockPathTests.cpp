@@ -3,6 +3,9 @@
 // sub-block, delays outside the memory and a memory smaller than a sub-block.
 #include "KestraneEngineTestSupport.h"
 
+#include "SK_KestraneAtanLanes.h"
+
+#include <cstring>
 #include <random>
 
 using namespace kestranetest;
@@ -121,4 +124,35 @@ TEST (KestraneEngineBlockPath, GivesTheFrameByFrameBits)
             EXPECT_EQ (a.writeIndex, b.writeIndex) << setting.name;
         }
     }
+}
+
+// The loop's four-lane arctangent against the scalar routine: every 61st
+// float (both signs, every range of the reduction, tiny, huge, infinite, NaN).
+TEST (KestraneAtanLanes, GivesTheScalarBitsOverTheFloats)
+{
+    std::vector<uint32_t> mismatches;
+    alignas (16) float in[4], out[4];
+
+    for (uint64_t word = 0; word <= 0xffffffffull && mismatches.size() < 8; word += 4 * 61)
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            const auto bits = (uint32_t) (word + (uint64_t) i * 61);
+            std::memcpy (&in[i], &bits, sizeof (float));
+        }
+        _mm_store_ps (out, sk_kestrane::atanf4 (_mm_load_ps (in)));
+
+        for (int i = 0; i < 4; ++i)
+        {
+            const float expected = sk_exact::atanf (in[i]);
+            if (std::memcmp (&expected, &out[i], sizeof (float)) != 0 && ! (expected != expected && out[i] != out[i]))
+            {
+                uint32_t bits;
+                std::memcpy (&bits, &in[i], sizeof (float));
+                mismatches.push_back (bits);
+            }
+        }
+    }
+
+    EXPECT_TRUE (mismatches.empty()) << "first mismatch at 0x" << std::hex << mismatches.front();
 }
