@@ -242,6 +242,8 @@ private:
         alignas (32) float shifted[maxSubBlock];
         alignas (32) float diffuserFrames[maxSubBlock][numDiffusers];
         int minimumWhole[maxSubBlock];
+        float diffuserLo[numDiffusers], diffuserHi[numDiffusers];   // each diffuser's delays over the sub-block
+        bool diffuserValid[numDiffusers];
     };
 
     BlockScratch scratch;

@@ -661,6 +661,14 @@ void SK_KestraneEngine::runDiffuserTimes (int count) noexcept
     for (int lane = 0; lane < numDiffusers; ++lane)
         rows[lane] = scratch.diffuserDelay[lane < 8 ? 2 * lane : 2 * (lane - 8) + 1];
 
+    // The span of every diffuser's delays comes along, lane by lane.
+    __m128 lo[numDiffusers / 4], hi[numDiffusers / 4], bad[numDiffusers / 4];
+    for (int g = 0; g < numDiffusers; g += 4)
+    {
+        lo[g / 4] = hi[g / 4] = _mm_load_ps (frames[0] + g);
+        bad[g / 4] = _mm_setzero_ps();
+    }
+
     int k = 0;
     for (; k + 4 <= count; k += 4)
     {
@@ -668,6 +676,11 @@ void SK_KestraneEngine::runDiffuserTimes (int count) noexcept
         {
             __m128 r0 = _mm_load_ps (frames[k] + g), r1 = _mm_load_ps (frames[k + 1] + g);
             __m128 r2 = _mm_load_ps (frames[k + 2] + g), r3 = _mm_load_ps (frames[k + 3] + g);
+            const __m128 lo01 = _mm_min_ps (r0, r1), lo23 = _mm_min_ps (r2, r3);
+            const __m128 hi01 = _mm_max_ps (r0, r1), hi23 = _mm_max_ps (r2, r3);
+            lo[g / 4] = _mm_min_ps (lo[g / 4], _mm_min_ps (lo01, lo23));
+            hi[g / 4] = _mm_max_ps (hi[g / 4], _mm_max_ps (hi01, hi23));
+            bad[g / 4] = _mm_or_ps (bad[g / 4], _mm_or_ps (_mm_cmpunord_ps (r0, r1), _mm_cmpunord_ps (r2, r3)));
             _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
             _mm_storeu_ps (rows[g] + k, r0);
             _mm_storeu_ps (rows[g + 1] + k, r1);
@@ -677,8 +690,31 @@ void SK_KestraneEngine::runDiffuserTimes (int count) noexcept
     }
 
     for (; k < count; ++k)
-        for (int lane = 0; lane < numDiffusers; ++lane)
-            rows[lane][k] = frames[k][lane];
+        for (int g = 0; g < numDiffusers; g += 4)
+        {
+            const __m128 r = _mm_load_ps (frames[k] + g);
+            lo[g / 4] = _mm_min_ps (lo[g / 4], r);
+            hi[g / 4] = _mm_max_ps (hi[g / 4], r);
+            bad[g / 4] = _mm_or_ps (bad[g / 4], _mm_cmpunord_ps (r, r));
+
+            for (int lane = g; lane < g + 4; ++lane)
+                rows[lane][k] = frames[k][lane];
+        }
+
+    for (int g = 0; g < numDiffusers; g += 4)
+    {
+        alignas (16) float l[4], h[4], b[4];
+        _mm_store_ps (l, lo[g / 4]);
+        _mm_store_ps (h, hi[g / 4]);
+        _mm_store_ps (b, bad[g / 4]);
+        for (int i = 0; i < 4; ++i)
+        {
+            const int j = g + i < 8 ? 2 * (g + i) : 2 * (g + i - 8) + 1;
+            scratch.diffuserLo[j] = l[i];
+            scratch.diffuserHi[j] = h[i];
+            scratch.diffuserValid[j] = b[i] == 0.0f;
+        }
+    }
 
     for (size_t i = 0; i < (size_t) numModulators; ++i)
     {
@@ -711,8 +747,8 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
 
     const bool echoOn = echoActive.load (relaxed);
 
-    // Reflection times, mix and gains
-    bool erOn[numErTaps];
+    // Reflection times, mix and gains (a time at rest gives its span at once)
+    bool erOn[numErTaps], erSteady[numErTaps];
     float erGain[numErTaps];
     erMixSmoother.target = erMix.load (relaxed);
     tickInto (erMixSmoother, s.erMix, count);
@@ -722,6 +758,7 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
         const float timeMs = erTimesMs[n].load (relaxed);
         erOn[n] = timeMs > 0.0001f;
         erGain[n] = erGains[n].load (relaxed);
+        erSteady[n] = false;
 
         if (! erOn[n])
             continue;
@@ -733,6 +770,7 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
         if (next == smoother.value)
         {
             std::fill (s.erDelay[n], s.erDelay[n] + count, (float) ((double) next * fs * 0.001));
+            erSteady[n] = true;
         }
         else
         {
@@ -793,11 +831,16 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
     };
 
     for (int n = 0; n < numErTaps; ++n)
-        if (erOn[n])
+    {
+        const float d = s.erDelay[n][0];
+        if (erSteady[n])
+            widen (erSpan[n] = Span { d, d, d == d });
+        else if (erOn[n])
             widen (erSpan[n] = spanOf (s.erDelay[n], count));
+    }
 
     for (int j = 0; j < numDiffusers; ++j)
-        widen (diffuserSpan[j] = spanOf (s.diffuserDelay[j], count));
+        widen (diffuserSpan[j] = Span { s.diffuserLo[j], s.diffuserHi[j], s.diffuserValid[j] });
 
     if (echoOn)
         widen (echoSpan = spanOf (s.echoDelay, count));
