@@ -150,8 +150,8 @@ Span spanOf (const float* delays, int count) noexcept
 }
 
 // The shifter's block form, compiled for AVX2 machines too (no fused
-// multiply-add: same bits).
-SK_SIMD_CLONES_EXACT
+// multiply-add: same bits); flattened so that its loop is compiled in each clone.
+SK_SIMD_CLONES_EXACT [[gnu::flatten]]
 void shimmerBlock (SK_ShimmerPitchShifter& shifter, float* samples, int count) noexcept
 {
     skShimmerProcessBlock (shifter, samples, count);
