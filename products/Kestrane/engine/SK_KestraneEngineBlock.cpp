@@ -435,6 +435,7 @@ void readRun (const float* memory, int capacity, int at, const float* delays, fl
 }
 }
 
+SK_SIMD_CLONES_EXACT
 void SK_KestraneEngine::readTap (const float* delays, float* values, int at, int k0, int k1) const noexcept
 {
     const float limit = (float) capacity;
@@ -616,6 +617,7 @@ void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLev
 // Step 7 of every frame: the triangles move the diffusion targets and the
 // sixteen time smoothers follow, as lanes (even diffusers in the first eight,
 // odd in the last eight), with processSample's roundings.
+SK_SIMD_CLONES_EXACT
 void SK_KestraneEngine::runDiffuserTimes (int count) noexcept
 {
     const double fs = sampleRate.load (std::memory_order_relaxed);
