@@ -7,7 +7,9 @@ sk_add_test_program(sk_kestrane_tests
     CONFIG "${CMAKE_SOURCE_DIR}/products/Kestrane"
     LIBS product_Kestrane_compiled)
 target_compile_definitions(sk_kestrane_tests PRIVATE
-    SK_KESTRANE_FACTORY_PRESETS="${CMAKE_SOURCE_DIR}/products/Kestrane/presets")
+    SK_KESTRANE_FACTORY_PRESETS="${CMAKE_SOURCE_DIR}/products/Kestrane/presets"
+    SK_KESTRANE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data/Kestrane"
+    SK_KESTRANE_EVERY_SECTION_STATE="${CMAKE_SOURCE_DIR}/tools/vst3_benchmark/states/Kestrane-every-section.xml")
 
 if(TARGET Kestrane_VST3)
     sk_add_test_program(sk_kestrane_hosted_tests

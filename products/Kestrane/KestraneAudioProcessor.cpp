@@ -236,8 +236,7 @@ void KestraneAudioProcessor::processEngine (juce::dsp::AudioBlock<float> block) 
         auto* right = work.getChannelPointer (1);
         const auto length = (int) work.getNumSamples();
 
-        for (int k = 0; k < length; ++k)
-            engine.processSample (left, right, inputLevel, feedbackAmount, k);
+        engine.processBlock (left, right, inputLevel, feedbackAmount, length);
     }
 
     if (hqActive)

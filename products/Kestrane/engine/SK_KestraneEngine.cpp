@@ -1,5 +1,6 @@
 #include "SK_KestraneEngine.h"
 #include "SK_Denormals.h"
+#include "SK_ExactTanh.h"
 #include "SK_SmoothedDelayWrite.h"
 #include "SK_WrapIndex.h"
 
@@ -301,7 +302,8 @@ void SK_KestraneEngine::processSample (float* left, float* right, float inputLev
         loop += (double) (shimmerAmount * shifter.processSample ((float) loop));
 
     // 16. Limit, equalise and write
-    const double y = std::clamp (std::tanh (loop), -1.0, 1.0);
+    // Single precision is all the memory keeps (and what the block form's lanes compute).
+    const double y = std::clamp ((double) sk_exact::tanhf ((float) loop), -1.0, 1.0);
     eqInput = (float) y;
     const double eq = eqHigh.processSample (eqMid.processSample (eqLow.processSample (y)));
 
@@ -322,13 +324,6 @@ void SK_KestraneEngine::processSample (float* left, float* right, float inputLev
     wet = wetSmoother.tick();
     dry = drySmoother.tick();
     right[k] = (float) ((double) wet * ((double) (w * eR + (1.0f - w) * e + erR) + dR) + (double) (dry * inR));
-}
-
-void SK_KestraneEngine::processBlock (float* left, float* right, float inputLevel, float feedback, int count) noexcept
-{
-    const float f = std::min (feedback, feedbackLimit);
-    for (int k = 0; k < count; ++k)
-        processSample (left, right, inputLevel, f, k);
 }
 
 //==============================================================================

@@ -56,11 +56,20 @@ public:
     // Frame k of the two channels, in place. inputLevel and feedback are the
     // normalised "Input" and "Feedback" values (the caller limits feedback).
     void processSample (float* left, float* right, float inputLevel, float feedback, int k) noexcept;
+
+    // count frames with processSample's results, bit for bit, in sub-blocks
+    // (SK_KestraneEngineBlock.cpp); feedback is limited to feedbackLimit.
     void processBlock (float* left, float* right, float inputLevel, float feedback, int count) noexcept;
 
     // The memory's sample delaySamples behind the write index, linear between
     // neighbours. Any delay wraps into the memory; a non-finite one reads as 0.
     float readDelay (float delaySamples) const noexcept
+    {
+        return readDelayAt (writeIndex, delaySamples);
+    }
+
+    // The same read for a frame whose write index is `at` (0..capacity).
+    float readDelayAt (int at, float delaySamples) const noexcept
     {
         jassert (capacity > 0 && (size_t) capacity == buffer.size());
 
@@ -71,7 +80,7 @@ public:
         {
             const int whole = (int) delaySamples;
             const float frac = delaySamples - (float) whole;
-            int newer = writeIndex - whole;
+            int newer = at - whole;
             newer += newer < 0 ? capacity : 0;
             newer -= newer >= capacity ? capacity : 0;
             const int older = newer > 0 ? newer - 1 : capacity - 1;
@@ -84,7 +93,7 @@ public:
         // instead of never finding a position.
         const double d = std::isfinite (delaySamples) ? (double) delaySamples : 0.0;
         const double n = (double) capacity;
-        double q = (double) writeIndex - d;
+        double q = (double) at - d;
 
         if (q < 0.0)     q += n;
         else if (q >= n) q -= n;
@@ -217,6 +226,32 @@ public:
     SK_SmoothedGain drySmoother, wetSmoother;
 
 private:
+    static constexpr int maxSubBlock = 64;
+
+    // Per-frame values of one sub-block (members, so that the audio thread's
+    // stack stays small).
+    struct BlockScratch
+    {
+        alignas (32) float inL[maxSubBlock], inR[maxSubBlock], x[maxSubBlock], pan[maxSubBlock];
+        alignas (32) float echoDelay[maxSubBlock], echoValue[maxSubBlock], erMix[maxSubBlock];
+        alignas (32) float wet[2 * maxSubBlock], dry[2 * maxSubBlock], amount[numDiffuserPairs][maxSubBlock];
+        alignas (32) float erDelay[numErTaps][maxSubBlock], erValue[numErTaps][maxSubBlock];
+        alignas (32) float diffuserDelay[numDiffusers][maxSubBlock], diffuserValue[numDiffusers][maxSubBlock];
+        alignas (32) float erL[maxSubBlock], erR[maxSubBlock];
+        alignas (32) double dL[maxSubBlock], dR[maxSubBlock], loop[maxSubBlock];
+        alignas (32) float shifted[maxSubBlock];
+        alignas (32) float diffuserFrames[maxSubBlock][numDiffusers];
+        int minimumWhole[maxSubBlock];
+        float diffuserLo[numDiffusers], diffuserHi[numDiffusers];   // each diffuser's delays over the sub-block
+        bool diffuserValid[numDiffusers];
+    };
+
+    BlockScratch scratch;
+
+    void runInputStage (float* left, float* right, float inputLevel, int count) noexcept;
+    void runDiffuserTimes (int count) noexcept;
+    void readTap (const float* delays, float* values, int at, int k0, int k1) const noexcept;
+    void processSubBlock (float* left, float* right, float inputLevel, float feedback, int count) noexcept;
     void applyFilterChanges (double fs) noexcept;
     static void prepareOscillator (sonderik::SK_QuadratureOsc& osc, double fs) noexcept;
 

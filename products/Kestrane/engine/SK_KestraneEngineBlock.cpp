@@ -1,0 +1,986 @@
+// Block form of the engine's frame. Frames run in sub-blocks: the parts that do
+// not depend on the memory (input stage, oscillators, smoothers, tap times) run
+// first for the whole sub-block, then the taps are read as runs of frames and
+// the loop written. A run ends before any frame whose tap would read a sample
+// written earlier in the same run, so every read sees what a frame-by-frame
+// engine sees; a loop shorter than a run is therefore still computed frame by
+// frame. Every step keeps processSample's roundings (a delay time off by one
+// unit in the last place would move a tap audibly), so the two give the same
+// bits; the vector code never fuses a multiply with an add.
+#include "SK_KestraneEngine.h"
+#include "SK_KestraneAtanLanes.h"
+#include "SK_Denormals.h"
+#include "SK_ExactAtan.h"
+#include "SK_ExactTanhLanes.h"
+#include "SK_QuadratureOscTableStep.h"
+#include "SK_ShimmerPitchShifterBlock.h"
+#include "SK_SimdClones.h"
+#include "SK_SmoothedDelayWrite.h"
+#include "SK_WrapIndex.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <immintrin.h>
+
+namespace
+{
+constexpr float invalidLimit = -9.94626945e17f;
+
+// count ticks of a smoother. One at rest (a tick gives its value back) gives
+// that value for every tick, so it is not stepped.
+void tickInto (SK_SmoothedGain& s, float* out, int count) noexcept
+{
+    const float next = skFlushTinyOrInvalid (s.target * s.complement + s.value * s.coefficient);
+
+    if (next == s.value)
+    {
+        std::fill (out, out + count, next);
+        return;
+    }
+
+    for (int k = 0; k < count; ++k)
+        out[k] = s.tick();
+}
+
+// Three biquads in series over n frames, pipelined across lanes: lane j runs
+// section j one frame behind lane j - 1. Each lane takes processSample's
+// steps, so the bits are the same. With toFloat a section's output is
+// rounded to float before the next takes it.
+typedef double SK_Lanes4 __attribute__ ((vector_size (32)));
+typedef float SK_FloatLanes4 __attribute__ ((vector_size (16)));
+typedef long long SK_Masks4 __attribute__ ((vector_size (32)));
+
+SK_SIMD_CLONES_EXACT
+void runCascade (SK_BiquadFilter& f0, SK_BiquadFilter& f1, SK_BiquadFilter& f2, const double* in, double* out,
+                 int n, bool toFloat) noexcept
+{
+    auto between = [toFloat] (double v) { return toFloat ? (double) (float) v : v; };
+
+    if (n < 3)
+    {
+        for (int k = 0; k < n; ++k)
+            out[k] = f2.processSample (between (f1.processSample (between (f0.processSample (in[k])))));
+        return;
+    }
+
+    // Lead in: afterwards section j has run up to frame 1 - j.
+    const double first = between (f0.processSample (in[0]));
+    const double second = between (f1.processSample (first));
+    SK_Lanes4 previous { between (f0.processSample (in[1])), second, 0.0, 0.0 };
+
+    SK_BiquadFilter* const sections[3] { &f0, &f1, &f2 };
+    SK_Lanes4 a0 {}, a1 {}, a2 {}, b1 {}, b2 {}, z1 {}, z2 {};
+    for (int j = 0; j < 3; ++j)
+    {
+        const auto& f = *sections[j];
+        a0[j] = f.a0; a1[j] = f.a1; a2[j] = f.a2; b1[j] = f.b1; b2[j] = f.b2;
+        z1[j] = f.z1; z2[j] = f.z2;
+    }
+
+    const SK_Lanes4 tiny { 1.0e-300, 1.0e-300, 1.0e-300, 1.0e-300 };
+    const SK_Lanes4 huge { DBL_MAX, DBL_MAX, DBL_MAX, DBL_MAX };
+    const SK_Masks4 magnitude { LLONG_MAX, LLONG_MAX, LLONG_MAX, LLONG_MAX };
+
+    for (int t = 2; t < n; ++t)
+    {
+        const SK_Lanes4 x { in[t], previous[0], previous[1], 0.0 };
+        const SK_Lanes4 y = x * a0 + z1;
+
+        const SK_Lanes4 v1 = x * a1 + z2 - b1 * y;
+        const SK_Lanes4 m1 = (SK_Lanes4) ((SK_Masks4) v1 & magnitude);
+        z1 = (SK_Lanes4) ((SK_Masks4) v1 & ((m1 >= tiny) & (m1 <= huge)));
+
+        const SK_Lanes4 v2 = x * a2 - b2 * y;
+        const SK_Lanes4 m2 = (SK_Lanes4) ((SK_Masks4) v2 & magnitude);
+        z2 = (SK_Lanes4) ((SK_Masks4) v2 & ((m2 >= tiny) & (m2 <= huge)));
+
+        out[t - 2] = y[2];
+        previous = toFloat ? __builtin_convertvector (__builtin_convertvector (y, SK_FloatLanes4), SK_Lanes4) : y;
+    }
+
+    for (int j = 0; j < 3; ++j)
+    {
+        sections[j]->z1 = z1[j];
+        sections[j]->z2 = z2[j];
+    }
+
+    // Lead out: the later sections finish the last two frames.
+    const double last = between (f1.processSample (previous[0]));
+    out[n - 2] = f2.processSample (previous[1]);
+    out[n - 1] = f2.processSample (last);
+}
+
+// Lowest and highest delay of a tap over a sub-block; not valid once one is
+// not a number.
+struct Span
+{
+    float lo, hi;
+    bool valid;
+};
+
+Span spanOf (const float* delays, int count) noexcept
+{
+    __m128 bad = _mm_setzero_ps();
+    __m128 lo = _mm_set1_ps (delays[0]), hi = lo;
+    int k = 0;
+
+    for (; k + 4 <= count; k += 4)
+    {
+        const __m128 d = _mm_loadu_ps (delays + k);
+        bad = _mm_or_ps (bad, _mm_cmpunord_ps (d, d));
+        lo = _mm_min_ps (lo, d);
+        hi = _mm_max_ps (hi, d);
+    }
+
+    for (; k < count; ++k)
+    {
+        const __m128 d = _mm_set1_ps (delays[k]);
+        bad = _mm_or_ps (bad, _mm_cmpunord_ps (d, d));
+        lo = _mm_min_ps (lo, d);
+        hi = _mm_max_ps (hi, d);
+    }
+
+    lo = _mm_min_ps (lo, _mm_movehl_ps (lo, lo));
+    lo = _mm_min_ss (lo, _mm_shuffle_ps (lo, lo, 1));
+    hi = _mm_max_ps (hi, _mm_movehl_ps (hi, hi));
+    hi = _mm_max_ss (hi, _mm_shuffle_ps (hi, hi, 1));
+    return { _mm_cvtss_f32 (lo), _mm_cvtss_f32 (hi), _mm_movemask_ps (bad) == 0 };
+}
+
+// The shifter's block form, compiled for AVX2 machines too (no fused
+// multiply-add: same bits); flattened so that its loop is compiled in each clone.
+SK_SIMD_CLONES_EXACT [[gnu::flatten]]
+void shimmerBlock (SK_ShimmerPitchShifter& shifter, float* samples, int count) noexcept
+{
+    skShimmerProcessBlock (shifter, samples, count);
+}
+
+// Decided when the library loads, so the audio thread never waits on a guard.
+bool detectAvx2() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2");
+}
+
+const bool hasAvx2 = detectAvx2();
+
+// The lanes of the diffusion times: eight triangles, then sixteen smoothers
+// (even diffusers first). Frame k's sixteen delays go to frames[k].
+struct DiffuserLanes
+{
+    float *phase, *increment, *value, *coefficient, *complement, *raw;
+    float *base, *delay, *dCoefficient, *dComplement, *target;
+    double rate;
+    float depthMs, floorMs;
+};
+
+void stepDiffuserLanes (DiffuserLanes& L, float (*frames)[16], int count) noexcept
+{
+    float *phase = L.phase, *increment = L.increment, *value = L.value, *coefficient = L.coefficient,
+          *complement = L.complement, *raw = L.raw;
+    float *base = L.base, *delay = L.delay, *dCoefficient = L.dCoefficient, *dComplement = L.dComplement,
+          *target = L.target;
+
+    const __m128 one = _mm_set1_ps (1.0f), two = _mm_set1_ps (2.0f), four = _mm_set1_ps (4.0f);
+    const __m128 signBit = _mm_set1_ps (-0.0f), tiny = _mm_set1_ps (1.0e-30f), huge = _mm_set1_ps (FLT_MAX);
+    const __m128 depth = _mm_set1_ps (L.depthMs), floor = _mm_set1_ps (L.floorMs);
+    const __m128d rate = _mm_set1_pd (L.rate), perMs = _mm_set1_pd (0.001);
+
+    auto flush = [&] (__m128 v)
+    {
+        const __m128 a = _mm_andnot_ps (signBit, v);
+        return _mm_and_ps (v, _mm_and_ps (_mm_cmpge_ps (a, tiny), _mm_cmple_ps (a, huge)));
+    };
+
+    auto toSamples = [&] (__m128 ms)
+    {
+        const __m128d lo = _mm_mul_pd (_mm_mul_pd (_mm_cvtps_pd (ms), rate), perMs);
+        const __m128d hi = _mm_mul_pd (_mm_mul_pd (_mm_cvtps_pd (_mm_movehl_ps (ms, ms)), rate), perMs);
+        return _mm_movelh_ps (_mm_cvtpd_ps (lo), _mm_cvtpd_ps (hi));
+    };
+
+    __m128 p[2], inc[2], v[2], c[2], cc[2], r[2];
+    __m128 b[4], d[4], dc[4], dcc[4], t[4];
+
+    for (int h = 0; h < 2; ++h)
+    {
+        p[h] = _mm_load_ps (phase + 4 * h);
+        inc[h] = _mm_load_ps (increment + 4 * h);
+        v[h] = _mm_load_ps (value + 4 * h);
+        c[h] = _mm_load_ps (coefficient + 4 * h);
+        cc[h] = _mm_load_ps (complement + 4 * h);
+        r[h] = _mm_load_ps (raw + 4 * h);
+    }
+
+    for (int q = 0; q < 4; ++q)
+    {
+        b[q] = _mm_load_ps (base + 4 * q);
+        d[q] = _mm_load_ps (delay + 4 * q);
+        dc[q] = _mm_load_ps (dCoefficient + 4 * q);
+        dcc[q] = _mm_load_ps (dComplement + 4 * q);
+        t[q] = _mm_load_ps (target + 4 * q);
+    }
+
+
+    for (int k = 0; k < count; ++k)
+    {
+        for (int h = 0; h < 2; ++h)
+        {
+            __m128 ph = _mm_add_ps (p[h], inc[h]);
+            ph = _mm_sub_ps (ph, _mm_and_ps (_mm_cmpgt_ps (ph, one), four));
+            p[h] = ph;
+            r[h] = _mm_sub_ps (_mm_andnot_ps (signBit, _mm_sub_ps (two, _mm_andnot_ps (signBit, ph))), one);
+            v[h] = flush (_mm_add_ps (_mm_mul_ps (r[h], cc[h]), _mm_mul_ps (v[h], c[h])));
+
+            const __m128 swing = _mm_mul_ps (depth, v[h]);
+            t[h] = toSamples (_mm_max_ps (_mm_add_ps (b[h], swing), floor));
+            t[h + 2] = toSamples (_mm_max_ps (_mm_sub_ps (b[h + 2], swing), floor));
+        }
+
+        for (int q = 0; q < 4; ++q)
+        {
+            d[q] = flush (_mm_add_ps (_mm_mul_ps (t[q], dcc[q]), _mm_mul_ps (d[q], dc[q])));
+            _mm_store_ps (frames[k] + 4 * q, d[q]);
+        }
+    }
+
+    for (int h = 0; h < 2; ++h)
+    {
+        _mm_store_ps (phase + 4 * h, p[h]);
+        _mm_store_ps (value + 4 * h, v[h]);
+        _mm_store_ps (raw + 4 * h, r[h]);
+    }
+
+    for (int q = 0; q < 4; ++q)
+    {
+        _mm_store_ps (delay + 4 * q, d[q]);
+        _mm_store_ps (target + 4 * q, t[q]);
+    }
+}
+
+// The same on eight lanes (AVX2 machines; no fused multiply-add, same bits).
+__attribute__ ((target ("avx2")))
+void stepDiffuserLanesWide (DiffuserLanes& L, float (*frames)[16], int count) noexcept
+{
+    const __m256 one = _mm256_set1_ps (1.0f), two = _mm256_set1_ps (2.0f), four = _mm256_set1_ps (4.0f);
+    const __m256 signBit = _mm256_set1_ps (-0.0f), tiny = _mm256_set1_ps (1.0e-30f), huge = _mm256_set1_ps (FLT_MAX);
+    const __m256 depth = _mm256_set1_ps (L.depthMs), floor = _mm256_set1_ps (L.floorMs);
+    const __m256d rate = _mm256_set1_pd (L.rate), perMs = _mm256_set1_pd (0.001);
+
+#define SK_FLUSH8(x) _mm256_and_ps (x, _mm256_and_ps (_mm256_cmp_ps (_mm256_andnot_ps (signBit, x), tiny, _CMP_GE_OQ), \
+                                                    _mm256_cmp_ps (_mm256_andnot_ps (signBit, x), huge, _CMP_LE_OQ)))
+#define SK_TO_SAMPLES8(ms) _mm256_set_m128 ( \
+        _mm256_cvtpd_ps (_mm256_mul_pd (_mm256_mul_pd (_mm256_cvtps_pd (_mm256_extractf128_ps (ms, 1)), rate), perMs)), \
+        _mm256_cvtpd_ps (_mm256_mul_pd (_mm256_mul_pd (_mm256_cvtps_pd (_mm256_castps256_ps128 (ms)), rate), perMs)))
+
+    __m256 p = _mm256_loadu_ps (L.phase), inc = _mm256_loadu_ps (L.increment), v = _mm256_loadu_ps (L.value);
+    const __m256 c = _mm256_loadu_ps (L.coefficient), cc = _mm256_loadu_ps (L.complement);
+    __m256 r = _mm256_loadu_ps (L.raw);
+    const __m256 bEven = _mm256_loadu_ps (L.base), bOdd = _mm256_loadu_ps (L.base + 8);
+    __m256 dEven = _mm256_loadu_ps (L.delay), dOdd = _mm256_loadu_ps (L.delay + 8);
+    const __m256 dcEven = _mm256_loadu_ps (L.dCoefficient), dcOdd = _mm256_loadu_ps (L.dCoefficient + 8);
+    const __m256 dccEven = _mm256_loadu_ps (L.dComplement), dccOdd = _mm256_loadu_ps (L.dComplement + 8);
+    __m256 tEven = _mm256_loadu_ps (L.target), tOdd = _mm256_loadu_ps (L.target + 8);
+
+    for (int k = 0; k < count; ++k)
+    {
+        __m256 ph = _mm256_add_ps (p, inc);
+        ph = _mm256_sub_ps (ph, _mm256_and_ps (_mm256_cmp_ps (ph, one, _CMP_GT_OQ), four));
+        p = ph;
+        r = _mm256_sub_ps (_mm256_andnot_ps (signBit, _mm256_sub_ps (two, _mm256_andnot_ps (signBit, ph))), one);
+        const __m256 vn = _mm256_add_ps (_mm256_mul_ps (r, cc), _mm256_mul_ps (v, c));
+        v = SK_FLUSH8 (vn);
+
+        const __m256 swing = _mm256_mul_ps (depth, v);
+        const __m256 up = _mm256_max_ps (_mm256_add_ps (bEven, swing), floor);
+        const __m256 down = _mm256_max_ps (_mm256_sub_ps (bOdd, swing), floor);
+        tEven = SK_TO_SAMPLES8 (up);
+        tOdd = SK_TO_SAMPLES8 (down);
+
+        const __m256 nextEven = _mm256_add_ps (_mm256_mul_ps (tEven, dccEven), _mm256_mul_ps (dEven, dcEven));
+        const __m256 nextOdd = _mm256_add_ps (_mm256_mul_ps (tOdd, dccOdd), _mm256_mul_ps (dOdd, dcOdd));
+        dEven = SK_FLUSH8 (nextEven);
+        dOdd = SK_FLUSH8 (nextOdd);
+        _mm256_storeu_ps (frames[k], dEven);
+        _mm256_storeu_ps (frames[k] + 8, dOdd);
+    }
+
+    _mm256_storeu_ps (L.phase, p);
+    _mm256_storeu_ps (L.value, v);
+    _mm256_storeu_ps (L.raw, r);
+    _mm256_storeu_ps (L.delay, dEven);
+    _mm256_storeu_ps (L.delay + 8, dOdd);
+    _mm256_storeu_ps (L.target, tEven);
+    _mm256_storeu_ps (L.target + 8, tOdd);
+#undef SK_FLUSH8
+#undef SK_TO_SAMPLES8
+}
+
+// The first frame from k on (up to end) whose delay leaves [lo, hi).
+int endOfRange (const float* delays, int k, int end, float lo, float hi) noexcept
+{
+    const __m128 low = _mm_set1_ps (lo), high = _mm_set1_ps (hi);
+
+    for (; k + 4 <= end; k += 4)
+    {
+        const __m128 d = _mm_loadu_ps (delays + k);
+        const int inside = _mm_movemask_ps (_mm_and_ps (_mm_cmpge_ps (d, low), _mm_cmplt_ps (d, high)));
+        if (inside != 0xf)
+            return k + __builtin_ctz ((unsigned) ~inside);
+    }
+
+    while (k < end && delays[k] >= lo && delays[k] < hi)
+        ++k;
+    return k;
+}
+
+// Reads of a run whose delays share one whole part: the newer samples are
+// consecutive in memory, so are the older ones.
+SK_SIMD_CLONES_EXACT
+void readConsecutive (const float* __restrict newer, const float* __restrict delays, float* __restrict values,
+                      float whole, int count) noexcept
+{
+    for (int k = 0; k < count; ++k)
+    {
+        const float frac = delays[k] - whole;
+        values[k] = frac * newer[k - 1] + (1.0f - frac) * newer[k];
+    }
+}
+
+// Steps 10 and 11 and the output of step 17 for a run of frames, as lanes
+// over the frames, each sum in processSample's order.
+constexpr int rowLength = 64;
+
+SK_SIMD_CLONES_EXACT
+void sumReflections (const float* values, const bool* on, const float* gain, const float* mix,
+                     float* __restrict outL, float* __restrict outR, int k0, int k1) noexcept
+{
+    for (int k = k0; k < k1; ++k)
+        outL[k] = outR[k] = 0.0f;
+
+    for (int n = 0; n < 8; ++n)
+    {
+        if (! on[n])
+            continue;
+
+        const float* v = values + n * rowLength;
+        float* out = (n & 1) == 0 ? outL : outR;
+        const float g = gain[n];
+
+        for (int k = k0; k < k1; ++k)
+            out[k] += v[k] * g * mix[k];
+    }
+}
+
+SK_SIMD_CLONES_EXACT
+void sumDiffusers (const float* values, const float* amounts, const float* on,
+                   double* __restrict dL, double* __restrict dR, int k0, int k1) noexcept
+{
+    constexpr double invalid = (double) invalidLimit;
+
+    for (int k = k0; k < k1; ++k)
+        dL[k] = dR[k] = 0.0;
+
+    for (int j = 0; j < 8; ++j)
+    {
+        const float* a = amounts + j * rowLength;
+        const float* vl = values + 2 * j * rowLength;
+        const float* vr = vl + rowLength;
+        const float onL = on[2 * j], onR = on[2 * j + 1];
+
+        for (int k = k0; k < k1; ++k)
+        {
+            const double l = dL[k] + (double) (vl[k] * a[k] * onL);
+            const double r = dR[k] + (double) (vr[k] * a[k] * onR);
+            dL[k] = l <= invalid ? 0.0 : l;
+            dR[k] = r <= invalid ? 0.0 : r;
+        }
+    }
+}
+
+SK_SIMD_CLONES_EXACT
+void mixOutput (float* __restrict left, float* __restrict right, const float* echo, bool echoOn, const float* pan,
+                float w, const float* erL, const float* erR, const double* dL, const double* dR,
+                const float* wet, const float* dry, const float* inL, const float* inR, int k0, int k1) noexcept
+{
+    for (int k = k0; k < k1; ++k)
+    {
+        const float e = echoOn ? echo[k] : 0.0f;
+        const float eL = pan[k] * e;
+        const float eR = (1.0f - pan[k]) * e;
+        left[k] = (float) ((double) wet[2 * k] * ((double) (w * eL + (1.0f - w) * e + erL[k]) + dL[k])
+                           + (double) (dry[2 * k] * inL[k]));
+        right[k] = (float) ((double) wet[2 * k + 1] * ((double) (w * eR + (1.0f - w) * e + erR[k]) + dR[k])
+                            + (double) (dry[2 * k + 1] * inR[k]));
+    }
+}
+
+// The memory read of readDelayAt for delays inside the memory, frame k's write
+// index being at + k (at most one length past the end).
+void readRun (const float* memory, int capacity, int at, const float* delays, float* values, int k0, int k1) noexcept
+{
+    for (int k = k0; k < k1; ++k)
+    {
+        const float d = delays[k];
+        const int whole = (int) d;
+        const float frac = d - (float) whole;
+        int newer = at + k - whole;
+        newer += newer < 0 ? capacity : 0;
+        newer -= newer >= capacity ? capacity : 0;
+        const int older = newer > 0 ? newer - 1 : capacity - 1;
+        values[k] = frac * memory[older] + (1.0f - frac) * memory[newer];
+    }
+}
+}
+
+SK_SIMD_CLONES_EXACT
+void SK_KestraneEngine::readTap (const float* delays, float* values, int at, int k0, int k1) const noexcept
+{
+    const float limit = (float) capacity;
+
+    for (int k = k0; k < k1;)
+    {
+        const float d = delays[k];
+
+        if (! (d >= 0.0f && d < limit))
+        {
+            values[k] = readDelayAt (at + k > capacity ? at + k - capacity : at + k, d);
+            ++k;
+            continue;
+        }
+
+        // A slowly moving delay keeps its whole part for many frames: the
+        // samples it reads there are consecutive.
+        const int whole = (int) d;
+        const float lo = (float) whole;
+        const int end = endOfRange (delays, k + 1, k1, lo, lo + 1.0f);
+
+        int newer = at + k - whole;
+        newer += newer < 0 ? capacity : 0;
+        newer -= newer >= capacity ? capacity : 0;
+
+        if (newer >= 1 && newer + (end - k) <= capacity)
+            readConsecutive (buffer.data() + newer, delays + k, values + k, lo, end - k);
+        else
+            readRun (buffer.data(), capacity, at, delays, values, k, end);
+
+        k = end;
+    }
+}
+
+//==============================================================================
+void SK_KestraneEngine::processBlock (float* left, float* right, float inputLevel, float feedback, int count) noexcept
+{
+    const float f = std::min (feedback, feedbackLimit);
+
+    if (capacity < 2 * maxSubBlock)
+    {
+        for (int k = 0; k < count; ++k)
+            processSample (left, right, inputLevel, f, k);
+        return;
+    }
+
+    for (int start = 0; start < count; start += maxSubBlock)
+        processSubBlock (left + start, right + start, inputLevel, f, std::min (maxSubBlock, count - start));
+}
+
+// Steps 1 to 6, 8 and 9 of every frame: pan, input, pre-delay, sample-rate
+// reduction, cut shelves, swell and the echo time.
+SK_SIMD_CLONES_EXACT
+void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLevel, int count) noexcept
+{
+    constexpr auto relaxed = std::memory_order_relaxed;
+    const double fs = sampleRate.load (relaxed);
+    auto& s = scratch;
+
+    panOscillator.increment = panIncrement.load (relaxed);
+    preDelaySmoother.target = preDelayTargetMs.load (relaxed);
+    const float step = decimationStep.load (relaxed);
+
+    const float sg = swellGain.load (relaxed);
+    const float swellShare = std::min (swellAmount.load (relaxed), 1.0f);
+    swellFollower.coefficient = swellCoefficient.load (relaxed);
+    swellFollower.complement = 1.0f - swellFollower.coefficient;
+
+    modOscillator.increment = modIncrement.load (relaxed);
+    const int shape = modShape.load (relaxed);
+    const bool echoOn = echoActive.load (relaxed);
+    const double depth = modBoost.load (relaxed) ? 80.0 : 8.0;
+    const double echoMs = (double) echoTimeMs.load (relaxed);
+    const double modDepth = (double) modAmount.load (relaxed);
+    float target = echoTarget.load (relaxed);
+    const double minimumMs = (double) msPerSample;
+    echoSmoother.coefficient = echoSmoothCoefficient.load (relaxed);
+    echoSmoother.complement = 1.0f - echoSmoother.coefficient;
+
+    using Osc = sonderik::SK_QuadratureOsc;
+    const double* triangleTable = panOscillator.getTable (Osc::triangle);
+    const double* modTable = shape >= 0 && shape < Osc::numTables ? modOscillator.getTable (shape) : nullptr;
+
+    // State in locals for the loop (the sample writes could alias members).
+    SK_SmoothedGain preDelayGlide = preDelaySmoother, swell = swellFollower, echoGlide = echoSmoother;
+    float phase = decimatorPhase, held = decimatorHeld, reduced = decimatorOutput, rectified = swellRectified;
+
+    for (int k = 0; k < count; ++k)
+    {
+        sonderik::skNextTableValue (panOscillator, triangleTable, sonderik::SK_QuadratureOsc::triangle);
+        s.pan[k] = ((float) panOscillator.value + 1.0f) * 0.5f;
+    }
+
+    for (int k = 0; k < count; ++k)
+    {
+        const float inL = skFiniteOrZero (inputLevel * left[k]);
+        const float inR = skFiniteOrZero (inputLevel * right[k]);
+        s.inL[k] = inL;
+        s.inR[k] = inR;
+        s.x[k] = skFiniteOrZero ((float) ((double) (inL + inR) * 0.5));
+    }
+
+    SK_SmoothedDelayWriteRun preDelay (preDelayLine);
+    alignas (32) double reducedRun[maxSubBlock], shelved[maxSubBlock];
+
+    for (int k = 0; k < count; ++k)
+    {
+        const float mono = s.x[k];
+        const float preDelayMs = preDelayGlide.tick();
+        preDelay.target = (float) ((double) preDelayMs * fs * 0.001);
+        float c = preDelay.process (mono, 0.0f);
+
+        phase += step;
+        if (phase >= 1.0f)
+        {
+            phase -= 1.0f;
+            held = c;
+        }
+        const float dc = c - held;
+        c = held * (1.0f - dc) + c * dc;
+        reducedRun[k] = (double) c;
+    }
+    reduced = (float) reducedRun[count - 1];
+
+    // The two cut shelves (and a pass-through third lane)
+    SK_BiquadFilter through;
+    runCascade (lowCut, highCut, through, reducedRun, shelved, count, true);
+
+    if (sg > 0.0f)
+    {
+        for (int k = 0; k < count; ++k)
+        {
+            float c = (float) shelved[k];
+            rectified = std::abs (c);
+            swell.target = rectified;
+            const float env = swell.tick();
+            c = (float) ((double) (1.0f - swellShare) * (double) c + (double) (c * env * sg));
+            s.x[k] = skFiniteOrZero (c);
+        }
+    }
+    else
+    {
+        for (int k = 0; k < count; ++k)
+            s.x[k] = skFiniteOrZero ((float) shelved[k]);
+    }
+
+    for (int k = 0; k < count; ++k)
+    {
+        if (modTable != nullptr)
+            sonderik::skNextTableValue (modOscillator, modTable, shape);
+        else
+            modOscillator.nextValue (shape);
+        if (echoOn)
+        {
+            double ms = echoMs + modOscillator.value * modDepth * depth;
+            ms = std::max (ms, minimumMs);
+            target = (float) (ms * fs * 0.001);
+        }
+
+        echoGlide.target = target;
+        s.echoDelay[k] = std::max (0.0f, echoGlide.tick());
+    }
+
+    preDelay.store();
+    preDelaySmoother = preDelayGlide;
+    swellFollower = swell;
+    echoSmoother = echoGlide;
+    decimatorPhase = phase;
+    decimatorHeld = held;
+    decimatorOutput = reduced;
+    swellRectified = rectified;
+
+    if (echoOn)
+        echoTarget.store (target, relaxed);
+
+    currentSample = s.x[count - 1];
+}
+
+// Step 7 of every frame: the triangles move the diffusion targets and the
+// sixteen time smoothers follow, as lanes (even diffusers in the first eight,
+// odd in the last eight), with processSample's roundings.
+SK_SIMD_CLONES_EXACT
+void SK_KestraneEngine::runDiffuserTimes (int count) noexcept
+{
+    const double fs = sampleRate.load (std::memory_order_relaxed);
+
+    alignas (16) float phase[numModulators], increment[numModulators], value[numModulators],
+                       coefficient[numModulators], complement[numModulators], raw[numModulators];
+    alignas (16) float base[numDiffusers], delay[numDiffusers], dCoefficient[numDiffusers], dComplement[numDiffusers],
+                       target[numDiffusers];
+
+    for (size_t i = 0; i < (size_t) numModulators; ++i)
+    {
+        const auto& m = modulators[i];
+        phase[i] = m.phase;
+        increment[i] = m.increment;
+        value[i] = m.smoother.value;
+        coefficient[i] = m.smoother.coefficient;
+        complement[i] = m.smoother.complement;
+        raw[i] = m.raw;
+    }
+
+    for (size_t j = 0; j < (size_t) numDiffusers; ++j)
+    {
+        const size_t lane = (j & 1) * 8 + j / 2;
+        base[lane] = diffuserTimesMs[j].load (std::memory_order_relaxed);
+        delay[lane] = diffuserTimeSmoothers[j].value;
+        dCoefficient[lane] = diffuserTimeSmoothers[j].coefficient;
+        dComplement[lane] = diffuserTimeSmoothers[j].complement;
+        target[lane] = diffuserTimeSmoothers[j].target;
+    }
+
+    DiffuserLanes lanes { phase, increment, value, coefficient, complement, raw,
+                          base, delay, dCoefficient, dComplement, target,
+                          fs, diffuserDepthMs, msPerSample };
+    auto& frames = scratch.diffuserFrames;
+
+    if (hasAvx2)
+        stepDiffuserLanesWide (lanes, frames, count);
+    else
+        stepDiffuserLanes (lanes, frames, count);
+
+    // Frame-major to one row of frames per diffuser, four by four.
+    float* rows[numDiffusers];
+    for (int lane = 0; lane < numDiffusers; ++lane)
+        rows[lane] = scratch.diffuserDelay[lane < 8 ? 2 * lane : 2 * (lane - 8) + 1];
+
+    // The span of every diffuser's delays comes along, lane by lane.
+    __m128 lo[numDiffusers / 4], hi[numDiffusers / 4], bad[numDiffusers / 4];
+    for (int g = 0; g < numDiffusers; g += 4)
+    {
+        lo[g / 4] = hi[g / 4] = _mm_load_ps (frames[0] + g);
+        bad[g / 4] = _mm_setzero_ps();
+    }
+
+    int k = 0;
+    for (; k + 4 <= count; k += 4)
+    {
+        for (int g = 0; g < numDiffusers; g += 4)
+        {
+            __m128 r0 = _mm_load_ps (frames[k] + g), r1 = _mm_load_ps (frames[k + 1] + g);
+            __m128 r2 = _mm_load_ps (frames[k + 2] + g), r3 = _mm_load_ps (frames[k + 3] + g);
+            const __m128 lo01 = _mm_min_ps (r0, r1), lo23 = _mm_min_ps (r2, r3);
+            const __m128 hi01 = _mm_max_ps (r0, r1), hi23 = _mm_max_ps (r2, r3);
+            lo[g / 4] = _mm_min_ps (lo[g / 4], _mm_min_ps (lo01, lo23));
+            hi[g / 4] = _mm_max_ps (hi[g / 4], _mm_max_ps (hi01, hi23));
+            bad[g / 4] = _mm_or_ps (bad[g / 4], _mm_or_ps (_mm_cmpunord_ps (r0, r1), _mm_cmpunord_ps (r2, r3)));
+            _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+            _mm_storeu_ps (rows[g] + k, r0);
+            _mm_storeu_ps (rows[g + 1] + k, r1);
+            _mm_storeu_ps (rows[g + 2] + k, r2);
+            _mm_storeu_ps (rows[g + 3] + k, r3);
+        }
+    }
+
+    for (; k < count; ++k)
+        for (int g = 0; g < numDiffusers; g += 4)
+        {
+            const __m128 r = _mm_load_ps (frames[k] + g);
+            lo[g / 4] = _mm_min_ps (lo[g / 4], r);
+            hi[g / 4] = _mm_max_ps (hi[g / 4], r);
+            bad[g / 4] = _mm_or_ps (bad[g / 4], _mm_cmpunord_ps (r, r));
+
+            for (int lane = g; lane < g + 4; ++lane)
+                rows[lane][k] = frames[k][lane];
+        }
+
+    for (int g = 0; g < numDiffusers; g += 4)
+    {
+        alignas (16) float l[4], h[4], b[4];
+        _mm_store_ps (l, lo[g / 4]);
+        _mm_store_ps (h, hi[g / 4]);
+        _mm_store_ps (b, bad[g / 4]);
+        for (int i = 0; i < 4; ++i)
+        {
+            const int j = g + i < 8 ? 2 * (g + i) : 2 * (g + i - 8) + 1;
+            scratch.diffuserLo[j] = l[i];
+            scratch.diffuserHi[j] = h[i];
+            scratch.diffuserValid[j] = b[i] == 0.0f;
+        }
+    }
+
+    for (size_t i = 0; i < (size_t) numModulators; ++i)
+    {
+        auto& m = modulators[i];
+        m.phase = phase[i];
+        m.raw = raw[i];
+        m.smoother.target = raw[i];
+        m.smoother.value = value[i];
+    }
+
+    for (size_t j = 0; j < (size_t) numDiffusers; ++j)
+    {
+        const size_t lane = (j & 1) * 8 + j / 2;
+        diffuserTimeSmoothers[j].target = target[lane];
+        diffuserTimeSmoothers[j].value = delay[lane];
+    }
+}
+
+SK_SIMD_CLONES_EXACT
+void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputLevel, float feedback, int count) noexcept
+{
+    constexpr auto relaxed = std::memory_order_relaxed;
+    const double fs = sampleRate.load (relaxed);
+    const float f = std::isfinite (feedback) ? feedback : 0.0f;
+    auto& s = scratch;
+
+    applyFilterChanges (fs);
+    runInputStage (left, right, inputLevel, count);
+    runDiffuserTimes (count);
+
+    const bool echoOn = echoActive.load (relaxed);
+
+    // Reflection times, mix and gains (a time at rest gives its span at once)
+    bool erOn[numErTaps], erSteady[numErTaps];
+    float erGain[numErTaps];
+    erMixSmoother.target = erMix.load (relaxed);
+    tickInto (erMixSmoother, s.erMix, count);
+
+    for (size_t n = 0; n < (size_t) numErTaps; ++n)
+    {
+        const float timeMs = erTimesMs[n].load (relaxed);
+        erOn[n] = timeMs > 0.0001f;
+        erGain[n] = erGains[n].load (relaxed);
+        erSteady[n] = false;
+
+        if (! erOn[n])
+            continue;
+
+        auto& smoother = erTimeSmoothers[n];
+        smoother.target = timeMs;
+        const float next = skFlushTinyOrInvalid (smoother.target * smoother.complement + smoother.value * smoother.coefficient);
+
+        if (next == smoother.value)
+        {
+            std::fill (s.erDelay[n], s.erDelay[n] + count, (float) ((double) next * fs * 0.001));
+            erSteady[n] = true;
+        }
+        else
+        {
+            for (int k = 0; k < count; ++k)
+                s.erDelay[n][k] = (float) ((double) smoother.tick() * fs * 0.001);
+        }
+    }
+
+    // Diffusion amount (eight ticks a frame), switches, output levels
+    // (eight ticks a frame, pair by pair)
+    diffusionSmoother.target = diffusion.load (relaxed);
+    {
+        auto& d = diffusionSmoother;
+        const float next = skFlushTinyOrInvalid (d.target * d.complement + d.value * d.coefficient);
+
+        if (next == d.value)
+        {
+            for (auto& row : s.amount)
+                std::fill (row, row + count, next);
+        }
+        else
+        {
+            for (int k = 0; k < count; ++k)
+                for (int j = 0; j < numDiffuserPairs; ++j)
+                    s.amount[j][k] = d.tick();
+        }
+    }
+
+    float on[numDiffusers];
+    for (size_t j = 0; j < (size_t) numDiffusers; ++j)
+        on[j] = (float) diffuserSwitches[j].load (relaxed);
+
+    drySmoother.target = dryLevel.load (relaxed);
+    wetSmoother.target = wetLevel.load (relaxed);
+    tickInto (wetSmoother, s.wet, 2 * count);
+    tickInto (drySmoother, s.dry, 2 * count);
+
+    const float shimmerAmount = shimmer.load (relaxed);
+    const float eqFactor = eqOutputFactor.load (relaxed);
+    const float w = width.load (relaxed);
+
+    // The shortest whole delay any tap reads at each frame (0 for a delay
+    // outside the memory, which the general read handles).
+    const float limit = (float) capacity;
+    auto wholeOf = [limit] (float d) { return d >= 0.0f && d < limit ? (int) d : 0; };
+
+    // Normal use: every delay inside the memory and longer than the
+    // sub-block, so the whole sub-block is one run.
+    Span erSpan[numErTaps], diffuserSpan[numDiffusers], echoSpan { 0.0f, 0.0f, true };
+    float shortest = limit, longest = 0.0f;
+    bool valid = true;
+
+    auto widen = [&] (const Span& span)
+    {
+        valid = valid && span.valid;
+        shortest = std::min (shortest, span.lo);
+        longest = std::max (longest, span.hi);
+    };
+
+    for (int n = 0; n < numErTaps; ++n)
+    {
+        const float d = s.erDelay[n][0];
+        if (erSteady[n])
+            widen (erSpan[n] = Span { d, d, d == d });
+        else if (erOn[n])
+            widen (erSpan[n] = spanOf (s.erDelay[n], count));
+    }
+
+    for (int j = 0; j < numDiffusers; ++j)
+        widen (diffuserSpan[j] = Span { s.diffuserLo[j], s.diffuserHi[j], s.diffuserValid[j] });
+
+    if (echoOn)
+        widen (echoSpan = spanOf (s.echoDelay, count));
+
+    const bool oneRun = valid && shortest >= (float) count && longest < limit;
+
+    for (int k = 0; k < count && ! oneRun; ++k)
+    {
+        int m = INT_MAX;
+
+        for (int n = 0; n < numErTaps; ++n)
+            if (erOn[n])
+                m = std::min (m, wholeOf (s.erDelay[n][k]));
+
+        for (int j = 0; j < numDiffusers; ++j)
+            m = std::min (m, wholeOf (s.diffuserDelay[j][k]));
+
+        if (echoOn)
+            m = std::min (m, wholeOf (s.echoDelay[k]));
+
+        s.minimumWhole[k] = m;
+    }
+
+    int at = writeIndex;
+    if (at >= capacity || at < 0)
+        at = skWrapIndex (at, capacity);
+
+    float* memory = buffer.data();
+
+    for (int k0 = 0; k0 < count;)
+    {
+        // A run may go on while no tap reaches a frame written in it.
+        int k1 = oneRun ? count : k0 + 1;
+        while (k1 < count && s.minimumWhole[k1] > k1 - k0)
+            ++k1;
+
+        // In one run, a tap whose delay keeps its whole part reads
+        // consecutive samples without a search.
+        auto read = [&] (const float* delays, float* values, const Span& span)
+        {
+            if (oneRun && (int) span.lo == (int) span.hi)
+            {
+                const int whole = (int) span.lo;
+                int newer = at - whole;
+                newer += newer < 0 ? capacity : 0;
+
+                if (newer >= 1 && newer + count <= capacity)
+                {
+                    readConsecutive (memory + newer, delays, values, (float) whole, count);
+                    return;
+                }
+            }
+
+            readTap (delays, values, at, k0, k1);
+        };
+
+        for (int n = 0; n < numErTaps; ++n)
+            if (erOn[n])
+                read (s.erDelay[n], s.erValue[n], erSpan[n]);
+
+        for (int j = 0; j < numDiffusers; ++j)
+            read (s.diffuserDelay[j], s.diffuserValue[j], diffuserSpan[j]);
+
+        if (echoOn)
+            read (s.echoDelay, s.echoValue, echoSpan);
+
+        static_assert (maxSubBlock == rowLength, "rows of the scratch");
+        sumReflections (s.erValue[0], erOn, erGain, s.erMix, s.erL, s.erR, k0, k1);
+        sumDiffusers (s.diffuserValue[0], s.amount[0], on, s.dL, s.dR, k0, k1);
+        mixOutput (left, right, s.echoValue, echoOn, s.pan, w, s.erL, s.erR, s.dL, s.dR, s.wet, s.dry, s.inL, s.inR, k0, k1);
+
+        // 14. Recirculation input (the arctangent on four lanes)
+        {
+            alignas (16) float bent[maxSubBlock];
+
+            for (int k = k0; k < k1; ++k)
+            {
+                const double sum = std::clamp (s.dL[k] + s.dR[k], -1.0, 1.0);
+                const double h = feedbackHighPass.processSample (sum);
+                bent[k] = (float) (0.125 * (double) f * h);
+            }
+
+            int k = k0;
+            for (; k + 4 <= k1; k += 4)
+                _mm_storeu_ps (bent + k, sk_kestrane::atanf4 (_mm_loadu_ps (bent + k)));
+            for (; k < k1; ++k)
+                bent[k] = sk_exact::atanf (bent[k]);
+
+            for (k = k0; k < k1; ++k)
+            {
+                const float e = echoOn ? s.echoValue[k] : 0.0f;
+                s.loop[k] = (2.0 / 3.141592653589793) * (double) bent[k] + (double) (e * f + s.x[k]);
+            }
+        }
+
+        // 15. Shimmer
+        if (shimmerAmount > 0.0f)
+        {
+            for (int k = k0; k < k1; ++k)
+                s.shifted[k] = (float) s.loop[k];
+
+            shimmerBlock (shifter, s.shifted + k0, k1 - k0);
+
+            for (int k = k0; k < k1; ++k)
+                s.loop[k] += (double) (shimmerAmount * s.shifted[k]);
+        }
+
+        // 16. Limit (in single precision, four lanes), equalise and write
+        {
+            int k = k0;
+            for (; k + 4 <= k1; k += 4)
+            {
+                const __m128 v = _mm_movelh_ps (_mm_cvtpd_ps (_mm_loadu_pd (s.loop + k)), _mm_cvtpd_ps (_mm_loadu_pd (s.loop + k + 2)));
+                _mm_storeu_ps (s.shifted + k, sk_exact::tanhf4 (v));
+            }
+            for (; k < k1; ++k)
+                s.shifted[k] = sk_exact::tanhf ((float) s.loop[k]);
+        }
+
+        {
+            alignas (32) double limited[maxSubBlock], equalised[maxSubBlock];
+            for (int k = k0; k < k1; ++k)
+                limited[k] = std::clamp ((double) s.shifted[k], -1.0, 1.0);
+            eqInput = (float) limited[k1 - 1];
+
+            runCascade (eqLow, eqMid, eqHigh, limited + k0, equalised + k0, k1 - k0, false);
+
+            for (int k = k0; k < k1; ++k)
+            {
+                int position = at + k;
+                position -= position >= capacity ? capacity : 0;
+                memory[position] = eqFactor * (float) equalised[k];
+            }
+        }
+
+        k0 = k1;
+    }
+
+    const int last = at + count - 1;
+    writeIndex = (last >= capacity ? last - capacity : last) + 1;
+}

@@ -1,0 +1,158 @@
+// processBlock runs frames in sub-blocks and reads taps as runs; it must give
+// what processSample gives frame by frame, including loops shorter than a
+// sub-block, delays outside the memory and a memory smaller than a sub-block.
+#include "KestraneEngineTestSupport.h"
+
+#include "SK_KestraneAtanLanes.h"
+
+#include <cstring>
+#include <random>
+
+using namespace kestranetest;
+
+namespace
+{
+    struct Setting
+    {
+        const char* name;
+        float maxDelayMs;
+        void (*apply) (SK_KestraneEngine&, int step);
+    };
+
+    void everySection (SK_KestraneEngine& e)
+    {
+        e.setDryLevel (0.7f);
+        e.setWetLevel (0.8f);
+        e.setPreDelay (12.0f);
+        e.setDecimation (2.0f);
+        e.setLowCut (-4.0f);
+        e.setHighCut (-3.0f);
+        e.setSwell (1.5f, 0.3f);
+        e.setErMix (1.0f);
+        for (int i = 0; i < SK_KestraneEngine::numErTaps; ++i)
+            e.setErLevel (i, 0.5f);
+        e.setDiffusion (0.7f);
+        e.setEchoTime (90.0f);
+        e.setSmoothing (20.0f);
+        e.setModRate (2.0f);
+        e.setModShape (0);
+        e.setModAmount (0.5f, true);
+        e.setWidth (0.6f);
+        e.setShimmer (0.4f);
+        e.setEqLow (300.0f, 3.0f);
+        e.setEqMid (2000.0f, 1.0f, -4.0f);
+        e.setEqHigh (8000.0f, 2.0f);
+        e.setEqGain (0.9f);
+    }
+
+    const Setting settings[] = {
+        { "long delays", SK_KestraneEngine::maximumDelayMs, [] (SK_KestraneEngine& e, int step) {
+              if (step == 0) everySection (e);
+              if (step == 3) e.setDiffusion (0.2f);
+              if (step == 5) e.setModShape (2);
+          } },
+        { "loops of a few samples", SK_KestraneEngine::maximumDelayMs, [] (SK_KestraneEngine& e, int step) {
+              if (step == 0) everySection (e);
+              if (step == 1) e.setDiffuserTime (0, 0.0f);
+              if (step == 2) e.setEchoTime (0.05f);
+              if (step == 3) e.setDiffuserTime (5, 0.3f);
+              if (step == 4) e.setErTime (3, 0.02f);
+              if (step == 6) e.setEchoTime (0.0f);
+          } },
+        { "delays beyond the memory", 300.0f, [] (SK_KestraneEngine& e, int step) {
+              if (step == 0) everySection (e);
+              if (step == 1) e.setEchoTime (1000.0f);
+              if (step == 3) e.setErTime (0, 250.0f);
+              if (step == 5) e.setEchoTime (40.0f);
+          } },
+        { "memory shorter than a sub-block", 1.0f, [] (SK_KestraneEngine& e, int step) {
+              if (step == 0) everySection (e);
+          } },
+    };
+}
+
+TEST (KestraneEngineBlockPath, GivesTheFrameByFrameBits)
+{
+    juce::ScopedNoDenormals noDenormals;
+    constexpr int blockSizes[] { 512, 1, 63, 64, 65, 200, 7, 128 };
+
+    for (const auto& setting : settings)
+    {
+        for (const double rate : { 44100.0, 96000.0 })
+        {
+            SK_KestraneEngine a, b;
+            for (auto* e : { &a, &b })
+            {
+                e->modOscillator.setRandomSeed (7);
+                e->panOscillator.setRandomSeed (11);
+                e->setSampleRate (rate, setting.maxDelayMs);
+            }
+
+            std::mt19937 rng (5);
+            std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
+            bool same = true;
+            int step = 0;
+
+            for (int done = 0; done < (int) rate && same; ++step)
+            {
+                setting.apply (a, step);
+                setting.apply (b, step);
+
+                const int n = blockSizes[(size_t) step % std::size (blockSizes)];
+                std::vector<float> l ((size_t) n), r ((size_t) n);
+                for (int i = 0; i < n; ++i)
+                {
+                    l[(size_t) i] = dist (rng);
+                    r[(size_t) i] = dist (rng);
+                }
+                auto l2 = l, r2 = r;
+
+                a.processBlock (l.data(), r.data(), 0.8f, 0.7f, n);
+                for (int i = 0; i < n; ++i)
+                    b.processSample (l2.data(), r2.data(), 0.8f, 0.7f, i);
+
+                for (int i = 0; i < n && same; ++i)
+                {
+                    same = l[(size_t) i] == l2[(size_t) i] && r[(size_t) i] == r2[(size_t) i];
+                    EXPECT_TRUE (same) << setting.name << " at " << rate << ", frame " << done + i << ": "
+                                       << l[(size_t) i] << " / " << l2[(size_t) i];
+                }
+
+                done += n;
+            }
+
+            EXPECT_EQ (a.writeIndex, b.writeIndex) << setting.name;
+        }
+    }
+}
+
+// The loop's four-lane arctangent against the scalar routine: every 61st
+// float (both signs, every range of the reduction, tiny, huge, infinite, NaN).
+TEST (KestraneAtanLanes, GivesTheScalarBitsOverTheFloats)
+{
+    std::vector<uint32_t> mismatches;
+    alignas (16) float in[4], out[4];
+
+    for (uint64_t word = 0; word <= 0xffffffffull && mismatches.size() < 8; word += 4 * 61)
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            const auto bits = (uint32_t) (word + (uint64_t) i * 61);
+            std::memcpy (&in[i], &bits, sizeof (float));
+        }
+        _mm_store_ps (out, sk_kestrane::atanf4 (_mm_load_ps (in)));
+
+        for (int i = 0; i < 4; ++i)
+        {
+            const float expected = sk_exact::atanf (in[i]);
+            if (std::memcmp (&expected, &out[i], sizeof (float)) != 0 && ! (expected != expected && out[i] != out[i]))
+            {
+                uint32_t bits;
+                std::memcpy (&bits, &in[i], sizeof (float));
+                mismatches.push_back (bits);
+            }
+        }
+    }
+
+    EXPECT_TRUE (mismatches.empty()) << "first mismatch at 0x" << std::hex << mismatches.front();
+}

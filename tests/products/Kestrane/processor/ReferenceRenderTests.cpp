@@ -1,0 +1,194 @@
+// The processor's output against renders stored before the engine was
+// reworked for speed: every section on, parameter moves (short loops among
+// them), odd block sizes, normal and HQ. Arithmetic may move, the sound not:
+// the difference stays below -100 dB of the reference.
+//
+// SK_KESTRANE_WRITE_REFERENCE=1 rewrites the stored renders instead of
+// comparing (only after a change that is meant to move the sound).
+#include "KestraneTestSupport.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+using namespace kestranetest;
+
+namespace
+{
+    constexpr double renderRate = 48000.0;
+    constexpr int renderFrames = 48000;
+
+    struct Move
+    {
+        int atFrame;
+        int row;
+        float value;   // normalised
+    };
+
+    // Moves at block starts; a few make feedback loops far shorter than a block.
+    constexpr Move moves[] {
+        { 4000,  echo,             0.15f },
+        { 6000,  modAmount,        0.8f },
+        { 8000,  diff1Time,        0.0f },    // 0 ms: a loop of one sample
+        { 9000,  feedback,         0.8f },
+        { 11000, diffusion,        0.9f },
+        { 13000, diff1Time + 2,    0.01f },   // 2.5 ms
+        { 15000, lfoWave,          0.0f },
+        { 17000, er1Time + 2,      0.02f },
+        { 19000, preDelay,         0.3f },
+        { 21000, width,            0.9f },
+        { 23000, shimmer,          0.7f },
+        { 25000, sampleRate,       0.0f },
+        { 27000, eqLowGain,        0.2f },
+        { 28000, eqMidGain,        0.9f },
+        { 29000, swell,            0.6f },
+        { 31000, echo,             0.002f },  // a few ms
+        { 33000, modBoost,         1.0f },
+        { 35000, lfoWave,          1.0f },    // smooth random
+        { 37000, diff1Time + 4,    0.0f },
+        { 39000, wet,              0.9f },
+        { 41000, er12,             0.9f },
+        { 43000, diffusion,        0.2f },
+        { 45000, modRate,          0.9f },
+    };
+
+    constexpr int blockSizes[] { 512, 64, 200, 1, 37, 480, 333, 7, 128 };
+
+    juce::File referenceFile (bool hq, int channel)
+    {
+        return juce::File (SK_KESTRANE_TEST_DATA)
+                   .getChildFile (juce::String ("every-section-") + (hq ? "hq-" : "normal-") + (channel == 0 ? "left" : "right") + ".f32");
+    }
+
+    std::vector<std::vector<float>> render (bool hq)
+    {
+        juce::ScopedNoDenormals noDenormals;
+        KestraneAudioProcessor p;
+        auto& engine = KestraneProcessorTestAccess (p).engine();
+        engine.modOscillator.setRandomSeed (7);
+        engine.panOscillator.setRandomSeed (11);
+
+        p.prepareToPlay (renderRate, 512);
+
+        const auto xml = juce::parseXML (juce::File (SK_KESTRANE_EVERY_SECTION_STATE));
+        EXPECT_NE (xml, nullptr);
+        if (xml != nullptr)
+        {
+            juce::MemoryBlock state;
+            juce::AudioProcessor::copyXmlToBinary (*xml, state);
+            p.setStateInformation (state.getData(), (int) state.getSize());
+        }
+
+        param (p, KestraneParameters::hq).setValue (hq ? 1.0f : 0.0f);
+
+        std::vector<std::vector<float>> out (2, std::vector<float> ((size_t) renderFrames));
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        juce::Random random (1234);
+        double phase = 0.0;
+        size_t nextMove = 0;
+        int position = 0;
+
+        for (int b = 0; position < renderFrames; ++b)
+        {
+            const int n = std::min (blockSizes[(size_t) b % std::size (blockSizes)], renderFrames - position);
+
+            while (nextMove < std::size (moves) && moves[nextMove].atFrame <= position)
+            {
+                param (p, moves[nextMove].row).setValue (moves[nextMove].value);
+                ++nextMove;
+            }
+
+            buffer.setSize (2, n, false, false, true);
+            for (int i = 0; i < n; ++i)
+            {
+                // Bursts of noise over a gliding tone, so that the tails are heard too.
+                const bool burst = ((position + i) / 6000) % 2 == 0;
+                const float tone = 0.3f * (float) std::sin (phase);
+                phase += 2.0 * 3.141592653589793 * (220.0 + 0.01 * (position + i)) / renderRate;
+                buffer.setSample (0, i, tone + (burst ? 0.4f * (2.0f * random.nextFloat() - 1.0f) : 0.0f));
+                buffer.setSample (1, i, 0.8f * tone + (burst ? 0.4f * (2.0f * random.nextFloat() - 1.0f) : 0.0f));
+            }
+
+            p.processBlock (buffer, midi);
+
+            for (int ch = 0; ch < 2; ++ch)
+                std::copy (buffer.getReadPointer (ch), buffer.getReadPointer (ch) + n, out[(size_t) ch].begin() + position);
+
+            position += n;
+        }
+
+        return out;
+    }
+
+    std::vector<float> readReference (const juce::File& file)
+    {
+        juce::MemoryBlock data;
+        if (! file.loadFileAsData (data))
+            return {};
+
+        std::vector<float> values (data.getSize() / 4);
+        for (size_t i = 0; i < values.size(); ++i)
+        {
+            const auto bits = juce::ByteOrder::littleEndianInt (static_cast<const char*> (data.getData()) + 4 * i);
+            std::memcpy (&values[i], &bits, sizeof (float));
+        }
+        return values;
+    }
+
+    bool writeReference (const juce::File& file, const std::vector<float>& values)
+    {
+        juce::MemoryOutputStream stream;
+        for (auto v : values)
+            stream.writeFloat (v);   // little-endian
+        return file.replaceWithData (stream.getData(), stream.getDataSize());
+    }
+
+    double differenceDb (const std::vector<float>& reference, const std::vector<float>& actual)
+    {
+        double signal = 0.0, error = 0.0;
+        for (size_t i = 0; i < reference.size(); ++i)
+        {
+            signal += (double) reference[i] * reference[i];
+            const double d = (double) actual[i] - reference[i];
+            error += d * d;
+        }
+        return error > 0.0 ? 10.0 * std::log10 (error / signal) : -400.0;
+    }
+}
+
+class KestraneReferenceRender : public ::testing::TestWithParam<bool> {};
+
+TEST_P (KestraneReferenceRender, StaysWithinMinus100DbOfTheStoredRender)
+{
+    const bool hq = GetParam();
+    const auto out = render (hq);
+
+    if (std::getenv ("SK_KESTRANE_WRITE_REFERENCE") != nullptr)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            ASSERT_TRUE (writeReference (referenceFile (hq, ch), out[(size_t) ch]));
+        GTEST_SKIP() << "reference renders rewritten";
+    }
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const auto reference = readReference (referenceFile (hq, ch));
+        ASSERT_EQ (reference.size(), (size_t) renderFrames) << referenceFile (hq, ch).getFullPathName();
+
+        double rms = 0.0;
+        for (auto v : out[(size_t) ch])
+        {
+            ASSERT_TRUE (std::isfinite (v));
+            rms += (double) v * v;
+        }
+        EXPECT_GT (std::sqrt (rms / renderFrames), 0.01);   // a render that says something
+
+        const auto db = differenceDb (reference, out[(size_t) ch]);
+        std::cout << (hq ? "HQ" : "normal") << (ch == 0 ? " left" : " right") << ": difference " << db << " dB\n";
+        EXPECT_LT (db, -100.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Modes, KestraneReferenceRender, ::testing::Values (false, true),
+                          [] (const auto& mode) { return mode.param ? std::string ("HQ") : std::string ("Normal"); });
