@@ -1,5 +1,8 @@
 #include "SK_RoomBReverb.h"
 
+#include "SK_ExactTanhLanes.h"
+
+#include <cfloat>
 #include <cmath>
 
 SK_RoomBReverb::SK_RoomBReverb()
@@ -133,38 +136,33 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
     const float modScaleRight = 0.45f * fs * 0.001f;
     const float dryGain = 1.0f - mix;
 
-    auto inputStage = [this] (SK_SaturatingOnePole& filter, float x, float openness)
-    {
-        const float lp = filter.evaluate (std::tanh (x), true);
-        filter.state = skFiniteOrZero (skFlushDenormal (2.0f * lp - filter.state));
-        return (x - lp) * openness * inputGain;
-    };
-
     constexpr int numCombs = 2 * numCombsPerSide;
     float inL[slice], inR[slice], damp[slice], sumL[slice], sumR[slice];
     float combOut[numCombs][slice];
     int targets[numCombs][slice];
     bool frozen[slice];
+    alignas (16) float dry[2][slice + 4], open[slice];
 
     for (int k = 0; k < numSamples; ++k)
     {
         // a NaN or Inf sample would poison every loop for good
-        const float dryL = skFiniteOrZero (left[k]);
-        const float dryR = right != nullptr ? skFiniteOrZero (right[k]) : dryL;
+        dry[0][k] = skFiniteOrZero (left[k]);
+        dry[1][k] = right != nullptr ? skFiniteOrZero (right[k]) : dry[0][k];
 
         // flushed so that a released freeze reaches exactly 0 (and the set
         // loop gains return) without relying on flush-to-zero
         freezeAmount = skFlushTinyOrInvalid (freezeCoefficient * freezeAmount + freezeComplement * freezeTarget);
-        const float open = 1.0f - freezeAmount;
+        open[k] = 1.0f - freezeAmount;
         frozen[k] = freezeAmount != 0.0f;
-
-        inL[k] = inputStage (inputFilters[0], dryL, open);
-        inR[k] = inputStage (inputFilters[1], dryR, open);
-        damp[k] = open * damping;
+        damp[k] = open[k] * damping;
         sumL[k] = 0.0f;
         sumR[k] = 0.0f;
     }
 
+    for (int k = numSamples; k < numSamples + 3; ++k)
+        dry[0][k] = dry[1][k] = 0.0f;
+
+    processInputStage (dry[0], dry[1], open, inL, inR, numSamples);
     for (int j = 0; j < numCombsPerSide; ++j)
     {
         auto& lfo = lfos[(size_t) j];
@@ -239,4 +237,71 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
             left[k] = dryGain * dryL + mix * wetR;
         }
     }
+}
+
+// The saturating low-cut of both inputs: in = (x - lp) * open * inputGain,
+// lp the saturating one-pole's output for tanh (x). The input tanh of four
+// samples is taken at once, and the two filters run as two lanes; every lane
+// does the scalar step's operations, so the bits are those of the C library's
+// tanhf and a sample-by-sample loop.
+void SK_RoomBReverb::processInputStage (const float* dryL, const float* dryR, const float* open,
+                                        float* inL, float* inR, int numSamples) noexcept
+{
+   #if defined(__SSE2__)
+    constexpr int slice = 256;
+    alignas (16) float saturated[2][slice + 4];
+    const float* const dry[2] = { dryL, dryR };
+
+    for (int c = 0; c < 2; ++c)
+        for (int k = 0; k < numSamples; k += 4)
+            _mm_store_ps (saturated[c] + k, sk_exact::tanhf4 (_mm_loadu_ps (dry[c] + k)));
+
+    const __m128 g = _mm_setr_ps (inputFilters[0].g, inputFilters[1].g, 0.0f, 0.0f);
+    const __m128 one = _mm_set1_ps (1.0f), two = _mm_set1_ps (2.0f), zero = _mm_setzero_ps();
+    const __m128 gPlusOne = _mm_add_ps (_mm_mul_ps (g, one), one);
+    const __m128 guard = _mm_set1_ps (0.1f), largest = _mm_set1_ps (FLT_MAX), magnitudeMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const __m128 gain = _mm_set1_ps (inputGain);
+    __m128 state = _mm_setr_ps (inputFilters[0].state, inputFilters[1].state, 0.0f, 0.0f);
+
+    for (int k = 0; k < numSamples; ++k)
+    {
+        const __m128 s = _mm_setr_ps (saturated[0][k], saturated[1][k], 0.0f, 0.0f);
+        const __m128 x = _mm_setr_ps (dryL[k], dryR[k], 0.0f, 0.0f);
+
+        // SK_SaturatingOnePole::evaluate (s, true)
+        const __m128 numerator = _mm_add_ps (_mm_mul_ps (g, s), state);
+        const __m128 y0 = _mm_div_ps (numerator, gPlusOne);
+        const __m128 t = sk_exact::selectLanes (_mm_cmpneq_ps (y0, zero), _mm_div_ps (sk_exact::tanhf4 (y0), y0), one);
+        const __m128 lp = _mm_div_ps (numerator, _mm_add_ps (_mm_mul_ps (g, t), one));
+
+        // skFiniteOrZero (skFlushDenormal (2 lp - state))
+        __m128 next = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (two, lp), state), guard);
+        skKeepValue (next);
+        next = _mm_sub_ps (next, guard);
+        state = _mm_and_ps (_mm_cmple_ps (_mm_and_ps (next, magnitudeMask), largest), next);
+
+        alignas (16) float in[4];
+        _mm_store_ps (in, _mm_mul_ps (_mm_mul_ps (_mm_sub_ps (x, lp), _mm_set1_ps (open[k])), gain));
+        inL[k] = in[0];
+        inR[k] = in[1];
+    }
+
+    alignas (16) float states[4];
+    _mm_store_ps (states, state);
+    inputFilters[0].state = states[0];
+    inputFilters[1].state = states[1];
+   #else
+    auto inputStage = [this] (SK_SaturatingOnePole& filter, float x, float openness)
+    {
+        const float lp = filter.evaluate (std::tanh (x), true);
+        filter.state = skFiniteOrZero (skFlushDenormal (2.0f * lp - filter.state));
+        return (x - lp) * openness * inputGain;
+    };
+
+    for (int k = 0; k < numSamples; ++k)
+    {
+        inL[k] = inputStage (inputFilters[0], dryL[k], open[k]);
+        inR[k] = inputStage (inputFilters[1], dryR[k], open[k]);
+    }
+   #endif
 }

@@ -65,6 +65,8 @@ public:
 
 private:
     void processSlice (float* left, float* right, float mix, int numSamples) noexcept;
+    void processInputStage (const float* dryL, const float* dryR, const float* open,
+                            float* inL, float* inR, int numSamples) noexcept;
     float rightExtraMs() const noexcept { return (float) (23.0 / sampleRate * 1000.0); }
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SK_RoomBReverb)
