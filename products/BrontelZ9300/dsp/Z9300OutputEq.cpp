@@ -1,6 +1,6 @@
 #include "Z9300OutputEq.h"
 
-#include "SK_SvfFilterPair.h"
+#include "Z9300SvfCascade.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,13 +70,8 @@ void Z9300OutputEq::processStereo (Z9300OutputEq& left, Z9300OutputEq& right, ju
     auto* dataR = buffer.getWritePointer (1);
     const int n = buffer.getNumSamples();
 
-    SK_SvfFilterPair pairs[numBands];
-
-    for (int b = 0; b < numBands; ++b)
-        pairs[b].load (left.bands[b], right.bands[b]);
-
     constexpr int slice = 256;
-    __m128 xs[slice], ys[slice];
+    float xL[slice], xR[slice], yL[slice], yR[slice];
 
     for (int start = 0; start < n; start += slice)
     {
@@ -86,28 +81,22 @@ void Z9300OutputEq::processStereo (Z9300OutputEq& left, Z9300OutputEq& right, ju
 
         for (int i = 0; i < m; ++i)
         {
-            xs[i] = SK_SvfFilterPair::finiteOrZero (_mm_setr_ps (l[i], r[i], 0.0f, 0.0f));
-            ys[i] = _mm_mul_ps (xs[i], _mm_setr_ps (left.inputTrim.tick(), right.inputTrim.tick(), 0.0f, 0.0f));
+            xL[i] = skFiniteOrZero (l[i]);
+            xR[i] = skFiniteOrZero (r[i]);
+            yL[i] = xL[i] * left.inputTrim.tick();
+            yR[i] = xR[i] * right.inputTrim.tick();
         }
 
-        SK_SvfFilterPair::processCascade (pairs, ys, ys, m);
+        Z9300SvfCascade::process (left.bands, right.bands, numBands, yL, yR, m);
 
         for (int i = 0; i < m; ++i)
         {
-            const __m128 gOut = _mm_setr_ps (left.outputTrim.tick(), right.outputTrim.tick(), 0.0f, 0.0f);
-            const __m128 p = _mm_setr_ps (left.powerSmoother.tick(), right.powerSmoother.tick(), 0.0f, 0.0f);
-            const __m128 wet = SK_SvfFilterPair::finiteOrZero (_mm_mul_ps (_mm_mul_ps (gOut, ys[i]), p));
-            const __m128 out = _mm_add_ps (wet, _mm_mul_ps (_mm_sub_ps (_mm_set1_ps (1.0f), p), xs[i]));
-
-            alignas (16) float result[4];
-            _mm_store_ps (result, out);
-            l[i] = result[0];
-            r[i] = result[1];
+            const float gOutL = left.outputTrim.tick(), gOutR = right.outputTrim.tick();
+            const float pL = left.powerSmoother.tick(), pR = right.powerSmoother.tick();
+            l[i] = skFiniteOrZero (gOutL * yL[i] * pL) + (1.0f - pL) * xL[i];
+            r[i] = skFiniteOrZero (gOutR * yR[i] * pR) + (1.0f - pR) * xR[i];
         }
     }
-
-    for (int b = 0; b < numBands; ++b)
-        pairs[b].store (left.bands[b], right.bands[b]);
    #else
     left.processChannel (buffer, 0);
     right.processChannel (buffer, 1);
