@@ -1,6 +1,7 @@
 #include "SK_RoomBReverb.h"
 
 #include "SK_ExactTanhLanes.h"
+#include "SK_FastTanhLanes.h"
 
 #include <cfloat>
 #include <cmath>
@@ -241,9 +242,9 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
 
 // The saturating low-cut of both inputs: in = (x - lp) * open * inputGain,
 // lp the saturating one-pole's output for tanh (x). The input tanh of four
-// samples is taken at once, and the two filters run as two lanes; every lane
-// does the scalar step's operations, so the bits are those of the C library's
-// tanhf and a sample-by-sample loop.
+// samples is taken at once, and the two filters run as two lanes with the
+// scalar step's operations; the tanh is a fast one within 2 units in the last
+// place of the C library's, so the output stays within -120 dB of the exact.
 void SK_RoomBReverb::processInputStage (const float* dryL, const float* dryR, const float* open,
                                         float* inL, float* inR, int numSamples) noexcept
 {
@@ -254,7 +255,7 @@ void SK_RoomBReverb::processInputStage (const float* dryL, const float* dryR, co
 
     for (int c = 0; c < 2; ++c)
         for (int k = 0; k < numSamples; k += 4)
-            _mm_store_ps (saturated[c] + k, sk_exact::tanhf4 (_mm_loadu_ps (dry[c] + k)));
+            _mm_store_ps (saturated[c] + k, sk_fast::tanhf4 (_mm_loadu_ps (dry[c] + k)));
 
     const __m128 g = _mm_setr_ps (inputFilters[0].g, inputFilters[1].g, 0.0f, 0.0f);
     const __m128 one = _mm_set1_ps (1.0f), two = _mm_set1_ps (2.0f), zero = _mm_setzero_ps();
@@ -271,7 +272,7 @@ void SK_RoomBReverb::processInputStage (const float* dryL, const float* dryR, co
         // SK_SaturatingOnePole::evaluate (s, true)
         const __m128 numerator = _mm_add_ps (_mm_mul_ps (g, s), state);
         const __m128 y0 = _mm_div_ps (numerator, gPlusOne);
-        const __m128 t = sk_exact::selectLanes (_mm_cmpneq_ps (y0, zero), _mm_div_ps (sk_exact::tanhf4 (y0), y0), one);
+        const __m128 t = sk_exact::selectLanes (_mm_cmpneq_ps (y0, zero), _mm_div_ps (sk_fast::tanhf4 (y0), y0), one);
         const __m128 lp = _mm_div_ps (numerator, _mm_add_ps (_mm_mul_ps (g, t), one));
 
         // skFiniteOrZero (skFlushDenormal (2 lp - state))
