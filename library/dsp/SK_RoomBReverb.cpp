@@ -139,8 +139,12 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
 
     constexpr int numCombs = 2 * numCombsPerSide;
     float inL[slice], inR[slice], damp[slice], sumL[slice], sumR[slice];
-    float combOut[numCombs][slice];
-    int targets[numCombs][slice];
+    constexpr int numGroups = numCombs / 4;
+
+    // Four combs to a group, each group's values lane-interleaved: comb c is
+    // lane c % 4 of group c / 4.
+    alignas (16) float groupIn[numGroups][4 * slice], groupOut[numGroups][4 * slice];
+    alignas (16) int groupTargets[numGroups][4 * slice];
     bool frozen[slice];
     alignas (16) float dry[2][slice + 4], open[slice];
 
@@ -167,55 +171,56 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
     for (int j = 0; j < numCombsPerSide; ++j)
     {
         auto& lfo = lfos[(size_t) j];
+        const int cl = j, cr = j + numCombsPerSide;
+        int* const targetsL = groupTargets[cl / 4] + cl % 4;
+        int* const targetsR = groupTargets[cr / 4] + cr % 4;
 
         for (int k = 0; k < numSamples; ++k)
         {
             lfo.nextValue (sonderik::SK_QuadratureOsc::randomHeld);
             const float r = (float) lfo.value;
-            targets[j][k] = (int) (r * modScaleLeft);
-            targets[j + numCombsPerSide][k] = (int) (r * modScaleRight);
+            targetsL[4 * k] = (int) (r * modScaleLeft);
+            targetsR[4 * k] = (int) (r * modScaleRight);
         }
     }
 
     for (auto& comb : combs)
         comb.modulationDepth = modulationDepth;
 
-    // Left combs 0..5, right combs 6..11, four at a time.
+    // Left combs 0..5, right combs 6..11.
     static_assert (numCombs % 4 == 0);
 
-    for (int first = 0; first < numCombs; first += 4)
+    for (int c = 0; c < numCombs; ++c)
     {
-        SK_CombDelay* group[4];
-        const float* groupIn[4];
-        const int* groupTargets[4];
-        float* groupOut[4];
+        const float* const source = c < numCombsPerSide ? inL : inR;
+        float* const lane = groupIn[c / 4] + c % 4;
 
-        for (int l = 0; l < 4; ++l)
-        {
-            const int c = first + l;
-            group[l] = &combs[(size_t) c];
-            groupIn[l] = c < numCombsPerSide ? inL : inR;
-            groupTargets[l] = targets[c];
-            groupOut[l] = combOut[c];
-        }
+        for (int k = 0; k < numSamples; ++k)
+            lane[4 * k] = source[k];
+    }
 
-        SK_CombDelay::processBlock4 (group, groupIn, damp, frozen, groupTargets, groupOut, numSamples);
+    for (int g = 0; g < numGroups; ++g)
+    {
+        SK_CombDelay* const group[4] = { &combs[(size_t) (4 * g)], &combs[(size_t) (4 * g + 1)],
+                                         &combs[(size_t) (4 * g + 2)], &combs[(size_t) (4 * g + 3)] };
+        SK_CombDelay::processBlock4 (group, groupIn[g], damp, frozen, groupTargets[g], groupOut[g], numSamples);
     }
 
     for (int j = 0; j < numCombsPerSide; ++j)
     {
-        const float* outL = combOut[j];
-        const float* outR = combOut[j + numCombsPerSide];
+        const int cl = j, cr = j + numCombsPerSide;
+        const float* const outL = groupOut[cl / 4] + cl % 4;
+        const float* const outR = groupOut[cr / 4] + cr % 4;
 
         for (int k = 0; k < numSamples; ++k)
-            sumL[k] += 0.7f * outL[k];
+            sumL[k] += 0.7f * outL[4 * k];
 
         if ((j & 1) == 0)
             for (int k = 0; k < numSamples; ++k)
-                sumR[k] += 0.7f * outR[k];
+                sumR[k] += 0.7f * outR[4 * k];
         else
             for (int k = 0; k < numSamples; ++k)
-                sumR[k] += -0.7f * outR[k];
+                sumR[k] += -0.7f * outR[4 * k];
     }
 
     for (int k = 0; k < numSamples; ++k)
