@@ -5,6 +5,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 SK_RoomBReverb::SK_RoomBReverb()
 {
@@ -168,19 +169,25 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
         dry[0][k] = dry[1][k] = 0.0f;
 
     processInputStage (dry[0], dry[1], open, inL, inR, numSamples);
-    for (int j = 0; j < numCombsPerSide; ++j)
-    {
-        auto& lfo = lfos[(size_t) j];
-        const int cl = j, cr = j + numCombsPerSide;
-        int* const targetsL = groupTargets[cl / 4] + cl % 4;
-        int* const targetsR = groupTargets[cr / 4] + cr % 4;
 
-        for (int k = 0; k < numSamples; ++k)
+    if (modulatorsStopped && modulationDepth == 0.0f)
+        std::memset (groupTargets, 0, sizeof (int) * 4 * slice * numGroups);
+    else
+    {
+        for (int j = 0; j < numCombsPerSide; ++j)
         {
-            lfo.nextValue (sonderik::SK_QuadratureOsc::randomHeld);
-            const float r = (float) lfo.value;
-            targetsL[4 * k] = (int) (r * modScaleLeft);
-            targetsR[4 * k] = (int) (r * modScaleRight);
+            auto& lfo = lfos[(size_t) j];
+            const int cl = j, cr = j + numCombsPerSide;
+            int* const targetsL = groupTargets[cl / 4] + cl % 4;
+            int* const targetsR = groupTargets[cr / 4] + cr % 4;
+
+            for (int k = 0; k < numSamples; ++k)
+            {
+                lfo.nextValue (sonderik::SK_QuadratureOsc::randomHeld);
+                const float r = (float) lfo.value;
+                targetsL[4 * k] = (int) (r * modScaleLeft);
+                targetsR[4 * k] = (int) (r * modScaleRight);
+            }
         }
     }
 

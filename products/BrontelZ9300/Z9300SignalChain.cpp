@@ -408,6 +408,7 @@ void Z9300AudioProcessor::prepareDsp()
     }
 
     reverb.modulationDepth = 0.0f;
+    reverb.modulatorsStopped = true;   // this reverb is never modulated
     reverb.setLowCut (75.0f);
 }
 

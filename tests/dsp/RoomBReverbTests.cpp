@@ -352,3 +352,41 @@ TEST (RoomBReverb, SliceWiseProcessMatchesSampleBySample)
                 ASSERT_GT (energy (fl, 20000, length), 0.0);
             }
 }
+
+// An owner that never modulates may stop the modulators: the output stays
+// the same, bit for bit, through freeze, size and decay changes.
+TEST (RoomBReverb, StoppedModulatorsLeaveAnUnmodulatedOutputAsItIs)
+{
+    constexpr int length = 40000;
+    auto left = noiseBurst (length, 9000, 3);
+    auto right = noiseBurst (length, 7000, 4);
+
+    auto running = makeReverb (0.0f);
+    auto stopped = makeReverb (0.0f);
+    running->modulationDepth = stopped->modulationDepth = 0.0f;
+    stopped->modulatorsStopped = true;
+    auto rl = left, rr = right, sl = left, sr = right;
+
+    for (int start = 0; start < length; start += 333)
+    {
+        const int n = std::min (333, length - start);
+
+        for (auto* r : { running.get(), stopped.get() })
+        {
+            r->setFreeze (start >= 12000 && start < 15000);
+
+            if (start == 20313)
+            {
+                r->setSize (0.9f);
+                r->setDecayTime (700.0f);
+            }
+        }
+
+        running->process (rl.data() + start, rr.data() + start, 0.8f, n);
+        stopped->process (sl.data() + start, sr.data() + start, 0.8f, n);
+    }
+
+    EXPECT_EQ (0, std::memcmp (rl.data(), sl.data(), sizeof (float) * (size_t) length));
+    EXPECT_EQ (0, std::memcmp (rr.data(), sr.data(), sizeof (float) * (size_t) length));
+    EXPECT_GT (energy (sl, 30000, length), 0.0);
+}
