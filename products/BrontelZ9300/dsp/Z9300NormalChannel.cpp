@@ -2,6 +2,7 @@
 #include "Z9300AmpStages.h"
 #include "SK_FastErf.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -191,33 +192,50 @@ void Z9300NormalChannel::processPair (Z9300NormalChannel& left, Z9300NormalChann
     ToneStackLanes toneStack (left.toneStack, right.toneStack);
     const Floats outputLevel { left.outputLevel, right.outputLevel, 0.0f, 0.0f };
 
-    for (int i = 0; i < numSamples; ++i)
+    // Stage by stage over a slice: no stage waits for the one before it on
+    // the same sample, so the erf steps of neighbouring samples overlap. Each
+    // stage still sees its inputs in order: the same result as sample by sample.
+    constexpr int slice = 256;
+    Floats xs[slice], as[slice], cs[slice];
+
+    for (int start = 0; start < numSamples; start += slice)
     {
-        const Floats x = finiteOrZero (Floats { leftSamples[i], rightSamples[i], 0.0f, 0.0f });
+        const int m = std::min (slice, numSamples - start);
+        float* const l = leftSamples + start;
+        float* const r = rightSamples + start;
 
-        const Floats h = inputHighpass.highpass (x);
-        const Floats a = inputAmp.soft (h);
-        const Floats b = interStageHighpass.highpass (a);
-
-        Floats c;
-        if (crunch)
+        for (int i = 0; i < m; ++i)
         {
-            c = distAmp.linear (b);
-            c = Floats { left.crunchClipper.lookup (c[0]), right.crunchClipper.lookup (c[1]), 0.0f, 0.0f };
-        }
-        else
-        {
-            c = distAmp.soft (b);
+            xs[i] = finiteOrZero (Floats { l[i], r[i], 0.0f, 0.0f });
+            as[i] = inputAmp.soft (inputHighpass.highpass (xs[i]));
         }
 
-        Floats m = postDistortionLowpass.lowpass (c);
-        if (crunch)
-            m += x;
+        for (int i = 0; i < m; ++i)
+        {
+            const Floats b = interStageHighpass.highpass (as[i]);
 
-        const Floats r = narrow (toneStack.process (widen (m)));
-        const Floats o = finiteOrZero (outAmp.soft (r) * outputLevel);
-        leftSamples[i] = volume * o[0];
-        rightSamples[i] = volume * o[1];
+            if (crunch)
+            {
+                const Floats c = distAmp.linear (b);
+                cs[i] = Floats { left.crunchClipper.lookup (c[0]), right.crunchClipper.lookup (c[1]), 0.0f, 0.0f };
+            }
+            else
+            {
+                cs[i] = distAmp.soft (b);
+            }
+        }
+
+        for (int i = 0; i < m; ++i)
+        {
+            Floats mixed = postDistortionLowpass.lowpass (cs[i]);
+            if (crunch)
+                mixed += xs[i];
+
+            const Floats t = narrow (toneStack.process (widen (mixed)));
+            const Floats o = finiteOrZero (outAmp.soft (t) * outputLevel);
+            l[i] = volume * o[0];
+            r[i] = volume * o[1];
+        }
     }
 
     inputHighpass.store (left.inputHighpass, right.inputHighpass);
