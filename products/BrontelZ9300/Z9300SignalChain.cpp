@@ -2,6 +2,7 @@
 // the per-block parameter mapping and the DSP set-up.
 #include "Z9300AudioProcessor.h"
 #include "SK_Denormals.h"
+#include "SK_SmoothedGainRun.h"
 
 #include <cmath>
 
@@ -112,13 +113,24 @@ void Z9300AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) noexce
 
     const bool powerOn = normalised (POWER) != 0.0f;
 
-    for (int i = 0; i < n; ++i)
-    {
-        const auto g = inputGain.tick();
+    // Smoothed values, a slice at a time: a settled smoother is copied, not ticked.
+    constexpr int slice = 256;
+    float gains[slice], blends[slice], returns[slice];
 
-        for (int c = 0; c < processed; ++c)
-            out[c][i] *= g;
-    }
+    const auto applyGain = [&] (SK_SmoothedGain& smoother)
+    {
+        for (int start = 0; start < n; start += slice)
+        {
+            const int m = juce::jmin (slice, n - start);
+            skSmootherRun (smoother, gains, m);
+
+            for (int c = 0; c < processed; ++c)
+                for (int i = 0; i < m; ++i)
+                    out[c][start + i] *= gains[i];
+        }
+    };
+
+    applyGain (inputGain);
 
     if (normalised (NGATEPOW) != 0.0f)
         for (int c = 0; c < processed; ++c)
@@ -168,8 +180,14 @@ void Z9300AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) noexce
 
     for (int i = 0; i < n; ++i)
     {
-        const auto p = powerBlend.tick();
-        const auto r = reverbReturn.tick();
+        if (i % slice == 0)
+        {
+            skSmootherRun (powerBlend, blends, juce::jmin (slice, n - i));
+            skSmootherRun (reverbReturn, returns, juce::jmin (slice, n - i));
+        }
+
+        const auto p = blends[i % slice];
+        const auto r = returns[i % slice];
 
         for (int c = 0; c < processed; ++c)
         {
@@ -191,13 +209,7 @@ void Z9300AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) noexce
     if (cabinetActive)
         dualCab.process (buffer);
 
-    for (int i = 0; i < n; ++i)
-    {
-        const auto g = outputGain.tick();
-
-        for (int c = 0; c < processed; ++c)
-            out[c][i] *= g;
-    }
+    applyGain (outputGain);
 }
 
 void Z9300AudioProcessor::processAmpOversampled (juce::dsp::AudioBlock<float> block) noexcept

@@ -2,6 +2,7 @@
 
 #include "SK_FastErf.h"
 #include "Z9300SvfCascade.h"
+#include "SK_SmoothedGainRun.h"
 
 #if defined(__SSE2__)
  #include <emmintrin.h>
@@ -96,7 +97,7 @@ void Z9300InputEq::processStereo (Z9300InputEq& left, Z9300InputEq& right, juce:
     const int n = buffer.getNumSamples();
 
     constexpr int slice = 256;
-    float xL[slice], xR[slice], yL[slice], yR[slice];
+    float xL[slice], xR[slice], yL[slice], yR[slice], pL[slice], pR[slice];
 
     const bool erfCurves = left.boost.softCurve == SK_OpAmpStage::SoftCurve::erf
                         && right.boost.softCurve == SK_OpAmpStage::SoftCurve::erf;
@@ -124,6 +125,8 @@ void Z9300InputEq::processStereo (Z9300InputEq& left, Z9300InputEq& right, juce:
         }
 
         Z9300SvfCascade::process (left.bands, right.bands, numBands, yL, yR, m);
+        skSmootherRun (left.powerSmoother, pL, m);
+        skSmootherRun (right.powerSmoother, pR, m);
 
         for (int i = 0; i < m; ++i)
         {
@@ -132,10 +135,8 @@ void Z9300InputEq::processStereo (Z9300InputEq& left, Z9300InputEq& right, juce:
             _mm_store_pd (e, sk_fast::erf2 (_mm_mul_pd (gainOverRail, _mm_setr_pd ((double) yL[i], (double) yR[i])), erfTable));
             const float bL = skFiniteOrZero (left.boost.outputFilter.processLowpass ((float) (left.boost.positiveRail * e[0])));
             const float bR = skFiniteOrZero (right.boost.outputFilter.processLowpass ((float) (right.boost.positiveRail * e[1])));
-            const float pL = left.powerSmoother.tick();
-            const float pR = right.powerSmoother.tick();
-            l[i] = (1.0f - pL) * xL[i] + bL * pL;
-            r[i] = (1.0f - pR) * xR[i] + bR * pR;
+            l[i] = (1.0f - pL[i]) * xL[i] + bL * pL[i];
+            r[i] = (1.0f - pR[i]) * xR[i] + bR * pR[i];
         }
     }
    #else

@@ -1,6 +1,7 @@
 #include "Z9300OutputEq.h"
 
 #include "Z9300SvfCascade.h"
+#include "SK_SmoothedGainRun.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,6 +73,7 @@ void Z9300OutputEq::processStereo (Z9300OutputEq& left, Z9300OutputEq& right, ju
 
     constexpr int slice = 256;
     float xL[slice], xR[slice], yL[slice], yR[slice];
+    float trimL[slice], trimR[slice], gOutL[slice], gOutR[slice], pL[slice], pR[slice];
 
     for (int start = 0; start < n; start += slice)
     {
@@ -79,22 +81,27 @@ void Z9300OutputEq::processStereo (Z9300OutputEq& left, Z9300OutputEq& right, ju
         float* const l = dataL + start;
         float* const r = dataR + start;
 
+        skSmootherRun (left.inputTrim, trimL, m);
+        skSmootherRun (right.inputTrim, trimR, m);
+        skSmootherRun (left.outputTrim, gOutL, m);
+        skSmootherRun (right.outputTrim, gOutR, m);
+        skSmootherRun (left.powerSmoother, pL, m);
+        skSmootherRun (right.powerSmoother, pR, m);
+
         for (int i = 0; i < m; ++i)
         {
             xL[i] = skFiniteOrZero (l[i]);
             xR[i] = skFiniteOrZero (r[i]);
-            yL[i] = xL[i] * left.inputTrim.tick();
-            yR[i] = xR[i] * right.inputTrim.tick();
+            yL[i] = xL[i] * trimL[i];
+            yR[i] = xR[i] * trimR[i];
         }
 
         Z9300SvfCascade::process (left.bands, right.bands, numBands, yL, yR, m);
 
         for (int i = 0; i < m; ++i)
         {
-            const float gOutL = left.outputTrim.tick(), gOutR = right.outputTrim.tick();
-            const float pL = left.powerSmoother.tick(), pR = right.powerSmoother.tick();
-            l[i] = skFiniteOrZero (gOutL * yL[i] * pL) + (1.0f - pL) * xL[i];
-            r[i] = skFiniteOrZero (gOutR * yR[i] * pR) + (1.0f - pR) * xR[i];
+            l[i] = skFiniteOrZero (gOutL[i] * yL[i] * pL[i]) + (1.0f - pL[i]) * xL[i];
+            r[i] = skFiniteOrZero (gOutR[i] * yR[i] * pR[i]) + (1.0f - pR[i]) * xR[i];
         }
     }
    #else
