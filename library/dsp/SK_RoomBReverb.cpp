@@ -171,7 +171,10 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
     processInputStage (dry[0], dry[1], open, inL, inR, numSamples);
 
     if (modulatorsStopped && modulationDepth == 0.0f)
-        std::memset (groupTargets, 0, sizeof (int) * 4 * slice * numGroups);
+    {
+        for (auto& targets : groupTargets)
+            std::memset (targets, 0, sizeof (int) * 4 * (size_t) numSamples);
+    }
     else
     {
         for (int j = 0; j < numCombsPerSide; ++j)
