@@ -1,6 +1,7 @@
 #include "Z9300NormalChannel.h"
 #include "Z9300AmpStages.h"
 #include "SK_FastErf.h"
+#include "SK_SimdClones.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -109,6 +110,86 @@ struct ToneStackLanes
 };
 }
 
+namespace
+{
+using Doubles4 = double __attribute__ ((vector_size (4 * sizeof (double))));
+using Longs4 = int64_t __attribute__ ((vector_size (4 * sizeof (int64_t))));
+
+// sk_fast::erf2 on four lanes: the same steps in the same order, never
+// fused, so each lane gives erf2's bits.
+inline __attribute__ ((always_inline)) void erf4 (Doubles4& x, const sk_fast::ErfTable& table) noexcept
+{
+    using Table = sk_fast::ErfTable;
+    const Longs4 magnitudeBits = (Longs4) x & 0x7fffffffffffffffLL;
+    const Doubles4 a = (Doubles4) magnitudeBits;
+    const Longs4 inside = a < Table::limit;
+    const Longs4 nan = x != x;
+    const Doubles4 clamped = (Doubles4) ((Longs4) a & inside);
+
+    const Longs4 rows = __builtin_convertvector (clamped * (double) Table::rowsPerUnit + 0.5, Longs4);
+    const Doubles4 t = clamped - __builtin_convertvector (rows, Doubles4) * (1.0 / Table::rowsPerUnit);
+
+    const double* const r0 = table.rows[(size_t) rows[0]].data();
+    const double* const r1 = table.rows[(size_t) rows[1]].data();
+    const double* const r2 = table.rows[(size_t) rows[2]].data();
+    const double* const r3 = table.rows[(size_t) rows[3]].data();
+    Doubles4 c[Table::degree + 1];
+
+    for (int n = 0; n <= Table::degree; ++n)
+        c[n] = Doubles4 { r0[n], r1[n], r2[n], r3[n] };
+
+    static_assert (Table::degree == 9);
+    const Doubles4 t2 = t * t;
+    const Doubles4 t4 = t2 * t2;
+    const Doubles4 t8 = t4 * t4;
+    const Doubles4 q0 = c[1] + c[2] * t;
+    const Doubles4 q1 = c[3] + c[4] * t;
+    const Doubles4 q2 = c[5] + c[6] * t;
+    const Doubles4 q3 = c[7] + c[8] * t;
+    const Doubles4 low = q0 + q1 * t2;
+    const Doubles4 high = q2 + q3 * t2;
+    const Doubles4 p = (low + high * t4) + c[9] * t8;
+    Doubles4 y = c[0] + p * t;
+
+    y = inside ? y : Doubles4 {} + 1.0;
+    y = (Doubles4) ((Longs4) y | ((Longs4) x & (int64_t) 0x8000000000000000ULL));
+    x = nan ? x : y;
+}
+
+// out[i] = narrow (rail * erf (gainOverRail * widen (in[i]))) for both
+// channels (lanes 0 and 1), two samples in one step where the build has
+// four-lane vectors: the soft curve of an op-amp stage without its filter.
+SK_SIMD_CLONES_EXACT
+void softCurves (const float* in, float* out, int numSamples, const double* gainOverRail, const double* rail,
+                 const sk_fast::ErfTable& table) noexcept
+{
+    const Doubles4 g { gainOverRail[0], gainOverRail[1], gainOverRail[0], gainOverRail[1] };
+    const Doubles4 r { rail[0], rail[1], rail[0], rail[1] };
+    int i = 0;
+
+    for (; i + 2 <= numSamples; i += 2)
+    {
+        const float* const v = in + 4 * i;
+        Doubles4 x = g * Doubles4 { (double) v[0], (double) v[1], (double) v[4], (double) v[5] };
+        erf4 (x, table);
+        x = r * x;
+        float* const o = out + 4 * i;
+        o[0] = (float) x[0]; o[1] = (float) x[1]; o[2] = 0.0f; o[3] = 0.0f;
+        o[4] = (float) x[2]; o[5] = (float) x[3]; o[6] = 0.0f; o[7] = 0.0f;
+    }
+
+    if (i < numSamples)
+    {
+        const float* const v = in + 4 * i;
+        Doubles4 x = g * Doubles4 { (double) v[0], (double) v[1], 0.0, 0.0 };
+        erf4 (x, table);
+        x = r * x;
+        float* const o = out + 4 * i;
+        o[0] = (float) x[0]; o[1] = (float) x[1]; o[2] = 0.0f; o[3] = 0.0f;
+    }
+}
+}
+
 Z9300NormalChannel::Z9300NormalChannel()
 {
     inputAmp.name = "Input Amp";
@@ -196,7 +277,15 @@ void Z9300NormalChannel::processPair (Z9300NormalChannel& left, Z9300NormalChann
     // the same sample, so the erf steps of neighbouring samples overlap. Each
     // stage still sees its inputs in order: the same result as sample by sample.
     constexpr int slice = 256;
-    Floats xs[slice], as[slice], cs[slice];
+    Floats xs[slice], us[slice], vs[slice];
+    const double inputGainOverRail[2] = { inputAmp.gainOverRail[0], inputAmp.gainOverRail[1] };
+    const double inputRail[2] = { inputAmp.rail[0], inputAmp.rail[1] };
+    const double distGainOverRail[2] = { distAmp.gainOverRail[0], distAmp.gainOverRail[1] };
+    const double distRail[2] = { distAmp.rail[0], distAmp.rail[1] };
+    const double outGainOverRail[2] = { outAmp.gainOverRail[0], outAmp.gainOverRail[1] };
+    const double outRail[2] = { outAmp.rail[0], outAmp.rail[1] };
+    float* const u = reinterpret_cast<float*> (us);
+    float* const v = reinterpret_cast<float*> (vs);
 
     for (int start = 0; start < numSamples; start += slice)
     {
@@ -207,32 +296,50 @@ void Z9300NormalChannel::processPair (Z9300NormalChannel& left, Z9300NormalChann
         for (int i = 0; i < m; ++i)
         {
             xs[i] = finiteOrZero (Floats { l[i], r[i], 0.0f, 0.0f });
-            as[i] = inputAmp.soft (inputHighpass.highpass (xs[i]));
+            us[i] = inputHighpass.highpass (xs[i]);
         }
+
+        // The op-amps' erf curves of the whole slice at once: they hold no
+        // state, so only their filters run sample by sample.
+        softCurves (u, v, m, inputGainOverRail, inputRail, erfTable);
 
         for (int i = 0; i < m; ++i)
         {
-            const Floats b = interStageHighpass.highpass (as[i]);
+            const Floats b = interStageHighpass.highpass (inputAmp.output.lowpass (vs[i]));
 
             if (crunch)
             {
                 const Floats c = distAmp.linear (b);
-                cs[i] = Floats { left.crunchClipper.lookup (c[0]), right.crunchClipper.lookup (c[1]), 0.0f, 0.0f };
+                us[i] = Floats { left.crunchClipper.lookup (c[0]), right.crunchClipper.lookup (c[1]), 0.0f, 0.0f };
             }
             else
             {
-                cs[i] = distAmp.soft (b);
+                us[i] = b;
             }
+        }
+
+        if (! crunch)
+        {
+            softCurves (u, v, m, distGainOverRail, distRail, erfTable);
+
+            for (int i = 0; i < m; ++i)
+                us[i] = distAmp.output.lowpass (vs[i]);
         }
 
         for (int i = 0; i < m; ++i)
         {
-            Floats mixed = postDistortionLowpass.lowpass (cs[i]);
+            Floats mixed = postDistortionLowpass.lowpass (us[i]);
             if (crunch)
                 mixed += xs[i];
 
-            const Floats t = narrow (toneStack.process (widen (mixed)));
-            const Floats o = finiteOrZero (outAmp.soft (t) * outputLevel);
+            us[i] = narrow (toneStack.process (widen (mixed)));
+        }
+
+        softCurves (u, v, m, outGainOverRail, outRail, erfTable);
+
+        for (int i = 0; i < m; ++i)
+        {
+            const Floats o = finiteOrZero (outAmp.output.lowpass (vs[i]) * outputLevel);
             l[i] = volume * o[0];
             r[i] = volume * o[1];
         }
