@@ -12,6 +12,7 @@ namespace
 using Doubles = double __attribute__ ((vector_size (4 * sizeof (double))));
 using Singles = float __attribute__ ((vector_size (4 * sizeof (float))));
 using Mask = long long __attribute__ ((vector_size (4 * sizeof (long long))));
+using Indices = int __attribute__ ((vector_size (4 * sizeof (int))));
 
 #define SK_LANE_INLINE inline __attribute__ ((always_inline))
 
@@ -87,9 +88,9 @@ SK_LANE_INLINE void run (Quad (&quads)[numQuads], int numBands, float* left, flo
             Singles in;
 
             if (q == 0)
-                in = Singles { t < n ? left[t] : 0.0f, t < n ? right[t] : 0.0f, carry[0][0], carry[0][1] };
+                in = __builtin_shuffle (Singles { t < n ? left[t] : 0.0f, t < n ? right[t] : 0.0f, 0.0f, 0.0f }, carry[0], Indices { 0, 1, 4, 5 });
             else
-                in = Singles { carry[q - 1][2], carry[q - 1][3], carry[q][0], carry[q][1] };
+                in = __builtin_shuffle (carry[q - 1], carry[q], Indices { 2, 3, 4, 5 });
 
             Mask active {};
 
