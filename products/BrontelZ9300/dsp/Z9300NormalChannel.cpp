@@ -4,6 +4,8 @@
 #include "SK_SimdClones.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -112,80 +114,62 @@ struct ToneStackLanes
 
 namespace
 {
-using Doubles4 = double __attribute__ ((vector_size (4 * sizeof (double))));
-using Longs4 = int64_t __attribute__ ((vector_size (4 * sizeof (int64_t))));
+using Floats8 = float __attribute__ ((vector_size (8 * sizeof (float))));
 
-// sk_fast::erf2 on four lanes: the same steps in the same order, never
-// fused, so each lane gives erf2's bits.
-inline __attribute__ ((always_inline)) void erf4 (Doubles4& x, const sk_fast::ErfTable& table) noexcept
+// erf within 4e-7 of the C library's: an odd over an even polynomial on
+// [-4, 4], beyond which erf rounds to +-1 in float. No table, so eight lanes
+// cost what one does.
+inline __attribute__ ((always_inline)) void fastErf (Floats8& v) noexcept
 {
-    using Table = sk_fast::ErfTable;
-    const Longs4 magnitudeBits = (Longs4) x & 0x7fffffffffffffffLL;
-    const Doubles4 a = (Doubles4) magnitudeBits;
-    const Longs4 inside = a < Table::limit;
-    const Longs4 nan = x != x;
-    const Doubles4 clamped = (Doubles4) ((Longs4) a & inside);
+    const Floats8 four = Floats8 {} + 4.0f;
+    const Floats8 x = v < four ? (v > -four ? v : -four) : four;
+    const Floats8 x2 = x * x;
 
-    const Longs4 rows = __builtin_convertvector (clamped * (double) Table::rowsPerUnit + 0.5, Longs4);
-    const Doubles4 t = clamped - __builtin_convertvector (rows, Doubles4) * (1.0 / Table::rowsPerUnit);
+    Floats8 p = Floats8 {} - 2.72614225801306e-10f;
+    p = p * x2 + 2.77068142495902e-08f;
+    p = p * x2 - 2.10102402082508e-06f;
+    p = p * x2 - 5.69250639462346e-05f;
+    p = p * x2 - 7.34990630326855e-04f;
+    p = p * x2 - 2.95459980854025e-03f;
+    p = p * x2 - 1.60960333262415e-02f;
 
-    const double* const r0 = table.rows[(size_t) rows[0]].data();
-    const double* const r1 = table.rows[(size_t) rows[1]].data();
-    const double* const r2 = table.rows[(size_t) rows[2]].data();
-    const double* const r3 = table.rows[(size_t) rows[3]].data();
-    Doubles4 c[Table::degree + 1];
+    Floats8 q = Floats8 {} - 1.45660718464996e-05f;
+    q = q * x2 - 2.13374055278905e-04f;
+    q = q * x2 - 1.68282697438203e-03f;
+    q = q * x2 - 7.37332916720468e-03f;
+    q = q * x2 - 1.42647390514189e-02f;
 
-    for (int n = 0; n <= Table::degree; ++n)
-        c[n] = Doubles4 { r0[n], r1[n], r2[n], r3[n] };
-
-    static_assert (Table::degree == 9);
-    const Doubles4 t2 = t * t;
-    const Doubles4 t4 = t2 * t2;
-    const Doubles4 t8 = t4 * t4;
-    const Doubles4 q0 = c[1] + c[2] * t;
-    const Doubles4 q1 = c[3] + c[4] * t;
-    const Doubles4 q2 = c[5] + c[6] * t;
-    const Doubles4 q3 = c[7] + c[8] * t;
-    const Doubles4 low = q0 + q1 * t2;
-    const Doubles4 high = q2 + q3 * t2;
-    const Doubles4 p = (low + high * t4) + c[9] * t8;
-    Doubles4 y = c[0] + p * t;
-
-    y = inside ? y : Doubles4 {} + 1.0;
-    y = (Doubles4) ((Longs4) y | ((Longs4) x & (int64_t) 0x8000000000000000ULL));
-    x = nan ? x : y;
+    v = x * p / q;
 }
 
-// out[i] = narrow (rail * erf (gainOverRail * widen (in[i]))) for both
-// channels (lanes 0 and 1), two samples in one step where the build has
-// four-lane vectors: the soft curve of an op-amp stage without its filter.
-SK_SIMD_CLONES_EXACT
-void softCurves (const float* in, float* out, int numSamples, const double* gainOverRail, const double* rail,
-                 const sk_fast::ErfTable& table) noexcept
+// out[i] = rail * erf (gainOverRail * in[i]) for both channels (lanes 0 and 1
+// of each four), two samples per step: the soft curve of an op-amp stage
+// without its filter. Within 1e-6 of the double-precision curve.
+SK_SIMD_CLONES
+void softCurves (const float* in, float* out, int numSamples, const float* gainOverRail, const float* rail) noexcept
 {
-    const Doubles4 g { gainOverRail[0], gainOverRail[1], gainOverRail[0], gainOverRail[1] };
-    const Doubles4 r { rail[0], rail[1], rail[0], rail[1] };
-    int i = 0;
+    const Floats8 g { gainOverRail[0], gainOverRail[1], 0.0f, 0.0f, gainOverRail[0], gainOverRail[1], 0.0f, 0.0f };
+    const Floats8 r { rail[0], rail[1], 0.0f, 0.0f, rail[0], rail[1], 0.0f, 0.0f };
+    const int pairs = numSamples / 2;
 
-    for (; i + 2 <= numSamples; i += 2)
+    for (int i = 0; i < pairs; ++i)
     {
-        const float* const v = in + 4 * i;
-        Doubles4 x = g * Doubles4 { (double) v[0], (double) v[1], (double) v[4], (double) v[5] };
-        erf4 (x, table);
-        x = r * x;
-        float* const o = out + 4 * i;
-        o[0] = (float) x[0]; o[1] = (float) x[1]; o[2] = 0.0f; o[3] = 0.0f;
-        o[4] = (float) x[2]; o[5] = (float) x[3]; o[6] = 0.0f; o[7] = 0.0f;
+        Floats8 x;
+        std::memcpy (&x, in + 8 * i, sizeof (x));
+        x *= g;
+        fastErf (x);
+        x *= r;
+        std::memcpy (out + 8 * i, &x, sizeof (x));
     }
 
-    if (i < numSamples)
+    if (numSamples % 2 != 0)
     {
-        const float* const v = in + 4 * i;
-        Doubles4 x = g * Doubles4 { (double) v[0], (double) v[1], 0.0, 0.0 };
-        erf4 (x, table);
-        x = r * x;
-        float* const o = out + 4 * i;
-        o[0] = (float) x[0]; o[1] = (float) x[1]; o[2] = 0.0f; o[3] = 0.0f;
+        const int last = 4 * (numSamples - 1);
+        Floats8 x { in[last], in[last + 1], 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+        x *= g;
+        fastErf (x);
+        x *= r;
+        out[last] = x[0]; out[last + 1] = x[1]; out[last + 2] = 0.0f; out[last + 3] = 0.0f;
     }
 }
 }
@@ -278,12 +262,10 @@ void Z9300NormalChannel::processPair (Z9300NormalChannel& left, Z9300NormalChann
     // stage still sees its inputs in order: the same result as sample by sample.
     constexpr int slice = 256;
     Floats xs[slice], us[slice], vs[slice];
-    const double inputGainOverRail[2] = { inputAmp.gainOverRail[0], inputAmp.gainOverRail[1] };
-    const double inputRail[2] = { inputAmp.rail[0], inputAmp.rail[1] };
-    const double distGainOverRail[2] = { distAmp.gainOverRail[0], distAmp.gainOverRail[1] };
-    const double distRail[2] = { distAmp.rail[0], distAmp.rail[1] };
-    const double outGainOverRail[2] = { outAmp.gainOverRail[0], outAmp.gainOverRail[1] };
-    const double outRail[2] = { outAmp.rail[0], outAmp.rail[1] };
+    const auto narrowPair = [] (Doubles v) { return std::array<float, 2> { (float) v[0], (float) v[1] }; };
+    const auto inputGainOverRail = narrowPair (inputAmp.gainOverRail), inputRail = narrowPair (inputAmp.rail);
+    const auto distGainOverRail = narrowPair (distAmp.gainOverRail), distRail = narrowPair (distAmp.rail);
+    const auto outGainOverRail = narrowPair (outAmp.gainOverRail), outRail = narrowPair (outAmp.rail);
     float* const u = reinterpret_cast<float*> (us);
     float* const v = reinterpret_cast<float*> (vs);
 
@@ -301,7 +283,7 @@ void Z9300NormalChannel::processPair (Z9300NormalChannel& left, Z9300NormalChann
 
         // The op-amps' erf curves of the whole slice at once: they hold no
         // state, so only their filters run sample by sample.
-        softCurves (u, v, m, inputGainOverRail, inputRail, erfTable);
+        softCurves (u, v, m, inputGainOverRail.data(), inputRail.data());
 
         for (int i = 0; i < m; ++i)
         {
@@ -320,7 +302,7 @@ void Z9300NormalChannel::processPair (Z9300NormalChannel& left, Z9300NormalChann
 
         if (! crunch)
         {
-            softCurves (u, v, m, distGainOverRail, distRail, erfTable);
+            softCurves (u, v, m, distGainOverRail.data(), distRail.data());
 
             for (int i = 0; i < m; ++i)
                 us[i] = distAmp.output.lowpass (vs[i]);
@@ -335,7 +317,7 @@ void Z9300NormalChannel::processPair (Z9300NormalChannel& left, Z9300NormalChann
             us[i] = narrow (toneStack.process (widen (mixed)));
         }
 
-        softCurves (u, v, m, outGainOverRail, outRail, erfTable);
+        softCurves (u, v, m, outGainOverRail.data(), outRail.data());
 
         for (int i = 0; i < m; ++i)
         {
