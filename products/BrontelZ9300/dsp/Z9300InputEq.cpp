@@ -1,6 +1,7 @@
 #include "Z9300InputEq.h"
 
 #include "SK_FastErf.h"
+#include "Z9300SoftCurves.h"
 #include "Z9300SvfCascade.h"
 #include "SK_SmoothedGainRun.h"
 
@@ -108,9 +109,10 @@ void Z9300InputEq::processStereo (Z9300InputEq& left, Z9300InputEq& right, juce:
         return;
     }
 
-    const auto& erfTable = sk_fast::erfTable();
-    const __m128d gainOverRail = _mm_setr_pd (left.boost.gain / left.boost.positiveRail,
-                                              right.boost.gain / right.boost.positiveRail);
+    const float gainOverRailL = (float) (left.boost.gain / left.boost.positiveRail);
+    const float gainOverRailR = (float) (right.boost.gain / right.boost.positiveRail);
+    const float railL = (float) left.boost.positiveRail, railR = (float) right.boost.positiveRail;
+    float curveL[slice], curveR[slice];
 
     for (int start = 0; start < n; start += slice)
     {
@@ -128,13 +130,14 @@ void Z9300InputEq::processStereo (Z9300InputEq& left, Z9300InputEq& right, juce:
         skSmootherRun (left.powerSmoother, pL, m);
         skSmootherRun (right.powerSmoother, pR, m);
 
+        // the boost's erf curve (clip type 1) for the whole slice
+        Z9300SoftCurves::channel (yL, curveL, m, gainOverRailL, railL);
+        Z9300SoftCurves::channel (yR, curveR, m, gainOverRailR, railR);
+
         for (int i = 0; i < m; ++i)
         {
-            // the boost's erf curve (clip type 1) for both channels in one step
-            alignas (16) double e[2];
-            _mm_store_pd (e, sk_fast::erf2 (_mm_mul_pd (gainOverRail, _mm_setr_pd ((double) yL[i], (double) yR[i])), erfTable));
-            const float bL = skFiniteOrZero (left.boost.outputFilter.processLowpass ((float) (left.boost.positiveRail * e[0])));
-            const float bR = skFiniteOrZero (right.boost.outputFilter.processLowpass ((float) (right.boost.positiveRail * e[1])));
+            const float bL = skFiniteOrZero (left.boost.outputFilter.processLowpass (curveL[i]));
+            const float bR = skFiniteOrZero (right.boost.outputFilter.processLowpass (curveR[i]));
             l[i] = (1.0f - pL[i]) * xL[i] + bL * pL[i];
             r[i] = (1.0f - pR[i]) * xR[i] + bR * pR[i];
         }

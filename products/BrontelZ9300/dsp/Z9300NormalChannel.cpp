@@ -1,7 +1,7 @@
 #include "Z9300NormalChannel.h"
 #include "Z9300AmpStages.h"
 #include "SK_FastErf.h"
-#include "SK_SimdClones.h"
+#include "Z9300SoftCurves.h"
 
 #include <algorithm>
 #include <array>
@@ -110,68 +110,6 @@ struct ToneStackLanes
         l.s3 = s3[0]; r.s3 = s3[1];
     }
 };
-}
-
-namespace
-{
-using Floats8 = float __attribute__ ((vector_size (8 * sizeof (float))));
-
-// erf within 4e-7 of the C library's: an odd over an even polynomial on
-// [-4, 4], beyond which erf rounds to +-1 in float. No table, so eight lanes
-// cost what one does.
-inline __attribute__ ((always_inline)) void fastErf (Floats8& v) noexcept
-{
-    const Floats8 four = Floats8 {} + 4.0f;
-    const Floats8 x = v < four ? (v > -four ? v : -four) : four;
-    const Floats8 x2 = x * x;
-
-    Floats8 p = Floats8 {} - 2.72614225801306e-10f;
-    p = p * x2 + 2.77068142495902e-08f;
-    p = p * x2 - 2.10102402082508e-06f;
-    p = p * x2 - 5.69250639462346e-05f;
-    p = p * x2 - 7.34990630326855e-04f;
-    p = p * x2 - 2.95459980854025e-03f;
-    p = p * x2 - 1.60960333262415e-02f;
-
-    Floats8 q = Floats8 {} - 1.45660718464996e-05f;
-    q = q * x2 - 2.13374055278905e-04f;
-    q = q * x2 - 1.68282697438203e-03f;
-    q = q * x2 - 7.37332916720468e-03f;
-    q = q * x2 - 1.42647390514189e-02f;
-
-    v = x * p / q;
-}
-
-// out[i] = rail * erf (gainOverRail * in[i]) for both channels (lanes 0 and 1
-// of each four), two samples per step: the soft curve of an op-amp stage
-// without its filter. Within 1e-6 of the double-precision curve.
-SK_SIMD_CLONES
-void softCurves (const float* in, float* out, int numSamples, const float* gainOverRail, const float* rail) noexcept
-{
-    const Floats8 g { gainOverRail[0], gainOverRail[1], 0.0f, 0.0f, gainOverRail[0], gainOverRail[1], 0.0f, 0.0f };
-    const Floats8 r { rail[0], rail[1], 0.0f, 0.0f, rail[0], rail[1], 0.0f, 0.0f };
-    const int pairs = numSamples / 2;
-
-    for (int i = 0; i < pairs; ++i)
-    {
-        Floats8 x;
-        std::memcpy (&x, in + 8 * i, sizeof (x));
-        x *= g;
-        fastErf (x);
-        x *= r;
-        std::memcpy (out + 8 * i, &x, sizeof (x));
-    }
-
-    if (numSamples % 2 != 0)
-    {
-        const int last = 4 * (numSamples - 1);
-        Floats8 x { in[last], in[last + 1], 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
-        x *= g;
-        fastErf (x);
-        x *= r;
-        out[last] = x[0]; out[last + 1] = x[1]; out[last + 2] = 0.0f; out[last + 3] = 0.0f;
-    }
-}
 }
 
 Z9300NormalChannel::Z9300NormalChannel()
@@ -283,7 +221,7 @@ void Z9300NormalChannel::processPair (Z9300NormalChannel& left, Z9300NormalChann
 
         // The op-amps' erf curves of the whole slice at once: they hold no
         // state, so only their filters run sample by sample.
-        softCurves (u, v, m, inputGainOverRail.data(), inputRail.data());
+        Z9300SoftCurves::interleavedPairs (u, v, m, inputGainOverRail.data(), inputRail.data());
 
         for (int i = 0; i < m; ++i)
         {
@@ -302,7 +240,7 @@ void Z9300NormalChannel::processPair (Z9300NormalChannel& left, Z9300NormalChann
 
         if (! crunch)
         {
-            softCurves (u, v, m, distGainOverRail.data(), distRail.data());
+            Z9300SoftCurves::interleavedPairs (u, v, m, distGainOverRail.data(), distRail.data());
 
             for (int i = 0; i < m; ++i)
                 us[i] = distAmp.output.lowpass (vs[i]);
@@ -317,7 +255,7 @@ void Z9300NormalChannel::processPair (Z9300NormalChannel& left, Z9300NormalChann
             us[i] = narrow (toneStack.process (widen (mixed)));
         }
 
-        softCurves (u, v, m, outGainOverRail.data(), outRail.data());
+        Z9300SoftCurves::interleavedPairs (u, v, m, outGainOverRail.data(), outRail.data());
 
         for (int i = 0; i < m; ++i)
         {
