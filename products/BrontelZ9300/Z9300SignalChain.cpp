@@ -178,26 +178,41 @@ void Z9300AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) noexce
     const float* const send[2] = { reverbSend.getReadPointer (0), reverbSend.getReadPointer (1) };
     const auto dryLatency = hqActive ? (float) oversampler->getLatencyInSamples() : 0.0f;
 
-    for (int i = 0; i < n; ++i)
+    for (int start = 0; start < n; start += slice)
     {
-        if (i % slice == 0)
-        {
-            skSmootherRun (powerBlend, blends, juce::jmin (slice, n - i));
-            skSmootherRun (reverbReturn, returns, juce::jmin (slice, n - i));
-        }
-
-        const auto p = blends[i % slice];
-        const auto r = returns[i % slice];
+        const int m = juce::jmin (slice, n - start);
+        skSmootherRun (powerBlend, blends, m);
+        skSmootherRun (reverbReturn, returns, m);
 
         for (int c = 0; c < processed; ++c)
         {
-            const auto drySample = dryIn[c][i];
-            const auto dry = hqActive ? dryDelay[c].readFractional (dryLatency) : drySample;
-            const auto wet = makeUp * out[c][i];
-            dryDelay[c].write (drySample);
+            const float* const drySamples = dryIn[c] + start;
+            const float* const sent = send[c] + start;
+            float* const o = out[c] + start;
 
-            const auto blend = crossfadeLinear (dry, wet, p);
-            out[c][i] = powerOn ? blend + r * send[c][i] : blend;
+            if (hqActive)
+            {
+                for (int i = 0; i < m; ++i)
+                {
+                    const auto dry = dryDelay[c].readFractional (dryLatency);
+                    dryDelay[c].write (drySamples[i]);
+                    const auto blend = crossfadeLinear (dry, makeUp * o[i], blends[i]);
+                    o[i] = powerOn ? blend + returns[i] * sent[i] : blend;
+                }
+            }
+            else
+            {
+                // Without HQ the dry path is not delayed: the line only
+                // keeps the recent input for a switch to HQ.
+                for (int i = 0; i < m; ++i)
+                    dryDelay[c].write (drySamples[i]);
+
+                for (int i = 0; i < m; ++i)
+                {
+                    const auto blend = crossfadeLinear (drySamples[i], makeUp * o[i], blends[i]);
+                    o[i] = powerOn ? blend + returns[i] * sent[i] : blend;
+                }
+            }
         }
     }
 
