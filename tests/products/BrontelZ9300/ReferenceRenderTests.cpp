@@ -111,3 +111,80 @@ TEST (Z9300ReferenceRender, CabinetOnMatchesTheStoredRender)
         skreference::check (render, std::string (SK_Z9300_REFERENCE_DIR) + (hq ? "/cab-on-hq.f32" : "/cab-on.f32"), -100.0);
     }
 }
+
+// Equalisers at power 0 do not run; before they are heard or changed they
+// replay what they missed (the last second, after a longer pause). Long and
+// short pauses, band and trim moves while off, and NaN input while off stay
+// within -120 dB of equalisers that never stop.
+TEST (Z9300IdleEqualisers, CatchingUpSoundsLikeRunningAllAlong)
+{
+    const auto render = [] (bool skip)
+    {
+        auto p = std::make_unique<Z9300AudioProcessor>();
+        Z9300ProcessorTestAccess (*p).skipIdleEqualisers (skip);
+        p->prepareToPlay (48000.0, 512);
+        param (*p, GAIN_N)->setValue (0.6f);
+        param (*p, TEQ2)->setValue (1.0f);    // strongest low band, longest memory
+        param (*p, EQF1)->setValue (1.0f);
+
+        constexpr int total = 6 * 48000;
+        const int lengths[] = { 512, 64, 333, 17, 256 };
+        std::vector<float> out;
+        out.reserve (2 * total);
+        juce::AudioBuffer<float> storage (2, 512);
+        juce::MidiBuffer midi;
+
+        struct Move { int at; int index; float value; };
+        const Move moves[] = {
+            { 30000,  TEQ1,   0.9f },     // changed while off
+            { 60000,  EQFIN,  0.8f },
+            { 100000, TEQPOW, 1.0f },     // on after two seconds off
+            { 100000, EQFPOW, 1.0f },
+            { 130000, TEQPOW, 0.0f },     // off again, briefly
+            { 150000, TEQPOW, 1.0f },
+            { 170000, EQFPOW, 0.0f },     // off for longer, a band moved meanwhile
+            { 200000, EQF3,   0.3f },
+            { 260000, EQFPOW, 1.0f },
+        };
+
+        for (int b = 0, position = 0; position < total; ++b)
+        {
+            const int n = juce::jmin (lengths[(size_t) b % std::size (lengths)], total - position);
+
+            for (const auto& m : moves)
+                if (m.at >= position && m.at < position + n)
+                    param (*p, m.index)->setValue (m.value);
+
+            juce::AudioBuffer<float> block (storage.getArrayOfWritePointers(), 2, n);
+            z9300test::fillGuitarLike (block, 48000.0, position);
+            if (position <= 40000 && 40000 < position + n)
+                block.setSample (0, 40000 - position, std::numeric_limits<float>::quiet_NaN());
+            p->processBlock (block, midi);
+
+            for (int i = 0; i < n; ++i)
+                for (int c = 0; c < 2; ++c)
+                    out.push_back (block.getSample (c, i));
+
+            position += n;
+        }
+
+        return out;
+    };
+
+    const auto running = render (false);
+    const auto skipping = render (true);
+    ASSERT_EQ (running.size(), skipping.size());
+
+    double signal = 0.0, error = 0.0;
+    for (size_t i = 0; i < running.size(); ++i)
+    {
+        ASSERT_TRUE (std::isfinite (skipping[i]));
+        signal += (double) running[i] * running[i];
+        error += ((double) running[i] - skipping[i]) * ((double) running[i] - skipping[i]);
+    }
+
+    const auto db = 10.0 * std::log10 (error / signal + 1.0e-300);
+    if (std::getenv ("SK_SHOW_REFERENCE_ERROR") != nullptr)
+        std::cout << "idle equalisers: error " << db << " dB" << std::endl;
+    EXPECT_LT (db, -120.0);
+}
