@@ -91,12 +91,10 @@ void Z9300AudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize
     for (auto& line : dryDelay)
         line.buffer.reserve ((size_t) (sampleRate * 2.0 * 10.0 * 0.001) + 2);
 
-    // Half a second reaches back far enough for every band to forget a
-    // cleared state (the slowest, 62.5 Hz at Q 2 and +12 dB, decays by about
-    // 200 dB); it bounds the work of a catch-up to half a second of audio.
+    // A second reaches back far enough for every band to forget a cleared state.
     catchUpEqualisers();
     for (auto* idle : { &inputEqIdle, &outputEqIdle })
-        idle->prepare ((int) std::ceil (0.5 * sampleRate), preparedBlockSize);
+        idle->prepare ((int) std::ceil (sampleRate), preparedBlockSize);
 
     if (firstPreparePending)
     {

@@ -258,7 +258,7 @@ void Z9300AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) noexce
 
 // Replays what an idle equaliser missed, its power held at 0 meanwhile so
 // that its smoothers tick as they did; after a long pause from cleared
-// filters, over the last half second.
+// filters, over the last second.
 void Z9300AudioProcessor::catchUpEqualisers() noexcept
 {
     const auto held = [] (SK_SmoothedGain& power, auto&& run)

@@ -113,7 +113,7 @@ TEST (Z9300ReferenceRender, CabinetOnMatchesTheStoredRender)
 }
 
 // Equalisers at power 0 do not run; before they are heard or changed they
-// replay what they missed (the last half second, after a longer pause). Long and
+// replay what they missed (the last second, after a longer pause). Long and
 // short pauses, band and trim moves while off, and NaN input while off stay
 // within -120 dB of equalisers that never stop.
 TEST (Z9300IdleEqualisers, CatchingUpSoundsLikeRunningAllAlong)
