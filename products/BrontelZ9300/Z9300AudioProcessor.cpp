@@ -91,11 +91,6 @@ void Z9300AudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize
     for (auto& line : dryDelay)
         line.buffer.reserve ((size_t) (sampleRate * 2.0 * 10.0 * 0.001) + 2);
 
-    // A second reaches back far enough for every band to forget a cleared state.
-    catchUpEqualisers();
-    for (auto* idle : { &inputEqIdle, &outputEqIdle })
-        idle->prepare ((int) std::ceil (sampleRate), preparedBlockSize);
-
     if (firstPreparePending)
     {
         // The values already stand (host, state or "00 - INIT"); they are

@@ -17,7 +17,6 @@
 
 #include "Z9300BoostChannel.h"
 #include "Z9300DualCab.h"
-#include "Z9300IdleInput.h"
 #include "Z9300InputEq.h"
 #include "Z9300NormalChannel.h"
 #include "Z9300OutputEq.h"
@@ -121,7 +120,6 @@ private:
     void mapNormalChannel (Z9300NormalChannel& channel, bool crunch) noexcept;
     void mapBoostChannel (Z9300BoostChannel& channel, bool overdrive) noexcept;
     void processChunk (juce::AudioBuffer<float>& buffer) noexcept;
-    void catchUpEqualisers() noexcept;
     void processAmpOversampled (juce::dsp::AudioBlock<float> block) noexcept;
     float normalised (int index) const noexcept                      { return params[(size_t) index]->getValue(); }
     float plain (int index) const noexcept                           { return params[(size_t) index]->getRawValue(); }
@@ -150,12 +148,6 @@ private:
     int ampSet = 0;
     Z9300InputEq inputEq[2];
     Z9300OutputEq outputEq[2];
-    // An equaliser whose power stands at 0 passes its input exactly; it
-    // keeps that input instead of running, and catches up before it is
-    // heard or changed.
-    Z9300IdleInput inputEqIdle, outputEqIdle;
-    bool skipIdleEqualisers = true;
-    int eqChannels = 2;
     SK_RoomBReverb reverb;
     SK_SmoothedGain powerBlend, reverbReturn, inputGain, outputGain;
 

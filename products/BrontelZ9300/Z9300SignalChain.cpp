@@ -144,33 +144,10 @@ void Z9300AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) noexce
 
     // A switched-off equaliser passes its input exactly, but it keeps running:
     // its filters then hold the recent signal, as they must when it fades in.
-    eqChannels = processed;
-
-    const auto idle = [&] (const SK_SmoothedGain& a, const SK_SmoothedGain& b)
-    {
-        return skipIdleEqualisers && a.value == 0.0f && a.target == 0.0f
-            && (processed == 1 || (b.value == 0.0f && b.target == 0.0f));
-    };
-
-    // At power 0 an equaliser's output is its input, cleaned of NaN and Inf.
-    const auto passIdle = [&] (Z9300IdleInput& keeper)
-    {
-        keeper.record (out, processed, n);
-        for (int c = 0; c < processed; ++c)
-            for (int i = 0; i < n; ++i)
-                out[c][i] = skFiniteOrZero (out[c][i]);
-    };
-
-    if (idle (inputEq[0].powerSmoother, inputEq[1].powerSmoother))
-        passIdle (inputEqIdle);
+    if (processed == 2)
+        Z9300InputEq::processStereo (inputEq[0], inputEq[1], buffer);
     else
-    {
-        catchUpEqualisers();
-        if (processed == 2)
-            Z9300InputEq::processStereo (inputEq[0], inputEq[1], buffer);
-        else
-            inputEq[0].processChannel (buffer, 0);
-    }
+        inputEq[0].processChannel (buffer, 0);
 
     for (int ch = 0; ch < numChannels; ++ch)
         dryCopyB.copyFrom (ch, 0, buffer, ch, 0, n);
@@ -239,72 +216,15 @@ void Z9300AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) noexce
         }
     }
 
-    if (idle (outputEq[0].powerSmoother, outputEq[1].powerSmoother))
-        passIdle (outputEqIdle);
+    if (processed == 2)
+        Z9300OutputEq::processStereo (outputEq[0], outputEq[1], buffer);
     else
-    {
-        catchUpEqualisers();
-        if (processed == 2)
-            Z9300OutputEq::processStereo (outputEq[0], outputEq[1], buffer);
-        else
-            outputEq[0].processChannel (buffer, 0);
-    }
+        outputEq[0].processChannel (buffer, 0);
 
     if (cabinetActive)
         dualCab.process (buffer);
 
     applyGain (outputGain);
-}
-
-// Replays what an idle equaliser missed, its power held at 0 meanwhile so
-// that its smoothers tick as they did; after a long pause from cleared
-// filters, over the last second.
-void Z9300AudioProcessor::catchUpEqualisers() noexcept
-{
-    const auto held = [] (SK_SmoothedGain& power, auto&& run)
-    {
-        const auto target = power.target;
-        power.target = 0.0f;
-        run();
-        power.target = target;
-    };
-
-    inputEqIdle.catchUp (
-        [this]
-        {
-            for (auto& eq : inputEq)
-            {
-                for (auto& band : eq.bands)
-                    band.reset();
-                eq.boost.outputFilter.state = 0.0f;
-            }
-        },
-        [this, &held] (juce::AudioBuffer<float>& missed)
-        {
-            held (inputEq[0].powerSmoother, [&] { held (inputEq[1].powerSmoother, [&] {
-                if (eqChannels == 2)
-                    Z9300InputEq::processStereo (inputEq[0], inputEq[1], missed);
-                else
-                    inputEq[0].processChannel (missed, 0);
-            }); });
-        });
-
-    outputEqIdle.catchUp (
-        [this]
-        {
-            for (auto& eq : outputEq)
-                for (auto& band : eq.bands)
-                    band.reset();
-        },
-        [this, &held] (juce::AudioBuffer<float>& missed)
-        {
-            held (outputEq[0].powerSmoother, [&] { held (outputEq[1].powerSmoother, [&] {
-                if (eqChannels == 2)
-                    Z9300OutputEq::processStereo (outputEq[0], outputEq[1], missed);
-                else
-                    outputEq[0].processChannel (missed, 0);
-            }); });
-        });
 }
 
 void Z9300AudioProcessor::processAmpOversampled (juce::dsp::AudioBlock<float> block) noexcept
@@ -361,9 +281,6 @@ void Z9300AudioProcessor::updateParameters() noexcept
     // Cleared before mapping, so a change arriving meanwhile maps next block.
     if (! parametersChanged.exchange (false) && ! remap)
         return;
-
-    // The equalisers' filters change below: first they take in what they missed.
-    catchUpEqualisers();
 
     inputGain.target = decibelsToGain (plain (IGAIN));
     outputGain.target = decibelsToGain (plain (OGAIN));
@@ -492,8 +409,6 @@ void Z9300AudioProcessor::prepareDsp()
         pedal[c].prepare (baseRate);
         inputEq[c].prepare (baseRate);
         outputEq[c].prepare (baseRate);
-        inputEqIdle.clear();
-        outputEqIdle.clear();
 
         for (int set = 0; set < 2; ++set)
         {

@@ -29,7 +29,6 @@ public:
     Z9300DualCab& dualCab()                     { return processor.dualCab; }
     SK_DelayLine& dryDelay (int c)              { return processor.dryDelay[c]; }
     double reverbRate() const                   { return processor.reverb.sampleRate; }
-    void skipIdleEqualisers (bool skip)         { processor.skipIdleEqualisers = skip; }
 
 private:
     Z9300AudioProcessor& processor;
