@@ -7,7 +7,8 @@ sk_add_test_program(sk_z9300_tests
     CONFIG "${CMAKE_SOURCE_DIR}/products/BrontelZ9300"
     LIBS product_BrontelZ9300_compiled)
 target_compile_definitions(sk_z9300_tests PRIVATE
-    SK_Z9300_FACTORY_PRESETS="${CMAKE_SOURCE_DIR}/products/BrontelZ9300/presets")
+    SK_Z9300_FACTORY_PRESETS="${CMAKE_SOURCE_DIR}/products/BrontelZ9300/presets"
+    SK_Z9300_REFERENCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data/BrontelZ9300")
 
 if(TARGET BrontelZ9300_VST3)
     sk_add_test_program(sk_z9300_hosted_tests

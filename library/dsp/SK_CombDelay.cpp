@@ -1,5 +1,7 @@
 #include "SK_CombDelay.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #if defined(__SSE2__)
@@ -60,21 +62,233 @@ void SK_CombDelay::clear() noexcept
     smoothedModulation = 0.0f;
 }
 
-void SK_CombDelay::processBlock4 (SK_CombDelay* const combs[4], const float* const in[4], const float* damping,
-                                  const bool* frozen, const int* const targets[4], float* const out[4],
-                                  int numSamples) noexcept
+#if defined(__SSE2__)
+// processBlock4 for a block in which no lane's delay moves (no modulation
+// depth, the glide at its fixed point) and every read lies further back than
+// the block is long: the reads can then all come first, four samples of one
+// comb at a time, and the writes last. The loop that remains holds only the
+// all-pass and damping recursions. Same operations, same bits.
+static bool processBlock4Steady (SK_CombDelay* const combs[4], const float* in, const float* damping,
+                                 const bool* frozen, const int* targets, float* out, int numSamples) noexcept
 {
-   #if defined(__SSE2__)
+    constexpr int maxSamples = 256;
+
+    if (numSamples > maxSamples)
+        return false;
+
+    float* data[4];
+    int size = 0, start = 0;
+    alignas (16) float delay[4];
+
+    for (int l = 0; l < 4; ++l)
+    {
+        auto& c = *combs[l];
+        const float base = (float) c.delaySamples;
+        const float s = c.line.smoothedDelay;
+
+        if (l == 0)
+        {
+            size = c.line.size;
+            start = c.line.writeIndex;
+        }
+
+        // one length and one write position for all, a still delay, a
+        // finite modulation state that a depth of 0 ignores
+        if (c.line.size != size || c.line.writeIndex != start || c.modulationDepth != 0.0f
+            || ! (std::abs (c.smoothedModulation) <= FLT_MAX)
+            || c.line.smoothCoefficient * s + c.line.smoothComplement * base != s)
+            return false;
+
+        if (! (s >= (float) (numSamples + 4) && s <= (float) (size - 4)))
+            return false;
+
+        data[l] = c.line.buffer.data();
+        delay[l] = s;
+    }
+
+    if (start < 0 || start > size)
+        return false;
+
+    // The read position before each write, as SK_DelayLine::writeAt leaves it.
+    const int padded = (numSamples + 3) & ~3;
+    alignas (16) int position[maxSamples];
+    alignas (16) float y[maxSamples][4], written[maxSamples][4];
+
+    for (int k = 0, r = start; k < padded; ++k)
+    {
+        position[k] = r;
+        r = (r >= size ? r - size : r) + 1;
+    }
+
+    const __m128 sizeF = _mm_set1_ps ((float) size);
+    const __m128i sizeI = _mm_set1_epi32 (size), oneI = _mm_set1_epi32 (1), zeroI = _mm_setzero_si128();
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f);
+    const __m128i steps = _mm_setr_epi32 (0, 1, 2, 3);
+    const auto select = [] (__m128 mask, __m128 a, __m128 b) { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); };
+
+    for (int k = 0; k < padded; k += 4)
+    {
+        const __m128i r = _mm_load_si128 (reinterpret_cast<const __m128i*> (position + k));
+        const __m128 rf = _mm_cvtepi32_ps (r);
+        __m128 rows[4];
+
+        for (int l = 0; l < 4; ++l)
+        {
+            // SK_DelayLine::readFractionalAt for four samples of comb l
+            __m128 p = _mm_sub_ps (rf, _mm_set1_ps (delay[l]));
+            p = select (_mm_cmpge_ps (p, sizeF), _mm_sub_ps (p, sizeF), p);
+            p = select (_mm_cmplt_ps (p, zero), _mm_add_ps (p, sizeF), p);
+
+            const __m128i whole = _mm_cvttps_epi32 (p);
+            const __m128 f = _mm_sub_ps (p, _mm_cvtepi32_ps (whole));
+            const __m128i newer = _mm_sub_epi32 (whole, _mm_and_si128 (_mm_cmpgt_epi32 (whole, _mm_sub_epi32 (sizeI, oneI)), sizeI));
+            const __m128i olderRaw = _mm_sub_epi32 (whole, oneI);
+            const __m128i older = _mm_add_epi32 (olderRaw, _mm_and_si128 (_mm_cmplt_epi32 (olderRaw, zeroI), sizeI));
+
+            const int first = _mm_cvtsi128_si32 (newer);
+            const __m128i run = _mm_add_epi32 (_mm_set1_epi32 (first), steps);
+            const bool contiguous = first >= 1 && first + 3 < size
+                                 && _mm_movemask_epi8 (_mm_and_si128 (_mm_cmpeq_epi32 (newer, run),
+                                                                      _mm_cmpeq_epi32 (older, _mm_sub_epi32 (run, oneI)))) == 0xffff;
+            __m128 olderValue, newerValue;
+
+            if (contiguous)
+            {
+                olderValue = _mm_loadu_ps (data[l] + first - 1);
+                newerValue = _mm_loadu_ps (data[l] + first);
+            }
+            else
+            {
+                alignas (16) int i0[4], i1[4];
+                _mm_store_si128 (reinterpret_cast<__m128i*> (i0), older);
+                _mm_store_si128 (reinterpret_cast<__m128i*> (i1), newer);
+                olderValue = _mm_setr_ps (data[l][i0[0]], data[l][i0[1]], data[l][i0[2]], data[l][i0[3]]);
+                newerValue = _mm_setr_ps (data[l][i1[0]], data[l][i1[1]], data[l][i1[2]], data[l][i1[3]]);
+            }
+
+            rows[l] = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (one, f), olderValue), _mm_mul_ps (f, newerValue));
+        }
+
+        _MM_TRANSPOSE4_PS (rows[0], rows[1], rows[2], rows[3]);
+
+        for (int j = 0; j < 4; ++j)
+            _mm_store_ps (y[k + j], rows[j]);
+    }
+
+    const auto lanes = [&combs] (auto member) { return _mm_setr_ps (member (*combs[0]), member (*combs[1]), member (*combs[2]), member (*combs[3])); };
+    const __m128 modulationCoefficient = lanes ([] (const SK_CombDelay& c) { return c.modulationCoefficient; });
+    const __m128 modulationComplement = lanes ([] (const SK_CombDelay& c) { return c.modulationComplement; });
+    const __m128 feedback = lanes ([] (const SK_CombDelay& c) { return c.feedbackGain; });
+    __m128 modulation = lanes ([] (const SK_CombDelay& c) { return c.smoothedModulation; });
+    __m128 targetFloat = lanes ([] (const SK_CombDelay& c) { return c.modulationTargetFloat; });
+    __m128 apIn = lanes ([] (const SK_CombDelay& c) { return c.allpassInput; });
+    __m128 apOut = lanes ([] (const SK_CombDelay& c) { return c.allpassOutput; });
+    __m128 damped = lanes ([] (const SK_CombDelay& c) { return c.dampingState; });
+    const __m128 sixTenths = _mm_set1_ps (0.6f), guard = _mm_set1_ps (0.1f);
+
+    for (int k = 0; k < numSamples; ++k)
+    {
+        // the modulation glide runs on for a depth raised later
+        targetFloat = _mm_cvtepi32_ps (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (targets + 4 * k)));
+        modulation = _mm_add_ps (_mm_mul_ps (modulationCoefficient, modulation), _mm_mul_ps (modulationComplement, targetFloat));
+
+        const __m128 yk = _mm_load_ps (y[k]);
+        const __m128 a = _mm_sub_ps (_mm_add_ps (_mm_mul_ps (sixTenths, yk), apIn), _mm_mul_ps (sixTenths, apOut));
+        apIn = yk;
+        apOut = a;
+
+        const __m128 D = _mm_set1_ps (damping[k]);
+        damped = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (one, D), a), _mm_mul_ps (D, damped));
+
+        const __m128 g = frozen[k] ? one : feedback;
+        __m128 t = _mm_add_ps (_mm_add_ps (_mm_mul_ps (g, damped), _mm_loadu_ps (in + 4 * k)), guard);
+        skKeepValue (t);
+        _mm_store_ps (written[k], _mm_sub_ps (t, guard));
+        _mm_storeu_ps (out + 4 * k, a);
+    }
+
+    // The writes, four samples of one comb at a time where they do not wrap.
+    int k = 0;
+
+    for (; k + 4 <= numSamples; k += 4)
+    {
+        __m128 rows[4] = { _mm_load_ps (written[k]), _mm_load_ps (written[k + 1]), _mm_load_ps (written[k + 2]), _mm_load_ps (written[k + 3]) };
+        _MM_TRANSPOSE4_PS (rows[0], rows[1], rows[2], rows[3]);
+
+        const int first = position[k] >= size ? position[k] - size : position[k];
+
+        if (first + 3 < size)
+        {
+            for (int l = 0; l < 4; ++l)
+                _mm_storeu_ps (data[l] + first, rows[l]);
+        }
+        else
+        {
+            for (int j = 0; j < 4; ++j)
+            {
+                const int index = position[k + j] >= size ? position[k + j] - size : position[k + j];
+
+                for (int l = 0; l < 4; ++l)
+                    data[l][index] = written[k + j][l];
+            }
+        }
+    }
+
+    for (; k < numSamples; ++k)
+    {
+        const int index = position[k] >= size ? position[k] - size : position[k];
+
+        for (int l = 0; l < 4; ++l)
+            data[l][index] = written[k][l];
+    }
+
+    const int last = position[numSamples - 1];
+    const int end = (last >= size ? last - size : last) + 1;
+
+    alignas (16) float state[5][4];
+    _mm_store_ps (state[0], modulation);
+    _mm_store_ps (state[1], targetFloat);
+    _mm_store_ps (state[2], apIn);
+    _mm_store_ps (state[3], apOut);
+    _mm_store_ps (state[4], damped);
+
+    for (int l = 0; l < 4; ++l)
+    {
+        auto& c = *combs[l];
+        c.modulationTarget = targets[4 * (numSamples - 1) + l];
+        c.line.writeIndex = end;
+        c.line.targetDelay = (float) c.delaySamples;
+        c.smoothedModulation = state[0][l];
+        c.modulationTargetFloat = state[1][l];
+        c.allpassInput = state[2][l];
+        c.allpassOutput = state[3][l];
+        c.dampingState = state[4][l];
+    }
+
+    return true;
+}
+#endif
+
+void SK_CombDelay::processBlock4 (SK_CombDelay* const combs[4], const float* in, const float* damping,
+                                  const bool* frozen, const int* targets, float* out, int numSamples) noexcept
+{
     if (numSamples <= 0)
         return;
 
+   #if defined(__SSE2__)
+    if (processBlock4Steady (combs, in, damping, frozen, targets, out, numSamples))
+        return;
+
     // The scalar step's operations, lane by lane: no fused multiply-add, and
-    // each branch of the scalar form becomes an exact select.
+    // each branch of the scalar form becomes an exact select. The read and
+    // write positions are wrapped as vectors; a lane whose position is ever
+    // more than one length out takes the scalar wrap for that sample.
     const auto lanes = [&combs] (auto member) { return _mm_setr_ps (member (*combs[0]), member (*combs[1]), member (*combs[2]), member (*combs[3])); };
     const auto select = [] (__m128 mask, __m128 a, __m128 b) { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); };
 
     float* data[4];
-    int size[4], writeIndex[4];
+    int size[4];
+    alignas (16) int writeIndex[4];
 
     for (int l = 0; l < 4; ++l)
     {
@@ -90,7 +304,8 @@ void SK_CombDelay::processBlock4 (SK_CombDelay* const combs[4], const float* con
     const __m128 delayCoefficient = lanes ([] (const SK_CombDelay& c) { return c.line.smoothCoefficient; });
     const __m128 delayComplement = lanes ([] (const SK_CombDelay& c) { return c.line.smoothComplement; });
     const __m128 feedback = lanes ([] (const SK_CombDelay& c) { return c.feedbackGain; });
-    const __m128 sizeF = _mm_cvtepi32_ps (_mm_setr_epi32 (size[0], size[1], size[2], size[3]));
+    const __m128i sizeI = _mm_setr_epi32 (size[0], size[1], size[2], size[3]);
+    const __m128 sizeF = _mm_cvtepi32_ps (sizeI);
 
     __m128 modulation = lanes ([] (const SK_CombDelay& c) { return c.smoothedModulation; });
     __m128 targetFloat = lanes ([] (const SK_CombDelay& c) { return c.modulationTargetFloat; });
@@ -99,6 +314,7 @@ void SK_CombDelay::processBlock4 (SK_CombDelay* const combs[4], const float* con
     __m128 apIn = lanes ([] (const SK_CombDelay& c) { return c.allpassInput; });
     __m128 apOut = lanes ([] (const SK_CombDelay& c) { return c.allpassOutput; });
     __m128 damped = lanes ([] (const SK_CombDelay& c) { return c.dampingState; });
+    __m128i w = _mm_load_si128 (reinterpret_cast<const __m128i*> (writeIndex));
 
     const __m128 invalidLimit = _mm_set1_ps (-9.94626945e17f);
     const __m128 zero = _mm_setzero_ps();
@@ -106,10 +322,11 @@ void SK_CombDelay::processBlock4 (SK_CombDelay* const combs[4], const float* con
     const __m128 sixTenths = _mm_set1_ps (0.6f);
     const __m128 largest = _mm_set1_ps (FLT_MAX);
     const __m128 guard = _mm_set1_ps (0.1f);
+    const __m128i oneI = _mm_set1_epi32 (1), zeroI = _mm_setzero_si128();
 
     for (int k = 0; k < numSamples; ++k)
     {
-        targetFloat = _mm_cvtepi32_ps (_mm_setr_epi32 (targets[0][k], targets[1][k], targets[2][k], targets[3][k]));
+        targetFloat = _mm_cvtepi32_ps (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (targets + 4 * k)));
         modulation = _mm_add_ps (_mm_mul_ps (modulationCoefficient, modulation), _mm_mul_ps (modulationComplement, targetFloat));
 
         __m128 offset = _mm_mul_ps (depth, modulation);
@@ -121,21 +338,44 @@ void SK_CombDelay::processBlock4 (SK_CombDelay* const combs[4], const float* con
 
         // SK_DelayLine::readFractionalAt
         d = _mm_and_ps (_mm_and_ps (_mm_cmpge_ps (d, zero), _mm_cmple_ps (d, largest)), d);
-        __m128 p = _mm_sub_ps (_mm_cvtepi32_ps (_mm_setr_epi32 (writeIndex[0], writeIndex[1], writeIndex[2], writeIndex[3])), d);
+        __m128 p = _mm_sub_ps (_mm_cvtepi32_ps (w), d);
         p = select (_mm_cmpge_ps (p, sizeF), _mm_sub_ps (p, sizeF), p);
         p = select (_mm_cmplt_ps (p, zero), _mm_add_ps (p, sizeF), p);
 
         const __m128i whole = _mm_cvttps_epi32 (p);
         const __m128 f = _mm_sub_ps (p, _mm_cvtepi32_ps (whole));
 
-        alignas (16) int w[4];
-        _mm_store_si128 (reinterpret_cast<__m128i*> (w), whole);
+        // whole and the write index in [0, size]: one compare wraps them
+        const __m128i outside = _mm_or_si128 (_mm_or_si128 (_mm_cmplt_epi32 (whole, zeroI), _mm_cmpgt_epi32 (whole, sizeI)),
+                                              _mm_or_si128 (_mm_cmplt_epi32 (w, zeroI), _mm_cmpgt_epi32 (w, sizeI)));
+        const __m128i newer = _mm_sub_epi32 (whole, _mm_and_si128 (_mm_cmpgt_epi32 (whole, _mm_sub_epi32 (sizeI, oneI)), sizeI));
+        const __m128i olderRaw = _mm_sub_epi32 (whole, oneI);
+        const __m128i older = _mm_add_epi32 (olderRaw, _mm_and_si128 (_mm_cmplt_epi32 (olderRaw, zeroI), sizeI));
+        const __m128i written = _mm_sub_epi32 (w, _mm_and_si128 (_mm_cmpgt_epi32 (w, _mm_sub_epi32 (sizeI, oneI)), sizeI));
 
-        const __m128 older = _mm_setr_ps (data[0][skWrapIndex (w[0] - 1, size[0])], data[1][skWrapIndex (w[1] - 1, size[1])],
-                                          data[2][skWrapIndex (w[2] - 1, size[2])], data[3][skWrapIndex (w[3] - 1, size[3])]);
-        const __m128 newer = _mm_setr_ps (data[0][skWrapIndex (w[0], size[0])], data[1][skWrapIndex (w[1], size[1])],
-                                          data[2][skWrapIndex (w[2], size[2])], data[3][skWrapIndex (w[3], size[3])]);
-        const __m128 y = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (one, f), older), _mm_mul_ps (f, newer));
+        alignas (16) int i0[4], i1[4], wi[4];
+        _mm_store_si128 (reinterpret_cast<__m128i*> (i0), older);
+        _mm_store_si128 (reinterpret_cast<__m128i*> (i1), newer);
+        _mm_store_si128 (reinterpret_cast<__m128i*> (wi), written);
+
+        if (_mm_movemask_epi8 (outside) != 0)
+        {
+            alignas (16) int rawWhole[4], rawWrite[4];
+            _mm_store_si128 (reinterpret_cast<__m128i*> (rawWhole), whole);
+            _mm_store_si128 (reinterpret_cast<__m128i*> (rawWrite), w);
+
+            for (int l = 0; l < 4; ++l)
+            {
+                i0[l] = skWrapIndex (rawWhole[l] - 1, size[l]);
+                i1[l] = skWrapIndex (rawWhole[l], size[l]);
+                const int index = rawWrite[l];
+                wi[l] = (index >= size[l] || index < 0) ? ((index % size[l]) + size[l]) % size[l] : index;
+            }
+        }
+
+        const __m128 olderValue = _mm_setr_ps (data[0][i0[0]], data[1][i0[1]], data[2][i0[2]], data[3][i0[3]]);
+        const __m128 newerValue = _mm_setr_ps (data[0][i1[0]], data[1][i1[1]], data[2][i1[2]], data[3][i1[3]]);
+        const __m128 y = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (one, f), olderValue), _mm_mul_ps (f, newerValue));
 
         const __m128 a = _mm_sub_ps (_mm_add_ps (_mm_mul_ps (sixTenths, y), apIn), _mm_mul_ps (sixTenths, apOut));
         apIn = y;
@@ -145,20 +385,22 @@ void SK_CombDelay::processBlock4 (SK_CombDelay* const combs[4], const float* con
         damped = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (one, D), a), _mm_mul_ps (D, damped));
 
         const __m128 g = frozen[k] ? one : feedback;
-        __m128 t = _mm_add_ps (_mm_add_ps (_mm_mul_ps (g, damped), _mm_setr_ps (in[0][k], in[1][k], in[2][k], in[3][k])), guard);
+        __m128 t = _mm_add_ps (_mm_add_ps (_mm_mul_ps (g, damped), _mm_loadu_ps (in + 4 * k)), guard);
         skKeepValue (t);
-        const __m128 written = _mm_sub_ps (t, guard);
+        const __m128 result = _mm_sub_ps (t, guard);
 
-        alignas (16) float wr[4], result[4];
-        _mm_store_ps (wr, written);
-        _mm_store_ps (result, a);
+        alignas (16) float wr[4];
+        _mm_store_ps (wr, result);
+        data[0][wi[0]] = wr[0];
+        data[1][wi[1]] = wr[1];
+        data[2][wi[2]] = wr[2];
+        data[3][wi[3]] = wr[3];
+        _mm_storeu_ps (out + 4 * k, a);
 
-        for (int l = 0; l < 4; ++l)
-        {
-            writeIndex[l] = SK_DelayLine::writeAt (data[l], size[l], writeIndex[l], wr[l]);
-            out[l][k] = result[l];
-        }
+        w = _mm_add_epi32 (_mm_load_si128 (reinterpret_cast<const __m128i*> (wi)), oneI);
     }
+
+    _mm_store_si128 (reinterpret_cast<__m128i*> (writeIndex), w);
 
     alignas (16) float state[7][4];
     _mm_store_ps (state[0], modulation);
@@ -172,7 +414,7 @@ void SK_CombDelay::processBlock4 (SK_CombDelay* const combs[4], const float* con
     for (int l = 0; l < 4; ++l)
     {
         auto& c = *combs[l];
-        c.modulationTarget = targets[l][numSamples - 1];
+        c.modulationTarget = targets[4 * (numSamples - 1) + l];
         c.line.writeIndex = writeIndex[l];
         c.smoothedModulation = state[0][l];
         c.modulationTargetFloat = state[1][l];
@@ -183,7 +425,27 @@ void SK_CombDelay::processBlock4 (SK_CombDelay* const combs[4], const float* con
         c.dampingState = state[6][l];
     }
    #else
-    for (int l = 0; l < 4; ++l)
-        combs[l]->processBlock (in[l], damping, frozen, targets[l], out[l], numSamples);
+    constexpr int chunk = 64;
+    float laneIn[chunk], laneOut[chunk];
+    int laneTargets[chunk];
+
+    for (int start = 0; start < numSamples; start += chunk)
+    {
+        const int n = std::min (chunk, numSamples - start);
+
+        for (int l = 0; l < 4; ++l)
+        {
+            for (int k = 0; k < n; ++k)
+            {
+                laneIn[k] = in[4 * (start + k) + l];
+                laneTargets[k] = targets[4 * (start + k) + l];
+            }
+
+            combs[l]->processBlock (laneIn, damping + start, frozen + start, laneTargets, laneOut, n);
+
+            for (int k = 0; k < n; ++k)
+                out[4 * (start + k) + l] = laneOut[k];
+        }
+    }
    #endif
 }

@@ -95,10 +95,10 @@ public:
     }
 
     // Four combs as the lanes of one vector, each lane bit for bit as its
-    // comb's processBlock: in, targets and out hold one row per comb.
-    static void processBlock4 (SK_CombDelay* const combs[4], const float* const in[4], const float* damping,
-                               const bool* frozen, const int* const targets[4], float* const out[4],
-                               int numSamples) noexcept;
+    // comb's processBlock: in, targets and out hold four values per sample,
+    // one per comb (in[4 k + l] is comb l's input at sample k).
+    static void processBlock4 (SK_CombDelay* const combs[4], const float* in, const float* damping,
+                               const bool* frozen, const int* targets, float* out, int numSamples) noexcept;
 
     double sampleRate = 44100.0;
     float feedbackGain = 0.0f;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <numeric>
 #include <stdexcept>
@@ -239,10 +240,12 @@ public:
                 f.clear();
     }
 
-    void process (float* const* channels, int numChannels, int numSamples) noexcept
+    void process (float* const* channels, int numChannels, int numSamples, const Engine* leader) noexcept
     {
+        inputLeader = leader != this ? leader : nullptr;
         for (int c = 0; c < juce::jmin (numChannels, 2); ++c)
             processChannel (c, juce::jmin (c, responseChannels - 1), channels[c], numSamples);
+        inputLeader = nullptr;
     }
 
     const int length;
@@ -334,6 +337,11 @@ private:
         Floats responseRe[2], responseIm[2];
         std::vector<int> active[2];
         Floats fdl[4];   // re, im of audio channel 0, then of channel 1
+
+        // Per audio channel: when the newest spectrum was taken (the time
+        // just after its frame) and its row, for a follower to reuse.
+        juce::int64 lastFrameEnd[2] = { -1, -1 };
+        int lastRow[2] = { 0, 0 };
     };
 
     struct ChannelState
@@ -384,14 +392,15 @@ private:
             if (s.time % headSize == 0)
                 for (size_t l = 0; l < levels.size(); ++l)
                     if (s.time % levels[l]->blockSize == 0)
-                        runLevel (*levels[l], s, s.fdlPosition[l], channel, responseChannel);
+                        runLevel (l, s, s.fdlPosition[l], channel, responseChannel);
         }
     }
 
     // The block just completed is convolved with every partition of the
     // level; the result belongs offset - blockSize samples ahead.
-    void runLevel (Level& level, ChannelState& s, int& position, int channel, int responseChannel) noexcept
+    void runLevel (size_t levelIndex, ChannelState& s, int& position, int channel, int responseChannel) noexcept
     {
+        Level& level = *levels[levelIndex];
         const auto& active = level.active[responseChannel];
         if (active.empty())
             return;
@@ -406,8 +415,16 @@ private:
 
         float* fdlRe = level.fdl[2 * channel].get();
         float* fdlIm = level.fdl[2 * channel + 1].get();
-        fftwf_execute (level.forward);
-        level.split (fdlRe + (size_t) position * (size_t) stride, fdlIm + (size_t) position * (size_t) stride);
+
+        if (! takeLeaderSpectrum (levelIndex, s.time, recent, channel, fdlRe + (size_t) position * (size_t) stride,
+                                  fdlIm + (size_t) position * (size_t) stride))
+        {
+            fftwf_execute (level.forward);
+            level.split (fdlRe + (size_t) position * (size_t) stride, fdlIm + (size_t) position * (size_t) stride);
+        }
+
+        level.lastFrameEnd[channel] = s.time;
+        level.lastRow[channel] = position;
 
         float* accRe = spectrumRe.get();
         float* accIm = spectrumIm.get();
@@ -444,6 +461,49 @@ private:
         position = (position + 1) % level.partitions;
     }
 
+    // The leader's spectrum of the same level and the same moment (the
+    // leader ran the whole block first, so it may be a few rows back), when
+    // the frame it was taken from is still in the leader's history and
+    // equals this one sample for sample.
+    bool takeLeaderSpectrum (size_t levelIndex, juce::int64 time, const float* frameStart, int channel, float* re, float* im) const noexcept
+    {
+        if (inputLeader == nullptr || levelIndex >= inputLeader->levels.size())
+            return false;
+
+        const Level& mine = *levels[levelIndex];
+        const Level& theirs = *inputLeader->levels[levelIndex];
+        const int block = mine.blockSize;
+        const int frameLength = 2 * block;
+
+        if (theirs.blockSize != block || theirs.stride != mine.stride || theirs.lastFrameEnd[channel] < 0)
+            return false;
+
+        // Rows back from the leader's newest; engines of different ages
+        // are not in step, and only the newest row is tried.
+        const auto ahead = theirs.lastFrameEnd[channel] - time;
+        const auto back = ahead >= 0 && ahead % block == 0 && ahead / block < theirs.partitions ? ahead / block : 0;
+        const auto end = theirs.lastFrameEnd[channel] - back * block;
+        const auto& leaderState = inputLeader->state[channel];
+
+        if (end < frameLength || leaderState.time - end + frameLength > (juce::int64) inputLeader->historySize)
+            return false;
+
+        const auto leaderMask = (juce::int64) inputLeader->historySize - 1;
+        const float* leaderFrame = leaderState.history.get() + ((end - 1) & leaderMask) + inputLeader->historySize - frameLength + 1;
+
+        if (std::memcmp (leaderFrame, frameStart, sizeof (float) * (size_t) frameLength) != 0)
+            return false;
+
+        const int rowIndex = (int) ((theirs.lastRow[channel] - back + theirs.partitions) % theirs.partitions);
+        const auto row = (size_t) rowIndex * (size_t) theirs.stride;
+        const float* sourceRe = theirs.fdl[2 * channel].get() + row;
+        const float* sourceIm = theirs.fdl[2 * channel + 1].get() + row;
+        std::copy (sourceRe, sourceRe + block + 1, re);
+        std::copy (sourceIm, sourceIm + block + 1, im);
+        return true;
+    }
+
+    const Engine* inputLeader = nullptr;
     const int responseChannels;
     int headLength = 16;
     int historySize = 0, ringSize = 0;
@@ -595,7 +655,7 @@ void SK_Convolver::process (float* const* channels, int numChannels, int numSamp
     if (fading)
         crossFade (channels, numChannels, numSamples);
     else if (current != nullptr)
-        current->process (channels, numChannels, numSamples);
+        current->process (channels, numChannels, numSamples, leaderEngine());
 }
 
 void SK_Convolver::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
@@ -631,9 +691,9 @@ void SK_Convolver::crossFade (float* const* channels, int numChannels, int numSa
         }
 
         if (previous != nullptr)
-            previous->process (old, numChannels, count);
+            previous->process (old, numChannels, count, leaderEngine());
 
-        current->process (slice, numChannels, count);
+        current->process (slice, numChannels, count, leaderEngine());
 
         for (int i = 0; i < count; ++i)
         {

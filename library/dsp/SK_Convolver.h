@@ -46,6 +46,13 @@ public:
     // Clears the signal history and ends a cross-fade; not concurrent with process.
     void reset() noexcept;
 
+    // A convolver that is fed the same signal as another one, and processed
+    // right after it on the same thread, may take that one's input spectra
+    // instead of transforming its own input again. A spectrum is taken only
+    // when the input it came from is equal sample for sample, so the output
+    // is the same as without. Set before processing starts; nullptr ends it.
+    void shareInputSpectraWith (const SK_Convolver* leader) noexcept { inputLeader = leader; }
+
     // Length at the processing rate of the response the audio thread uses
     // (0 for none). Audio thread, or when not processing.
     int getCurrentIRSize() const noexcept;
@@ -66,6 +73,7 @@ private:
     void freeRetired();
     bool retire (Engine* engine) noexcept;
     void crossFade (float* const* channels, int numChannels, int numSamples) noexcept;
+    const Engine* leaderEngine() const noexcept { return inputLeader != nullptr ? inputLeader->current : nullptr; }
 
     // Loader side, under loaderLock.
     mutable std::mutex loaderLock;
@@ -81,6 +89,7 @@ private:
     std::array<std::atomic<Engine*>, 4> retired {};
 
     // Audio side.
+    const SK_Convolver* inputLeader = nullptr;
     Engine* current = nullptr;
     Engine* previous = nullptr;
     bool fading = false;

@@ -1,6 +1,11 @@
 #include "SK_RoomBReverb.h"
 
+#include "SK_ExactTanhLanes.h"
+#include "SK_FastTanhLanes.h"
+
+#include <cfloat>
 #include <cmath>
+#include <cstring>
 
 SK_RoomBReverb::SK_RoomBReverb()
 {
@@ -133,90 +138,99 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
     const float modScaleRight = 0.45f * fs * 0.001f;
     const float dryGain = 1.0f - mix;
 
-    auto inputStage = [this] (SK_SaturatingOnePole& filter, float x, float openness)
-    {
-        const float lp = filter.evaluate (std::tanh (x), true);
-        filter.state = skFiniteOrZero (skFlushDenormal (2.0f * lp - filter.state));
-        return (x - lp) * openness * inputGain;
-    };
-
     constexpr int numCombs = 2 * numCombsPerSide;
     float inL[slice], inR[slice], damp[slice], sumL[slice], sumR[slice];
-    float combOut[numCombs][slice];
-    int targets[numCombs][slice];
+    constexpr int numGroups = numCombs / 4;
+
+    // Four combs to a group, each group's values lane-interleaved: comb c is
+    // lane c % 4 of group c / 4.
+    alignas (16) float groupIn[numGroups][4 * slice], groupOut[numGroups][4 * slice];
+    alignas (16) int groupTargets[numGroups][4 * slice];
     bool frozen[slice];
+    alignas (16) float dry[2][slice + 4], open[slice];
 
     for (int k = 0; k < numSamples; ++k)
     {
         // a NaN or Inf sample would poison every loop for good
-        const float dryL = skFiniteOrZero (left[k]);
-        const float dryR = right != nullptr ? skFiniteOrZero (right[k]) : dryL;
+        dry[0][k] = skFiniteOrZero (left[k]);
+        dry[1][k] = right != nullptr ? skFiniteOrZero (right[k]) : dry[0][k];
 
         // flushed so that a released freeze reaches exactly 0 (and the set
         // loop gains return) without relying on flush-to-zero
         freezeAmount = skFlushTinyOrInvalid (freezeCoefficient * freezeAmount + freezeComplement * freezeTarget);
-        const float open = 1.0f - freezeAmount;
+        open[k] = 1.0f - freezeAmount;
         frozen[k] = freezeAmount != 0.0f;
-
-        inL[k] = inputStage (inputFilters[0], dryL, open);
-        inR[k] = inputStage (inputFilters[1], dryR, open);
-        damp[k] = open * damping;
+        damp[k] = open[k] * damping;
         sumL[k] = 0.0f;
         sumR[k] = 0.0f;
     }
 
-    for (int j = 0; j < numCombsPerSide; ++j)
-    {
-        auto& lfo = lfos[(size_t) j];
+    for (int k = numSamples; k < numSamples + 3; ++k)
+        dry[0][k] = dry[1][k] = 0.0f;
 
-        for (int k = 0; k < numSamples; ++k)
+    processInputStage (dry[0], dry[1], open, inL, inR, numSamples);
+
+    if (modulatorsStopped && modulationDepth == 0.0f)
+    {
+        for (auto& targets : groupTargets)
+            std::memset (targets, 0, sizeof (int) * 4 * (size_t) numSamples);
+    }
+    else
+    {
+        for (int j = 0; j < numCombsPerSide; ++j)
         {
-            lfo.nextValue (sonderik::SK_QuadratureOsc::randomHeld);
-            const float r = (float) lfo.value;
-            targets[j][k] = (int) (r * modScaleLeft);
-            targets[j + numCombsPerSide][k] = (int) (r * modScaleRight);
+            auto& lfo = lfos[(size_t) j];
+            const int cl = j, cr = j + numCombsPerSide;
+            int* const targetsL = groupTargets[cl / 4] + cl % 4;
+            int* const targetsR = groupTargets[cr / 4] + cr % 4;
+
+            for (int k = 0; k < numSamples; ++k)
+            {
+                lfo.nextValue (sonderik::SK_QuadratureOsc::randomHeld);
+                const float r = (float) lfo.value;
+                targetsL[4 * k] = (int) (r * modScaleLeft);
+                targetsR[4 * k] = (int) (r * modScaleRight);
+            }
         }
     }
 
     for (auto& comb : combs)
         comb.modulationDepth = modulationDepth;
 
-    // Left combs 0..5, right combs 6..11, four at a time.
+    // Left combs 0..5, right combs 6..11.
     static_assert (numCombs % 4 == 0);
 
-    for (int first = 0; first < numCombs; first += 4)
+    for (int c = 0; c < numCombs; ++c)
     {
-        SK_CombDelay* group[4];
-        const float* groupIn[4];
-        const int* groupTargets[4];
-        float* groupOut[4];
+        const float* const source = c < numCombsPerSide ? inL : inR;
+        float* const lane = groupIn[c / 4] + c % 4;
 
-        for (int l = 0; l < 4; ++l)
-        {
-            const int c = first + l;
-            group[l] = &combs[(size_t) c];
-            groupIn[l] = c < numCombsPerSide ? inL : inR;
-            groupTargets[l] = targets[c];
-            groupOut[l] = combOut[c];
-        }
+        for (int k = 0; k < numSamples; ++k)
+            lane[4 * k] = source[k];
+    }
 
-        SK_CombDelay::processBlock4 (group, groupIn, damp, frozen, groupTargets, groupOut, numSamples);
+    for (int g = 0; g < numGroups; ++g)
+    {
+        SK_CombDelay* const group[4] = { &combs[(size_t) (4 * g)], &combs[(size_t) (4 * g + 1)],
+                                         &combs[(size_t) (4 * g + 2)], &combs[(size_t) (4 * g + 3)] };
+        SK_CombDelay::processBlock4 (group, groupIn[g], damp, frozen, groupTargets[g], groupOut[g], numSamples);
     }
 
     for (int j = 0; j < numCombsPerSide; ++j)
     {
-        const float* outL = combOut[j];
-        const float* outR = combOut[j + numCombsPerSide];
+        const int cl = j, cr = j + numCombsPerSide;
+        const float* const outL = groupOut[cl / 4] + cl % 4;
+        const float* const outR = groupOut[cr / 4] + cr % 4;
 
         for (int k = 0; k < numSamples; ++k)
-            sumL[k] += 0.7f * outL[k];
+            sumL[k] += 0.7f * outL[4 * k];
 
         if ((j & 1) == 0)
             for (int k = 0; k < numSamples; ++k)
-                sumR[k] += 0.7f * outR[k];
+                sumR[k] += 0.7f * outR[4 * k];
         else
             for (int k = 0; k < numSamples; ++k)
-                sumR[k] += -0.7f * outR[k];
+                sumR[k] += -0.7f * outR[4 * k];
     }
 
     for (int k = 0; k < numSamples; ++k)
@@ -239,4 +253,71 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
             left[k] = dryGain * dryL + mix * wetR;
         }
     }
+}
+
+// The saturating low-cut of both inputs: in = (x - lp) * open * inputGain,
+// lp the saturating one-pole's output for tanh (x). The input tanh of four
+// samples is taken at once, and the two filters run as two lanes with the
+// scalar step's operations; the tanh is a fast one within 2 units in the last
+// place of the C library's, so the output stays within -120 dB of the exact.
+void SK_RoomBReverb::processInputStage (const float* dryL, const float* dryR, const float* open,
+                                        float* inL, float* inR, int numSamples) noexcept
+{
+   #if defined(__SSE2__)
+    constexpr int slice = 256;
+    alignas (16) float saturated[2][slice + 4];
+    const float* const dry[2] = { dryL, dryR };
+
+    for (int c = 0; c < 2; ++c)
+        for (int k = 0; k < numSamples; k += 4)
+            _mm_store_ps (saturated[c] + k, sk_fast::tanhf4 (_mm_loadu_ps (dry[c] + k)));
+
+    const __m128 g = _mm_setr_ps (inputFilters[0].g, inputFilters[1].g, 0.0f, 0.0f);
+    const __m128 one = _mm_set1_ps (1.0f), two = _mm_set1_ps (2.0f), zero = _mm_setzero_ps();
+    const __m128 gPlusOne = _mm_add_ps (_mm_mul_ps (g, one), one);
+    const __m128 guard = _mm_set1_ps (0.1f), largest = _mm_set1_ps (FLT_MAX), magnitudeMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const __m128 gain = _mm_set1_ps (inputGain);
+    __m128 state = _mm_setr_ps (inputFilters[0].state, inputFilters[1].state, 0.0f, 0.0f);
+
+    for (int k = 0; k < numSamples; ++k)
+    {
+        const __m128 s = _mm_setr_ps (saturated[0][k], saturated[1][k], 0.0f, 0.0f);
+        const __m128 x = _mm_setr_ps (dryL[k], dryR[k], 0.0f, 0.0f);
+
+        // SK_SaturatingOnePole::evaluate (s, true)
+        const __m128 numerator = _mm_add_ps (_mm_mul_ps (g, s), state);
+        const __m128 y0 = _mm_div_ps (numerator, gPlusOne);
+        const __m128 t = sk_exact::selectLanes (_mm_cmpneq_ps (y0, zero), _mm_div_ps (sk_fast::tanhf4 (y0), y0), one);
+        const __m128 lp = _mm_div_ps (numerator, _mm_add_ps (_mm_mul_ps (g, t), one));
+
+        // skFiniteOrZero (skFlushDenormal (2 lp - state))
+        __m128 next = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (two, lp), state), guard);
+        skKeepValue (next);
+        next = _mm_sub_ps (next, guard);
+        state = _mm_and_ps (_mm_cmple_ps (_mm_and_ps (next, magnitudeMask), largest), next);
+
+        alignas (16) float in[4];
+        _mm_store_ps (in, _mm_mul_ps (_mm_mul_ps (_mm_sub_ps (x, lp), _mm_set1_ps (open[k])), gain));
+        inL[k] = in[0];
+        inR[k] = in[1];
+    }
+
+    alignas (16) float states[4];
+    _mm_store_ps (states, state);
+    inputFilters[0].state = states[0];
+    inputFilters[1].state = states[1];
+   #else
+    auto inputStage = [this] (SK_SaturatingOnePole& filter, float x, float openness)
+    {
+        const float lp = filter.evaluate (std::tanh (x), true);
+        filter.state = skFiniteOrZero (skFlushDenormal (2.0f * lp - filter.state));
+        return (x - lp) * openness * inputGain;
+    };
+
+    for (int k = 0; k < numSamples; ++k)
+    {
+        inL[k] = inputStage (inputFilters[0], dryL[k], open[k]);
+        inR[k] = inputStage (inputFilters[1], dryR[k], open[k]);
+    }
+   #endif
 }

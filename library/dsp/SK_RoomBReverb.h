@@ -50,6 +50,10 @@ public:
     float sizeFactor = 0.0f;
     float damping = 0.2f;
     float modulationDepth = 0.0f;
+    // For an owner whose modulation depth stays 0: the modulators then stand
+    // still. The output is the same, as a depth of 0 never reads them; only a
+    // depth raised later would find them elsewhere than running ones.
+    bool modulatorsStopped = false;
     float inputGain = 0.5f;
     float freezeCoefficient = 0.0f;
     float freezeComplement = 0.0f;
@@ -65,6 +69,8 @@ public:
 
 private:
     void processSlice (float* left, float* right, float mix, int numSamples) noexcept;
+    void processInputStage (const float* dryL, const float* dryR, const float* open,
+                            float* inL, float* inR, int numSamples) noexcept;
     float rightExtraMs() const noexcept { return (float) (23.0 / sampleRate * 1000.0); }
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SK_RoomBReverb)

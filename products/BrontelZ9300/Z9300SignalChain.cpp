@@ -2,6 +2,7 @@
 // the per-block parameter mapping and the DSP set-up.
 #include "Z9300AudioProcessor.h"
 #include "SK_Denormals.h"
+#include "SK_SmoothedGainRun.h"
 
 #include <cmath>
 
@@ -112,13 +113,24 @@ void Z9300AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) noexce
 
     const bool powerOn = normalised (POWER) != 0.0f;
 
-    for (int i = 0; i < n; ++i)
-    {
-        const auto g = inputGain.tick();
+    // Smoothed values, a slice at a time: a settled smoother is copied, not ticked.
+    constexpr int slice = 256;
+    float gains[slice], blends[slice], returns[slice];
 
-        for (int c = 0; c < processed; ++c)
-            out[c][i] *= g;
-    }
+    const auto applyGain = [&] (SK_SmoothedGain& smoother)
+    {
+        for (int start = 0; start < n; start += slice)
+        {
+            const int m = juce::jmin (slice, n - start);
+            skSmootherRun (smoother, gains, m);
+
+            for (int c = 0; c < processed; ++c)
+                for (int i = 0; i < m; ++i)
+                    out[c][start + i] *= gains[i];
+        }
+    };
+
+    applyGain (inputGain);
 
     if (normalised (NGATEPOW) != 0.0f)
         for (int c = 0; c < processed; ++c)
@@ -166,20 +178,41 @@ void Z9300AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) noexce
     const float* const send[2] = { reverbSend.getReadPointer (0), reverbSend.getReadPointer (1) };
     const auto dryLatency = hqActive ? (float) oversampler->getLatencyInSamples() : 0.0f;
 
-    for (int i = 0; i < n; ++i)
+    for (int start = 0; start < n; start += slice)
     {
-        const auto p = powerBlend.tick();
-        const auto r = reverbReturn.tick();
+        const int m = juce::jmin (slice, n - start);
+        skSmootherRun (powerBlend, blends, m);
+        skSmootherRun (reverbReturn, returns, m);
 
         for (int c = 0; c < processed; ++c)
         {
-            const auto drySample = dryIn[c][i];
-            const auto dry = hqActive ? dryDelay[c].readFractional (dryLatency) : drySample;
-            const auto wet = makeUp * out[c][i];
-            dryDelay[c].write (drySample);
+            const float* const drySamples = dryIn[c] + start;
+            const float* const sent = send[c] + start;
+            float* const o = out[c] + start;
 
-            const auto blend = crossfadeLinear (dry, wet, p);
-            out[c][i] = powerOn ? blend + r * send[c][i] : blend;
+            if (hqActive)
+            {
+                for (int i = 0; i < m; ++i)
+                {
+                    const auto dry = dryDelay[c].readFractional (dryLatency);
+                    dryDelay[c].write (drySamples[i]);
+                    const auto blend = crossfadeLinear (dry, makeUp * o[i], blends[i]);
+                    o[i] = powerOn ? blend + returns[i] * sent[i] : blend;
+                }
+            }
+            else
+            {
+                // Without HQ the dry path is not delayed: the line only
+                // keeps the recent input for a switch to HQ.
+                for (int i = 0; i < m; ++i)
+                    dryDelay[c].write (drySamples[i]);
+
+                for (int i = 0; i < m; ++i)
+                {
+                    const auto blend = crossfadeLinear (drySamples[i], makeUp * o[i], blends[i]);
+                    o[i] = powerOn ? blend + returns[i] * sent[i] : blend;
+                }
+            }
         }
     }
 
@@ -191,13 +224,7 @@ void Z9300AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) noexce
     if (cabinetActive)
         dualCab.process (buffer);
 
-    for (int i = 0; i < n; ++i)
-    {
-        const auto g = outputGain.tick();
-
-        for (int c = 0; c < processed; ++c)
-            out[c][i] *= g;
-    }
+    applyGain (outputGain);
 }
 
 void Z9300AudioProcessor::processAmpOversampled (juce::dsp::AudioBlock<float> block) noexcept
@@ -408,6 +435,7 @@ void Z9300AudioProcessor::prepareDsp()
     }
 
     reverb.modulationDepth = 0.0f;
+    reverb.modulatorsStopped = true;   // this reverb is never modulated
     reverb.setLowCut (75.0f);
 }
 

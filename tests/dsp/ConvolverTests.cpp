@@ -301,3 +301,80 @@ TEST (Convolver, BadInputSamplesNeverPoisonTheHistory)
             ASSERT_TRUE (std::isfinite (b.getSample (0, i))) << k << " " << i;
     }
 }
+
+TEST (Convolver, TakingAnotherConvolversInputSpectraLeavesTheOutputBitIdentical)
+{
+    // The follower is processed right after its leader, on the same block
+    // or (last case) on another signal; its output must equal that of a
+    // convolver of its own, bit for bit, across a response swap on either side.
+    constexpr double fs = 48000.0;
+
+    struct Case { const char* name; int leaderLength, followerLength; std::vector<int> blocks; bool sameInput; };
+    const Case cases[] = {
+        { "equal lengths, blocks of 64",        24000, 24000, { 64 }, true },
+        { "equal lengths, blocks of 512",       24000, 24000, { 512 }, true },
+        { "different lengths, varying blocks",  30000, 9000, { 1, 300, 4096, 64, 17, 2048 }, true },
+        { "different input",                    24000, 24000, { 256 }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto leaderResponse = randomSignal (2, c.leaderLength, 31u, (float) c.leaderLength / 4.0f);
+        const auto followerResponse = randomSignal (2, c.followerLength, 32u, (float) c.followerLength / 4.0f);
+        const auto swapResponse = randomSignal (2, 12000, 33u, 3000.0f);
+        const int length = 4 * 48000;
+        const auto input = randomSignal (2, length, 34u);
+        const auto otherInput = randomSignal (2, length, 35u);
+
+        SK_Convolver leader, follower, alone;
+        for (auto* conv : { &leader, &follower, &alone })
+            conv->prepare ({ fs, 4096, 2 });
+        ASSERT_TRUE (leader.loadImpulse (leaderResponse, fs, SK_Convolver::Normalise::yes));
+        ASSERT_TRUE (follower.loadImpulse (followerResponse, fs, SK_Convolver::Normalise::yes));
+        ASSERT_TRUE (alone.loadImpulse (followerResponse, fs, SK_Convolver::Normalise::yes));
+        follower.shareInputSpectraWith (&leader);
+
+        auto leaderOut = input;
+        auto followerOut = c.sameInput ? input : otherInput;
+        auto aloneOut = followerOut;
+
+        size_t k = 0;
+        for (int start = 0, blocks = 0; start < length; ++blocks)
+        {
+            const int n = juce::jmin (c.blocks[k++ % c.blocks.size()], length - start);
+
+            if (start >= length / 4 && start - n < length / 4)
+                leader.loadImpulse (swapResponse, fs, SK_Convolver::Normalise::yes);
+            if (start >= length / 2 && start - n < length / 2)
+            {
+                follower.loadImpulse (swapResponse, fs, SK_Convolver::Normalise::yes);
+                alone.loadImpulse (swapResponse, fs, SK_Convolver::Normalise::yes);
+            }
+            if (start >= 3 * length / 4 && start - n < 3 * length / 4)
+            {
+                // Both reset together: in step again, spectra shared again.
+                for (auto* conv : { &leader, &follower, &alone })
+                    conv->reset();
+            }
+
+            const auto run = [&] (SK_Convolver& conv, juce::AudioBuffer<float>& buffer)
+            {
+                float* ch[2] = { buffer.getWritePointer (0, start), buffer.getWritePointer (1, start) };
+                conv.process (ch, 2, n);
+            };
+            run (leader, leaderOut);
+            run (follower, followerOut);
+            run (alone, aloneOut);
+            start += n;
+        }
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            int firstDifference = -1;
+            for (int i = 0; i < length && firstDifference < 0; ++i)
+                if (followerOut.getSample (ch, i) != aloneOut.getSample (ch, i))
+                    firstDifference = i;
+            EXPECT_EQ (firstDifference, -1) << c.name << ", channel " << ch;
+        }
+    }
+}

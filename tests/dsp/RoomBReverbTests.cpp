@@ -235,8 +235,9 @@ TEST (RoomBReverb, ProcessAllocatesNothingAndSurvivesInvalidInput)
 
 namespace
 {
-// The reverb's step as a loop over samples, every comb once per sample: the
-// form the slice-wise process must reproduce bit for bit.
+// The reverb's step as a loop over samples, every comb once per sample, with
+// the C library's tanh: the form the slice-wise process must reproduce (its
+// faster tanh moves the output by far less than -100 dB).
 void processSampleBySample (SK_RoomBReverb& rv, float* left, float* right, float mix, int numSamples)
 {
     const float fs = (float) rv.sampleRate;
@@ -295,11 +296,26 @@ void processSampleBySample (SK_RoomBReverb& rv, float* left, float* right, float
         }
     }
 }
+
+// Error energy of a render against its reference, in dB of the reference's.
+double errorDb (const std::vector<float>& render, const std::vector<float>& reference)
+{
+    double error = 0.0, total = 0.0;
+
+    for (size_t i = 0; i < render.size(); ++i)
+    {
+        const double d = (double) render[i] - (double) reference[i];
+        error += d * d;
+        total += (double) reference[i] * reference[i];
+    }
+
+    return std::isfinite (error) && total > 0.0 ? (error > 0.0 ? 10.0 * std::log10 (error / total) : -HUGE_VAL) : HUGE_VAL;
+}
 }
 
 // Stereo and mono, with and without modulation, a freeze held and released,
 // damaged samples, block sizes below, at and above the internal slice.
-TEST (RoomBReverb, SliceWiseProcessMatchesSampleBySampleBitExact)
+TEST (RoomBReverb, SliceWiseProcessMatchesSampleBySample)
 {
     constexpr int length = 30000;
     auto left = noiseBurst (length, 9000, 7);
@@ -328,8 +344,49 @@ TEST (RoomBReverb, SliceWiseProcessMatchesSampleBySampleBitExact)
 
                 SCOPED_TRACE ("modulation " + std::to_string (modulation) + (stereo ? ", stereo" : ", mono")
                               + ", blocks of " + std::to_string (block));
-                ASSERT_EQ (0, std::memcmp (fl.data(), rl.data(), sizeof (float) * (size_t) length));
-                ASSERT_EQ (0, std::memcmp (fr.data(), rr.data(), sizeof (float) * (size_t) length));
+                ASSERT_LT (errorDb (fl, rl), -100.0);
+                if (stereo)
+                    ASSERT_LT (errorDb (fr, rr), -100.0);
+                else
+                    ASSERT_EQ (0, std::memcmp (fr.data(), rr.data(), sizeof (float) * (size_t) length));
                 ASSERT_GT (energy (fl, 20000, length), 0.0);
             }
+}
+
+// An owner that never modulates may stop the modulators: the output stays
+// the same, bit for bit, through freeze, size and decay changes.
+TEST (RoomBReverb, StoppedModulatorsLeaveAnUnmodulatedOutputAsItIs)
+{
+    constexpr int length = 40000;
+    auto left = noiseBurst (length, 9000, 3);
+    auto right = noiseBurst (length, 7000, 4);
+
+    auto running = makeReverb (0.0f);
+    auto stopped = makeReverb (0.0f);
+    running->modulationDepth = stopped->modulationDepth = 0.0f;
+    stopped->modulatorsStopped = true;
+    auto rl = left, rr = right, sl = left, sr = right;
+
+    for (int start = 0; start < length; start += 333)
+    {
+        const int n = std::min (333, length - start);
+
+        for (auto* r : { running.get(), stopped.get() })
+        {
+            r->setFreeze (start >= 12000 && start < 15000);
+
+            if (start == 20313)
+            {
+                r->setSize (0.9f);
+                r->setDecayTime (700.0f);
+            }
+        }
+
+        running->process (rl.data() + start, rr.data() + start, 0.8f, n);
+        stopped->process (sl.data() + start, sr.data() + start, 0.8f, n);
+    }
+
+    EXPECT_EQ (0, std::memcmp (rl.data(), sl.data(), sizeof (float) * (size_t) length));
+    EXPECT_EQ (0, std::memcmp (rr.data(), sr.data(), sizeof (float) * (size_t) length));
+    EXPECT_GT (energy (sl, 30000, length), 0.0);
 }

@@ -137,6 +137,9 @@ void voiceLanes (VoicingLanes& state, float* const* lanes, int numSamples) noexc
 
 Z9300DualCab::Z9300DualCab()
 {
+    // Both cabinets convolve the same block, A first.
+    cabB.convolution.shareInputSpectraWith (&cabA.convolution);
+
     for (auto& s : blendSmoother)
         s.setTime (0.01f, 44100.0);
 }

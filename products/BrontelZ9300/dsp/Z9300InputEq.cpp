@@ -1,7 +1,13 @@
 #include "Z9300InputEq.h"
 
 #include "SK_FastErf.h"
-#include "SK_SvfFilterPair.h"
+#include "Z9300SoftCurves.h"
+#include "Z9300SvfCascade.h"
+#include "SK_SmoothedGainRun.h"
+
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -91,13 +97,8 @@ void Z9300InputEq::processStereo (Z9300InputEq& left, Z9300InputEq& right, juce:
     auto* dataR = buffer.getWritePointer (1);
     const int n = buffer.getNumSamples();
 
-    SK_SvfFilterPair pairs[numBands];
-
-    for (int b = 0; b < numBands; ++b)
-        pairs[b].load (left.bands[b], right.bands[b]);
-
     constexpr int slice = 256;
-    __m128 xs[slice], ys[slice];
+    float xL[slice], xR[slice], yL[slice], yR[slice], pL[slice], pR[slice];
 
     const bool erfCurves = left.boost.softCurve == SK_OpAmpStage::SoftCurve::erf
                         && right.boost.softCurve == SK_OpAmpStage::SoftCurve::erf;
@@ -108,9 +109,10 @@ void Z9300InputEq::processStereo (Z9300InputEq& left, Z9300InputEq& right, juce:
         return;
     }
 
-    const auto& erfTable = sk_fast::erfTable();
-    const __m128d gainOverRail = _mm_setr_pd (left.boost.gain / left.boost.positiveRail,
-                                              right.boost.gain / right.boost.positiveRail);
+    const float gainOverRailL = (float) (left.boost.gain / left.boost.positiveRail);
+    const float gainOverRailR = (float) (right.boost.gain / right.boost.positiveRail);
+    const float railL = (float) left.boost.positiveRail, railR = (float) right.boost.positiveRail;
+    float curveL[slice], curveR[slice];
 
     for (int start = 0; start < n; start += slice)
     {
@@ -119,30 +121,27 @@ void Z9300InputEq::processStereo (Z9300InputEq& left, Z9300InputEq& right, juce:
         float* const r = dataR + start;
 
         for (int i = 0; i < m; ++i)
-            xs[i] = SK_SvfFilterPair::finiteOrZero (_mm_setr_ps (l[i], r[i], 0.0f, 0.0f));
+        {
+            yL[i] = xL[i] = skFiniteOrZero (l[i]);
+            yR[i] = xR[i] = skFiniteOrZero (r[i]);
+        }
 
-        SK_SvfFilterPair::processCascade (pairs, xs, ys, m);
+        Z9300SvfCascade::process (left.bands, right.bands, numBands, yL, yR, m);
+        skSmootherRun (left.powerSmoother, pL, m);
+        skSmootherRun (right.powerSmoother, pR, m);
+
+        // the boost's erf curve (clip type 1) for the whole slice
+        Z9300SoftCurves::channel (yL, curveL, m, gainOverRailL, railL);
+        Z9300SoftCurves::channel (yR, curveR, m, gainOverRailR, railR);
 
         for (int i = 0; i < m; ++i)
         {
-            alignas (16) float x[4], y[4];
-            _mm_store_ps (x, xs[i]);
-            _mm_store_ps (y, ys[i]);
-
-            // the boost's erf curve (clip type 1) for both channels in one step
-            alignas (16) double e[2];
-            _mm_store_pd (e, sk_fast::erf2 (_mm_mul_pd (gainOverRail, _mm_cvtps_pd (ys[i])), erfTable));
-            const float bL = skFiniteOrZero (left.boost.outputFilter.processLowpass ((float) (left.boost.positiveRail * e[0])));
-            const float bR = skFiniteOrZero (right.boost.outputFilter.processLowpass ((float) (right.boost.positiveRail * e[1])));
-            const float pL = left.powerSmoother.tick();
-            const float pR = right.powerSmoother.tick();
-            l[i] = (1.0f - pL) * x[0] + bL * pL;
-            r[i] = (1.0f - pR) * x[1] + bR * pR;
+            const float bL = skFiniteOrZero (left.boost.outputFilter.processLowpass (curveL[i]));
+            const float bR = skFiniteOrZero (right.boost.outputFilter.processLowpass (curveR[i]));
+            l[i] = (1.0f - pL[i]) * xL[i] + bL * pL[i];
+            r[i] = (1.0f - pR[i]) * xR[i] + bR * pR[i];
         }
     }
-
-    for (int b = 0; b < numBands; ++b)
-        pairs[b].store (left.bands[b], right.bands[b]);
    #else
     left.processChannel (buffer, 0);
     right.processChannel (buffer, 1);

@@ -1,7 +1,11 @@
 #include "Z9300NormalChannel.h"
 #include "Z9300AmpStages.h"
 #include "SK_FastErf.h"
+#include "Z9300SoftCurves.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -191,33 +195,74 @@ void Z9300NormalChannel::processPair (Z9300NormalChannel& left, Z9300NormalChann
     ToneStackLanes toneStack (left.toneStack, right.toneStack);
     const Floats outputLevel { left.outputLevel, right.outputLevel, 0.0f, 0.0f };
 
-    for (int i = 0; i < numSamples; ++i)
+    // Stage by stage over a slice: no stage waits for the one before it on
+    // the same sample, so the erf steps of neighbouring samples overlap. Each
+    // stage still sees its inputs in order: the same result as sample by sample.
+    constexpr int slice = 256;
+    Floats xs[slice], us[slice], vs[slice];
+    const auto narrowPair = [] (Doubles v) { return std::array<float, 2> { (float) v[0], (float) v[1] }; };
+    const auto inputGainOverRail = narrowPair (inputAmp.gainOverRail), inputRail = narrowPair (inputAmp.rail);
+    const auto distGainOverRail = narrowPair (distAmp.gainOverRail), distRail = narrowPair (distAmp.rail);
+    const auto outGainOverRail = narrowPair (outAmp.gainOverRail), outRail = narrowPair (outAmp.rail);
+    float* const u = reinterpret_cast<float*> (us);
+    float* const v = reinterpret_cast<float*> (vs);
+
+    for (int start = 0; start < numSamples; start += slice)
     {
-        const Floats x = finiteOrZero (Floats { leftSamples[i], rightSamples[i], 0.0f, 0.0f });
+        const int m = std::min (slice, numSamples - start);
+        float* const l = leftSamples + start;
+        float* const r = rightSamples + start;
 
-        const Floats h = inputHighpass.highpass (x);
-        const Floats a = inputAmp.soft (h);
-        const Floats b = interStageHighpass.highpass (a);
-
-        Floats c;
-        if (crunch)
+        for (int i = 0; i < m; ++i)
         {
-            c = distAmp.linear (b);
-            c = Floats { left.crunchClipper.lookup (c[0]), right.crunchClipper.lookup (c[1]), 0.0f, 0.0f };
-        }
-        else
-        {
-            c = distAmp.soft (b);
+            xs[i] = finiteOrZero (Floats { l[i], r[i], 0.0f, 0.0f });
+            us[i] = inputHighpass.highpass (xs[i]);
         }
 
-        Floats m = postDistortionLowpass.lowpass (c);
-        if (crunch)
-            m += x;
+        // The op-amps' erf curves of the whole slice at once: they hold no
+        // state, so only their filters run sample by sample.
+        Z9300SoftCurves::interleavedPairs (u, v, m, inputGainOverRail.data(), inputRail.data());
 
-        const Floats r = narrow (toneStack.process (widen (m)));
-        const Floats o = finiteOrZero (outAmp.soft (r) * outputLevel);
-        leftSamples[i] = volume * o[0];
-        rightSamples[i] = volume * o[1];
+        for (int i = 0; i < m; ++i)
+        {
+            const Floats b = interStageHighpass.highpass (inputAmp.output.lowpass (vs[i]));
+
+            if (crunch)
+            {
+                const Floats c = distAmp.linear (b);
+                us[i] = Floats { left.crunchClipper.lookup (c[0]), right.crunchClipper.lookup (c[1]), 0.0f, 0.0f };
+            }
+            else
+            {
+                us[i] = b;
+            }
+        }
+
+        if (! crunch)
+        {
+            Z9300SoftCurves::interleavedPairs (u, v, m, distGainOverRail.data(), distRail.data());
+
+            for (int i = 0; i < m; ++i)
+                us[i] = distAmp.output.lowpass (vs[i]);
+        }
+
+        for (int i = 0; i < m; ++i)
+        {
+            Floats mixed = postDistortionLowpass.lowpass (us[i]);
+            if (crunch)
+                mixed += xs[i];
+
+            us[i] = narrow (toneStack.process (widen (mixed)));
+        }
+
+        Z9300SoftCurves::interleavedPairs (u, v, m, outGainOverRail.data(), outRail.data());
+
+        for (int i = 0; i < m; ++i)
+        {
+            const Floats o = finiteOrZero (outAmp.output.lowpass (vs[i]) * outputLevel);
+            l[i] = volume * o[0];
+            r[i] = volume * o[1];
+        }
     }
 
     inputHighpass.store (left.inputHighpass, right.inputHighpass);

@@ -1,6 +1,7 @@
 #include "Z9300OutputEq.h"
 
-#include "SK_SvfFilterPair.h"
+#include "Z9300SvfCascade.h"
+#include "SK_SmoothedGainRun.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,13 +71,9 @@ void Z9300OutputEq::processStereo (Z9300OutputEq& left, Z9300OutputEq& right, ju
     auto* dataR = buffer.getWritePointer (1);
     const int n = buffer.getNumSamples();
 
-    SK_SvfFilterPair pairs[numBands];
-
-    for (int b = 0; b < numBands; ++b)
-        pairs[b].load (left.bands[b], right.bands[b]);
-
     constexpr int slice = 256;
-    __m128 xs[slice], ys[slice];
+    float xL[slice], xR[slice], yL[slice], yR[slice];
+    float trimL[slice], trimR[slice], gOutL[slice], gOutR[slice], pL[slice], pR[slice];
 
     for (int start = 0; start < n; start += slice)
     {
@@ -84,30 +81,29 @@ void Z9300OutputEq::processStereo (Z9300OutputEq& left, Z9300OutputEq& right, ju
         float* const l = dataL + start;
         float* const r = dataR + start;
 
+        skSmootherRun (left.inputTrim, trimL, m);
+        skSmootherRun (right.inputTrim, trimR, m);
+        skSmootherRun (left.outputTrim, gOutL, m);
+        skSmootherRun (right.outputTrim, gOutR, m);
+        skSmootherRun (left.powerSmoother, pL, m);
+        skSmootherRun (right.powerSmoother, pR, m);
+
         for (int i = 0; i < m; ++i)
         {
-            xs[i] = SK_SvfFilterPair::finiteOrZero (_mm_setr_ps (l[i], r[i], 0.0f, 0.0f));
-            ys[i] = _mm_mul_ps (xs[i], _mm_setr_ps (left.inputTrim.tick(), right.inputTrim.tick(), 0.0f, 0.0f));
+            xL[i] = skFiniteOrZero (l[i]);
+            xR[i] = skFiniteOrZero (r[i]);
+            yL[i] = xL[i] * trimL[i];
+            yR[i] = xR[i] * trimR[i];
         }
 
-        SK_SvfFilterPair::processCascade (pairs, ys, ys, m);
+        Z9300SvfCascade::process (left.bands, right.bands, numBands, yL, yR, m);
 
         for (int i = 0; i < m; ++i)
         {
-            const __m128 gOut = _mm_setr_ps (left.outputTrim.tick(), right.outputTrim.tick(), 0.0f, 0.0f);
-            const __m128 p = _mm_setr_ps (left.powerSmoother.tick(), right.powerSmoother.tick(), 0.0f, 0.0f);
-            const __m128 wet = SK_SvfFilterPair::finiteOrZero (_mm_mul_ps (_mm_mul_ps (gOut, ys[i]), p));
-            const __m128 out = _mm_add_ps (wet, _mm_mul_ps (_mm_sub_ps (_mm_set1_ps (1.0f), p), xs[i]));
-
-            alignas (16) float result[4];
-            _mm_store_ps (result, out);
-            l[i] = result[0];
-            r[i] = result[1];
+            l[i] = skFiniteOrZero (gOutL[i] * yL[i] * pL[i]) + (1.0f - pL[i]) * xL[i];
+            r[i] = skFiniteOrZero (gOutR[i] * yR[i] * pR[i]) + (1.0f - pR[i]) * xR[i];
         }
     }
-
-    for (int b = 0; b < numBands; ++b)
-        pairs[b].store (left.bands[b], right.bands[b]);
    #else
     left.processChannel (buffer, 0);
     right.processChannel (buffer, 1);

@@ -204,9 +204,11 @@ TEST (Z9300AmpChannels, BoostEnvelopeRisesFastAndDecaysSlowly)
 }
 
 // Both channels side by side give what each channel gives alone (its erf
-// from the C library), within -120 dB of the signal, crunch off and on, at
-// the host and the HQ rate, across blocks of several sizes (states carried
-// over), with bad values in the input.
+// from the C library; the pair's is a rational one within 4e-7): the error
+// energy stays below -100 dB of the signal's, and no sample is off by more
+// than -80 dB of its RMS, crunch off and on, at the host and the HQ rate,
+// across blocks of several sizes (states carried over), with bad values in
+// the input.
 TEST (Z9300AmpChannels, PairedChannelsMatchTheSingleChannel)
 {
     const unsigned int savedCsr = _mm_getcsr();
@@ -240,7 +242,7 @@ TEST (Z9300AmpChannels, PairedChannelsMatchTheSingleChannel)
         std::reverse (right.begin(), right.end());
 
         const float volume = 0.7f;
-        double worst = 0.0, energy = 0.0;
+        double worst = 0.0, energy = 0.0, errorEnergy = 0.0;
         std::vector<float> l2 = left, r2 = right;
 
         for (size_t start = 0, b = 0; start < left.size(); ++b)
@@ -254,6 +256,7 @@ TEST (Z9300AmpChannels, PairedChannelsMatchTheSingleChannel)
                 const float yr = volume * single[1].processSample (right[i]);
                 ASSERT_TRUE (std::isfinite (l2[i]) && std::isfinite (r2[i]));
                 worst = std::max ({ worst, (double) std::abs (yl - l2[i]), (double) std::abs (yr - r2[i]) });
+                errorEnergy += (double) (yl - l2[i]) * (yl - l2[i]) + (double) (yr - r2[i]) * (yr - r2[i]);
                 energy += (double) yl * yl + (double) yr * yr;
             }
 
@@ -262,7 +265,8 @@ TEST (Z9300AmpChannels, PairedChannelsMatchTheSingleChannel)
 
         const double rms = std::sqrt (energy / (2.0 * (double) left.size()));
         ASSERT_GT (rms, 0.0);
-        EXPECT_LT (worst, rms * 1.0e-6) << "worst " << worst << " rms " << rms << " fs " << k.fs << " crunch " << k.crunch << " scale " << k.scale << " dist gain " << k.distGain;
+        EXPECT_LT (10.0 * std::log10 (errorEnergy / energy + 1.0e-300), -100.0) << "error energy " << errorEnergy << " of " << energy;
+        EXPECT_LT (worst, rms * 1.0e-4) << "worst " << worst << " rms " << rms << " fs " << k.fs << " crunch " << k.crunch << " scale " << k.scale << " dist gain " << k.distGain;
     }
 
     _mm_setcsr (savedCsr);

@@ -185,10 +185,13 @@ TEST (Z9300Equalisers, BoostOpAmpTransfer)
     EXPECT_NEAR (rail * std::erf (1.0022000074386597 / rail * 20.0), 7.65, 2.0e-3);
 }
 
-// The stereo path runs both channels as vector lanes; it must give exactly
-// what each channel gives alone: shaped bands, fades of the power and trims
-// inside a block, different settings per side, damaged input samples.
-TEST (Z9300Equalisers, StereoPathMatchesEachChannelBitExact)
+// The stereo path runs both channels as vector lanes; it must give what each
+// channel gives alone: shaped bands, fades of the power and trims inside a
+// block, different settings per side, damaged input samples. The bands and
+// the output equaliser match bit for bit; the input equaliser's boost takes
+// a rational erf, so its output stays within -100 dB (error energy) and no
+// sample moves by more than -80 dB of the signal's RMS.
+TEST (Z9300Equalisers, StereoPathMatchesEachChannel)
 {
     constexpr int length = 6000;
     auto left = noise (length, 21);
@@ -240,6 +243,8 @@ TEST (Z9300Equalisers, StereoPathMatchesEachChannelBitExact)
                 b->copyFrom (1, 0, right.data(), length);
             }
 
+            double inputError = 0.0, inputEnergy = 0.0, inputWorst = 0.0;
+
             for (int start = 0; start < length; start += block)
             {
                 const int n = std::min (block, length - start);
@@ -259,6 +264,19 @@ TEST (Z9300Equalisers, StereoPathMatchesEachChannelBitExact)
                 inRef[1].processChannel (r, 1);
                 Z9300InputEq::processStereo (inFast[0], inFast[1], f);
 
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < n; ++i)
+                    {
+                        const double d = (double) f.getSample (ch, i) - (double) r.getSample (ch, i);
+                        inputError += d * d;
+                        inputEnergy += (double) r.getSample (ch, i) * r.getSample (ch, i);
+                        inputWorst = std::max (inputWorst, std::abs (d));
+                    }
+
+                // the output equalisers see the same input
+                for (int ch = 0; ch < 2; ++ch)
+                    f.copyFrom (ch, 0, r, ch, 0, n);
+
                 outRef[0].processChannel (r, 0);
                 outRef[1].processChannel (r, 1);
                 Z9300OutputEq::processStereo (outFast[0], outFast[1], f);
@@ -266,6 +284,8 @@ TEST (Z9300Equalisers, StereoPathMatchesEachChannelBitExact)
 
             SCOPED_TRACE (juce::String (fs) + " Hz, blocks of " + juce::String (block));
             equal (ref, fast, "equalised output");
+            EXPECT_LT (10.0 * std::log10 (inputError / inputEnergy + 1.0e-300), -100.0);
+            EXPECT_LT (inputWorst, 1.0e-4 * std::sqrt (inputEnergy / (2.0 * length)));
 
             for (int c = 0; c < 2; ++c)
                 for (int b = 0; b < Z9300InputEq::numBands; ++b)

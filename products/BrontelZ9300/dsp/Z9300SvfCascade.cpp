@@ -1,0 +1,188 @@
+#include "Z9300SvfCascade.h"
+
+#include "SK_SimdClones.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cstddef>
+#include <type_traits>
+
+namespace
+{
+using Doubles = double __attribute__ ((vector_size (4 * sizeof (double))));
+using Singles = float __attribute__ ((vector_size (4 * sizeof (float))));
+using Mask = long long __attribute__ ((vector_size (4 * sizeof (long long))));
+using Indices = int __attribute__ ((vector_size (4 * sizeof (int))));
+
+#define SK_LANE_INLINE inline __attribute__ ((always_inline))
+
+// Lanes: band 2q left, band 2q right, band 2q + 1 left, band 2q + 1 right.
+struct Quad
+{
+    Doubles ic1, ic2, band, low, a1, a2, a3, m0, m1, m2;
+};
+
+SK_LANE_INLINE void flush (Doubles& v) noexcept
+{
+    const Doubles guard = Doubles {} + 0.10000000149011612;
+    v = (v + guard) - guard;
+}
+
+SK_LANE_INLINE void finiteOrZero (Doubles& v) noexcept
+{
+    const Doubles magnitude = v < 0.0 ? -v : v;
+    v = magnitude <= DBL_MAX ? v : Doubles {};
+}
+
+// SK_SvfFilter::processSample on four lanes; where active is false the lane
+// keeps its state (its input is not a sample of this block).
+template <bool masked>
+SK_LANE_INLINE Singles step (Quad& f, Singles input, const Mask& active) noexcept
+{
+    const Doubles x = __builtin_convertvector (input, Doubles);
+    const Doubles u = x - f.ic2;
+    const Doubles band = f.a1 * f.ic1 + f.a2 * u;
+    const Doubles low = f.ic2 + f.a2 * f.ic1 + f.a3 * u;
+    Doubles bandOut = band, lowOut = low;
+    flush (bandOut);
+    flush (lowOut);
+    Doubles ic1 = 2.0 * band - f.ic1, ic2 = 2.0 * low - f.ic2;
+    flush (ic1);
+    flush (ic2);
+    finiteOrZero (ic1);
+    finiteOrZero (ic2);
+
+    if constexpr (masked)
+    {
+        f.band = active ? bandOut : f.band;
+        f.low = active ? lowOut : f.low;
+        f.ic1 = active ? ic1 : f.ic1;
+        f.ic2 = active ? ic2 : f.ic2;
+    }
+    else
+    {
+        (void) active;
+        f.band = bandOut;
+        f.low = lowOut;
+        f.ic1 = ic1;
+        f.ic2 = ic2;
+    }
+
+    return __builtin_convertvector (f.m0 * x + f.m1 * bandOut + f.m2 * lowOut, Singles);
+}
+
+template <size_t numQuads>
+SK_LANE_INLINE void run (Quad (&quads)[numQuads], int numBands, float* left, float* right, int n) noexcept
+{
+    Singles carry[numQuads] = {};
+    const int last = numBands - 1;
+    const int lastQuad = last / 2, lastLane = 2 * (last % 2);
+
+    const auto stepAll = [&] (int t, auto maskedTag)
+    {
+        constexpr bool masked = decltype (maskedTag)::value;
+        Singles next[numQuads];
+
+        for (int q = 0; q < (int) numQuads; ++q)
+        {
+            Singles in;
+
+            if (q == 0)
+                in = __builtin_shuffle (Singles { t < n ? left[t] : 0.0f, t < n ? right[t] : 0.0f, 0.0f, 0.0f }, carry[0], Indices { 0, 1, 4, 5 });
+            else
+                in = __builtin_shuffle (carry[q - 1], carry[q], Indices { 2, 3, 4, 5 });
+
+            Mask active {};
+
+            if constexpr (masked)
+            {
+                const long long lower = (t - 2 * q >= 0 && t - 2 * q < n) ? -1 : 0;
+                const long long upper = (t - 2 * q - 1 >= 0 && t - 2 * q - 1 < n) ? -1 : 0;
+                active = Mask { lower, lower, upper, upper };
+            }
+
+            next[q] = step<masked> (quads[q], in, active);
+        }
+
+        for (int q = 0; q < (int) numQuads; ++q)
+            carry[q] = next[q];
+
+        const int s = t - last;
+
+        if (s >= 0 && s < n)
+        {
+            left[s] = carry[lastQuad][lastLane];
+            right[s] = carry[lastQuad][lastLane + 1];
+        }
+    };
+
+    for (int t = 0; t < n + last; ++t)
+    {
+        if (t >= last && t < n)
+            stepAll (t, std::false_type {});
+        else
+            stepAll (t, std::true_type {});
+    }
+}
+
+void load (Quad& quad, int lane, const SK_SvfFilter& f) noexcept
+{
+    quad.ic1[lane] = f.ic1eq; quad.ic2[lane] = f.ic2eq; quad.band[lane] = f.bandOutput; quad.low[lane] = f.lowOutput;
+    quad.a1[lane] = f.a1; quad.a2[lane] = f.a2; quad.a3[lane] = f.a3;
+    quad.m0[lane] = f.m0; quad.m1[lane] = f.m1; quad.m2[lane] = f.m2;
+}
+
+void store (const Quad& quad, int lane, SK_SvfFilter& f) noexcept
+{
+    f.ic1eq = quad.ic1[lane]; f.ic2eq = quad.ic2[lane]; f.bandOutput = quad.band[lane]; f.lowOutput = quad.low[lane];
+}
+
+template <size_t numQuads>
+SK_LANE_INLINE void processQuads (SK_SvfFilter* leftBands, SK_SvfFilter* rightBands, int numBands,
+                                  float* left, float* right, int n) noexcept
+{
+    // An odd count leaves a last half that passes its input and stays silent.
+    Quad quads[numQuads] = {};
+
+    for (int q = 0; q < (int) numQuads; ++q)
+        quads[q].m0 = Doubles {} + 1.0;
+
+    for (int b = 0; b < numBands; ++b)
+    {
+        load (quads[b / 2], 2 * (b % 2), leftBands[b]);
+        load (quads[b / 2], 2 * (b % 2) + 1, rightBands[b]);
+    }
+
+    run<numQuads> (quads, numBands, left, right, n);
+
+    for (int b = 0; b < numBands; ++b)
+    {
+        store (quads[b / 2], 2 * (b % 2), leftBands[b]);
+        store (quads[b / 2], 2 * (b % 2) + 1, rightBands[b]);
+    }
+}
+
+SK_SIMD_CLONES_EXACT
+void processUpTo6 (SK_SvfFilter* l, SK_SvfFilter* r, int numBands, float* left, float* right, int n) noexcept
+{
+    processQuads<3> (l, r, numBands, left, right, n);
+}
+
+SK_SIMD_CLONES_EXACT
+void processUpTo10 (SK_SvfFilter* l, SK_SvfFilter* r, int numBands, float* left, float* right, int n) noexcept
+{
+    processQuads<5> (l, r, numBands, left, right, n);
+}
+}
+
+void Z9300SvfCascade::process (SK_SvfFilter* leftBands, SK_SvfFilter* rightBands, int numBands,
+                               float* left, float* right, int numSamples) noexcept
+{
+    if (numSamples <= 0 || numBands <= 0 || numBands > maxBands)
+        return;
+
+    if (numBands <= 6)
+        processUpTo6 (leftBands, rightBands, numBands, left, right, numSamples);
+    else
+        processUpTo10 (leftBands, rightBands, numBands, left, right, numSamples);
+}
