@@ -67,15 +67,6 @@ const double* SK_QuadratureOsc::getTable (int index) const noexcept
     return tables.data() + (size_t) index * (size_t) tableSize;
 }
 
-float SK_QuadratureOsc::interpolateLinear (const double* table, int size, float position) noexcept
-{
-    const int whole = (int) position;
-    const int i = skWrapIndex (whole, size);
-    const int j = skWrapIndex (whole + 1, size);
-    const double t = (double) position - whole;
-    return (float) ((1.0 - t) * table[i] + t * table[j]);
-}
-
 float SK_QuadratureOsc::interpolateCubic (const double* table, int size, float position) noexcept
 {
     const int whole = (int) position;

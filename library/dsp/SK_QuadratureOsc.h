@@ -122,17 +122,27 @@ public:
     // tickThree's sine output alone (cosine and square are left as they were).
     inline void tickSine() noexcept
     {
-        const int whole = (int) phase;
-        const int i = skWrapIndex (whole, tableSize);
-        const int j = skWrapIndex (whole + 1, tableSize);
-        const double t = (double) phase - whole;
-        const double* table = tables.data();   // the sine row
-        sineOut = skFloorGuard ((float) ((1.0 - t) * table[i] + t * table[j]));
+        sineOut = skFloorGuard (interpolateLinear (tables.data(), tableSize, phase));   // the sine row
         advance (increment);
     }
+
+    // nextValue for a table shape whose table the caller already holds.
+    inline void nextTableValue (const double* table) noexcept
+    {
+        value = interpolateLinear (table, tableSize, phase);
+        advance (increment);
+    }
+
     void nextValueScaled (int shapeIndex, float rateFactor);
 
-    static float interpolateLinear (const double* table, int size, float position) noexcept;
+    static inline float interpolateLinear (const double* table, int size, float position) noexcept
+    {
+        const int whole = (int) position;
+        const int i = skWrapIndex (whole, size);
+        const int j = skWrapIndex (whole + 1, size);
+        const double t = (double) position - whole;
+        return (float) ((1.0 - t) * table[i] + t * table[j]);
+    }
     static float interpolateCubic (const double* table, int size, float position) noexcept;
 
     const double* getTable (int index) const noexcept;

@@ -1,6 +1,5 @@
 #include "SK_ShimmerPitchShifter.h"
 #include "SK_ExactTanh.h"
-#include "SK_QuadratureSine.h"
 #include "SK_SmoothedDelayWrite.h"
 
 #include <cmath>
@@ -110,8 +109,8 @@ float SK_ShimmerPitchShifter::processSample (float x) noexcept
 
     // every oscillator builds the same table: one for both
     const double* sine = lfos[0].getTable (sonderik::SK_QuadratureOsc::sine);
-    SK_QuadratureSine::next (lfos[0], sine);
-    SK_QuadratureSine::next (lfos[1], sine);
+    lfos[0].nextTableValue (sine);
+    lfos[1].nextTableValue (sine);
     const float w1 = (float) lfos[0].value;
     const float w2 = (float) lfos[1].value;
 

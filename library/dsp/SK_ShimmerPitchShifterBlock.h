@@ -2,7 +2,7 @@
 
 #include "SK_ExactTanh.h"
 #include "SK_ExactTanhLanes.h"
-#include "SK_QuadratureOscTableStep.h"
+#include "SK_QuadratureOsc.h"
 #include "SK_ShimmerPitchShifter.h"
 #include "SK_SmoothedDelayWrite.h"
 
@@ -54,8 +54,8 @@ inline void skShimmerProcessBlock (SK_ShimmerPitchShifter& p, float* samples, in
     {
         const float x = skFiniteOrZero (samples[k]);
 
-        sonderik::skNextTableValue (lfo1, table1, Osc::sine);
-        sonderik::skNextTableValue (lfo2, table2, Osc::sine);
+        lfo1.nextTableValue (table1);
+        lfo2.nextTableValue (table2);
         const float w1 = (float) lfo1.value;
         const float w2 = (float) lfo2.value;
 

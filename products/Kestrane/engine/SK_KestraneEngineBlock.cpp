@@ -12,7 +12,7 @@
 #include "SK_Denormals.h"
 #include "SK_ExactAtan.h"
 #include "SK_ExactTanhLanes.h"
-#include "SK_QuadratureOscTableStep.h"
+#include "SK_QuadratureOsc.h"
 #include "SK_ShimmerPitchShifterBlock.h"
 #include "SK_SimdClones.h"
 #include "SK_SmoothedDelayWrite.h"
@@ -525,7 +525,7 @@ void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLev
 
     for (int k = 0; k < count; ++k)
     {
-        sonderik::skNextTableValue (panOscillator, triangleTable, sonderik::SK_QuadratureOsc::triangle);
+        panOscillator.nextTableValue (triangleTable);
         s.pan[k] = ((float) panOscillator.value + 1.0f) * 0.5f;
     }
 
@@ -585,7 +585,7 @@ void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLev
     for (int k = 0; k < count; ++k)
     {
         if (modTable != nullptr)
-            sonderik::skNextTableValue (modOscillator, modTable, shape);
+            modOscillator.nextTableValue (modTable);
         else
             modOscillator.nextValue (shape);
         if (echoOn)

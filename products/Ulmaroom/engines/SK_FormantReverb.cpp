@@ -1,6 +1,5 @@
 #include "SK_FormantReverb.h"
 #include "SK_Denormals.h"
-#include "SK_QuadratureSine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -141,7 +140,7 @@ void SK_FormantReverb::processPiece (float* left, float* right, float wet, int c
     {
         const float e = freeze.tick();
 
-        SK_QuadratureSine::next (lfo, sine);
+        lfo.nextTableValue (sine);
         const float v = (float) lfo.value;
 
         const float s = skFiniteOrZero (left[i]) + skFiniteOrZero (right[i]);

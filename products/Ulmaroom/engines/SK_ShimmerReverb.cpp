@@ -1,5 +1,4 @@
 #include "SK_ShimmerReverb.h"
-#include "SK_QuadratureSine.h"
 #include "SK_SaturatingOnePoleLanes.h"
 #include "SK_Denormals.h"
 #include "SK_SmoothedDelayWrite.h"
@@ -233,8 +232,8 @@ void SK_ShimmerReverb::processPerSample (float* left, float* right, float wet, i
 
         jitter.nextValue (sonderik::SK_QuadratureOsc::randomHeld);
         const float r2 = (float) jitter.secondRandom;
-        SK_QuadratureSine::next (vibratoA, sine);
-        SK_QuadratureSine::next (vibratoB, sine);
+        vibratoA.nextTableValue (sine);
+        vibratoB.nextTableValue (sine);
         const float vA = (float) vibratoA.value;
         const float vB = (float) vibratoB.value;
 
@@ -350,8 +349,8 @@ void SK_ShimmerReverb::process (float* left, float* right, float wet, int count)
 
             jitter.nextValue (sonderik::SK_QuadratureOsc::randomHeld);
             const float r2 = (float) jitter.secondRandom;
-            SK_QuadratureSine::next (vibratoA, sine);
-            SK_QuadratureSine::next (vibratoB, sine);
+            vibratoA.nextTableValue (sine);
+            vibratoB.nextTableValue (sine);
             const float vA = (float) vibratoA.value;
             const float vB = (float) vibratoB.value;
 
