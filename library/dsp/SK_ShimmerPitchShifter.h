@@ -27,7 +27,7 @@ public:
     // Clears the audio history; pitch, heads and write positions are kept.
     void reset() noexcept;
 
-    float processSample (float x) noexcept;
+    float processSample (float x) noexcept;   // skShimmerProcessBlock (SK_ShimmerPitchShifterBlock.h) runs blocks
 
     std::array<SK_DelayLine, 2> lines;
     SK_OnePoleFilter outputFilter;
@@ -52,7 +52,6 @@ public:
 
 private:
     static float rateForSemitones (float st) noexcept;
-    float wrapIntoWindow (float position) const noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SK_ShimmerPitchShifter)
 };

@@ -8,9 +8,9 @@
 
 #include <cmath>
 
-// SK_ShimmerPitchShifter::processSample over a block, in place, with the
-// oscillators, delay lines and limiter inline: the same steps and roundings
-// (the C library's tanhf bits), a fraction of the calls. The state lives in
+// The shifter's step over a block, in place (processSample is this on one
+// sample), with the oscillators, delay lines and limiter inline and the C
+// library's tanhf bits. The state lives in
 // locals during the block (the buffers' writes could otherwise alias it).
 inline void skShimmerProcessBlock (SK_ShimmerPitchShifter& p, float* samples, int count) noexcept
 {
@@ -26,6 +26,8 @@ inline void skShimmerProcessBlock (SK_ShimmerPitchShifter& p, float* samples, in
     const double centre = (double) (p.margin + p.halfRange);
     const float rate = p.rate, mix = p.mix;
 
+    // subtracts or adds the range until inside, without a loop whose length
+    // depends on the pitch setting
     auto wrapIntoWindow = [=] (float position)
     {
         if (position > upper)
