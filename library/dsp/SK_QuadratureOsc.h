@@ -64,18 +64,7 @@ public:
         {
             s = heldRandomFloat * smoothComplement + s * smoothCoefficient;
             out[i] = s;
-            p += step;
-
-            if (p >= size)
-            {
-                phase = p;
-                wrapForward();
-                p = phase;
-            }
-            else if (p < 0.0f)
-            {
-                p += size;
-            }
+            p = advanceHeld (p, step, size);
         }
 
         smoothedRandom = s;
@@ -96,18 +85,7 @@ public:
         {
             value = heldRandom;
             held[i] = (float) heldRandom;
-            p += step;
-
-            if (p >= size)
-            {
-                phase = p;
-                wrapForward();
-                p = phase;
-            }
-            else if (p < 0.0f)
-            {
-                p += size;
-            }
+            p = advanceHeld (p, step, size);
 
             second[i] = (float) secondRandom;
         }
@@ -194,6 +172,21 @@ private:
             wrapForward();
         else if (phase < 0.0f)
             phase += (float) tableSize;   // a negative rate factor runs the table backwards
+    }
+
+    // advance on a phase held in a local by a run
+    inline float advanceHeld (float p, float step, float size) noexcept
+    {
+        p += step;
+
+        if (p >= size)
+        {
+            phase = p;
+            wrapForward();
+            return phase;
+        }
+
+        return p < 0.0f ? p + size : p;
     }
 
     void wrapForward() noexcept;
