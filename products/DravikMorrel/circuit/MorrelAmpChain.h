@@ -65,6 +65,13 @@ private:
 
     static void runBlock (MorrelAmpChain* a, float* xa, const float* ra,
                           MorrelAmpChain* b, float* xb, const float* rb, int n) noexcept;
+
+    // Two chains taking the same path as the two lanes of each vector
+    // operation (MorrelChainLanes.cpp): within -100 dB of runBlock's results,
+    // at about half its work.
+    static void runLanes (MorrelAmpChain& a, float* xa, const float* ra,
+                          MorrelAmpChain& b, float* xb, const float* rb, int n) noexcept;
+    void updateSines (float m) noexcept;
     inline float mixBranches (float hmBranch, float preampBranch) noexcept;
 
     // The crossfade's sines, kept for the last mix value: the mix sits still

@@ -33,6 +33,14 @@ public:
 
     inline float processSample (float x) noexcept
     {
+        const double* c = advance();
+        return (float) network.process ((double) x, c, c + numCoefficients, c[2 * numCoefficients]);
+    }
+
+    // One sample's glide of T and B; returns the coefficients for them
+    // (D_0..D_5, N_0..N_5, loop gain), re-formed only when T or B moved.
+    inline const double* advance() noexcept
+    {
         T = SK_CircuitFilter::glide * T + trebleIncrement;
         B = SK_CircuitFilter::glide * B + bassIncrement;
 
@@ -45,8 +53,7 @@ public:
             coefficientsB = B;
         }
 
-        const double* c = coefficients;
-        return (float) network.process ((double) x, c, c + numCoefficients, c[2 * numCoefficients]);
+        return coefficients;
     }
 
     // D_0..D_5, N_0..N_5 and the loop gain of D at T and B.

@@ -11,7 +11,8 @@
 
 // Renders kept as raw little-endian float files, written once from a known
 // good build (SK_MORREL_WRITE_REFERENCE=1) and compared against afterwards:
-// a faster build of the circuit must stay within -120 dB of them.
+// a faster build of the circuit must stay within -100 dB of them (the sample
+// path still gives their bits; the two-channel vector path moves roundings).
 namespace morrelreference
 {
 inline std::string pathOf (const std::string& name)
@@ -90,7 +91,7 @@ inline void checkFile (const std::vector<float>& render, const std::string& path
         std::cout << path << ": error " << db << " dB" << std::endl;
 }
 
-inline void check (const std::vector<float>& render, const std::string& name)
+inline void check (const std::vector<float>& render, const std::string& name, double limitDb = -100.0)
 {
     if (writing())
     {
@@ -101,7 +102,7 @@ inline void check (const std::vector<float>& render, const std::string& name)
     }
 
     const double error = errorDb (render, name);
-    EXPECT_LE (error, -120.0) << name;
+    EXPECT_LE (error, limitDb) << name;
 
     if (std::getenv ("SK_MORREL_SHOW_ERROR") != nullptr)
         std::cout << name << ": error " << error << " dB" << std::endl;
