@@ -35,7 +35,9 @@ struct Clipper
 
     void store (SK_AsymmetricClipper& a, SK_AsymmetricClipper& b) const noexcept   { dc.store (a.dcFilter, b.dcFilter); }
 
-    inline V process (V x) noexcept
+    // The curve alone (no state): block loops run it apart from the
+    // recursions around it.
+    inline V lookup (V x) const noexcept
     {
         const V xc = clampHighFirst (x, lo, hi);
         const V p = scale * (xc - lo);
@@ -46,9 +48,16 @@ struct Clipper
 
         const V y0 = pair (ia < sizeA ? curveA[ia] : 0.0f, ib < sizeB ? curveB[ib] : 0.0f);
         const V y1 = pair (ia + 1 < sizeA ? curveA[ia + 1] : 0.0f, ib + 1 < sizeB ? curveB[ib + 1] : 0.0f);
-        const V y = (all (1.0f) - frac) * y0 + frac * y1;
+        return (all (1.0f) - frac) * y0 + frac * y1;
+    }
 
-        return y - dc.lowpass (y);
+    // The DC-blocking high-pass after the curve.
+    inline V block (V y) noexcept   { return y - dc.lowpass (y); }
+
+    void lookupAll (V* x, int m) const noexcept
+    {
+        for (int i = 0; i < m; ++i)
+            x[i] = lookup (x[i]);
     }
 };
 
@@ -138,10 +147,11 @@ void boostLanes (MorrelBoostStage& a, MorrelBoostStage& b, V* x, int m) noexcept
         OnePole feedback (a.feedbackLowpass, b.feedbackLowpass), tone (a.toneLowpass, b.toneLowpass),
                 control (a.toneControlLowpass, b.toneControlLowpass), blend (a.blendLowpass, b.blendLowpass);
         Smoother toneSmoother (a.toneSmoother, b.toneSmoother);
+        clipper.lookupAll (x, m);
 
         for (int i = 0; i < m; ++i)
         {
-            const V t1 = feedback.lowpass (clipper.process (x[i]));
+            const V t1 = feedback.lowpass (clipper.block (x[i]));
             const V mixed = narrow (widen (t1) * allD (0.4300000071525574) + widen (coupled[i]) * allD (0.6299999952316284));
             const V r = tone.lowpass (mixed);
             const V p = control.lowpass (r);
@@ -165,10 +175,15 @@ void boostLanes (MorrelBoostStage& a, MorrelBoostStage& b, V* x, int m) noexcept
         const D drive = pairD (a.toneAmp.gain / a.toneAmp.positiveRail, b.toneAmp.gain / b.toneAmp.positiveRail);
 
         for (int i = 0; i < m; ++i)
+            x[i] = times (toneOutput.lowpass (x[i]), drive);
+
+        for (int i = 0; i < m; ++i)
+            x[i] = morrel::lanes::tanh (x[i]);
+
+        for (int i = 0; i < m; ++i)
         {
             const V L = level.tick();
-            const V t = morrel::lanes::tanh (times (toneOutput.lowpass (x[i]), drive));
-            const V z = ampFilter.lowpass (times (t, rail));
+            const V z = ampFilter.lowpass (times (x[i], rail));
             const V O = output.tick();
             x[i] = narrow (widen (z * L) * allD (1.1220179796218872) * widen (O));
         }
@@ -183,282 +198,272 @@ void boostLanes (MorrelBoostStage& a, MorrelBoostStage& b, V* x, int m) noexcept
 }
 
 //==============================================================================
-void preampLanes (MorrelPreampStage& a, MorrelPreampStage& b, V* x, int m) noexcept
+// The tone circuit: while T or B glide, the network's step with the lanes'
+// coefficients of the sample; once both have settled, its linear map, built
+// once for the settled values.
+struct ToneStep
 {
-    {
-        OnePole input (a.inputHighpass, b.inputHighpass), bypass (a.bypassLowpass, b.bypassLowpass),
-                stage1 (a.stage1Highpass, b.stage1Highpass), gainLowpass (a.gainLowpass, b.gainLowpass);
-        LinearAmp amp (a.stage1Amp, b.stage1Amp);
-        const V gain = pair (a.inputGain, b.inputGain);
+    static constexpr int terms = MorrelToneCircuit::numCoefficients;
+    MorrelToneCircuit& a;
+    MorrelToneCircuit& b;
+    Network network;
+    NetworkMapLanes map;
+    bool mapLoaded = false;
 
-        for (int i = 0; i < m; ++i)
+    ToneStep (MorrelToneCircuit& ta, MorrelToneCircuit& tb) noexcept : a (ta), b (tb), network (ta.network, tb.network) {}
+
+    void store() const noexcept   { network.store (a.network, b.network); }
+
+    inline V process (V x) noexcept
+    {
+        const double lastTa = a.T, lastBa = a.B, lastTb = b.T, lastBb = b.B;
+        const double* ca = a.advance();
+        const double* cb = b.advance();
+
+        if (a.T == lastTa && a.B == lastBa && b.T == lastTb && b.B == lastBb)
         {
-            const V u1 = input.highpass (x[i] * gain);
-            const V a1 = bypass.lowpass (u1);
-            x[i] = narrow (widen (gainLowpass.lowpass (amp.process (stage1.highpass (u1)))) + widen (a1));
+            if (! mapLoaded || a.mapT != a.T || a.mapB != a.B || b.mapT != b.T || b.mapB != b.B)
+                loadMap (ca, cb);
+
+            return narrow (map.process (network.s, widen (x)));
         }
 
-        input.store (a.inputHighpass, b.inputHighpass);
-        bypass.store (a.bypassLowpass, b.bypassLowpass);
-        stage1.store (a.stage1Highpass, b.stage1Highpass);
-        gainLowpass.store (a.gainLowpass, b.gainLowpass);
-        amp.store (a.stage1Amp, b.stage1Amp);
-    }
-
-    {
-        OnePole stage2High (a.stage2Highpass, b.stage2Highpass), stage2Low (a.stage2Lowpass, b.stage2Lowpass),
-                clipperHigh (a.clipperAHighpass, b.clipperAHighpass);
-        LinearAmp amp (a.stage2Amp, b.stage2Amp);
-        Clipper clipper (a.clipperA, b.clipperA);
-
-        for (int i = 0; i < m; ++i)
-            x[i] = clipper.process (clipperHigh.highpass (stage2Low.lowpass (amp.process (stage2High.highpass (x[i])))));
-
-        stage2High.store (a.stage2Highpass, b.stage2Highpass);
-        stage2Low.store (a.stage2Lowpass, b.stage2Lowpass);
-        clipperHigh.store (a.clipperAHighpass, b.clipperAHighpass);
-        amp.store (a.stage2Amp, b.stage2Amp);
-        clipper.store (a.clipperA, b.clipperA);
-    }
-
-    {
-        OnePole high (a.clippingAmpHighpass, b.clippingAmpHighpass), low (a.clipperBLowpass, b.clipperBLowpass);
-        LinearAmp amp (a.clippingAmp, b.clippingAmp);
-        Clipper clipper (a.clipperB, b.clipperB);
-
-        for (int i = 0; i < m; ++i)
-            x[i] = low.lowpass (clipper.process (amp.process (high.highpass (x[i]))));
-
-        high.store (a.clippingAmpHighpass, b.clippingAmpHighpass);
-        low.store (a.clipperBLowpass, b.clipperBLowpass);
-        amp.store (a.clippingAmp, b.clippingAmp);
-        clipper.store (a.clipperB, b.clipperB);
-    }
-
-    {
-        OnePole toneHigh (a.toneHighpass, b.toneHighpass), postHigh (a.postAmpHighpass, b.postAmpHighpass),
-                postLow (a.postAmpLowpass, b.postAmpLowpass);
-        LinearAmp amp (a.postClipAmp, b.postClipAmp);
-        auto& toneA = a.toneCircuit;
-        auto& toneB = b.toneCircuit;
-        Network network (toneA.network, toneB.network);
-
-        // The lanes' coefficients, rebuilt only when T or B moved.
-        constexpr int terms = MorrelToneCircuit::numCoefficients;
-        D d[terms], num[terms], inverseLoop = allD (1.0);
-        double builtFor[4];
-        std::fill (builtFor, builtFor + 4, std::numeric_limits<double>::quiet_NaN());
-
-        for (int i = 0; i < m; ++i)
-        {
-            const double* ca = toneA.advance();
-            const double* cb = toneB.advance();
-
-            if (toneA.T != builtFor[0] || toneA.B != builtFor[1] || toneB.T != builtFor[2] || toneB.B != builtFor[3])
-            {
-                for (int k = 0; k < terms; ++k)
-                {
-                    d[k] = pairD (ca[k], cb[k]);
-                    num[k] = pairD (ca[terms + k], cb[terms + k]);
-                }
-
-                inverseLoop = allD (1.0) / pairD (ca[2 * terms], cb[2 * terms]);
-                builtFor[0] = toneA.T; builtFor[1] = toneA.B; builtFor[2] = toneB.T; builtFor[3] = toneB.B;
-            }
-
-            const D t = network.process (widen (toneHigh.highpass (x[i])), d, num, inverseLoop);
-            x[i] = postLow.lowpass (amp.process (postHigh.highpass (narrow (t))));
-        }
-
-        toneHigh.store (a.toneHighpass, b.toneHighpass);
-        postHigh.store (a.postAmpHighpass, b.postAmpHighpass);
-        postLow.store (a.postAmpLowpass, b.postAmpLowpass);
-        amp.store (a.postClipAmp, b.postClipAmp);
-        network.store (toneA.network, toneB.network);
-    }
-
-    {
-        auto& outA = a.outputNetwork;
-        auto& outB = b.outputNetwork;
-        Network network (outA.network, outB.network);
-        Svf shelf (a.lowShelf, b.lowShelf);
-        constexpr int terms = MorrelOutputNetwork::numCoefficients;
         D d[terms], num[terms];
 
         for (int k = 0; k < terms; ++k)
         {
-            d[k] = allD (MorrelOutputNetwork::denominator[k]);
-            num[k] = allD (MorrelOutputNetwork::numerator[k]);
+            d[k] = pairD (ca[k], cb[k]);
+            num[k] = pairD (ca[terms + k], cb[terms + k]);
         }
 
-        const D inverseLoop = allD (1.0) / pairD (outA.loopGain, outB.loopGain);
+        return narrow (network.process (widen (x), d, num, allD (1.0) / pairD (ca[2 * terms], cb[2 * terms])));
+    }
 
+    void loadMap (const double* ca, const double* cb) noexcept
+    {
+        for (auto* tone : { &a, &b })
+        {
+            if (tone->mapT != tone->T || tone->mapB != tone->B)
+            {
+                const double* c = tone == &a ? ca : cb;
+                tone->map.build (tone->network, c, c + terms, 1.0 / c[2 * terms]);
+                tone->mapT = tone->T;
+                tone->mapB = tone->B;
+            }
+        }
+
+        map.set (a.map, b.map);
+        mapLoaded = true;
+    }
+};
+
+// Runs one part of each branch over the block in one loop: the two branches
+// are independent, so each fills the other's waits on its recursions.
+template <typename HmPart, typename PreampPart>
+inline void runBoth (V* h, HmPart&& hmPart, V* p, PreampPart&& preampPart, bool withPreamp, int m) noexcept
+{
+    if (withPreamp)
+    {
         for (int i = 0; i < m; ++i)
-            x[i] = shelf.process (narrow (network.process (widen (x[i]), d, num, inverseLoop))) * all (-0.75f);
-
-        network.store (outA.network, outB.network);
-        shelf.store (a.lowShelf, b.lowShelf);
+        {
+            h[i] = hmPart (h[i]);
+            p[i] = preampPart (p[i]);
+        }
+    }
+    else
+    {
+        for (int i = 0; i < m; ++i)
+            h[i] = hmPart (h[i]);
     }
 }
 
-//==============================================================================
-// The saturating high-pass: the input's tanh over the part first, then the
-// recursion, whose tanh(y0) / y0 is the rational form without a division by y0.
-void saturateLanes (SK_SaturatingOnePole& a, SK_SaturatingOnePole& b, V* x, int m) noexcept
+// The preamp branch (p, unless the effects loop replaces it) and the HM
+// branch (h) side by side, part by part.
+void branchLanes (MorrelPreampStage& pa, MorrelPreampStage& pb, V* p, bool withPreamp,
+                  MorrelHmStage& ha, MorrelHmStage& hb, V* h, int m) noexcept
 {
-    V saturated[chunk];
+    // Preamp states.
+    OnePole pInput (pa.inputHighpass, pb.inputHighpass), pBypass (pa.bypassLowpass, pb.bypassLowpass),
+            pStage1 (pa.stage1Highpass, pb.stage1Highpass), pGainLow (pa.gainLowpass, pb.gainLowpass),
+            pStage2High (pa.stage2Highpass, pb.stage2Highpass), pStage2Low (pa.stage2Lowpass, pb.stage2Lowpass),
+            pClipperHigh (pa.clipperAHighpass, pb.clipperAHighpass),
+            pClipAmpHigh (pa.clippingAmpHighpass, pb.clippingAmpHighpass), pClipperBLow (pa.clipperBLowpass, pb.clipperBLowpass),
+            pToneHigh (pa.toneHighpass, pb.toneHighpass), pPostHigh (pa.postAmpHighpass, pb.postAmpHighpass),
+            pPostLow (pa.postAmpLowpass, pb.postAmpLowpass);
+    LinearAmp pAmp1 (pa.stage1Amp, pb.stage1Amp), pAmp2 (pa.stage2Amp, pb.stage2Amp),
+              pClipAmp (pa.clippingAmp, pb.clippingAmp), pPostAmp (pa.postClipAmp, pb.postClipAmp);
+    Clipper pClipperA (pa.clipperA, pb.clipperA), pClipperB (pa.clipperB, pb.clipperB);
+    ToneStep tone (pa.toneCircuit, pb.toneCircuit);
+    Network outNetwork (pa.outputNetwork.network, pb.outputNetwork.network);
+    NetworkMapLanes outMap;
+    outMap.set (pa.outputNetwork.map, pb.outputNetwork.map);
+    Svf shelf (pa.lowShelf, pb.lowShelf);
+    const V pGain = pair (pa.inputGain, pb.inputGain);
 
-    for (int i = 0; i < m; ++i)
-        saturated[i] = morrel::lanes::tanh (x[i]);
+    // HM states.
+    const bool warm = ha.warm != 0;
+    OnePole hInput (ha.inputHighpass, hb.inputHighpass), hStage1 (ha.stage1Highpass, hb.stage1Highpass),
+            hStage2 (ha.stage2Highpass, hb.stage2Highpass), hOpFilter (ha.hmOp.outputFilter, hb.hmOp.outputFilter),
+            hLow1 (ha.clipperLowpass, hb.clipperLowpass), hHigh (ha.postClipHighpass, hb.postClipHighpass),
+            hLow2 (ha.clipper2Lowpass, hb.clipper2Lowpass), hFinal (ha.finalHighpass, hb.finalHighpass);
+    Envelope envelope1 (ha.envelope1, hb.envelope1), envelope2 (ha.envelope2, hb.envelope2);
+    Clipper hClipperA (ha.clipperA, hb.clipperA), hClipperS (ha.clipperS, hb.clipperS);
+    Svf passHigh (ha.bandHighpass, hb.bandHighpass), passLow (ha.bandLowpass, hb.bandLowpass),
+        midCut (ha.bandMidCut, hb.bandMidCut), grind (ha.bandGrind, hb.bandGrind),
+        fixed (ha.bandFixed, hb.bandFixed), high (ha.bandHigh, hb.bandHigh);
+    Smoother hSmoother (ha.outputSmoother, hb.outputSmoother);
+    const D hGain = pairD (ha.inputGain, hb.inputGain);
+    const D gainA = pairD (ha.stageGainA, hb.stageGainA), gainU = pairD (ha.stageGainU, hb.stageGainU);
+    const D opGain = pairD (ha.hmOp.gain, hb.hmOp.gain);
+    const V negativeRail = pair ((float) ha.hmOp.negativeRail, (float) hb.hmOp.negativeRail);
+    const V positiveRail = pair ((float) ha.hmOp.positiveRail, (float) hb.hmOp.positiveRail);
+    const D outputGain = pairD (ha.outputGain, hb.outputGain);
+    const V minus = all (-0.0f);
 
-    const V g = pair (a.g, b.g), G = pair (a.G, b.G), one = all (1.0f), limit = all (tanhClamp);
-    V state = pair (a.state, b.state);
+    const V satG = pair (ha.saturating.g, hb.saturating.g), satBigG = pair (ha.saturating.G, hb.saturating.G);
+    const V one = all (1.0f), limit = all (tanhClamp);
+    V satState = pair (ha.saturating.state, hb.saturating.state);
 
-    for (int i = 0; i < m; ++i)
+    // The saturating high-pass; tanh(y0) / y0 is the rational form without a
+    // division by y0 (below the clamp p / q, above it xc p / (y0 q)).
+    auto saturate = [&] (V x) noexcept
     {
-        const V num = g * saturated[i] + state;
-        const V y0 = num * G;
+        const V num = satG * morrel::lanes::tanh (x) + satState;
+        const V y0 = num * satBigG;
         const V xc = clampHighFirst (y0, -limit, limit);
         const TanhRatio r = tanhRatio (xc);
-
-        // Below the clamp tanh(y0) / y0 = p / q; above it xc p / (y0 q).
         const V small = _mm_cmple_ps (absolute (y0), limit);
         const V k = select (small, one, y0);
-        const V h = select (small, one, xc);
+        const V hc = select (small, one, xc);
         const V kq = k * r.q;
-        const V y = num * kq / (g * h * r.p + kq);
+        const V y = num * kq / (satG * hc * r.p + kq);
+        satState = flushTinyOrInvalid (all (2.0f) * y - satState);
+        return x - y;
+    };
 
-        state = flushTinyOrInvalid (all (2.0f) * y - state);
-        x[i] = x[i] - y;
-    }
+    // 1: the inputs.
+    runBoth (h, [&] (V x) { return hStage1.highpass (hInput.highpass (times (x, hGain))); },
+             p, [&] (V x)
+             {
+                 const V u1 = pInput.highpass (x * pGain);
+                 const V a1 = pBypass.lowpass (u1);
+                 return narrow (widen (pGainLow.lowpass (pAmp1.process (pStage1.highpass (u1)))) + widen (a1));
+             }, withPreamp, m);
 
-    a.state = laneA (state);
-    b.state = laneB (state);
-}
-
-void hmLanes (MorrelHmStage& a, MorrelHmStage& b, V* x, int m) noexcept
-{
-    const bool warm = a.warm != 0;
-
-    {
-        OnePole input (a.inputHighpass, b.inputHighpass), stage1 (a.stage1Highpass, b.stage1Highpass);
-        const D gain = pairD (a.inputGain, b.inputGain);
-
-        for (int i = 0; i < m; ++i)
-            x[i] = stage1.highpass (input.highpass (times (x[i], gain)));
-
-        input.store (a.inputHighpass, b.inputHighpass);
-        stage1.store (a.stage1Highpass, b.stage1Highpass);
-    }
+    // 2: the HM's gain stages; the preamp's second stage.
+    auto stage2 = [&] (V x) { return pClipperHigh.highpass (pStage2Low.lowpass (pAmp2.process (pStage2High.highpass (x)))); };
 
     if (warm)
-    {
-        OnePole stage2 (a.stage2Highpass, b.stage2Highpass);
-        LinearAmp op (a.hmOp, b.hmOp);
-        const D gainA = pairD (a.stageGainA, b.stageGainA), gainU = pairD (a.stageGainU, b.stageGainU);
-
-        for (int i = 0; i < m; ++i)
-            x[i] = op.process (times (stage2.highpass (times (x[i], gainA)), gainU));
-
-        stage2.store (a.stage2Highpass, b.stage2Highpass);
-        op.store (a.hmOp, b.hmOp);
-    }
+        runBoth (h, [&] (V x) { return hOpFilter.lowpass (times (times (hStage2.highpass (times (x, gainA)), gainU), opGain)); },
+                 p, stage2, withPreamp, m);
     else
+        runBoth (h, [&] (V x) { return envelope2.process (hStage2.highpass (_mm_xor_ps (envelope1.process (x, 3.7f), minus)), 4.2f); },
+                 p, stage2, withPreamp, m);
+
+    // 3: the op-amp's hard clip and the saturating high-pass; the preamp's first clipper curve.
+    if (warm)
+        runBoth (h, saturate, p, [&] (V x) { return pClipperA.lookup (x); }, withPreamp, m);
+    else
+        runBoth (h, [&] (V x)
+                 {
+                     const V z1 = _mm_xor_ps (envelope2.highpass.highpass (x), minus);
+                     return saturate (hOpFilter.lowpass (clampLowFirst (times (z1, opGain), negativeRail, positiveRail)));
+                 },
+                 p, [&] (V x) { return pClipperA.lookup (x); }, withPreamp, m);
+
+    // 4: the HM's first clipper curve; the preamp's clipping op-amp.
+    runBoth (h, [&] (V x) { return hClipperA.lookup (x); },
+             p, [&] (V x) { return pClipAmp.process (pClipAmpHigh.highpass (pClipperA.block (x))); }, withPreamp, m);
+
+    // 5: the filters between the HM's clippers; the preamp's second curve.
+    runBoth (h, [&] (V x) { return hHigh.highpass (hLow1.lowpass (hClipperA.block (x))); },
+             p, [&] (V x) { return pClipperB.lookup (x); }, withPreamp, m);
+
+    // 6: the HM's second curve; the preamp's filters before the tone circuit.
+    runBoth (h, [&] (V x) { return hClipperS.lookup (x); },
+             p, [&] (V x) { return pToneHigh.highpass (pClipperBLow.lowpass (pClipperB.block (x))); }, withPreamp, m);
+
+    // 7: the HM's last clipper filters and pass bands; the tone circuit.
+    if (warm)
+        runBoth (h, [&] (V x) { return hLow2.lowpass (hClipperS.block (x)); },
+                 p, [&] (V x) { return tone.process (x); }, withPreamp, m);
+    else
+        runBoth (h, [&] (V x) { return passLow.process (passHigh.process (hLow2.lowpass (hClipperS.block (x)))); },
+                 p, [&] (V x) { return tone.process (x); }, withPreamp, m);
+
+    // 8: the lower bands; the make-up op-amp.
+    runBoth (h, [&] (V x) { return grind.process (midCut.process (x)); },
+             p, [&] (V x) { return pPostLow.lowpass (pPostAmp.process (pPostHigh.highpass (x))); }, withPreamp, m);
+
+    // 9: the upper bands; the output network.
+    runBoth (h, [&] (V x) { return high.process (fixed.process (x)); },
+             p, [&] (V x) { return narrow (outMap.process (outNetwork.s, widen (x))); }, withPreamp, m);
+
+    // 10: the HM's output; the low shelf.
+    if (warm)
+        runBoth (h, [&] (V x) { return times (x, outputGain) * all (0.8f); },
+                 p, [&] (V x) { return shelf.process (x) * all (-0.75f); }, withPreamp, m);
+    else
+        runBoth (h, [&] (V x)
+                 {
+                     const V lim = all (1.41f);
+                     const V limited = select (_mm_cmpgt_ps (x, -lim), select (_mm_cmplt_ps (x, lim), x, lim), -lim);
+                     return times (hFinal.highpass (limited), outputGain) * hSmoother.tick();
+                 },
+                 p, [&] (V x) { return shelf.process (x) * all (-0.75f); }, withPreamp, m);
+
+    applyFade (ha.fadeIn, hb.fadeIn, h, m);
+
+    if (withPreamp)
     {
-        OnePole stage2 (a.stage2Highpass, b.stage2Highpass), opFilter (a.hmOp.outputFilter, b.hmOp.outputFilter);
-        Envelope envelope1 (a.envelope1, b.envelope1), envelope2 (a.envelope2, b.envelope2);
-        const D opGain = pairD (a.hmOp.gain, b.hmOp.gain);
-        const V negativeRail = pair ((float) a.hmOp.negativeRail, (float) b.hmOp.negativeRail);
-        const V positiveRail = pair ((float) a.hmOp.positiveRail, (float) b.hmOp.positiveRail);
-        const V minus = all (-0.0f);
-
-        for (int i = 0; i < m; ++i)
-        {
-            const V y1 = stage2.highpass (_mm_xor_ps (envelope1.process (x[i], 3.7f), minus));
-            const V z1 = _mm_xor_ps (envelope2.highpass.highpass (envelope2.process (y1, 4.2f)), minus);
-            x[i] = opFilter.lowpass (clampLowFirst (times (z1, opGain), negativeRail, positiveRail));
-        }
-
-        stage2.store (a.stage2Highpass, b.stage2Highpass);
-        opFilter.store (a.hmOp.outputFilter, b.hmOp.outputFilter);
-        envelope1.store (a.envelope1, b.envelope1);
-        envelope2.store (a.envelope2, b.envelope2);
+        pInput.store (pa.inputHighpass, pb.inputHighpass);
+        pBypass.store (pa.bypassLowpass, pb.bypassLowpass);
+        pStage1.store (pa.stage1Highpass, pb.stage1Highpass);
+        pGainLow.store (pa.gainLowpass, pb.gainLowpass);
+        pStage2High.store (pa.stage2Highpass, pb.stage2Highpass);
+        pStage2Low.store (pa.stage2Lowpass, pb.stage2Lowpass);
+        pClipperHigh.store (pa.clipperAHighpass, pb.clipperAHighpass);
+        pClipAmpHigh.store (pa.clippingAmpHighpass, pb.clippingAmpHighpass);
+        pClipperBLow.store (pa.clipperBLowpass, pb.clipperBLowpass);
+        pToneHigh.store (pa.toneHighpass, pb.toneHighpass);
+        pPostHigh.store (pa.postAmpHighpass, pb.postAmpHighpass);
+        pPostLow.store (pa.postAmpLowpass, pb.postAmpLowpass);
+        pAmp1.store (pa.stage1Amp, pb.stage1Amp);
+        pAmp2.store (pa.stage2Amp, pb.stage2Amp);
+        pClipAmp.store (pa.clippingAmp, pb.clippingAmp);
+        pPostAmp.store (pa.postClipAmp, pb.postClipAmp);
+        pClipperA.store (pa.clipperA, pb.clipperA);
+        pClipperB.store (pa.clipperB, pb.clipperB);
+        tone.store();
+        outNetwork.store (pa.outputNetwork.network, pb.outputNetwork.network);
+        shelf.store (pa.lowShelf, pb.lowShelf);
     }
 
-    saturateLanes (a.saturating, b.saturating, x, m);
-
-    {
-        Clipper clipperA (a.clipperA, b.clipperA), clipperS (a.clipperS, b.clipperS);
-        OnePole low1 (a.clipperLowpass, b.clipperLowpass), high (a.postClipHighpass, b.postClipHighpass),
-                low2 (a.clipper2Lowpass, b.clipper2Lowpass);
-
-        for (int i = 0; i < m; ++i)
-            x[i] = low2.lowpass (clipperS.process (high.highpass (low1.lowpass (clipperA.process (x[i])))));
-
-        clipperA.store (a.clipperA, b.clipperA);
-        clipperS.store (a.clipperS, b.clipperS);
-        low1.store (a.clipperLowpass, b.clipperLowpass);
-        high.store (a.postClipHighpass, b.postClipHighpass);
-        low2.store (a.clipper2Lowpass, b.clipper2Lowpass);
-    }
-
-    if (! warm)
-    {
-        Svf high (a.bandHighpass, b.bandHighpass), low (a.bandLowpass, b.bandLowpass);
-
-        for (int i = 0; i < m; ++i)
-            x[i] = low.process (high.process (x[i]));
-
-        high.store (a.bandHighpass, b.bandHighpass);
-        low.store (a.bandLowpass, b.bandLowpass);
-    }
-
-    {
-        Svf midCut (a.bandMidCut, b.bandMidCut), grind (a.bandGrind, b.bandGrind);
-
-        for (int i = 0; i < m; ++i)
-            x[i] = grind.process (midCut.process (x[i]));
-
-        midCut.store (a.bandMidCut, b.bandMidCut);
-        grind.store (a.bandGrind, b.bandGrind);
-    }
-
-    {
-        Svf fixed (a.bandFixed, b.bandFixed), high (a.bandHigh, b.bandHigh);
-
-        for (int i = 0; i < m; ++i)
-            x[i] = high.process (fixed.process (x[i]));
-
-        fixed.store (a.bandFixed, b.bandFixed);
-        high.store (a.bandHigh, b.bandHigh);
-    }
-
-    const D outputGain = pairD (a.outputGain, b.outputGain);
+    hInput.store (ha.inputHighpass, hb.inputHighpass);
+    hStage1.store (ha.stage1Highpass, hb.stage1Highpass);
+    hStage2.store (ha.stage2Highpass, hb.stage2Highpass);
+    hOpFilter.store (ha.hmOp.outputFilter, hb.hmOp.outputFilter);
+    hLow1.store (ha.clipperLowpass, hb.clipperLowpass);
+    hHigh.store (ha.postClipHighpass, hb.postClipHighpass);
+    hLow2.store (ha.clipper2Lowpass, hb.clipper2Lowpass);
+    hClipperA.store (ha.clipperA, hb.clipperA);
+    hClipperS.store (ha.clipperS, hb.clipperS);
+    midCut.store (ha.bandMidCut, hb.bandMidCut);
+    grind.store (ha.bandGrind, hb.bandGrind);
+    fixed.store (ha.bandFixed, hb.bandFixed);
+    high.store (ha.bandHigh, hb.bandHigh);
+    ha.saturating.state = laneA (satState);
+    hb.saturating.state = laneB (satState);
 
     if (warm)
-    {
-        for (int i = 0; i < m; ++i)
-            x[i] = times (x[i], outputGain) * all (0.8f);
-    }
-    else
-    {
-        OnePole finalHigh (a.finalHighpass, b.finalHighpass);
-        Smoother smoother (a.outputSmoother, b.outputSmoother);
-        const V limit = all (1.41f);
+        return;
 
-        for (int i = 0; i < m; ++i)
-        {
-            const V g = x[i];
-            const V limited = select (_mm_cmpgt_ps (g, -limit), select (_mm_cmplt_ps (g, limit), g, limit), -limit);
-            const V h = finalHigh.highpass (limited);
-            x[i] = times (h, outputGain) * smoother.tick();
-        }
-
-        finalHigh.store (a.finalHighpass, b.finalHighpass);
-        smoother.store (a.outputSmoother, b.outputSmoother);
-    }
-
-    applyFade (a.fadeIn, b.fadeIn, x, m);
+    envelope1.store (ha.envelope1, hb.envelope1);
+    envelope2.store (ha.envelope2, hb.envelope2);
+    passHigh.store (ha.bandHighpass, hb.bandHighpass);
+    passLow.store (ha.bandLowpass, hb.bandLowpass);
+    hFinal.store (ha.finalHighpass, hb.finalHighpass);
+    hSmoother.store (ha.outputSmoother, hb.outputSmoother);
 }
 }
 
@@ -482,13 +487,17 @@ SK_SIMD_CLONES_EXACT [[gnu::flatten]] void MorrelAmpChain::runLanes (MorrelAmpCh
             boostLanes (a.boost, b.boost, v, m);
 
         const V polarity = pair (a.polarity, b.polarity);
+        const bool withPreamp = ra == nullptr;
+
+        if (withPreamp)
+            std::copy (v, v + m, p);
+
+        branchLanes (a.preamp, b.preamp, p, withPreamp, a.hm, b.hm, v, m);
+
         Smoother preampLevel (a.preampLevelSmoother, b.preampLevelSmoother);
 
-        if (ra == nullptr)
+        if (withPreamp)
         {
-            std::copy (v, v + m, p);
-            preampLanes (a.preamp, b.preamp, p, m);
-
             for (int i = 0; i < m; ++i)
                 p[i] = p[i] * all (0.089f) * preampLevel.tick() * polarity;
         }
@@ -499,8 +508,6 @@ SK_SIMD_CLONES_EXACT [[gnu::flatten]] void MorrelAmpChain::runLanes (MorrelAmpCh
         }
 
         preampLevel.store (a.preampLevelSmoother, b.preampLevelSmoother);
-
-        hmLanes (a.hm, b.hm, v, m);
 
         Smoother hmLevel (a.hmLevelSmoother, b.hmLevelSmoother), mix (a.mixSmoother, b.mixSmoother),
                  master (a.masterSmoother, b.masterSmoother);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MorrelNetworkMap.h"
 #include "MorrelTrapezoidalNetwork.h"
 #include "SK_Denormals.h"
 #include "SK_OnePoleFilter.h"
@@ -76,18 +77,18 @@ struct TanhRatio { V p, q; };
 
 inline TanhRatio tanhRatio (V xc) noexcept
 {
+    // Estrin's scheme: the recursion that runs this waits for it.
     const V z = xc * xc;
-    V p = all (-2.76076847742355e-16f);
-    p = p * z + all (2.00018790482477e-13f);
-    p = p * z + all (-8.60467152213735e-11f);
-    p = p * z + all (5.12229709037114e-08f);
-    p = p * z + all (1.48572235717979e-05f);
-    p = p * z + all (6.37261928875436e-04f);
-    p = p * z + all (4.89352455891786e-03f);
-    V q = all (1.19825839466702e-06f);
-    q = q * z + all (1.18534705686654e-04f);
-    q = q * z + all (2.26843463243900e-03f);
-    q = q * z + all (4.89352518554385e-03f);
+    const V z2 = z * z;
+    const V z4 = z2 * z2;
+    const V p01 = all (4.89352455891786e-03f) + all (6.37261928875436e-04f) * z;
+    const V p23 = all (1.48572235717979e-05f) + all (5.12229709037114e-08f) * z;
+    const V p45 = all (-8.60467152213735e-11f) + all (2.00018790482477e-13f) * z;
+    const V p6 = all (-2.76076847742355e-16f);
+    const V p = (p01 + z2 * p23) + z4 * (p45 + z2 * p6);
+    const V q01 = all (4.89352518554385e-03f) + all (2.26843463243900e-03f) * z;
+    const V q23 = all (1.18534705686654e-04f) + all (1.19825839466702e-06f) * z;
+    const V q = q01 + z2 * q23;
     return { p, q };
 }
 
@@ -227,6 +228,40 @@ struct Network
         for (int k = 0; k < order - 1; ++k)
             s[k] = flushTinyOrInvalid (x[k] + g * x[k + 1]);
         s[order - 1] = flushTinyOrInvalid (x[order - 1] + g * top);
+
+        return y;
+    }
+};
+
+// Two lanes' maps, entry by entry.
+struct NetworkMapLanes
+{
+    static constexpr int order = MorrelNetworkMap::order;
+    D A[order][order], b[order], c[order], e;
+
+    void set (const MorrelNetworkMap& ma, const MorrelNetworkMap& mb) noexcept
+    {
+        for (int k = 0; k < order; ++k)
+        {
+            for (int j = 0; j < order; ++j)
+                A[k][j] = pairD (ma.A[k][j], mb.A[k][j]);
+            b[k] = pairD (ma.b[k], mb.b[k]);
+            c[k] = pairD (ma.c[k], mb.c[k]);
+        }
+        e = pairD (ma.e, mb.e);
+    }
+
+    // One step on Network's states, with its guard.
+    inline D process (D* s, D u) const noexcept
+    {
+        const D y = ((c[0] * s[0] + c[1] * s[1]) + (c[2] * s[2] + c[3] * s[3])) + (c[4] * s[4] + e * u);
+        D next[order];
+
+        for (int k = 0; k < order; ++k)
+            next[k] = ((A[k][0] * s[0] + A[k][1] * s[1]) + (A[k][2] * s[2] + A[k][3] * s[3])) + (A[k][4] * s[4] + b[k] * u);
+
+        for (int k = 0; k < order; ++k)
+            s[k] = flushTinyOrInvalid (next[k]);
 
         return y;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MorrelNetworkMap.h"
 #include "MorrelTrapezoidalNetwork.h"
 #include "SK_CircuitFilter.h"
 
@@ -76,6 +77,12 @@ public:
     double trebleIncrement = 0.0, bassIncrement = 0.0;
     double T = 0.0, B = 0.0;
     MorrelTrapezoidalNetwork network;
+
+    // The step as a linear map at mapT, mapB (the vector path builds it once
+    // the glide has settled).
+    MorrelNetworkMap map;
+    double mapT = std::numeric_limits<double>::quiet_NaN();
+    double mapB = std::numeric_limits<double>::quiet_NaN();
 
 private:
     double coefficients[numTerms] {};
