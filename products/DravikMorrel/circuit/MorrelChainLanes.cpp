@@ -48,7 +48,11 @@ struct Clipper
 
         const V y0 = pair (ia < sizeA ? curveA[ia] : 0.0f, ib < sizeB ? curveB[ib] : 0.0f);
         const V y1 = pair (ia + 1 < sizeA ? curveA[ia + 1] : 0.0f, ib + 1 < sizeB ? curveB[ib + 1] : 0.0f);
-        return (all (1.0f) - frac) * y0 + frac * y1;
+        V below = (all (1.0f) - frac) * y0;
+        V above = frac * y1;
+        skKeepValue (below);
+        skKeepValue (above);
+        return below + above;
     }
 
     // The DC-blocking high-pass after the curve.
@@ -174,7 +178,11 @@ void boostLanes (MorrelBoostStage& a, MorrelBoostStage& b, V* x, int m) noexcept
             const V p = control.lowpass (r);
             const V h = mixed - blend.lowpass (mixed);
             const V T = toneSmoother.tick() * all (0.75f) + all (0.25f);
-            x[i] = narrow (widen (h * T + (all (1.0f) - T) * p) + allD (0.5) * widen (r));
+            V high = h * T;
+            V low = (all (1.0f) - T) * p;
+            skKeepValue (high);
+            skKeepValue (low);
+            x[i] = narrow (widen (high + low) + allD (0.5) * widen (r));
         }
 
         clipper.store (a.clipper, b.clipper);
@@ -485,7 +493,7 @@ void branchLanes (MorrelPreampStage& pa, MorrelPreampStage& pb, V* p, bool withP
 }
 
 //==============================================================================
-SK_SIMD_CLONES_EXACT [[gnu::flatten]] void MorrelAmpChain::runLanes (MorrelAmpChain& a, float* xa, const float* ra,
+SK_SIMD_CLONES [[gnu::flatten]] void MorrelAmpChain::runLanes (MorrelAmpChain& a, float* xa, const float* ra,
                                                                MorrelAmpChain& b, float* xb, const float* rb, int n) noexcept
 {
     for (int start = 0; start < n; start += chunk)

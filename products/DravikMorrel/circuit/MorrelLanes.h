@@ -109,10 +109,15 @@ struct OnePole
 
     void store (SK_OnePoleFilter& a, SK_OnePoleFilter& b) const noexcept   { a.state = laneA (s); b.state = laneB (s); }
 
+    // Products kept apart from their sums (no fused multiply-add), as the
+    // scalar filter rounds them: these recursions pass every rounding on.
     inline V lowpass (V x) noexcept
     {
-        const V y = (g * x + s) * G;
-        s = flushTinyOrInvalid (all (2.0f) * y - s);
+        V gx = g * x;
+        skKeepValue (gx);
+        V y = (gx + s) * G;
+        skKeepValue (y);
+        s = flushTinyOrInvalid ((y + y) - s);
         return y;
     }
 
@@ -132,7 +137,11 @@ struct Smoother
 
     inline V tick() noexcept
     {
-        value = flushTinyOrInvalid (target * complement + value * coefficient);
+        V t = target * complement;
+        V v = value * coefficient;
+        skKeepValue (t);
+        skKeepValue (v);
+        value = flushTinyOrInvalid (t + v);
         return value;
     }
 };
