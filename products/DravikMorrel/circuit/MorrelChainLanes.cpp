@@ -99,22 +99,6 @@ struct Envelope
 // scalar stages form it.
 inline V times (V x, D gain) noexcept   { return narrow (widen (x) * gain); }
 
-inline V gainPair (double a, double b) noexcept   { return pair ((float) a, (float) b); }
-
-// Linear op-amp with the gain rounded to float (the preamp and HM branches,
-// whose results move least with it).
-struct FloatAmp
-{
-    V gain;
-    OnePole filter;
-
-    FloatAmp (const SK_OpAmpStage& a, const SK_OpAmpStage& b) noexcept
-        : gain (pair ((float) a.gain, (float) b.gain)), filter (a.outputFilter, b.outputFilter) {}
-
-    void store (SK_OpAmpStage& a, SK_OpAmpStage& b) const noexcept   { filter.store (a.outputFilter, b.outputFilter); }
-
-    inline V process (V x) noexcept   { return filter.lowpass (x * gain); }
-};
 
 // Linear op-amp: the gain product, then the output low-pass.
 struct LinearAmp
@@ -315,7 +299,7 @@ void branchLanes (MorrelPreampStage& pa, MorrelPreampStage& pb, V* p, bool withP
             pClipAmpHigh (pa.clippingAmpHighpass, pb.clippingAmpHighpass), pClipperBLow (pa.clipperBLowpass, pb.clipperBLowpass),
             pToneHigh (pa.toneHighpass, pb.toneHighpass), pPostHigh (pa.postAmpHighpass, pb.postAmpHighpass),
             pPostLow (pa.postAmpLowpass, pb.postAmpLowpass);
-    FloatAmp pAmp1 (pa.stage1Amp, pb.stage1Amp), pAmp2 (pa.stage2Amp, pb.stage2Amp),
+    LinearAmp pAmp1 (pa.stage1Amp, pb.stage1Amp), pAmp2 (pa.stage2Amp, pb.stage2Amp),
               pClipAmp (pa.clippingAmp, pb.clippingAmp), pPostAmp (pa.postClipAmp, pb.postClipAmp);
     Clipper pClipperA (pa.clipperA, pb.clipperA), pClipperB (pa.clipperB, pb.clipperB);
     ToneStep tone (pa.toneCircuit, pb.toneCircuit);
@@ -337,12 +321,12 @@ void branchLanes (MorrelPreampStage& pa, MorrelPreampStage& pb, V* p, bool withP
         midCut (ha.bandMidCut, hb.bandMidCut), grind (ha.bandGrind, hb.bandGrind),
         fixed (ha.bandFixed, hb.bandFixed), high (ha.bandHigh, hb.bandHigh);
     Smoother hSmoother (ha.outputSmoother, hb.outputSmoother);
-    const V hGain = gainPair (ha.inputGain, hb.inputGain);
-    const V gainA = gainPair (ha.stageGainA, hb.stageGainA), gainU = gainPair (ha.stageGainU, hb.stageGainU);
-    const V opGain = gainPair (ha.hmOp.gain, hb.hmOp.gain);
+    const D hGain = pairD (ha.inputGain, hb.inputGain);
+    const D gainA = pairD (ha.stageGainA, hb.stageGainA), gainU = pairD (ha.stageGainU, hb.stageGainU);
+    const D opGain = pairD (ha.hmOp.gain, hb.hmOp.gain);
     const V negativeRail = pair ((float) ha.hmOp.negativeRail, (float) hb.hmOp.negativeRail);
     const V positiveRail = pair ((float) ha.hmOp.positiveRail, (float) hb.hmOp.positiveRail);
-    const V outputGain = gainPair (ha.outputGain, hb.outputGain);
+    const D outputGain = pairD (ha.outputGain, hb.outputGain);
     const V minus = all (-0.0f);
 
     const V satG = pair (ha.saturating.g, hb.saturating.g), satBigG = pair (ha.saturating.G, hb.saturating.G);
@@ -367,19 +351,19 @@ void branchLanes (MorrelPreampStage& pa, MorrelPreampStage& pb, V* p, bool withP
     };
 
     // 1: the inputs.
-    runBoth (h, [&] (V x) { return hStage1.highpass (hInput.highpass (x * hGain)); },
+    runBoth (h, [&] (V x) { return hStage1.highpass (hInput.highpass (times (x, hGain))); },
              p, [&] (V x)
              {
                  const V u1 = pInput.highpass (x * pGain);
                  const V a1 = pBypass.lowpass (u1);
-                 return pGainLow.lowpass (pAmp1.process (pStage1.highpass (u1))) + a1;
+                 return narrow (widen (pGainLow.lowpass (pAmp1.process (pStage1.highpass (u1)))) + widen (a1));
              }, withPreamp, m);
 
     // 2: the HM's gain stages; the preamp's second stage.
     auto stage2 = [&] (V x) { return pClipperHigh.highpass (pStage2Low.lowpass (pAmp2.process (pStage2High.highpass (x)))); };
 
     if (warm)
-        runBoth (h, [&] (V x) { return hOpFilter.lowpass (hStage2.highpass (x * gainA) * gainU * opGain); },
+        runBoth (h, [&] (V x) { return hOpFilter.lowpass (times (times (hStage2.highpass (times (x, gainA)), gainU), opGain)); },
                  p, stage2, withPreamp, m);
     else
         runBoth (h, [&] (V x) { return envelope2.process (hStage2.highpass (_mm_xor_ps (envelope1.process (x, 3.7f), minus)), 4.2f); },
@@ -392,7 +376,7 @@ void branchLanes (MorrelPreampStage& pa, MorrelPreampStage& pb, V* p, bool withP
         runBoth (h, [&] (V x)
                  {
                      const V z1 = _mm_xor_ps (envelope2.highpass.highpass (x), minus);
-                     return saturate (hOpFilter.lowpass (clampLowFirst (z1 * opGain, negativeRail, positiveRail)));
+                     return saturate (hOpFilter.lowpass (clampLowFirst (times (z1, opGain), negativeRail, positiveRail)));
                  },
                  p, [&] (V x) { return pClipperA.lookup (x); }, withPreamp, m);
 
@@ -426,14 +410,14 @@ void branchLanes (MorrelPreampStage& pa, MorrelPreampStage& pb, V* p, bool withP
 
     // 10: the HM's output; the low shelf.
     if (warm)
-        runBoth (h, [&] (V x) { return x * outputGain * all (0.8f); },
+        runBoth (h, [&] (V x) { return times (x, outputGain) * all (0.8f); },
                  p, [&] (V x) { return shelf.process (x) * all (-0.75f); }, withPreamp, m);
     else
         runBoth (h, [&] (V x)
                  {
                      const V lim = all (1.41f);
                      const V limited = select (_mm_cmpgt_ps (x, -lim), select (_mm_cmplt_ps (x, lim), x, lim), -lim);
-                     return hFinal.highpass (limited) * outputGain * hSmoother.tick();
+                     return times (hFinal.highpass (limited), outputGain) * hSmoother.tick();
                  },
                  p, [&] (V x) { return shelf.process (x) * all (-0.75f); }, withPreamp, m);
 
