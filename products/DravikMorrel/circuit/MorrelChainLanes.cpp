@@ -219,12 +219,27 @@ struct ToneStep
     NetworkMapLanes map;
     bool mapLoaded = false;
 
-    ToneStep (MorrelToneCircuit& ta, MorrelToneCircuit& tb) noexcept : a (ta), b (tb), network (ta.network, tb.network) {}
+    // Both glides at rest for the whole block: the map only.
+    bool settled = false;
+
+    ToneStep (MorrelToneCircuit& ta, MorrelToneCircuit& tb) noexcept : a (ta), b (tb), network (ta.network, tb.network)
+    {
+        if (a.glideSettled() && b.glideSettled())
+        {
+            const double* ca = a.advance();
+            const double* cb = b.advance();
+            loadMap (ca, cb);
+            settled = true;
+        }
+    }
 
     void store() const noexcept   { network.store (a.network, b.network); }
 
     inline V process (V x) noexcept
     {
+        if (settled)
+            return narrow (map.process (network.s, widen (x)));
+
         const double lastTa = a.T, lastBa = a.B, lastTb = b.T, lastBb = b.B;
         const double* ca = a.advance();
         const double* cb = b.advance();
@@ -524,11 +539,10 @@ SK_SIMD_CLONES [[gnu::flatten]] void MorrelAmpChain::runLanes (MorrelAmpChain& a
         OnePole lowpass (a.outputLowpass, b.outputLowpass);
         V sineA = pair (a.sineA, b.sineA), sineB = pair (a.sineB, b.sineB);
 
-        for (int i = 0; i < m; ++i)
+        // The crossfade's sines follow the smoothed mix (once per block when
+        // it rests).
+        auto followMix = [&] (V mixNow)
         {
-            const V Lh = hmLevel.tick();
-            const V mixNow = mix.tick();
-            const V g = master.tick();
             const float ma = laneA (mixNow), mb = laneB (mixNow);
 
             if (ma != a.sinesMix || mb != b.sinesMix)
@@ -541,6 +555,19 @@ SK_SIMD_CLONES [[gnu::flatten]] void MorrelAmpChain::runLanes (MorrelAmpChain& a
                 sineA = pair (a.sineA, b.sineA);
                 sineB = pair (a.sineB, b.sineB);
             }
+        };
+
+        if (mix.settled)
+            followMix (mix.value);
+
+        for (int i = 0; i < m; ++i)
+        {
+            const V Lh = hmLevel.tick();
+            const V mixNow = mix.tick();
+            const V g = master.tick();
+
+            if (! mix.settled)
+                followMix (mixNow);
 
             const V y = (sineA * (v[i] * all (1.4f) * Lh) + sineB * p[i]) * all (2.0f) * g;
             const V out = lowpass.lowpass (amp.process (y));

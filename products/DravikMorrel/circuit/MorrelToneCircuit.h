@@ -38,6 +38,14 @@ public:
         return (float) network.process ((double) x, c, c + numCoefficients, c[2 * numCoefficients]);
     }
 
+    // True when the glide of T and B has come to rest: advance() then leaves
+    // both (and the coefficients) as they are.
+    inline bool glideSettled() const noexcept
+    {
+        return SK_CircuitFilter::glide * T + trebleIncrement == T && SK_CircuitFilter::glide * B + bassIncrement == B
+               && T == coefficientsT && B == coefficientsB;
+    }
+
     // One sample's glide of T and B; returns the coefficients for them
     // (D_0..D_5, N_0..N_5, loop gain), re-formed only when T or B moved.
     inline const double* advance() noexcept
