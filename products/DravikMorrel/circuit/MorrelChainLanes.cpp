@@ -17,7 +17,7 @@ using namespace morrel::lanes;
 
 namespace
 {
-constexpr int chunk = MorrelPreampStage::maxBlock;
+constexpr int chunk = 256;   // samples per part pass (both lanes: 4 KB per buffer)
 
 // SK_AsymmetricClipper on both lanes: each lane reads its own curve.
 struct Clipper
