@@ -384,57 +384,67 @@ void branchLanes (MorrelPreampStage& pa, MorrelPreampStage& pb, V* p, bool withP
         runBoth (h, [&] (V x) { return envelope2.process (hStage2.highpass (_mm_xor_ps (envelope1.process (x, 3.7f), minus)), 4.2f); },
                  p, stage2, withPreamp, m);
 
-    // 3: the op-amp's hard clip and the saturating high-pass; the preamp's first clipper curve.
+    // 3: the op-amp's hard clip and the saturating high-pass (one long
+    // recursion); the preamp's first clipper and its clipping op-amp.
+    auto clipping = [&] (V x) { return pClipAmp.process (pClipAmpHigh.highpass (pClipperA.block (pClipperA.lookup (x)))); };
+
     if (warm)
-        runBoth (h, saturate, p, [&] (V x) { return pClipperA.lookup (x); }, withPreamp, m);
+        runBoth (h, saturate, p, clipping, withPreamp, m);
     else
         runBoth (h, [&] (V x)
                  {
                      const V z1 = _mm_xor_ps (envelope2.highpass.highpass (x), minus);
                      return saturate (hOpFilter.lowpass (clampLowFirst (times (z1, opGain), negativeRail, positiveRail)));
                  },
-                 p, [&] (V x) { return pClipperA.lookup (x); }, withPreamp, m);
+                 p, clipping, withPreamp, m);
 
-    // 4: the HM's first clipper curve; the preamp's clipping op-amp.
+    // 4: the HM's first clipper curve; the preamp's second curve.
     runBoth (h, [&] (V x) { return hClipperA.lookup (x); },
-             p, [&] (V x) { return pClipAmp.process (pClipAmpHigh.highpass (pClipperA.block (x))); }, withPreamp, m);
-
-    // 5: the filters between the HM's clippers; the preamp's second curve.
-    runBoth (h, [&] (V x) { return hHigh.highpass (hLow1.lowpass (hClipperA.block (x))); },
              p, [&] (V x) { return pClipperB.lookup (x); }, withPreamp, m);
 
-    // 6: the HM's second curve; the preamp's filters before the tone circuit.
-    runBoth (h, [&] (V x) { return hClipperS.lookup (x); },
+    // 5: the filters between the HM's clippers; the preamp's filters before
+    // the tone circuit.
+    runBoth (h, [&] (V x) { return hHigh.highpass (hLow1.lowpass (hClipperA.block (x))); },
              p, [&] (V x) { return pToneHigh.highpass (pClipperBLow.lowpass (pClipperB.block (x))); }, withPreamp, m);
 
-    // 7: the HM's last clipper filters and pass bands; the tone circuit.
+    // 6: the HM's second curve; the tone circuit.
+    runBoth (h, [&] (V x) { return hClipperS.lookup (x); },
+             p, [&] (V x) { return tone.process (x); }, withPreamp, m);
+
+    // 7: the HM's last clipper filters and pass bands; the make-up op-amp.
+    auto makeUp = [&] (V x) { return pPostLow.lowpass (pPostAmp.process (pPostHigh.highpass (x))); };
+
     if (warm)
-        runBoth (h, [&] (V x) { return hLow2.lowpass (hClipperS.block (x)); },
-                 p, [&] (V x) { return tone.process (x); }, withPreamp, m);
+        runBoth (h, [&] (V x) { return hLow2.lowpass (hClipperS.block (x)); }, p, makeUp, withPreamp, m);
     else
         runBoth (h, [&] (V x) { return passLow.process (passHigh.process (hLow2.lowpass (hClipperS.block (x)))); },
-                 p, [&] (V x) { return tone.process (x); }, withPreamp, m);
+                 p, makeUp, withPreamp, m);
 
-    // 8: the lower bands; the make-up op-amp.
+    // 8: the lower bands; the output network.
     runBoth (h, [&] (V x) { return grind.process (midCut.process (x)); },
-             p, [&] (V x) { return pPostLow.lowpass (pPostAmp.process (pPostHigh.highpass (x))); }, withPreamp, m);
-
-    // 9: the upper bands; the output network.
-    runBoth (h, [&] (V x) { return high.process (fixed.process (x)); },
              p, [&] (V x) { return narrow (outMap.process (outNetwork.s, widen (x))); }, withPreamp, m);
 
-    // 10: the HM's output; the low shelf.
+    // 9: the upper bands; the low shelf.
+    runBoth (h, [&] (V x) { return high.process (fixed.process (x)); },
+             p, [&] (V x) { return shelf.process (x) * all (-0.75f); }, withPreamp, m);
+
+    // 10: the HM's output.
     if (warm)
-        runBoth (h, [&] (V x) { return times (x, outputGain) * all (0.8f); },
-                 p, [&] (V x) { return shelf.process (x) * all (-0.75f); }, withPreamp, m);
+    {
+        for (int i = 0; i < m; ++i)
+            h[i] = times (h[i], outputGain) * all (0.8f);
+    }
     else
-        runBoth (h, [&] (V x)
-                 {
-                     const V lim = all (1.41f);
-                     const V limited = select (_mm_cmpgt_ps (x, -lim), select (_mm_cmplt_ps (x, lim), x, lim), -lim);
-                     return times (hFinal.highpass (limited), outputGain) * hSmoother.tick();
-                 },
-                 p, [&] (V x) { return shelf.process (x) * all (-0.75f); }, withPreamp, m);
+    {
+        const V lim = all (1.41f);
+
+        for (int i = 0; i < m; ++i)
+        {
+            const V x = h[i];
+            const V limited = select (_mm_cmpgt_ps (x, -lim), select (_mm_cmplt_ps (x, lim), x, lim), -lim);
+            h[i] = times (hFinal.highpass (limited), outputGain) * hSmoother.tick();
+        }
+    }
 
     applyFade (ha.fadeIn, hb.fadeIn, h, m);
 
