@@ -1,5 +1,5 @@
 #include "MorrelPostEq.h"
-#include "MorrelLanes.h"
+#include "MorrelSvfLanes.h"
 
 #include "SK_SimdClones.h"
 
@@ -86,7 +86,7 @@ SK_SIMD_CLONES_EXACT void MorrelPostEq::processPair (MorrelPostEq& a, float* xa,
     };
 
     GlideLanes in (a.inputGain, b.inputGain), out (a.outputGain, b.outputGain), onOff (a.onOff, b.onOff);
-    Svf b0 (a.bands[0], b.bands[0]), b1 (a.bands[1], b.bands[1]), b2 (a.bands[2], b.bands[2]),
+    MorrelSvfLanes b0 (a.bands[0], b.bands[0]), b1 (a.bands[1], b.bands[1]), b2 (a.bands[2], b.bands[2]),
         b3 (a.bands[3], b.bands[3]), b4 (a.bands[4], b.bands[4]);
 
     for (int i = 0; i < n; ++i)

@@ -6,6 +6,11 @@
 // results stay within -100 dB of the scalar path.
 #include "MorrelAmpChain.h"
 #include "MorrelLanes.h"
+#include "MorrelNetworkLanes.h"
+#include "MorrelNetworkMapLanes.h"
+#include "MorrelOnePoleLanes.h"
+#include "MorrelSmootherLanes.h"
+#include "MorrelSvfLanes.h"
 #include "SK_ExactTanhLanes.h"
 #include "SK_SimdClones.h"
 
@@ -26,7 +31,7 @@ struct Clipper
     const float* curveB;
     size_t sizeA, sizeB;
     V lo, hi, scale;
-    OnePole dc;
+    MorrelOnePoleLanes dc;
 
     Clipper (const SK_AsymmetricClipper& a, const SK_AsymmetricClipper& b) noexcept
         : curveA (a.curve.data()), curveB (b.curve.data()), sizeA (a.curve.size()), sizeB (b.curve.size()),
@@ -69,7 +74,7 @@ struct Clipper
 struct Envelope
 {
     V envelope, attack, release, amount, gain, rectified;
-    OnePole highpass;
+    MorrelOnePoleLanes highpass;
 
     Envelope (const MorrelEnvelopeClipper& a, const MorrelEnvelopeClipper& b) noexcept
         : envelope (pair (a.envelope, b.envelope)), attack (pair (a.attack, b.attack)), release (pair (a.release, b.release)),
@@ -104,7 +109,7 @@ inline V times (V x, D gain) noexcept   { return narrow (widen (x) * gain); }
 struct LinearAmp
 {
     D gain;
-    OnePole filter;
+    MorrelOnePoleLanes filter;
 
     LinearAmp (const SK_OpAmpStage& a, const SK_OpAmpStage& b) noexcept
         : gain (pairD (a.gain, b.gain)), filter (a.outputFilter, b.outputFilter) {}
@@ -129,7 +134,7 @@ void boostLanes (MorrelBoostStage& a, MorrelBoostStage& b, V* x, int m) noexcept
     V coupled[chunk];
 
     {
-        OnePole input (a.inputHighpass, b.inputHighpass), coupling (a.couplingHighpass, b.couplingHighpass),
+        MorrelOnePoleLanes input (a.inputHighpass, b.inputHighpass), coupling (a.couplingHighpass, b.couplingHighpass),
                 leg (a.gainLegHighpass, b.gainLegHighpass);
         LinearAmp amp (a.clippingAmp, b.clippingAmp);
         const D gain = pairD (a.inputGain, b.inputGain);
@@ -149,9 +154,9 @@ void boostLanes (MorrelBoostStage& a, MorrelBoostStage& b, V* x, int m) noexcept
 
     {
         Clipper clipper (a.clipper, b.clipper);
-        OnePole feedback (a.feedbackLowpass, b.feedbackLowpass), tone (a.toneLowpass, b.toneLowpass),
+        MorrelOnePoleLanes feedback (a.feedbackLowpass, b.feedbackLowpass), tone (a.toneLowpass, b.toneLowpass),
                 control (a.toneControlLowpass, b.toneControlLowpass), blend (a.blendLowpass, b.blendLowpass);
-        Smoother toneSmoother (a.toneSmoother, b.toneSmoother);
+        MorrelSmootherLanes toneSmoother (a.toneSmoother, b.toneSmoother);
         clipper.lookupAll (x, m);
 
         for (int i = 0; i < m; ++i)
@@ -178,8 +183,8 @@ void boostLanes (MorrelBoostStage& a, MorrelBoostStage& b, V* x, int m) noexcept
     }
 
     {
-        Smoother level (a.levelSmoother, b.levelSmoother), output (a.outputSmoother, b.outputSmoother);
-        OnePole toneOutput (a.toneOutputLowpass, b.toneOutputLowpass), ampFilter (a.toneAmp.outputFilter, b.toneAmp.outputFilter);
+        MorrelSmootherLanes level (a.levelSmoother, b.levelSmoother), output (a.outputSmoother, b.outputSmoother);
+        MorrelOnePoleLanes toneOutput (a.toneOutputLowpass, b.toneOutputLowpass), ampFilter (a.toneAmp.outputFilter, b.toneAmp.outputFilter);
         const D rail = pairD (a.toneAmp.positiveRail, b.toneAmp.positiveRail);
         const D drive = pairD (a.toneAmp.gain / a.toneAmp.positiveRail, b.toneAmp.gain / b.toneAmp.positiveRail);
 
@@ -215,8 +220,8 @@ struct ToneStep
     static constexpr int terms = MorrelToneCircuit::numCoefficients;
     MorrelToneCircuit& a;
     MorrelToneCircuit& b;
-    Network network;
-    NetworkMapLanes map;
+    MorrelNetworkLanes network;
+    MorrelNetworkMapLanes map;
     bool mapLoaded = false;
 
     // Both glides at rest for the whole block: the map only.
@@ -307,7 +312,7 @@ void branchLanes (MorrelPreampStage& pa, MorrelPreampStage& pb, V* p, bool withP
                   MorrelHmStage& ha, MorrelHmStage& hb, V* h, int m) noexcept
 {
     // Preamp states.
-    OnePole pInput (pa.inputHighpass, pb.inputHighpass), pBypass (pa.bypassLowpass, pb.bypassLowpass),
+    MorrelOnePoleLanes pInput (pa.inputHighpass, pb.inputHighpass), pBypass (pa.bypassLowpass, pb.bypassLowpass),
             pStage1 (pa.stage1Highpass, pb.stage1Highpass), pGainLow (pa.gainLowpass, pb.gainLowpass),
             pStage2High (pa.stage2Highpass, pb.stage2Highpass), pStage2Low (pa.stage2Lowpass, pb.stage2Lowpass),
             pClipperHigh (pa.clipperAHighpass, pb.clipperAHighpass),
@@ -318,24 +323,24 @@ void branchLanes (MorrelPreampStage& pa, MorrelPreampStage& pb, V* p, bool withP
               pClipAmp (pa.clippingAmp, pb.clippingAmp), pPostAmp (pa.postClipAmp, pb.postClipAmp);
     Clipper pClipperA (pa.clipperA, pb.clipperA), pClipperB (pa.clipperB, pb.clipperB);
     ToneStep tone (pa.toneCircuit, pb.toneCircuit);
-    Network outNetwork (pa.outputNetwork.network, pb.outputNetwork.network);
-    NetworkMapLanes outMap;
+    MorrelNetworkLanes outNetwork (pa.outputNetwork.network, pb.outputNetwork.network);
+    MorrelNetworkMapLanes outMap;
     outMap.set (pa.outputNetwork.map, pb.outputNetwork.map);
-    Svf shelf (pa.lowShelf, pb.lowShelf);
+    MorrelSvfLanes shelf (pa.lowShelf, pb.lowShelf);
     const V pGain = pair (pa.inputGain, pb.inputGain);
 
     // HM states.
     const bool warm = ha.warm != 0;
-    OnePole hInput (ha.inputHighpass, hb.inputHighpass), hStage1 (ha.stage1Highpass, hb.stage1Highpass),
+    MorrelOnePoleLanes hInput (ha.inputHighpass, hb.inputHighpass), hStage1 (ha.stage1Highpass, hb.stage1Highpass),
             hStage2 (ha.stage2Highpass, hb.stage2Highpass), hOpFilter (ha.hmOp.outputFilter, hb.hmOp.outputFilter),
             hLow1 (ha.clipperLowpass, hb.clipperLowpass), hHigh (ha.postClipHighpass, hb.postClipHighpass),
             hLow2 (ha.clipper2Lowpass, hb.clipper2Lowpass), hFinal (ha.finalHighpass, hb.finalHighpass);
     Envelope envelope1 (ha.envelope1, hb.envelope1), envelope2 (ha.envelope2, hb.envelope2);
     Clipper hClipperA (ha.clipperA, hb.clipperA), hClipperS (ha.clipperS, hb.clipperS);
-    Svf passHigh (ha.bandHighpass, hb.bandHighpass), passLow (ha.bandLowpass, hb.bandLowpass),
+    MorrelSvfLanes passHigh (ha.bandHighpass, hb.bandHighpass), passLow (ha.bandLowpass, hb.bandLowpass),
         midCut (ha.bandMidCut, hb.bandMidCut), grind (ha.bandGrind, hb.bandGrind),
         fixed (ha.bandFixed, hb.bandFixed), high (ha.bandHigh, hb.bandHigh);
-    Smoother hSmoother (ha.outputSmoother, hb.outputSmoother);
+    MorrelSmootherLanes hSmoother (ha.outputSmoother, hb.outputSmoother);
     const D hGain = pairD (ha.inputGain, hb.inputGain);
     const D gainA = pairD (ha.stageGainA, hb.stageGainA), gainU = pairD (ha.stageGainU, hb.stageGainU);
     const D opGain = pairD (ha.hmOp.gain, hb.hmOp.gain);
@@ -528,7 +533,7 @@ SK_SIMD_CLONES [[gnu::flatten]] void MorrelAmpChain::runLanes (MorrelAmpChain& a
 
         branchLanes (a.preamp, b.preamp, p, withPreamp, a.hm, b.hm, v, m);
 
-        Smoother preampLevel (a.preampLevelSmoother, b.preampLevelSmoother);
+        MorrelSmootherLanes preampLevel (a.preampLevelSmoother, b.preampLevelSmoother);
 
         if (withPreamp)
         {
@@ -543,10 +548,10 @@ SK_SIMD_CLONES [[gnu::flatten]] void MorrelAmpChain::runLanes (MorrelAmpChain& a
 
         preampLevel.store (a.preampLevelSmoother, b.preampLevelSmoother);
 
-        Smoother hmLevel (a.hmLevelSmoother, b.hmLevelSmoother), mix (a.mixSmoother, b.mixSmoother),
+        MorrelSmootherLanes hmLevel (a.hmLevelSmoother, b.hmLevelSmoother), mix (a.mixSmoother, b.mixSmoother),
                  master (a.masterSmoother, b.masterSmoother);
         LinearAmp amp (a.outputAmp, b.outputAmp);
-        OnePole lowpass (a.outputLowpass, b.outputLowpass);
+        MorrelOnePoleLanes lowpass (a.outputLowpass, b.outputLowpass);
         V sineA = pair (a.sineA, b.sineA), sineB = pair (a.sineB, b.sineB);
 
         // The crossfade's sines follow the smoothed mix (once per block when

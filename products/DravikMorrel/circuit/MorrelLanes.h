@@ -1,11 +1,6 @@
 #pragma once
 
-#include "MorrelNetworkMap.h"
-#include "MorrelTrapezoidalNetwork.h"
 #include "SK_Denormals.h"
-#include "SK_OnePoleFilter.h"
-#include "SK_SmoothedGain.h"
-#include "SK_SvfFilter.h"
 
 #include <cfloat>
 #include <cstdint>
@@ -14,8 +9,9 @@
 // The two channels of the circuit as vector lanes: a float vector carries
 // channel a in lanes 0 and 2, channel b in lanes 1 and 3; a double vector
 // carries a and b. Each helper does what its scalar counterpart does to both
-// channels at once; states are loaded from the scalar objects at the start of
-// a block part and stored back at its end, so the objects stay the truth.
+// channels at once; the lane classes (Morrel*Lanes) load their states from
+// the scalar objects at the start of a block part and store them back at its
+// end, so the objects stay the truth.
 namespace morrel::lanes
 {
 using V = __m128;
@@ -99,192 +95,10 @@ inline V tanh (V x) noexcept
     return xc * r.p / r.q;
 }
 
-// SK_OnePoleFilter on both lanes.
-struct OnePole
-{
-    V g, G, s;
-
-    OnePole (const SK_OnePoleFilter& a, const SK_OnePoleFilter& b) noexcept
-        : g (pair (a.g, b.g)), G (pair (a.G, b.G)), s (pair (a.state, b.state)) {}
-
-    void store (SK_OnePoleFilter& a, SK_OnePoleFilter& b) const noexcept   { a.state = laneA (s); b.state = laneB (s); }
-
-    // Products kept apart from their sums (no fused multiply-add), as the
-    // scalar filter rounds them: these recursions pass every rounding on.
-    inline V lowpass (V x) noexcept
-    {
-        V gx = g * x;
-        skKeepValue (gx);
-        V y = (gx + s) * G;
-        skKeepValue (y);
-        s = flushTinyOrInvalid ((y + y) - s);
-        return y;
-    }
-
-    inline V highpass (V x) noexcept   { return x - lowpass (x); }
-};
-
-// SK_SmoothedGain on both lanes.
-struct Smoother
-{
-    V target, complement, coefficient, value;
-
-    // A glide whose next value equals its value stays there: settled, it
-    // skips the step and gives the same values.
-    bool settled;
-
-    Smoother (const SK_SmoothedGain& a, const SK_SmoothedGain& b) noexcept
-        : target (pair (a.target, b.target)), complement (pair (a.complement, b.complement)),
-          coefficient (pair (a.coefficient, b.coefficient)), value (pair (a.value, b.value)),
-          settled (_mm_movemask_ps (_mm_cmpeq_ps (next(), value)) == 0xf) {}
-
-    void store (SK_SmoothedGain& a, SK_SmoothedGain& b) const noexcept   { a.value = laneA (value); b.value = laneB (value); }
-
-    inline V next() const noexcept
-    {
-        V t = target * complement;
-        V v = value * coefficient;
-        skKeepValue (t);
-        skKeepValue (v);
-        return flushTinyOrInvalid (t + v);
-    }
-
-    inline V tick() noexcept
-    {
-        if (! settled)
-            value = next();
-
-        return value;
-    }
-};
-
-// SK_SvfFilter on both lanes (double precision, as the scalar form).
-struct Svf
-{
-    D a1, a2, a3, m0, m1, m2, ic1, ic2, band, low;
-
-    Svf (const SK_SvfFilter& a, const SK_SvfFilter& b) noexcept
-        : a1 (pairD (a.a1, b.a1)), a2 (pairD (a.a2, b.a2)), a3 (pairD (a.a3, b.a3)),
-          m0 (pairD (a.m0, b.m0)), m1 (pairD (a.m1, b.m1)), m2 (pairD (a.m2, b.m2)),
-          ic1 (pairD (a.ic1eq, b.ic1eq)), ic2 (pairD (a.ic2eq, b.ic2eq)),
-          band (pairD (a.bandOutput, b.bandOutput)), low (pairD (a.lowOutput, b.lowOutput)) {}
-
-    void store (SK_SvfFilter& a, SK_SvfFilter& b) const noexcept
-    {
-        a.ic1eq = laneA (ic1); b.ic1eq = laneB (ic1);
-        a.ic2eq = laneA (ic2); b.ic2eq = laneB (ic2);
-        a.bandOutput = laneA (band); b.bandOutput = laneB (band);
-        a.lowOutput = laneA (low); b.lowOutput = laneB (low);
-    }
-
-    inline D process (D x) noexcept
-    {
-        const D u = x - ic2;
-        const D bandNow = a1 * ic1 + a2 * u;
-        const D lowNow = ic2 + a2 * ic1 + a3 * u;
-
-        band = flushDenormal (bandNow);
-        low = flushDenormal (lowNow);
-        ic1 = finiteOrZero (flushDenormal (allD (2.0) * bandNow - ic1));
-        ic2 = finiteOrZero (flushDenormal (allD (2.0) * lowNow - ic2));
-
-        return m0 * x + m1 * band + m2 * low;
-    }
-
-    inline V process (V x) noexcept   { return narrow (process (widen (x))); }
-};
-
 inline D flushTinyOrInvalid (D v) noexcept
 {
     const D a = absolute (v);
     return _mm_and_pd (v, _mm_and_pd (_mm_cmpge_pd (a, allD (1.0e-300)), _mm_cmple_pd (a, allD (DBL_MAX))));
 }
 
-// MorrelTrapezoidalNetwork on both lanes (same rate on both); coefficients
-// per lane, index as the scalar form's.
-struct Network
-{
-    static constexpr int order = MorrelTrapezoidalNetwork::order;
-    D s[order];
-    D p[order + 1];
-    D g;
-
-    Network (const MorrelTrapezoidalNetwork& a, const MorrelTrapezoidalNetwork& b) noexcept
-        : g (allD (a.g))
-    {
-        for (int k = 0; k < order; ++k)
-            s[k] = pairD (a.states[k], b.states[k]);
-        for (int k = 0; k <= order; ++k)
-            p[k] = allD (a.gPowers[k]);
-    }
-
-    void store (MorrelTrapezoidalNetwork& a, MorrelTrapezoidalNetwork& b) const noexcept
-    {
-        for (int k = 0; k < order; ++k)
-        {
-            a.states[k] = laneA (s[k]);
-            b.states[k] = laneB (s[k]);
-        }
-    }
-
-    // inverseLoop: 1 / loopGain (d), formed off the recursion.
-    inline D process (D u, const D* d, const D* n, D inverseLoop) noexcept
-    {
-        D open[order];
-        open[4] = s[4];
-        open[3] = s[3] + p[1] * s[4];
-        open[2] = (s[2] + p[1] * s[3]) + p[2] * s[4];
-        open[1] = (s[1] + p[1] * s[2]) + (p[2] * s[3] + p[3] * s[4]);
-        open[0] = ((s[0] + p[1] * s[1]) + (p[2] * s[2] + p[3] * s[3])) + p[4] * s[4];
-
-        const D feedback = u - (((d[0] * open[0] + d[1] * open[1]) + (d[2] * open[2] + d[3] * open[3])) + d[4] * open[4]);
-        const D top = feedback * inverseLoop;
-
-        D x[order];
-        for (int k = 0; k < order; ++k)
-            x[k] = p[order - k] * top + open[k];
-
-        const D y = ((n[order] * top + n[0] * x[0]) + (n[1] * x[1] + n[2] * x[2])) + (n[3] * x[3] + n[4] * x[4]);
-
-        for (int k = 0; k < order - 1; ++k)
-            s[k] = flushTinyOrInvalid (x[k] + g * x[k + 1]);
-        s[order - 1] = flushTinyOrInvalid (x[order - 1] + g * top);
-
-        return y;
-    }
-};
-
-// Two lanes' maps, entry by entry.
-struct NetworkMapLanes
-{
-    static constexpr int order = MorrelNetworkMap::order;
-    D A[order][order], b[order], c[order], e;
-
-    void set (const MorrelNetworkMap& ma, const MorrelNetworkMap& mb) noexcept
-    {
-        for (int k = 0; k < order; ++k)
-        {
-            for (int j = 0; j < order; ++j)
-                A[k][j] = pairD (ma.A[k][j], mb.A[k][j]);
-            b[k] = pairD (ma.b[k], mb.b[k]);
-            c[k] = pairD (ma.c[k], mb.c[k]);
-        }
-        e = pairD (ma.e, mb.e);
-    }
-
-    // One step on Network's states, with its guard.
-    inline D process (D* s, D u) const noexcept
-    {
-        const D y = ((c[0] * s[0] + c[1] * s[1]) + (c[2] * s[2] + c[3] * s[3])) + (c[4] * s[4] + e * u);
-        D next[order];
-
-        for (int k = 0; k < order; ++k)
-            next[k] = ((A[k][0] * s[0] + A[k][1] * s[1]) + (A[k][2] * s[2] + A[k][3] * s[3])) + (A[k][4] * s[4] + b[k] * u);
-
-        for (int k = 0; k < order; ++k)
-            s[k] = flushTinyOrInvalid (next[k]);
-
-        return y;
-    }
-};
 }

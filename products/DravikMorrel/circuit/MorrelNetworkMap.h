@@ -3,9 +3,9 @@
 #include "MorrelTrapezoidalNetwork.h"
 
 // The network's step as one linear map of its states and input: states' =
-// A states + b u, y = c states + e u. The same step as MorrelTrapezoidalNetwork::process
-// (up to the order of its roundings in double), with a shorter recursion.
-// Built once per set of coefficients.
+// A states + b u, y = c states + e u. The same step as
+// MorrelTrapezoidalNetwork::process (up to the order of its roundings in
+// double), with a shorter recursion. Built once per set of coefficients.
 class MorrelNetworkMap
 {
 public:
