@@ -1,9 +1,11 @@
 // The two channels' chains as the two lanes of each vector operation: the
-// same stages, parts and order as the scalar block path, with the stage
+// same stages in the same order as the scalar block path, with the stage
 // objects' states loaded at the start of each part and stored at its end.
-// Single-precision products by double gains become products by the gains
-// rounded to float, and the saturating high-pass uses a rational tanh: the
-// results stay within -100 dB of the scalar path.
+// The preamp and HM branches run part by part in shared loops, stateless
+// curves and tanh in loops of their own. The saturating high-pass and the
+// boost's tone op-amp use a rational tanh (relative error below 4e-7), the
+// AVX2 clone fuses multiply-adds outside the float recursions: the results
+// stay within -100 dB of the scalar path.
 #include "MorrelAmpChain.h"
 #include "MorrelLanes.h"
 #include "MorrelNetworkLanes.h"
@@ -11,7 +13,6 @@
 #include "MorrelOnePoleLanes.h"
 #include "MorrelSmootherLanes.h"
 #include "MorrelSvfLanes.h"
-#include "SK_ExactTanhLanes.h"
 #include "SK_SimdClones.h"
 
 #include <algorithm>
