@@ -19,6 +19,9 @@
 #include <cstddef>
 #include <limits>
 
+// The four-double helpers are only ever inlined into the clones.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 using namespace morrel::lanes;
 
 namespace
