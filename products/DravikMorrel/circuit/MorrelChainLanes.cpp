@@ -13,6 +13,7 @@
 #include "MorrelOnePoleLanes.h"
 #include "MorrelSmootherLanes.h"
 #include "MorrelSvfLanes.h"
+#include "MorrelSvfPairLanes.h"
 #include "SK_SimdClones.h"
 
 #include <algorithm>
@@ -341,9 +342,10 @@ void branchLanes (MorrelPreampStage& pa, MorrelPreampStage& pb, V* p, bool withP
             hLow2 (ha.clipper2Lowpass, hb.clipper2Lowpass), hFinal (ha.finalHighpass, hb.finalHighpass);
     Envelope envelope1 (ha.envelope1, hb.envelope1), envelope2 (ha.envelope2, hb.envelope2);
     Clipper hClipperA (ha.clipperA, hb.clipperA), hClipperS (ha.clipperS, hb.clipperS);
-    MorrelSvfLanes passHigh (ha.bandHighpass, hb.bandHighpass), passLow (ha.bandLowpass, hb.bandLowpass),
-        midCut (ha.bandMidCut, hb.bandMidCut), grind (ha.bandGrind, hb.bandGrind),
-        fixed (ha.bandFixed, hb.bandFixed), high (ha.bandHigh, hb.bandHigh);
+    // Each band pair in series as one pipelined four-lane filter.
+    MorrelSvfPairLanes pass (ha.bandHighpass, hb.bandHighpass, ha.bandLowpass, hb.bandLowpass),
+        lower (ha.bandMidCut, hb.bandMidCut, ha.bandGrind, hb.bandGrind),
+        upper (ha.bandFixed, hb.bandFixed, ha.bandHigh, hb.bandHigh);
     MorrelSmootherLanes hSmoother (ha.outputSmoother, hb.outputSmoother);
     const D hGain = pairD (ha.inputGain, hb.inputGain);
     const D gainA = pairD (ha.stageGainA, hb.stageGainA), gainU = pairD (ha.stageGainU, hb.stageGainU);
@@ -423,19 +425,22 @@ void branchLanes (MorrelPreampStage& pa, MorrelPreampStage& pb, V* p, bool withP
     // 7: the HM's last clipper filters and pass bands; the make-up op-amp.
     auto makeUp = [&] (V x) { return pPostLow.lowpass (pPostAmp.process (pPostHigh.highpass (x))); };
 
-    if (warm)
-        runBoth (h, [&] (V x) { return hLow2.lowpass (hClipperS.block (x)); }, p, makeUp, withPreamp, m);
-    else
-        runBoth (h, [&] (V x) { return passLow.process (passHigh.process (hLow2.lowpass (hClipperS.block (x)))); },
-                 p, makeUp, withPreamp, m);
+    runBoth (h, [&] (V x) { return hLow2.lowpass (hClipperS.block (x)); }, p, makeUp, withPreamp, m);
+
+    if (! warm)
+        pass.processBlock (h, m, [] (int) {});
 
     // 8: the lower bands; the output network.
-    runBoth (h, [&] (V x) { return grind.process (midCut.process (x)); },
-             p, [&] (V x) { return narrow (outMap.process (outNetwork.s, widen (x))); }, withPreamp, m);
+    if (withPreamp)
+        lower.processBlock (h, m, [&] (int i) { p[i] = narrow (outMap.process (outNetwork.s, widen (p[i]))); });
+    else
+        lower.processBlock (h, m, [] (int) {});
 
     // 9: the upper bands; the low shelf.
-    runBoth (h, [&] (V x) { return high.process (fixed.process (x)); },
-             p, [&] (V x) { return shelf.process (x) * all (-0.75f); }, withPreamp, m);
+    if (withPreamp)
+        upper.processBlock (h, m, [&] (int i) { p[i] = shelf.process (p[i]) * all (-0.75f); });
+    else
+        upper.processBlock (h, m, [] (int) {});
 
     // 10: the HM's output.
     if (warm)
@@ -491,10 +496,8 @@ void branchLanes (MorrelPreampStage& pa, MorrelPreampStage& pb, V* p, bool withP
     hLow2.store (ha.clipper2Lowpass, hb.clipper2Lowpass);
     hClipperA.store (ha.clipperA, hb.clipperA);
     hClipperS.store (ha.clipperS, hb.clipperS);
-    midCut.store (ha.bandMidCut, hb.bandMidCut);
-    grind.store (ha.bandGrind, hb.bandGrind);
-    fixed.store (ha.bandFixed, hb.bandFixed);
-    high.store (ha.bandHigh, hb.bandHigh);
+    lower.store (ha.bandMidCut, hb.bandMidCut, ha.bandGrind, hb.bandGrind);
+    upper.store (ha.bandFixed, hb.bandFixed, ha.bandHigh, hb.bandHigh);
     ha.saturating.state = laneA (satState);
     hb.saturating.state = laneB (satState);
 
@@ -503,8 +506,7 @@ void branchLanes (MorrelPreampStage& pa, MorrelPreampStage& pb, V* p, bool withP
 
     envelope1.store (ha.envelope1, hb.envelope1);
     envelope2.store (ha.envelope2, hb.envelope2);
-    passHigh.store (ha.bandHighpass, hb.bandHighpass);
-    passLow.store (ha.bandLowpass, hb.bandLowpass);
+    pass.store (ha.bandHighpass, hb.bandHighpass, ha.bandLowpass, hb.bandLowpass);
     hFinal.store (ha.finalHighpass, hb.finalHighpass);
     hSmoother.store (ha.outputSmoother, hb.outputSmoother);
 }
