@@ -11,6 +11,7 @@
 #include "MorrelNetworkLanes.h"
 #include "MorrelNetworkMapLanes.h"
 #include "MorrelOnePoleLanes.h"
+#include "MorrelOnePoleQuadLanes.h"
 #include "MorrelSmootherLanes.h"
 #include "MorrelSvfLanes.h"
 #include "MorrelSvfPairLanes.h"
@@ -138,23 +139,45 @@ void boostLanes (MorrelBoostStage& a, MorrelBoostStage& b, V* x, int m) noexcept
 {
     V coupled[chunk];
 
+    // The four filters before the clipper as two series pairs, the second
+    // pair one sample behind the first.
+    if (m > 0)
     {
-        MorrelOnePoleLanes input (a.inputHighpass, b.inputHighpass), coupling (a.couplingHighpass, b.couplingHighpass),
-                leg (a.gainLegHighpass, b.gainLegHighpass);
-        LinearAmp amp (a.clippingAmp, b.clippingAmp);
         const D gain = pairD (a.inputGain, b.inputGain);
+        const D ampGain = pairD (a.clippingAmp.gain, b.clippingAmp.gain);
+        MorrelOnePoleQuadLanes front (a.inputHighpass, b.inputHighpass, true, a.couplingHighpass, b.couplingHighpass, true),
+                back (a.gainLegHighpass, b.gainLegHighpass, true, a.clippingAmp.outputFilter, b.clippingAmp.outputFilter, false);
+        auto same = [] (V y) { return y; };
+        auto amplify = [&] (V y) { return times (y, ampGain); };
 
-        for (int i = 0; i < m; ++i)
+        front.start (times (x[0], gain), same);
+
+        if (m > 1)
         {
-            const V u2 = coupling.highpass (input.highpass (times (x[i], gain)));
-            coupled[i] = u2;
-            x[i] = amp.process (leg.highpass (u2));
+            V u2 = front.next (times (x[1], gain), same);
+            coupled[0] = u2;
+            back.start (u2, amplify);
+
+            for (int i = 2; i < m; ++i)
+            {
+                u2 = front.next (times (x[i], gain), same);
+                coupled[i - 1] = u2;
+                x[i - 2] = back.next (u2, amplify);
+            }
+
+            u2 = front.finish();
+            coupled[m - 1] = u2;
+            x[m - 2] = back.next (u2, amplify);
+        }
+        else
+        {
+            coupled[0] = front.finish();
+            back.start (coupled[0], amplify);
         }
 
-        input.store (a.inputHighpass, b.inputHighpass);
-        coupling.store (a.couplingHighpass, b.couplingHighpass);
-        leg.store (a.gainLegHighpass, b.gainLegHighpass);
-        amp.store (a.clippingAmp, b.clippingAmp);
+        x[m - 1] = back.finish();
+        front.store (a.inputHighpass, b.inputHighpass, a.couplingHighpass, b.couplingHighpass);
+        back.store (a.gainLegHighpass, b.gainLegHighpass, a.clippingAmp.outputFilter, b.clippingAmp.outputFilter);
     }
 
     {
