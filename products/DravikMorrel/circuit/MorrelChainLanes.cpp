@@ -438,8 +438,36 @@ void branchLanes (MorrelPreampStage& pa, MorrelPreampStage& pb, V* p, bool withP
 
     // 5: the filters between the HM's clippers; the preamp's filters before
     // the tone circuit.
-    runBoth (h, [&] (V x) { return hHigh.highpass (hLow1.lowpass (hClipperA.block (x))); },
-             p, [&] (V x) { return pToneHigh.highpass (pClipperBLow.lowpass (pClipperB.block (x))); }, withPreamp, m);
+    // Both the same three filters: with the preamp, the HM's in lanes 0-1,
+    // the preamp's in lanes 2-3.
+    if (withPreamp)
+    {
+        MorrelOnePoleQuadLanes dc (ha.clipperA.dcFilter, hb.clipperA.dcFilter, true, pa.clipperB.dcFilter, pb.clipperB.dcFilter, true),
+                low (ha.clipperLowpass, hb.clipperLowpass, false, pa.clipperBLowpass, pb.clipperBLowpass, false),
+                high (ha.postClipHighpass, hb.postClipHighpass, true, pa.toneHighpass, pb.toneHighpass, true);
+        dc.s = _mm_movelh_ps (hClipperA.dc.s, pClipperB.dc.s);
+        low.s = _mm_movelh_ps (hLow1.s, pClipperBLow.s);
+        high.s = _mm_movelh_ps (hHigh.s, pToneHigh.s);
+
+        for (int i = 0; i < m; ++i)
+        {
+            const V y = high.process (low.process (dc.process (_mm_movelh_ps (h[i], p[i]))));
+            h[i] = _mm_movelh_ps (y, y);
+            p[i] = _mm_movehl_ps (y, y);
+        }
+
+        hClipperA.dc.s = _mm_movelh_ps (dc.s, dc.s);
+        pClipperB.dc.s = _mm_movehl_ps (dc.s, dc.s);
+        hLow1.s = _mm_movelh_ps (low.s, low.s);
+        pClipperBLow.s = _mm_movehl_ps (low.s, low.s);
+        hHigh.s = _mm_movelh_ps (high.s, high.s);
+        pToneHigh.s = _mm_movehl_ps (high.s, high.s);
+    }
+    else
+    {
+        for (int i = 0; i < m; ++i)
+            h[i] = hHigh.highpass (hLow1.lowpass (hClipperA.block (h[i])));
+    }
 
     // 6: the HM's second curve; the tone circuit.
     runBoth (h, [&] (V x) { return hClipperS.lookup (x); },
