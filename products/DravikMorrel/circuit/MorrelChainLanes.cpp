@@ -141,41 +141,16 @@ void boostLanes (MorrelBoostStage& a, MorrelBoostStage& b, V* x, int m) noexcept
 
     // The four filters before the clipper as two series pairs, the second
     // pair one sample behind the first.
-    if (m > 0)
     {
         const D gain = pairD (a.inputGain, b.inputGain);
         const D ampGain = pairD (a.clippingAmp.gain, b.clippingAmp.gain);
         MorrelOnePoleQuadLanes front (a.inputHighpass, b.inputHighpass, true, a.couplingHighpass, b.couplingHighpass, true),
                 back (a.gainLegHighpass, b.gainLegHighpass, true, a.clippingAmp.outputFilter, b.clippingAmp.outputFilter, false);
-        auto same = [] (V y) { return y; };
-        auto amplify = [&] (V y) { return times (y, ampGain); };
 
-        front.start (times (x[0], gain), same);
+        MorrelOnePoleQuadLanes::processFour (front, back, x, m, [&] (V v) { return times (v, gain); }, [] (V y) { return y; },
+                                             [&] (int i, V u) { coupled[i] = u; return u; },
+                                             [&] (V y) { return times (y, ampGain); }, [] (int) {});
 
-        if (m > 1)
-        {
-            V u2 = front.next (times (x[1], gain), same);
-            coupled[0] = u2;
-            back.start (u2, amplify);
-
-            for (int i = 2; i < m; ++i)
-            {
-                u2 = front.next (times (x[i], gain), same);
-                coupled[i - 1] = u2;
-                x[i - 2] = back.next (u2, amplify);
-            }
-
-            u2 = front.finish();
-            coupled[m - 1] = u2;
-            x[m - 2] = back.next (u2, amplify);
-        }
-        else
-        {
-            coupled[0] = front.finish();
-            back.start (coupled[0], amplify);
-        }
-
-        x[m - 1] = back.finish();
         front.store (a.inputHighpass, b.inputHighpass, a.couplingHighpass, b.couplingHighpass);
         back.store (a.gainLegHighpass, b.gainLegHighpass, a.clippingAmp.outputFilter, b.clippingAmp.outputFilter);
     }
@@ -409,14 +384,36 @@ void branchLanes (MorrelPreampStage& pa, MorrelPreampStage& pb, V* p, bool withP
              }, withPreamp, m);
 
     // 2: the HM's gain stages; the preamp's second stage.
-    auto stage2 = [&] (V x) { return pClipperHigh.highpass (pStage2Low.lowpass (pAmp2.process (pStage2High.highpass (x)))); };
 
-    if (warm)
-        runBoth (h, [&] (V x) { return hOpFilter.lowpass (times (times (hStage2.highpass (times (x, gainA)), gainU), opGain)); },
-                 p, stage2, withPreamp, m);
+    auto warmStage2 = [&] (V x) { return hOpFilter.lowpass (times (times (hStage2.highpass (times (x, gainA)), gainU), opGain)); };
+    auto coldStage2 = [&] (V x) { return envelope2.process (hStage2.highpass (_mm_xor_ps (envelope1.process (x, 3.7f), minus)), 4.2f); };
+
+    if (withPreamp)
+    {
+        // The preamp's four filters as two pipelined series pairs.
+        MorrelOnePoleQuadLanes front (pStage2High, true, pAmp2.filter, false), back (pStage2Low, false, pClipperHigh, true);
+        auto same = [] (V y) { return y; };
+        auto amplify = [&] (V y) { return times (y, pAmp2.gain); };
+        auto through = [] (int, V u) { return u; };
+
+        if (warm)
+            MorrelOnePoleQuadLanes::processFour (front, back, p, m, same, amplify, through, same, [&] (int i) { h[i] = warmStage2 (h[i]); });
+        else
+            MorrelOnePoleQuadLanes::processFour (front, back, p, m, same, amplify, through, same, [&] (int i) { h[i] = coldStage2 (h[i]); });
+
+        front.unload (pStage2High, pAmp2.filter);
+        back.unload (pStage2Low, pClipperHigh);
+    }
+    else if (warm)
+    {
+        for (int i = 0; i < m; ++i)
+            h[i] = warmStage2 (h[i]);
+    }
     else
-        runBoth (h, [&] (V x) { return envelope2.process (hStage2.highpass (_mm_xor_ps (envelope1.process (x, 3.7f), minus)), 4.2f); },
-                 p, stage2, withPreamp, m);
+    {
+        for (int i = 0; i < m; ++i)
+            h[i] = coldStage2 (h[i]);
+    }
 
     // 3: the op-amp's hard clip and the saturating high-pass (one long
     // recursion); the preamp's first clipper and its clipping op-amp.

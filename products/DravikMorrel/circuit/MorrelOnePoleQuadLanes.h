@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MorrelLanes.h"
+#include "MorrelOnePoleLanes.h"
 #include "SK_OnePoleFilter.h"
 
 namespace morrel::lanes
@@ -18,6 +19,17 @@ public:
         : g (_mm_setr_ps (fa.g, fb.g, sa.g, sb.g)), G (_mm_setr_ps (fa.G, fb.G, sa.G, sb.G)),
           s (_mm_setr_ps (fa.state, fb.state, sa.state, sb.state)),
           high (_mm_castsi128_ps (_mm_setr_epi32 (firstHigh ? -1 : 0, firstHigh ? -1 : 0, secondHigh ? -1 : 0, secondHigh ? -1 : 0))) {}
+
+    // From two lane filters, whose states unload () gives back.
+    MorrelOnePoleQuadLanes (const MorrelOnePoleLanes& first, bool firstHigh, const MorrelOnePoleLanes& second, bool secondHigh) noexcept
+        : g (_mm_movelh_ps (first.g, second.g)), G (_mm_movelh_ps (first.G, second.G)), s (_mm_movelh_ps (first.s, second.s)),
+          high (_mm_castsi128_ps (_mm_setr_epi32 (firstHigh ? -1 : 0, firstHigh ? -1 : 0, secondHigh ? -1 : 0, secondHigh ? -1 : 0))) {}
+
+    void unload (MorrelOnePoleLanes& first, MorrelOnePoleLanes& second) const noexcept
+    {
+        first.s = _mm_movelh_ps (s, s);
+        second.s = _mm_movehl_ps (s, s);
+    }
 
     void store (SK_OnePoleFilter& fa, SK_OnePoleFilter& fb, SK_OnePoleFilter& sa, SK_OnePoleFilter& sb) const noexcept
     {
@@ -62,6 +74,43 @@ public:
         const V y = process (_mm_movelh_ps (carry, carry));
         s = select (upperLanes(), s, kept);
         return _mm_movehl_ps (y, y);
+    }
+
+    // Four filters in series as two pipelined pairs, the back pair one
+    // sample behind the front one, over a block in place: in maps the
+    // input, frontBetween and backBetween the first filter's output of each
+    // pair, middle (i, u) the front pair's output u of sample i; alongside (i)
+    // runs once per sample in the same loop.
+    template <typename In, typename FrontBetween, typename Middle, typename BackBetween, typename Alongside>
+    static void processFour (MorrelOnePoleQuadLanes& front, MorrelOnePoleQuadLanes& back, V* x, int m, In&& in,
+                             FrontBetween&& frontBetween, Middle&& middle, BackBetween&& backBetween, Alongside&& alongside) noexcept
+    {
+        if (m <= 0)
+            return;
+
+        front.start (in (x[0]), frontBetween);
+        alongside (0);
+
+        if (m > 1)
+        {
+            back.start (middle (0, front.next (in (x[1]), frontBetween)), backBetween);
+            alongside (1);
+
+            for (int i = 2; i < m; ++i)
+            {
+                const V u = middle (i - 1, front.next (in (x[i]), frontBetween));
+                x[i - 2] = back.next (u, backBetween);
+                alongside (i);
+            }
+
+            x[m - 2] = back.next (middle (m - 1, front.finish()), backBetween);
+        }
+        else
+        {
+            back.start (middle (0, front.finish()), backBetween);
+        }
+
+        x[m - 1] = back.finish();
     }
 
 private:
