@@ -375,13 +375,29 @@ void branchLanes (MorrelPreampStage& pa, MorrelPreampStage& pb, V* p, bool withP
     };
 
     // 1: the inputs.
-    runBoth (h, [&] (V x) { return hStage1.highpass (hInput.highpass (times (x, hGain))); },
-             p, [&] (V x)
-             {
-                 const V u1 = pInput.highpass (x * pGain);
-                 const V a1 = pBypass.lowpass (u1);
-                 return narrow (widen (pGainLow.lowpass (pAmp1.process (pStage1.highpass (u1)))) + widen (a1));
-             }, withPreamp, m);
+    // With the preamp, filters at the same place side by side in the four
+    // lanes: the two input high-passes, then the preamp's bypass and first
+    // stage on the same signal.
+    if (withPreamp)
+    {
+        MorrelOnePoleQuadLanes inputs (hInput, true, pInput, true), split (pBypass, false, pStage1, true);
+
+        for (int i = 0; i < m; ++i)
+        {
+            const V xo = inputs.process (_mm_movelh_ps (times (h[i], hGain), p[i] * pGain));
+            h[i] = hStage1.highpass (_mm_movelh_ps (xo, xo));
+            const V so = split.process (_mm_movehl_ps (xo, xo));
+            p[i] = narrow (widen (pGainLow.lowpass (pAmp1.process (_mm_movehl_ps (so, so)))) + widen (_mm_movelh_ps (so, so)));
+        }
+
+        inputs.unload (hInput, pInput);
+        split.unload (pBypass, pStage1);
+    }
+    else
+    {
+        for (int i = 0; i < m; ++i)
+            h[i] = hStage1.highpass (hInput.highpass (times (h[i], hGain)));
+    }
 
     // 2: the HM's gain stages; the preamp's second stage.
 
@@ -471,9 +487,29 @@ void branchLanes (MorrelPreampStage& pa, MorrelPreampStage& pb, V* p, bool withP
              p, [&] (V x) { return tone.process (x); }, withPreamp, m);
 
     // 7: the HM's last clipper filters and pass bands; the make-up op-amp.
-    auto makeUp = [&] (V x) { return pPostLow.lowpass (pPostAmp.process (pPostHigh.highpass (x))); };
 
-    runBoth (h, [&] (V x) { return hLow2.lowpass (hClipperS.block (x)); }, p, makeUp, withPreamp, m);
+    if (withPreamp)
+    {
+        // The HM's DC block and low-pass beside the preamp's high-pass and
+        // op-amp filter.
+        MorrelOnePoleQuadLanes first (hClipperS.dc, true, pPostHigh, true), second (hLow2, false, pPostAmp.filter, false);
+
+        for (int i = 0; i < m; ++i)
+        {
+            const V y1 = first.process (_mm_movelh_ps (h[i], p[i]));
+            const V y2 = second.process (_mm_movelh_ps (y1, times (_mm_movehl_ps (y1, y1), pPostAmp.gain)));
+            h[i] = _mm_movelh_ps (y2, y2);
+            p[i] = pPostLow.lowpass (_mm_movehl_ps (y2, y2));
+        }
+
+        first.unload (hClipperS.dc, pPostHigh);
+        second.unload (hLow2, pPostAmp.filter);
+    }
+    else
+    {
+        for (int i = 0; i < m; ++i)
+            h[i] = hLow2.lowpass (hClipperS.block (h[i]));
+    }
 
     if (! warm)
         pass.processBlock (h, m, [] (int) {});
