@@ -488,31 +488,43 @@ void branchLanes (MorrelPreampStage& pa, MorrelPreampStage& pb, V* p, bool withP
 
     // 7: the HM's last clipper filters and pass bands; the make-up op-amp.
 
-    if (withPreamp)
+    // The HM's DC block and low-pass beside the preamp's high-pass and
+    // op-amp filter; the pass bands in the same loop.
+    MorrelOnePoleQuadLanes first (hClipperS.dc, true, pPostHigh, true), second (hLow2, false, pPostAmp.filter, false);
+
+    auto both = [&] (int i)
     {
-        // The HM's DC block and low-pass beside the preamp's high-pass and
-        // op-amp filter.
-        MorrelOnePoleQuadLanes first (hClipperS.dc, true, pPostHigh, true), second (hLow2, false, pPostAmp.filter, false);
+        const V y1 = first.process (_mm_movelh_ps (h[i], p[i]));
+        const V y2 = second.process (_mm_movelh_ps (y1, times (_mm_movehl_ps (y1, y1), pPostAmp.gain)));
+        h[i] = _mm_movelh_ps (y2, y2);
+        p[i] = pPostLow.lowpass (_mm_movehl_ps (y2, y2));
+    };
 
-        for (int i = 0; i < m; ++i)
-        {
-            const V y1 = first.process (_mm_movelh_ps (h[i], p[i]));
-            const V y2 = second.process (_mm_movelh_ps (y1, times (_mm_movehl_ps (y1, y1), pPostAmp.gain)));
-            h[i] = _mm_movelh_ps (y2, y2);
-            p[i] = pPostLow.lowpass (_mm_movehl_ps (y2, y2));
-        }
+    auto hmOnly = [&] (int i) { h[i] = hLow2.lowpass (hClipperS.block (h[i])); };
 
-        first.unload (hClipperS.dc, pPostHigh);
-        second.unload (hLow2, pPostAmp.filter);
+    if (warm)
+    {
+        if (withPreamp)
+            for (int i = 0; i < m; ++i)
+                both (i);
+        else
+            for (int i = 0; i < m; ++i)
+                hmOnly (i);
+    }
+    else if (withPreamp)
+    {
+        pass.processBlock (h, m, both);
     }
     else
     {
-        for (int i = 0; i < m; ++i)
-            h[i] = hLow2.lowpass (hClipperS.block (h[i]));
+        pass.processBlock (h, m, hmOnly);
     }
 
-    if (! warm)
-        pass.processBlock (h, m, [] (int) {});
+    if (withPreamp)
+    {
+        first.unload (hClipperS.dc, pPostHigh);
+        second.unload (hLow2, pPostAmp.filter);
+    }
 
     // 8: the lower bands; the output network.
     if (withPreamp)

@@ -40,8 +40,8 @@ public:
 
     // Runs the pair over a block in place: the first filter alone on the
     // first sample, both after that, the second alone on the last.
-    // alongside (i) runs once per sample in the same loop (independent work
-    // that fills the recursions' waits).
+    // alongside (i) runs once per sample in the same loop, before the pair
+    // reads x[i] (work that fills the recursions' waits, or gives x[i]).
     template <typename Alongside>
     void processBlock (V* x, int m, Alongside&& alongside) noexcept
     {
@@ -49,18 +49,18 @@ public:
             return;
 
         {
+            alongside (0);
             const State second = keep();
             carry = lowHalf (step (twice (widen (x[0]))));
             restore (second, 2);
-            alongside (0);
         }
 
         for (int i = 1; i < m; ++i)
         {
+            alongside (i);
             const D4 y = step (quad (widen (x[i]), carry));
             carry = lowHalf (y);
             x[i - 1] = narrow (highHalf (y));
-            alongside (i);
         }
 
         const State first = keep();
