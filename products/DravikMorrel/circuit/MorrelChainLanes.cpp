@@ -194,8 +194,18 @@ void boostLanes (MorrelBoostStage& a, MorrelBoostStage& b, V* x, int m) noexcept
         for (int i = 0; i < m; ++i)
             x[i] = times (toneOutput.lowpass (x[i]), drive);
 
-        for (int i = 0; i < m; ++i)
-            x[i] = morrel::lanes::tanh (x[i]);
+        // Stateless: two samples per vector.
+        int k = 0;
+
+        for (; k + 1 < m; k += 2)
+        {
+            const V t = morrel::lanes::tanh (_mm_movelh_ps (x[k], x[k + 1]));
+            x[k] = _mm_movelh_ps (t, t);
+            x[k + 1] = _mm_movehl_ps (t, t);
+        }
+
+        if (k < m)
+            x[k] = morrel::lanes::tanh (x[k]);
 
         for (int i = 0; i < m; ++i)
         {
