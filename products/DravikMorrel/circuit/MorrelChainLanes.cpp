@@ -69,9 +69,41 @@ struct Clipper
     // The DC-blocking high-pass after the curve.
     inline V block (V y) noexcept   { return y - dc.lowpass (y); }
 
+    // Two samples per vector: lanes 0-1 one sample, lanes 2-3 the next,
+    // each lane with its channel's curve.
+    inline V lookupTwo (V x) const noexcept
+    {
+        const V xc = clampHighFirst (x, lo, hi);
+        const V p = scale * (xc - lo);
+        const __m128i i = _mm_cvttps_epi32 (p);
+        const V frac = p - _mm_cvtepi32_ps (i);
+        alignas (16) int index[4];
+        _mm_store_si128 (reinterpret_cast<__m128i*> (index), i);
+        const auto i0 = (size_t) index[0], i1 = (size_t) index[1], i2 = (size_t) index[2], i3 = (size_t) index[3];
+
+        const V y0 = _mm_setr_ps (i0 < sizeA ? curveA[i0] : 0.0f, i1 < sizeB ? curveB[i1] : 0.0f,
+                                  i2 < sizeA ? curveA[i2] : 0.0f, i3 < sizeB ? curveB[i3] : 0.0f);
+        const V y1 = _mm_setr_ps (i0 + 1 < sizeA ? curveA[i0 + 1] : 0.0f, i1 + 1 < sizeB ? curveB[i1 + 1] : 0.0f,
+                                  i2 + 1 < sizeA ? curveA[i2 + 1] : 0.0f, i3 + 1 < sizeB ? curveB[i3 + 1] : 0.0f);
+        V below = (all (1.0f) - frac) * y0;
+        V above = frac * y1;
+        skKeepValue (below);
+        skKeepValue (above);
+        return below + above;
+    }
+
     void lookupAll (V* x, int m) const noexcept
     {
-        for (int i = 0; i < m; ++i)
+        int i = 0;
+
+        for (; i + 1 < m; i += 2)
+        {
+            const V y = lookupTwo (_mm_movelh_ps (x[i], x[i + 1]));
+            x[i] = _mm_movelh_ps (y, y);
+            x[i + 1] = _mm_movehl_ps (y, y);
+        }
+
+        if (i < m)
             x[i] = lookup (x[i]);
     }
 };
@@ -456,8 +488,10 @@ void branchLanes (MorrelPreampStage& pa, MorrelPreampStage& pb, V* p, bool withP
                  p, clipping, withPreamp, m);
 
     // 4: the HM's first clipper curve; the preamp's second curve.
-    runBoth (h, [&] (V x) { return hClipperA.lookup (x); },
-             p, [&] (V x) { return pClipperB.lookup (x); }, withPreamp, m);
+    hClipperA.lookupAll (h, m);
+
+    if (withPreamp)
+        pClipperB.lookupAll (p, m);
 
     // 5: the filters between the HM's clippers; the preamp's filters before
     // the tone circuit.
