@@ -401,9 +401,9 @@ void branchLanes (MorrelPreampStage& pa, MorrelPreampStage& pb, V* p, bool withP
 
     // The saturating high-pass; tanh(y0) / y0 is the rational form without a
     // division by y0 (below the clamp p / q, above it xc p / (y0 q)).
-    auto saturate = [&] (V x) noexcept
+    auto saturate = [&] (V x, V tanhX) noexcept
     {
-        const V num = satG * morrel::lanes::tanh (x) + satState;
+        const V num = satG * tanhX + satState;
         const V y0 = num * satBigG;
         const V xc = clampHighFirst (y0, -limit, limit);
         const TanhRatio r = tanhRatio (xc);
@@ -444,7 +444,13 @@ void branchLanes (MorrelPreampStage& pa, MorrelPreampStage& pb, V* p, bool withP
     // 2: the HM's gain stages; the preamp's second stage.
 
     auto warmStage2 = [&] (V x) { return hOpFilter.lowpass (times (times (hStage2.highpass (times (x, gainA)), gainU), opGain)); };
-    auto coldStage2 = [&] (V x) { return envelope2.process (hStage2.highpass (_mm_xor_ps (envelope1.process (x, 3.7f), minus)), 4.2f); };
+    // The cold variant runs on to the op-amp's hard clip and filter here.
+    auto coldStage2 = [&] (V x)
+    {
+        const V e = envelope2.process (hStage2.highpass (_mm_xor_ps (envelope1.process (x, 3.7f), minus)), 4.2f);
+        const V z1 = _mm_xor_ps (envelope2.highpass.highpass (e), minus);
+        return hOpFilter.lowpass (clampLowFirst (times (z1, opGain), negativeRail, positiveRail));
+    };
 
     if (withPreamp)
     {
@@ -473,19 +479,40 @@ void branchLanes (MorrelPreampStage& pa, MorrelPreampStage& pb, V* p, bool withP
             h[i] = coldStage2 (h[i]);
     }
 
-    // 3: the op-amp's hard clip and the saturating high-pass (one long
-    // recursion); the preamp's first clipper and its clipping op-amp.
+    // 3: the saturating high-pass (one long recursion); the preamp's first
+    // clipper and its clipping op-amp.
     auto clipping = [&] (V x) { return pClipAmp.process (pClipAmpHigh.highpass (pClipperA.block (pClipperA.lookup (x)))); };
 
-    if (warm)
-        runBoth (h, saturate, p, clipping, withPreamp, m);
+    // The tanh at the saturating high-pass's input needs no state: two
+    // samples per vector ahead of the recursion.
+    V tanhH[chunk];
+    {
+        int k = 0;
+
+        for (; k + 1 < m; k += 2)
+        {
+            const V t = morrel::lanes::tanh (_mm_movelh_ps (h[k], h[k + 1]));
+            tanhH[k] = _mm_movelh_ps (t, t);
+            tanhH[k + 1] = _mm_movehl_ps (t, t);
+        }
+
+        if (k < m)
+            tanhH[k] = morrel::lanes::tanh (h[k]);
+    }
+
+    if (withPreamp)
+    {
+        for (int i = 0; i < m; ++i)
+        {
+            h[i] = saturate (h[i], tanhH[i]);
+            p[i] = clipping (p[i]);
+        }
+    }
     else
-        runBoth (h, [&] (V x)
-                 {
-                     const V z1 = _mm_xor_ps (envelope2.highpass.highpass (x), minus);
-                     return saturate (hOpFilter.lowpass (clampLowFirst (times (z1, opGain), negativeRail, positiveRail)));
-                 },
-                 p, clipping, withPreamp, m);
+    {
+        for (int i = 0; i < m; ++i)
+            h[i] = saturate (h[i], tanhH[i]);
+    }
 
     // 4: the HM's first clipper curve; the preamp's second curve.
     hClipperA.lookupAll (h, m);
