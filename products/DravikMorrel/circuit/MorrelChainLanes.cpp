@@ -2,7 +2,9 @@
 // same stages in the same order as the scalar block path, with the stage
 // objects' states loaded at the start of each part and stored at its end.
 // The preamp and HM branches run part by part in shared loops, stateless
-// curves and tanh in loops of their own. The saturating high-pass and the
+// curves and tanh in loops of their own (two samples per vector). The upper
+// lanes carry a second filter: the same filter of the other branch, or the
+// next filter of a series one sample behind. The saturating high-pass and the
 // boost's tone op-amp use a rational tanh (relative error below 4e-7), the
 // AVX2 clone fuses multiply-adds outside the float recursions: the results
 // stay within -100 dB of the scalar path.
