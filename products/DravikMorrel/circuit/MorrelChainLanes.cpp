@@ -196,13 +196,18 @@ void boostLanes (MorrelBoostStage& a, MorrelBoostStage& b, V* x, int m) noexcept
         MorrelSmootherLanes toneSmoother (a.toneSmoother, b.toneSmoother);
         clipper.lookupAll (x, m);
 
+        // The tone low-pass and the blend's high-pass on the same signal,
+        // side by side.
+        MorrelOnePoleQuadLanes toneBlend (tone, false, blend, true);
+
         for (int i = 0; i < m; ++i)
         {
             const V t1 = feedback.lowpass (clipper.block (x[i]));
             const V mixed = narrow (widen (t1) * allD (0.4300000071525574) + widen (coupled[i]) * allD (0.6299999952316284));
-            const V r = tone.lowpass (mixed);
+            const V rh = toneBlend.process (mixed);
+            const V r = _mm_movelh_ps (rh, rh);
             const V p = control.lowpass (r);
-            const V h = mixed - blend.lowpass (mixed);
+            const V h = _mm_movehl_ps (rh, rh);
             const V T = toneSmoother.tick() * all (0.75f) + all (0.25f);
             V high = h * T;
             V low = (all (1.0f) - T) * p;
@@ -211,6 +216,7 @@ void boostLanes (MorrelBoostStage& a, MorrelBoostStage& b, V* x, int m) noexcept
             x[i] = narrow (widen (high + low) + allD (0.5) * widen (r));
         }
 
+        toneBlend.unload (tone, blend);
         clipper.store (a.clipper, b.clipper);
         feedback.store (a.feedbackLowpass, b.feedbackLowpass);
         tone.store (a.toneLowpass, b.toneLowpass);
