@@ -489,7 +489,7 @@ void branchLanes (MorrelPreampStage& pa, MorrelPreampStage& pb, V* p, bool withP
 
     // 3: the saturating high-pass (one long recursion); the preamp's first
     // clipper and its clipping op-amp.
-    auto clipping = [&] (V x) { return pClipAmp.process (pClipAmpHigh.highpass (pClipperA.block (pClipperA.lookup (x)))); };
+    auto clipping = [&] (V x) { return pClipAmp.process (pClipAmpHigh.highpass (pClipperA.block (x))); };
 
     // The tanh at the saturating high-pass's input needs no state: two
     // samples per vector ahead of the recursion.
@@ -510,6 +510,8 @@ void branchLanes (MorrelPreampStage& pa, MorrelPreampStage& pb, V* p, bool withP
 
     if (withPreamp)
     {
+        pClipperA.lookupAll (p, m);
+
         for (int i = 0; i < m; ++i)
         {
             h[i] = saturate (h[i], tanhH[i]);
