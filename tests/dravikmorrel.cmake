@@ -16,4 +16,5 @@ if(TARGET DravikMorrel_VST3)
 endif()
 target_compile_definitions(sk_morrel_tests PRIVATE
     SK_MORREL_FACTORY_PRESETS="${CMAKE_SOURCE_DIR}/products/DravikMorrel/presets"
-    SK_MORREL_REFERENCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/products/DravikMorrel/reference")
+    SK_MORREL_REFERENCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/products/DravikMorrel/reference"
+    SK_MORREL_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data/DravikMorrel")

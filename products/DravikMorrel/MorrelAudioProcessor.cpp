@@ -64,6 +64,8 @@ void MorrelAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSiz
 
     mainOversampler->initProcessing ((size_t) maximumBlockSize);
     loopOversampler->initProcessing ((size_t) maximumBlockSize);
+    mainLanes.prepare (maximumBlockSize);
+    loopLanes.prepare (maximumBlockSize);
 
     const auto rmsBlocks = juce::jmax (1, (int) (sampleRate * 0.1 / maximumBlockSize));
     inputMeter.resize (getTotalNumOutputChannels(), rmsBlocks);
@@ -93,6 +95,8 @@ void MorrelAudioProcessor::reset()
 {
     mainOversampler->reset();
     loopOversampler->reset();
+    mainLanes.reset();
+    loopLanes.reset();
     cabinet.reset();
 }
 

@@ -14,6 +14,7 @@
 #include "MorrelAmpChain.h"
 #include "MorrelCabinet.h"
 #include "MorrelGateUnit.h"
+#include "MorrelOversampler.h"
 #include "MorrelParameters.h"
 #include "MorrelPostEq.h"
 
@@ -123,7 +124,10 @@ private:
     int cabinetIndex = 0;
     MorrelPostEq postEq[2];
 
+    // The JUCE oversamplers give the latency; the lane versions run their
+    // filters.
     std::unique_ptr<juce::dsp::Oversampling<float>> mainOversampler, loopOversampler;
+    MorrelOversampler mainLanes, loopLanes;
     bool hqActive = false;
     MorrelCabinet cabinet;
     bool newsfeedEnabled = true;

@@ -1,4 +1,5 @@
 #include "MorrelPostEq.h"
+#include "MorrelSvfLanes.h"
 
 #include "SK_SimdClones.h"
 
@@ -68,12 +69,43 @@ SK_SIMD_CLONES_EXACT void MorrelPostEq::processPair (MorrelPostEq& a, float* xa,
         return;
     }
 
-    MorrelPostEq* __restrict ea = &a;
-    MorrelPostEq* __restrict eb = &b;
+    // The two channels as the lanes of double vectors: the same operations
+    // in the same order as processSample, so the same bits.
+    using namespace morrel::lanes;
+
+    struct GlideLanes
+    {
+        D value, coefficient, complement, target;
+
+        GlideLanes (const Smoother& sa, const Smoother& sb) noexcept
+            : value (pairD (sa.value, sb.value)), coefficient (pairD (sa.coefficient, sb.coefficient)),
+              complement (pairD (sa.complement, sb.complement)), target (pairD (sa.target, sb.target)) {}
+
+        D tick() noexcept   { value = value * coefficient + complement * target; return value; }
+        void store (Smoother& sa, Smoother& sb) const noexcept   { sa.value = laneA (value); sb.value = laneB (value); }
+    };
+
+    GlideLanes in (a.inputGain, b.inputGain), out (a.outputGain, b.outputGain), onOff (a.onOff, b.onOff);
+    MorrelSvfLanes b0 (a.bands[0], b.bands[0]), b1 (a.bands[1], b.bands[1]), b2 (a.bands[2], b.bands[2]),
+        b3 (a.bands[3], b.bands[3]), b4 (a.bands[4], b.bands[4]);
 
     for (int i = 0; i < n; ++i)
     {
-        xa[i] = ea->processSample (xa[i]);
-        xb[i] = eb->processSample (xb[i]);
+        const D x = widen (pair (xa[i], xb[i]));
+        const V v = b4.process (b3.process (b2.process (b1.process (b0.process (narrow (in.tick() * x))))));
+        const D g = out.tick();
+        const D e = onOff.tick();
+        const V y = narrow (g * widen (v) * e + (allD (1.0) - e) * x);
+        xa[i] = laneA (y);
+        xb[i] = laneB (y);
     }
+
+    in.store (a.inputGain, b.inputGain);
+    out.store (a.outputGain, b.outputGain);
+    onOff.store (a.onOff, b.onOff);
+    b0.store (a.bands[0], b.bands[0]);
+    b1.store (a.bands[1], b.bands[1]);
+    b2.store (a.bands[2], b.bands[2]);
+    b3.store (a.bands[3], b.bands[3]);
+    b4.store (a.bands[4], b.bands[4]);
 }

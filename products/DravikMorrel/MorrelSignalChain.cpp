@@ -117,40 +117,50 @@ void MorrelAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int n
 
     // Wet path: the circuit at 1x or 4x.
     {
-        auto mainBlock = juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, (size_t) processed);
-        auto loopBlock = juce::dsp::AudioBlock<float> (loop).getSubsetChannelBlock (0, (size_t) juce::jmin (2, loopChannels));
-        auto mainWork = hqActive ? mainOversampler->processSamplesUp (mainBlock) : mainBlock;
-        auto loopWork = loopBlock;
+        const int loopUsed = juce::jmin (2, loopChannels);
+        float* const mainIo[2] = { out[0], out[1] };
+        float* const loopIn[2] = { loopUsed > 0 ? loop.getWritePointer (0) : nullptr,
+                                   loopUsed > 1 ? loop.getWritePointer (1) : nullptr };
+        float* work[2] = { mainIo[0], mainIo[1] };
+        const float* r[2] = { nullptr, nullptr };
+        int samples = n;
 
-        if (hqActive && loopActive)
-            loopWork = loopOversampler->processSamplesUp (loopBlock);
+        if (hqActive)
+        {
+            mainLanes.processUp (mainIo[0], mainIo[1], n);
+            work[0] = mainLanes.channel (0);
+            work[1] = mainLanes.channel (1);
+            samples = 4 * n;
 
-        const auto samples = (int) mainWork.getNumSamples();
+            if (loopActive)
+                loopLanes.processUp (loopIn[0], loopIn[1], n);
+        }
+
+        if (loopActive)
+            for (int c = 0; c < processed; ++c)
+            {
+                const int source = juce::jmin (c, loopUsed - 1);
+                r[c] = hqActive ? loopLanes.channel (source) : loopIn[source];
+            }
+
         auto* chains = ampChain[ampSet];
 
         // A block at a time, both channels side by side: inside a block the
         // circuit's stages run one after another, which overlaps their
         // recursions.
-        const float* r[2] = { nullptr, nullptr };
-
-        if (loopActive)
-            for (int c = 0; c < processed; ++c)
-                r[c] = loopWork.getChannelPointer ((size_t) juce::jmin (c, (int) loopWork.getNumChannels() - 1));
-
         if (processed == 2)
-            MorrelAmpChain::processBlocks (chains[0], mainWork.getChannelPointer (0), r[0],
-                                           chains[1], mainWork.getChannelPointer (1), r[1], samples);
+            MorrelAmpChain::processBlocks (chains[0], work[0], r[0], chains[1], work[1], r[1], samples);
         else if (loopActive)
-            chains[0].processBlockWithReturn (mainWork.getChannelPointer (0), r[0], samples);
+            chains[0].processBlockWithReturn (work[0], r[0], samples);
         else
-            chains[0].processBlock (mainWork.getChannelPointer (0), samples);
+            chains[0].processBlock (work[0], samples);
 
         if (hqActive)
         {
-            mainOversampler->processSamplesDown (mainBlock);
+            mainLanes.processDown (mainIo[0], mainIo[1], n);
 
             if (loopActive)
-                loopOversampler->processSamplesDown (loopBlock);
+                loopLanes.processDown (loopIn[0], loopIn[1], n);
         }
     }
 
@@ -223,6 +233,8 @@ void MorrelAudioProcessor::updateParameters() noexcept
         hqActive = hq;
         mainOversampler->reset();
         loopOversampler->reset();
+        mainLanes.reset();
+        loopLanes.reset();
         restartDsp();
         remap = true;   // the restart put the post EQ bands back to 0 dB
     }

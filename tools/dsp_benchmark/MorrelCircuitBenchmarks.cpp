@@ -1,6 +1,7 @@
 #include "BenchmarkSignals.h"
 
 #include "MorrelAmpChain.h"
+#include <xmmintrin.h>
 #include "MorrelDiodes.h"
 #include "MorrelGateUnit.h"
 
@@ -153,8 +154,11 @@ void MorrelAmpChainWarmBlock (benchmark::State& state)
 }
 
 // Two channels side by side, as the processor runs them; per sample and channel.
+// Denormals flushed, as in the processor.
 void MorrelAmpChainStereoBlock (benchmark::State& state)
 {
+    const auto mxcsr = _mm_getcsr();
+    _mm_setcsr (mxcsr | 0x8040);
     MorrelAmpChain left, right;
     left.prepare (rateOf (state));
     setControls (left);
@@ -167,6 +171,7 @@ void MorrelAmpChainStereoBlock (benchmark::State& state)
         MorrelAmpChain::processBlocks (left, x, nullptr, right, other.data(), nullptr, n);
         benchmark::DoNotOptimize (other.data());
     });
+    _mm_setcsr (mxcsr);
     state.counters["per_sample"] = benchmark::Counter ((double) skbench::blockSize * 2.0,
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }

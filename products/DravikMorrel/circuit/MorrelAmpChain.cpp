@@ -28,6 +28,14 @@ void MorrelAmpChain::prepare (double fs)
     hmLevelSmoother.target = 1.0f;
 }
 
+void MorrelAmpChain::updateSines (float m) noexcept
+{
+    constexpr double halfPi = 1.5707963267948966;
+    sineA = (float) std::sin ((double) m * halfPi);
+    sineB = (float) std::sin ((1.0 - (double) m) * halfPi);
+    sinesMix = m;
+}
+
 inline float MorrelAmpChain::mixBranches (float H, float preampBranch) noexcept
 {
     const float Lh = hmLevelSmoother.tick();
@@ -35,12 +43,7 @@ inline float MorrelAmpChain::mixBranches (float H, float preampBranch) noexcept
     const float g = masterSmoother.tick();
 
     if (m != sinesMix)
-    {
-        constexpr double halfPi = 1.5707963267948966;
-        sineA = (float) std::sin ((double) m * halfPi);
-        sineB = (float) std::sin ((1.0 - (double) m) * halfPi);
-        sinesMix = m;
-    }
+        updateSines (m);
 
     const float y = (sineA * (H * 1.4f * Lh) + sineB * preampBranch) * 2.0f * g;
     return outputLowpass.processLowpass (outputAmp.processSample (y, morrel::linearForm));
@@ -84,7 +87,7 @@ void MorrelAmpChain::processBlocks (MorrelAmpChain& a, float* xa, const float* r
     // Side by side only where both take the same path.
     if (&a != &b && a.boostBypassed == b.boostBypassed && a.hm.warm == b.hm.warm && (ra == nullptr) == (rb == nullptr))
     {
-        runBlock (&a, xa, ra, &b, xb, rb, n);
+        runLanes (a, xa, ra, b, xb, rb, n);
         return;
     }
 

@@ -33,8 +33,9 @@ public:
     void processBlockWithReturn (float* samples, const float* loopReturn, int n) noexcept;
 
     // Two channels' chains (distinct) side by side, their returns nullptr
-    // without the effects loop: the same results as one processBlock each,
-    // with twice the independent work per pass.
+    // without the effects loop. Taking the same path, they run as the two
+    // lanes of each vector operation (runLanes: within -100 dB of one
+    // processBlock each); otherwise one processBlock each.
     static void processBlocks (MorrelAmpChain& a, float* xa, const float* ra,
                                MorrelAmpChain& b, float* xb, const float* rb, int n) noexcept;
 
@@ -65,6 +66,13 @@ private:
 
     static void runBlock (MorrelAmpChain* a, float* xa, const float* ra,
                           MorrelAmpChain* b, float* xb, const float* rb, int n) noexcept;
+
+    // Two chains taking the same path as the two lanes of each vector
+    // operation (MorrelChainLanes.cpp): within -100 dB of runBlock's results,
+    // at about half its work.
+    static void runLanes (MorrelAmpChain& a, float* xa, const float* ra,
+                          MorrelAmpChain& b, float* xb, const float* rb, int n) noexcept;
+    void updateSines (float m) noexcept;
     inline float mixBranches (float hmBranch, float preampBranch) noexcept;
 
     // The crossfade's sines, kept for the last mix value: the mix sits still

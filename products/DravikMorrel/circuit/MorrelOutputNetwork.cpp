@@ -19,4 +19,5 @@ void MorrelOutputNetwork::setSampleRate (double fs) noexcept
     circuitRate = SK_CircuitFilter::clampRate (fs);
     network.setRate (circuitRate);
     loopGain = network.loopGain (denominator);
+    map.build (network, denominator, numerator, 1.0 / loopGain);
 }

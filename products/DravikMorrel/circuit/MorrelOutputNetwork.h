@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MorrelNetworkMap.h"
 #include "MorrelTrapezoidalNetwork.h"
 
 // Fixed fifth-order network after the preamp's make-up amplifier: a double
@@ -26,4 +27,5 @@ public:
     double circuitRate = 44100.0;
     double loopGain = 1.0;
     MorrelTrapezoidalNetwork network;
+    MorrelNetworkMap map;   // the step as a linear map, for the vector path
 };

@@ -48,6 +48,7 @@ void MorrelToneCircuit::setSampleRate (double fs) noexcept
 
     T = B = 0.0;
     coefficientsT = coefficientsB = std::numeric_limits<double>::quiet_NaN();
+    mapT = mapB = std::numeric_limits<double>::quiet_NaN();
 }
 
 void MorrelToneCircuit::setControls (float bass, float treble) noexcept

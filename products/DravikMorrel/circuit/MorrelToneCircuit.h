@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MorrelNetworkMap.h"
 #include "MorrelTrapezoidalNetwork.h"
 #include "SK_CircuitFilter.h"
 
@@ -33,6 +34,22 @@ public:
 
     inline float processSample (float x) noexcept
     {
+        const double* c = advance();
+        return (float) network.process ((double) x, c, c + numCoefficients, c[2 * numCoefficients]);
+    }
+
+    // True when the glide of T and B has come to rest: advance() then leaves
+    // both (and the coefficients) as they are.
+    inline bool glideSettled() const noexcept
+    {
+        return SK_CircuitFilter::glide * T + trebleIncrement == T && SK_CircuitFilter::glide * B + bassIncrement == B
+               && T == coefficientsT && B == coefficientsB;
+    }
+
+    // One sample's glide of T and B; returns the coefficients for them
+    // (D_0..D_5, N_0..N_5, loop gain), re-formed only when T or B moved.
+    inline const double* advance() noexcept
+    {
         T = SK_CircuitFilter::glide * T + trebleIncrement;
         B = SK_CircuitFilter::glide * B + bassIncrement;
 
@@ -45,8 +62,7 @@ public:
             coefficientsB = B;
         }
 
-        const double* c = coefficients;
-        return (float) network.process ((double) x, c, c + numCoefficients, c[2 * numCoefficients]);
+        return coefficients;
     }
 
     // D_0..D_5, N_0..N_5 and the loop gain of D at T and B.
@@ -69,6 +85,12 @@ public:
     double trebleIncrement = 0.0, bassIncrement = 0.0;
     double T = 0.0, B = 0.0;
     MorrelTrapezoidalNetwork network;
+
+    // The step as a linear map at mapT, mapB (the vector path builds it once
+    // the glide has settled).
+    MorrelNetworkMap map;
+    double mapT = std::numeric_limits<double>::quiet_NaN();
+    double mapB = std::numeric_limits<double>::quiet_NaN();
 
 private:
     double coefficients[numTerms] {};

@@ -53,6 +53,9 @@ public:
     double upperRail = 5.0;
     std::vector<float> curve;
 
+    // Curve points per volt (0 until a curve is built).
+    float getCurveScale() const noexcept   { return curveScale; }
+
 private:
     float curveScale = 0.0f;
 };

@@ -1,6 +1,8 @@
 #include "MorrelTestSupport.h"
 #include "ReferenceRender.h"
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 using namespace morreltest;
@@ -43,6 +45,64 @@ TEST (MorrelReferenceRender, ProcessorMatchesTheKeptRender)
         }
 
         morrelreference::check (render, hq ? "processor_48k_hq" : "processor_48k");
+    }
+}
+
+// One second of the processor, stereo at 48 kHz, normal and HQ, on a seeded
+// guitar-like signal with noise while the circuit's controls move (the warm
+// HM variant in the last quarter): within -100 dB of the kept renders, one
+// file per channel. SK_MORREL_WRITE_REFERENCE=1 rewrites them.
+TEST (MorrelReferenceRender, OneSecondWithMovingControlsStaysWithinTolerance)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 512, length = 48000;
+
+    struct Move { int at; int index; float value; };
+    const Move moves[] = {
+        { 0, GAIN, 0.7f }, { 0, MRMIX, 0.4f }, { 0, BOOST, 0.5f }, { 0, MCUT, 0.3f },
+        { 12000, TREB, 0.8f }, { 12000, MRMIX, 0.7f }, { 12000, GRIND, 0.8f }, { 12000, BASS, 0.2f },
+        { 24000, GAIN, 0.3f }, { 24000, HMHI, 0.9f }, { 24000, MRMST, 0.6f }, { 24000, TSBYP, 1.0f },
+        { 36000, HMWARM, 1.0f }, { 36000, TSBYP, 0.0f }, { 36000, MRMIX, 0.9f }, { 36000, BOOST, 0.9f },
+    };
+
+    for (const bool hq : { false, true })
+    {
+        MorrelAudioProcessor p;
+        p.prepareToPlay (rate, block);
+        setPlain (p, CABPOW, 0.0f);
+        param (p, HQ)->setValue (hq ? 1.0f : 0.0f);
+
+        juce::AudioBuffer<float> buffer (p.getTotalNumInputChannels(), block);
+        juce::MidiBuffer midi;
+        juce::Random random (19);
+        std::vector<float> render[2];
+
+        for (int start = 0; start < length; start += block)
+        {
+            const int n = std::min (block, length - start);
+
+            for (const auto& m : moves)
+                if (m.at >= start && m.at < start + n)
+                    param (p, m.index)->setValue (m.value);
+
+            buffer.setSize (buffer.getNumChannels(), n, false, false, true);
+            buffer.clear();
+            fillGuitarLike (buffer, 2, rate, start);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < n; ++i)
+                    buffer.addSample (ch, i, 0.05f * (random.nextFloat() - 0.5f));
+
+            p.processBlock (buffer, midi);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < n; ++i)
+                    render[ch].push_back (buffer.getSample (ch, i));
+        }
+
+        for (int ch = 0; ch < 2; ++ch)
+            morrelreference::checkFile (render[ch], std::string (SK_MORREL_DATA_DIR) + (hq ? "/processor_1s_hq_" : "/processor_1s_")
+                                                        + (ch == 0 ? "left" : "right") + ".f32", -100.0);
     }
 }
 

@@ -72,7 +72,7 @@ TEST (MorrelReferenceRender, ChainMatchesTheKeptRender)
                                                  : chain.processSample (input[(size_t) i]));
             }
 
-            morrelreference::check (render, row.name);
+            morrelreference::check (render, row.name, -120.0);   // the sample path keeps its bits
         }
 
         if (morrelreference::writing())
@@ -112,7 +112,9 @@ TEST (MorrelReferenceRender, ChainMatchesTheKeptRender)
                 start += n;
             }
 
-            morrelreference::check (render, row.name);
+            // One chain alone runs the scalar block path (its bits); two side by
+            // side run as vector lanes (-100 dB).
+            morrelreference::check (render, row.name, pair ? -100.0 : -120.0);
 
             if (pair)
                 morrelreference::check (otherRender, row.name);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using namespace morreltest;
 
@@ -126,4 +127,78 @@ TEST (MorrelRobustness, ProcessingAndSettersAllocateNothing)
         }
     }
     EXPECT_EQ (counter.count(), 0u);
+}
+
+// The two chains side by side (the vector lanes): a burst of non-finite or
+// huge input in one channel is forgotten once the input is finite again, and
+// the other channel never sees it.
+TEST (MorrelRobustness, PairedChainsForgetNonFiniteInput)
+{
+    for (bool warm : { false, true })
+    {
+        for (bool withReturn : { false, true })
+        {
+            MorrelAmpChain left, right, alone;
+            for (auto* c : { &left, &right, &alone })
+            {
+                c->prepare (176400.0);
+                setAll (*c, 0.6f, warm);
+            }
+
+            Noise noise (0.5f);
+            constexpr int block = 256;
+            std::vector<float> a (block), b (block), c (block), r (block);
+            double error = 0.0, energy = 0.0;
+
+            for (float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity(), 3.0e38f })
+            {
+                for (int n = 0; n < 4; ++n)
+                {
+                    for (int i = 0; i < block; ++i)
+                    {
+                        a[(size_t) i] = noise.next();
+                        b[(size_t) i] = c[(size_t) i] = noise.next();
+                        r[(size_t) i] = 0.1f * noise.next();
+                    }
+
+                    if (n == 0)
+                        for (int i = 10; i < 13; ++i)
+                            a[(size_t) i] = r[(size_t) i] = bad;
+
+                    const float* ret = withReturn ? r.data() : nullptr;
+                    MorrelAmpChain::processBlocks (left, a.data(), ret, right, b.data(), ret, block);
+
+                    // Without the loop the right channel runs as if alone.
+                    if (withReturn)
+                        alone.processBlockWithReturn (c.data(), r.data(), block);
+                    else
+                        alone.processBlock (c.data(), block);
+
+                    for (int i = 0; i < block; ++i)
+                    {
+                        if (n > 0 || i > 40)
+                        {
+                            ASSERT_TRUE (std::isfinite (a[(size_t) i])) << bad << " block " << n << " sample " << i;
+                        }
+                        if (! withReturn || n > 0 || i > 40)
+                        {
+                            ASSERT_TRUE (std::isfinite (b[(size_t) i])) << bad << " block " << n << " sample " << i;
+                        }
+
+                        if (! withReturn)
+                        {
+                            error += ((double) b[(size_t) i] - c[(size_t) i]) * ((double) b[(size_t) i] - c[(size_t) i]);
+                            energy += (double) c[(size_t) i] * c[(size_t) i];
+                        }
+                    }
+                }
+            }
+
+            if (! withReturn)
+            {
+                EXPECT_LT (10.0 * std::log10 (error / energy + 1.0e-30), -100.0) << "warm " << warm;
+            }
+        }
+    }
 }
