@@ -51,7 +51,7 @@ TEST (MorrelReferenceRender, ProcessorMatchesTheKeptRender)
 // One second of the processor, stereo at 48 kHz, normal and HQ, on a seeded
 // guitar-like signal with noise while the circuit's controls move (the warm
 // HM variant in the last quarter): within -100 dB of the kept renders, one
-// file per channel. SK_MORREL_WRITE_REFERENCE=1 rewrites them.
+// file per channel. SK_WRITE_REFERENCE=1 rewrites them.
 TEST (MorrelReferenceRender, OneSecondWithMovingControlsStaysWithinTolerance)
 {
     constexpr double rate = 48000.0;

@@ -3,9 +3,10 @@
 // them), odd block sizes, normal and HQ. Arithmetic may move, the sound not:
 // the difference stays below -100 dB of the reference.
 //
-// SK_KESTRANE_WRITE_REFERENCE=1 rewrites the stored renders instead of
+// SK_WRITE_REFERENCE=1 rewrites the stored renders instead of
 // comparing (only after a change that is meant to move the sound).
 #include "KestraneTestSupport.h"
+#include "ReferenceRenderFile.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -120,41 +121,6 @@ namespace
 
         return out;
     }
-
-    std::vector<float> readReference (const juce::File& file)
-    {
-        juce::MemoryBlock data;
-        if (! file.loadFileAsData (data))
-            return {};
-
-        std::vector<float> values (data.getSize() / 4);
-        for (size_t i = 0; i < values.size(); ++i)
-        {
-            const auto bits = juce::ByteOrder::littleEndianInt (static_cast<const char*> (data.getData()) + 4 * i);
-            std::memcpy (&values[i], &bits, sizeof (float));
-        }
-        return values;
-    }
-
-    bool writeReference (const juce::File& file, const std::vector<float>& values)
-    {
-        juce::MemoryOutputStream stream;
-        for (auto v : values)
-            stream.writeFloat (v);   // little-endian
-        return file.replaceWithData (stream.getData(), stream.getDataSize());
-    }
-
-    double differenceDb (const std::vector<float>& reference, const std::vector<float>& actual)
-    {
-        double signal = 0.0, error = 0.0;
-        for (size_t i = 0; i < reference.size(); ++i)
-        {
-            signal += (double) reference[i] * reference[i];
-            const double d = (double) actual[i] - reference[i];
-            error += d * d;
-        }
-        return error > 0.0 ? 10.0 * std::log10 (error / signal) : -400.0;
-    }
 }
 
 class KestraneReferenceRender : public ::testing::TestWithParam<bool> {};
@@ -164,18 +130,8 @@ TEST_P (KestraneReferenceRender, StaysWithinMinus100DbOfTheStoredRender)
     const bool hq = GetParam();
     const auto out = render (hq);
 
-    if (std::getenv ("SK_KESTRANE_WRITE_REFERENCE") != nullptr)
-    {
-        for (int ch = 0; ch < 2; ++ch)
-            ASSERT_TRUE (writeReference (referenceFile (hq, ch), out[(size_t) ch]));
-        GTEST_SKIP() << "reference renders rewritten";
-    }
-
     for (int ch = 0; ch < 2; ++ch)
     {
-        const auto reference = readReference (referenceFile (hq, ch));
-        ASSERT_EQ (reference.size(), (size_t) renderFrames) << referenceFile (hq, ch).getFullPathName();
-
         double rms = 0.0;
         for (auto v : out[(size_t) ch])
         {
@@ -184,9 +140,7 @@ TEST_P (KestraneReferenceRender, StaysWithinMinus100DbOfTheStoredRender)
         }
         EXPECT_GT (std::sqrt (rms / renderFrames), 0.01);   // a render that says something
 
-        const auto db = differenceDb (reference, out[(size_t) ch]);
-        std::cout << (hq ? "HQ" : "normal") << (ch == 0 ? " left" : " right") << ": difference " << db << " dB\n";
-        EXPECT_LT (db, -100.0);
+        skreference::check (out[(size_t) ch], referenceFile (hq, ch).getFullPathName().toStdString(), -100.0);
     }
 }
 
