@@ -209,12 +209,16 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
             lane[4 * k] = source[k];
     }
 
-    for (int g = 0; g < numGroups; ++g)
-    {
-        SK_CombDelay* const group[4] = { &combs[(size_t) (4 * g)], &combs[(size_t) (4 * g + 1)],
-                                         &combs[(size_t) (4 * g + 2)], &combs[(size_t) (4 * g + 3)] };
-        SK_CombDelay::processBlock4 (group, groupIn[g], damp, frozen, groupTargets[g], groupOut[g], numSamples);
-    }
+    static_assert (numGroups == 3);
+    SK_CombDelay* all[numCombs];
+
+    for (int c = 0; c < numCombs; ++c)
+        all[c] = &combs[(size_t) c];
+
+    const float* const groupIns[numGroups] = { groupIn[0], groupIn[1], groupIn[2] };
+    const int* const groupTargetSets[numGroups] = { groupTargets[0], groupTargets[1], groupTargets[2] };
+    float* const groupOuts[numGroups] = { groupOut[0], groupOut[1], groupOut[2] };
+    SK_CombDelay::processBlock4x3 (all, groupIns, damp, frozen, groupTargetSets, groupOuts, numSamples);
 
     for (int j = 0; j < numCombsPerSide; ++j)
     {
