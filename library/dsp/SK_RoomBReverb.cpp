@@ -184,12 +184,14 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
             int* const targetsL = groupTargets[cl / 4] + cl % 4;
             int* const targetsR = groupTargets[cr / 4] + cr % 4;
 
+            // the held value only changes where the phase wraps
+            float held[slice], second[slice];
+            lfo.nextHeldRandoms (held, second, numSamples);
+
             for (int k = 0; k < numSamples; ++k)
             {
-                lfo.nextValue (sonderik::SK_QuadratureOsc::randomHeld);
-                const float r = (float) lfo.value;
-                targetsL[4 * k] = (int) (r * modScaleLeft);
-                targetsR[4 * k] = (int) (r * modScaleRight);
+                targetsL[4 * k] = (int) (held[k] * modScaleLeft);
+                targetsR[4 * k] = (int) (held[k] * modScaleRight);
             }
         }
     }
