@@ -127,6 +127,52 @@ void SK_RoomBReverb::process (float* left, float* right, float mix, int numSampl
         processSlice (left + start, right != nullptr ? right + start : nullptr, mix, juce::jmin (slice, numSamples - start));
 }
 
+// processAllpassAt (x, delay, 0.7) over a run. Where the delay is a whole
+// number of samples longer than the run, no read sees this run's writes: the
+// reads come first, then the recursion-free step, then the writes. Same
+// operations, same bits.
+static void allpassRun (SK_SimpleDelay& ap, const float* x, float* out, int delay, int numSamples) noexcept
+{
+    constexpr float g = 0.7f;
+    const int length = ap.length;
+
+    if (delay <= numSamples || delay >= length || numSamples > 256 || ap.writeIndex < 0 || ap.writeIndex >= length)
+    {
+        for (int k = 0; k < numSamples; ++k)
+            out[k] = ap.processAllpassAt (x[k], (float) delay, g);
+
+        return;
+    }
+
+    float* const data = ap.buffer.data();
+    const int start = ap.writeIndex;
+    float d[256], w[256];
+
+    // read (delay): a whole position, so the fraction is 0
+    for (int k = 0, r = start - delay < 0 ? start - delay + length : start - delay; k < numSamples; ++k)
+    {
+        const int next = r + 1 < length ? r + 1 : 0;
+        d[k] = 1.0f * data[r] + 0.0f * data[next];
+        r = next;
+    }
+
+    for (int k = 0; k < numSamples; ++k)
+    {
+        w[k] = skFlushDenormal (x[k] - g * d[k]);
+        out[k] = g * w[k] + d[k];
+    }
+
+    int i = start;
+
+    for (int k = 0; k < numSamples; ++k)
+    {
+        data[i] = w[k];
+        i = i + 1 < length ? i + 1 : 0;
+    }
+
+    ap.writeIndex = i;
+}
+
 void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int numSamples) noexcept
 {
     constexpr int slice = 256;
@@ -239,13 +285,16 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
                 sumR[k] += -0.7f * outR[4 * k];
     }
 
+    float wet[2][slice];
+    allpassRun (outputAllpasses[0], sumL, wet[0], allpassDelay, numSamples);
+    allpassRun (outputAllpasses[1], sumR, wet[1], allpassDelay, numSamples);
+
     for (int k = 0; k < numSamples; ++k)
     {
         const float dryL = skFiniteOrZero (left[k]);
         const float dryR = right != nullptr ? skFiniteOrZero (right[k]) : dryL;
-
-        const float wetL = outputAllpasses[0].processAllpassAt (sumL[k], (float) allpassDelay, 0.7f);
-        const float wetR = outputAllpasses[1].processAllpassAt (sumR[k], (float) allpassDelay, 0.7f);
+        const float wetL = wet[0][k];
+        const float wetR = wet[1][k];
 
         // Each output is mixed exactly once: in mono the left buffer gets the
         // right side's wet signal, as the stereo right output would.
