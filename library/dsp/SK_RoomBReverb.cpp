@@ -200,15 +200,31 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
         // a NaN or Inf sample would poison every loop for good
         dry[0][k] = skFiniteOrZero (left[k]);
         dry[1][k] = right != nullptr ? skFiniteOrZero (right[k]) : dry[0][k];
-
-        // flushed so that a released freeze reaches exactly 0 (and the set
-        // loop gains return) without relying on flush-to-zero
-        freezeAmount = skFlushTinyOrInvalid (freezeCoefficient * freezeAmount + freezeComplement * freezeTarget);
-        open[k] = 1.0f - freezeAmount;
-        frozen[k] = freezeAmount != 0.0f;
-        damp[k] = open[k] * damping;
         sumL[k] = 0.0f;
         sumR[k] = 0.0f;
+    }
+
+    // Released and at rest, the freeze glide stays exactly 0.
+    if (freezeAmount == 0.0f && freezeTarget == 0.0f)
+    {
+        for (int k = 0; k < numSamples; ++k)
+        {
+            open[k] = 1.0f;
+            frozen[k] = false;
+            damp[k] = damping;
+        }
+    }
+    else
+    {
+        for (int k = 0; k < numSamples; ++k)
+        {
+            // flushed so that a released freeze reaches exactly 0 (and the set
+            // loop gains return) without relying on flush-to-zero
+            freezeAmount = skFlushTinyOrInvalid (freezeCoefficient * freezeAmount + freezeComplement * freezeTarget);
+            open[k] = 1.0f - freezeAmount;
+            frozen[k] = freezeAmount != 0.0f;
+            damp[k] = open[k] * damping;
+        }
     }
 
     for (int k = numSamples; k < numSamples + 3; ++k)
