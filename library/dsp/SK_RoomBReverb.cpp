@@ -3,6 +3,7 @@
 #include "SK_ExactTanhLanes.h"
 #include "SK_FastTanhLanes.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -148,12 +149,24 @@ static void allpassRun (SK_SimpleDelay& ap, const float* x, float* out, int dela
     const int start = ap.writeIndex;
     float d[256], w[256];
 
-    // read (delay): a whole position, so the fraction is 0
-    for (int k = 0, r = start - delay < 0 ? start - delay + length : start - delay; k < numSamples; ++k)
+    // read (delay): a whole position, so the fraction is 0; runs that do not
+    // reach the end of the buffer take no wrap
+    for (int k = 0, r = start - delay < 0 ? start - delay + length : start - delay; k < numSamples;)
     {
-        const int next = r + 1 < length ? r + 1 : 0;
-        d[k] = 1.0f * data[r] + 0.0f * data[next];
-        r = next;
+        const int run = std::min (numSamples - k, length - 1 - r);
+
+        for (int j = 0; j < run; ++j)
+            d[k + j] = 1.0f * data[r + j] + 0.0f * data[r + j + 1];
+
+        k += run;
+        r += run;
+
+        if (k < numSamples)
+        {
+            const int next = r + 1 < length ? r + 1 : 0;
+            d[k++] = 1.0f * data[r] + 0.0f * data[next];
+            r = next;
+        }
     }
 
     for (int k = 0; k < numSamples; ++k)
@@ -162,15 +175,10 @@ static void allpassRun (SK_SimpleDelay& ap, const float* x, float* out, int dela
         out[k] = g * w[k] + d[k];
     }
 
-    int i = start;
-
-    for (int k = 0; k < numSamples; ++k)
-    {
-        data[i] = w[k];
-        i = i + 1 < length ? i + 1 : 0;
-    }
-
-    ap.writeIndex = i;
+    const int first = std::min (numSamples, length - start);
+    std::memcpy (data + start, w, sizeof (float) * (size_t) first);
+    std::memcpy (data, w + first, sizeof (float) * (size_t) (numSamples - first));
+    ap.writeIndex = start + numSamples < length ? start + numSamples : start + numSamples - length;
 }
 
 void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int numSamples) noexcept
