@@ -193,7 +193,8 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
     const float dryGain = 1.0f - mix;
 
     constexpr int numCombs = 2 * numCombsPerSide;
-    float inL[slice], inR[slice], damp[slice], sumL[slice], sumR[slice];
+    float inL[slice], inR[slice], damp[slice];
+    alignas (16) float sumL[slice], sumR[slice];
     constexpr int numGroups = numCombs / 4;
 
     // Four combs to a group, each group's values lane-interleaved: comb c is
@@ -272,6 +273,18 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
     // Left combs 0..5, right combs 6..11.
     static_assert (numCombs % 4 == 0);
 
+   #if defined(__SSE2__)
+    // group 0 all left, group 1 two left and two right, group 2 all right
+    static_assert (numCombsPerSide == 6 && numGroups == 3);
+
+    for (int k = 0; k < numSamples; ++k)
+    {
+        const __m128 l = _mm_set1_ps (inL[k]), r = _mm_set1_ps (inR[k]);
+        _mm_store_ps (groupIn[0] + 4 * k, l);
+        _mm_store_ps (groupIn[1] + 4 * k, _mm_shuffle_ps (l, r, _MM_SHUFFLE (0, 0, 0, 0)));
+        _mm_store_ps (groupIn[2] + 4 * k, r);
+    }
+   #else
     for (int c = 0; c < numCombs; ++c)
     {
         const float* const source = c < numCombsPerSide ? inL : inR;
@@ -280,6 +293,7 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
         for (int k = 0; k < numSamples; ++k)
             lane[4 * k] = source[k];
     }
+   #endif
 
     static_assert (numGroups == 3);
     SK_CombDelay* all[numCombs];
@@ -292,6 +306,37 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
     float* const groupOuts[numGroups] = { groupOut[0], groupOut[1], groupOut[2] };
     SK_CombDelay::processBlock4x3 (all, groupIns, damp, frozen, groupTargetSets, groupOuts, numSamples);
 
+   #if defined(__SSE2__)
+    // Four samples at a time, each comb's four outputs a row; the sums add
+    // the combs in the same order as the loops below.
+    for (int k = 0; k < numSamples; k += 4)
+    {
+        __m128 rows[numGroups][4];
+
+        for (int g = 0; g < numGroups; ++g)
+        {
+            for (int j = 0; j < 4; ++j)
+                rows[g][j] = _mm_load_ps (groupOut[g] + 4 * (k + j));
+
+            _MM_TRANSPOSE4_PS (rows[g][0], rows[g][1], rows[g][2], rows[g][3]);
+        }
+
+        const __m128 plus = _mm_set1_ps (0.7f), minus = _mm_set1_ps (-0.7f);
+        __m128 l = _mm_setzero_ps(), r = _mm_setzero_ps();
+
+        for (int c = 0; c < numCombsPerSide; ++c)
+            l = _mm_add_ps (l, _mm_mul_ps (plus, rows[c / 4][c % 4]));
+
+        for (int j = 0; j < numCombsPerSide; ++j)
+        {
+            const int c = j + numCombsPerSide;
+            r = _mm_add_ps (r, _mm_mul_ps ((j & 1) == 0 ? plus : minus, rows[c / 4][c % 4]));
+        }
+
+        _mm_store_ps (sumL + k, l);
+        _mm_store_ps (sumR + k, r);
+    }
+   #else
     for (int j = 0; j < numCombsPerSide; ++j)
     {
         const int cl = j, cr = j + numCombsPerSide;
@@ -308,6 +353,7 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
             for (int k = 0; k < numSamples; ++k)
                 sumR[k] += -0.7f * outR[4 * k];
     }
+   #endif
 
     float wet[2][slice];
     allpassRun (outputAllpasses[0], sumL, wet[0], allpassDelay, numSamples);
