@@ -68,17 +68,21 @@ void SK_CombDelay::clear() noexcept
 // the block is long: the reads can then all come first, four samples of one
 // comb at a time, and the writes last. The loop that remains holds only the
 // all-pass and damping recursions. Same operations, same bits.
-static bool processBlock4Steady (SK_CombDelay* const combs[4], const float* in, const float* damping,
-                                 const bool* frozen, const int* targets, float* out, int numSamples) noexcept
+namespace
 {
-    constexpr int maxSamples = 256;
+constexpr int steadyMaxSamples = 256;
 
-    if (numSamples > maxSamples)
-        return false;
-
+struct SteadyGroup
+{
     float* data[4];
     int size = 0, start = 0;
-    alignas (16) float delay[4];
+    float delay[4];
+};
+
+bool steadyCheck (SK_CombDelay* const combs[4], int numSamples, SteadyGroup& group) noexcept
+{
+    if (numSamples > steadyMaxSamples || numSamples <= 0)
+        return false;
 
     for (int l = 0; l < 4; ++l)
     {
@@ -88,33 +92,35 @@ static bool processBlock4Steady (SK_CombDelay* const combs[4], const float* in, 
 
         if (l == 0)
         {
-            size = c.line.size;
-            start = c.line.writeIndex;
+            group.size = c.line.size;
+            group.start = c.line.writeIndex;
         }
 
         // one length and one write position for all, a still delay, a
         // finite modulation state that a depth of 0 ignores
-        if (c.line.size != size || c.line.writeIndex != start || c.modulationDepth != 0.0f
+        if (c.line.size != group.size || c.line.writeIndex != group.start || c.modulationDepth != 0.0f
             || ! (std::abs (c.smoothedModulation) <= FLT_MAX)
             || c.line.smoothCoefficient * s + c.line.smoothComplement * base != s)
             return false;
 
-        if (! (s >= (float) (numSamples + 4) && s <= (float) (size - 4)))
+        if (! (s >= (float) (numSamples + 4) && s <= (float) (group.size - 4)))
             return false;
 
-        data[l] = c.line.buffer.data();
-        delay[l] = s;
+        group.data[l] = c.line.buffer.data();
+        group.delay[l] = s;
     }
 
-    if (start < 0 || start > size)
-        return false;
+    return group.start >= 0 && group.start <= group.size;
+}
 
-    // The read position before each write, as SK_DelayLine::writeAt leaves it.
+// The read position before each write, as SK_DelayLine::writeAt leaves it,
+// and the delayed value of every sample.
+void steadyReads (const SteadyGroup& group, int numSamples, int* position, float (*y)[4]) noexcept
+{
+    const int size = group.size;
     const int padded = (numSamples + 3) & ~3;
-    alignas (16) int position[maxSamples];
-    alignas (16) float y[maxSamples][4], written[maxSamples][4];
 
-    for (int k = 0, r = start; k < padded; ++k)
+    for (int k = 0, r = group.start; k < padded; ++k)
     {
         position[k] = r;
         r = (r >= size ? r - size : r) + 1;
@@ -135,7 +141,7 @@ static bool processBlock4Steady (SK_CombDelay* const combs[4], const float* in, 
         for (int l = 0; l < 4; ++l)
         {
             // SK_DelayLine::readFractionalAt for four samples of comb l
-            __m128 p = _mm_sub_ps (rf, _mm_set1_ps (delay[l]));
+            __m128 p = _mm_sub_ps (rf, _mm_set1_ps (group.delay[l]));
             p = select (_mm_cmpge_ps (p, sizeF), _mm_sub_ps (p, sizeF), p);
             p = select (_mm_cmplt_ps (p, zero), _mm_add_ps (p, sizeF), p);
 
@@ -151,19 +157,20 @@ static bool processBlock4Steady (SK_CombDelay* const combs[4], const float* in, 
                                  && _mm_movemask_epi8 (_mm_and_si128 (_mm_cmpeq_epi32 (newer, run),
                                                                       _mm_cmpeq_epi32 (older, _mm_sub_epi32 (run, oneI)))) == 0xffff;
             __m128 olderValue, newerValue;
+            float* const data = group.data[l];
 
             if (contiguous)
             {
-                olderValue = _mm_loadu_ps (data[l] + first - 1);
-                newerValue = _mm_loadu_ps (data[l] + first);
+                olderValue = _mm_loadu_ps (data + first - 1);
+                newerValue = _mm_loadu_ps (data + first);
             }
             else
             {
                 alignas (16) int i0[4], i1[4];
                 _mm_store_si128 (reinterpret_cast<__m128i*> (i0), older);
                 _mm_store_si128 (reinterpret_cast<__m128i*> (i1), newer);
-                olderValue = _mm_setr_ps (data[l][i0[0]], data[l][i0[1]], data[l][i0[2]], data[l][i0[3]]);
-                newerValue = _mm_setr_ps (data[l][i1[0]], data[l][i1[1]], data[l][i1[2]], data[l][i1[3]]);
+                olderValue = _mm_setr_ps (data[i0[0]], data[i0[1]], data[i0[2]], data[i0[3]]);
+                newerValue = _mm_setr_ps (data[i1[0]], data[i1[1]], data[i1[2]], data[i1[3]]);
             }
 
             rows[l] = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (one, f), olderValue), _mm_mul_ps (f, newerValue));
@@ -174,40 +181,87 @@ static bool processBlock4Steady (SK_CombDelay* const combs[4], const float* in, 
         for (int j = 0; j < 4; ++j)
             _mm_store_ps (y[k + j], rows[j]);
     }
+}
 
-    const auto lanes = [&combs] (auto member) { return _mm_setr_ps (member (*combs[0]), member (*combs[1]), member (*combs[2]), member (*combs[3])); };
-    const __m128 modulationCoefficient = lanes ([] (const SK_CombDelay& c) { return c.modulationCoefficient; });
-    const __m128 modulationComplement = lanes ([] (const SK_CombDelay& c) { return c.modulationComplement; });
-    const __m128 feedback = lanes ([] (const SK_CombDelay& c) { return c.feedbackGain; });
-    __m128 modulation = lanes ([] (const SK_CombDelay& c) { return c.smoothedModulation; });
-    __m128 targetFloat = lanes ([] (const SK_CombDelay& c) { return c.modulationTargetFloat; });
-    __m128 apIn = lanes ([] (const SK_CombDelay& c) { return c.allpassInput; });
-    __m128 apOut = lanes ([] (const SK_CombDelay& c) { return c.allpassOutput; });
-    __m128 damped = lanes ([] (const SK_CombDelay& c) { return c.dampingState; });
-    const __m128 sixTenths = _mm_set1_ps (0.6f), guard = _mm_set1_ps (0.1f);
+// The recursions of G groups in one loop: their chains are independent, so
+// one group's latency hides behind the others'.
+template <std::size_t G>
+void steadyRecursions (SK_CombDelay* const* const combs[G], const float* const in[G], const float* damping,
+                       const bool* frozen, const int* const targets[G], float* const out[G],
+                       float (* const y[G])[4], float (* const written[G])[4], int numSamples) noexcept
+{
+    __m128 modulationCoefficient[G], modulationComplement[G], feedback[G], modulation[G], targetFloat[G], apIn[G], apOut[G], damped[G];
+
+    for (std::size_t g = 0; g < G; ++g)
+    {
+        const auto lanes = [c = combs[g]] (auto member) { return _mm_setr_ps (member (*c[0]), member (*c[1]), member (*c[2]), member (*c[3])); };
+        modulationCoefficient[g] = lanes ([] (const SK_CombDelay& c) { return c.modulationCoefficient; });
+        modulationComplement[g] = lanes ([] (const SK_CombDelay& c) { return c.modulationComplement; });
+        feedback[g] = lanes ([] (const SK_CombDelay& c) { return c.feedbackGain; });
+        modulation[g] = lanes ([] (const SK_CombDelay& c) { return c.smoothedModulation; });
+        targetFloat[g] = lanes ([] (const SK_CombDelay& c) { return c.modulationTargetFloat; });
+        apIn[g] = lanes ([] (const SK_CombDelay& c) { return c.allpassInput; });
+        apOut[g] = lanes ([] (const SK_CombDelay& c) { return c.allpassOutput; });
+        damped[g] = lanes ([] (const SK_CombDelay& c) { return c.dampingState; });
+    }
+
+    const __m128 sixTenths = _mm_set1_ps (0.6f), guard = _mm_set1_ps (0.1f), one = _mm_set1_ps (1.0f);
 
     for (int k = 0; k < numSamples; ++k)
     {
-        // the modulation glide runs on for a depth raised later
-        targetFloat = _mm_cvtepi32_ps (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (targets + 4 * k)));
-        modulation = _mm_add_ps (_mm_mul_ps (modulationCoefficient, modulation), _mm_mul_ps (modulationComplement, targetFloat));
-
-        const __m128 yk = _mm_load_ps (y[k]);
-        const __m128 a = _mm_sub_ps (_mm_add_ps (_mm_mul_ps (sixTenths, yk), apIn), _mm_mul_ps (sixTenths, apOut));
-        apIn = yk;
-        apOut = a;
-
         const __m128 D = _mm_set1_ps (damping[k]);
-        damped = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (one, D), a), _mm_mul_ps (D, damped));
+        const __m128 undamped = _mm_sub_ps (one, D);
 
-        const __m128 g = frozen[k] ? one : feedback;
-        __m128 t = _mm_add_ps (_mm_add_ps (_mm_mul_ps (g, damped), _mm_loadu_ps (in + 4 * k)), guard);
-        skKeepValue (t);
-        _mm_store_ps (written[k], _mm_sub_ps (t, guard));
-        _mm_storeu_ps (out + 4 * k, a);
+        for (std::size_t g = 0; g < G; ++g)
+        {
+            // the modulation glide runs on for a depth raised later
+            targetFloat[g] = _mm_cvtepi32_ps (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (targets[g] + 4 * k)));
+            modulation[g] = _mm_add_ps (_mm_mul_ps (modulationCoefficient[g], modulation[g]), _mm_mul_ps (modulationComplement[g], targetFloat[g]));
+
+            const __m128 yk = _mm_load_ps (y[g][k]);
+            const __m128 a = _mm_sub_ps (_mm_add_ps (_mm_mul_ps (sixTenths, yk), apIn[g]), _mm_mul_ps (sixTenths, apOut[g]));
+            apIn[g] = yk;
+            apOut[g] = a;
+
+            damped[g] = _mm_add_ps (_mm_mul_ps (undamped, a), _mm_mul_ps (D, damped[g]));
+
+            const __m128 gain = frozen[k] ? one : feedback[g];
+            __m128 t = _mm_add_ps (_mm_add_ps (_mm_mul_ps (gain, damped[g]), _mm_loadu_ps (in[g] + 4 * k)), guard);
+            skKeepValue (t);
+            _mm_store_ps (written[g][k], _mm_sub_ps (t, guard));
+            _mm_storeu_ps (out[g] + 4 * k, a);
+        }
     }
 
-    // The writes, four samples of one comb at a time where they do not wrap.
+    for (std::size_t g = 0; g < G; ++g)
+    {
+        alignas (16) float state[5][4];
+        _mm_store_ps (state[0], modulation[g]);
+        _mm_store_ps (state[1], targetFloat[g]);
+        _mm_store_ps (state[2], apIn[g]);
+        _mm_store_ps (state[3], apOut[g]);
+        _mm_store_ps (state[4], damped[g]);
+
+        for (int l = 0; l < 4; ++l)
+        {
+            auto& c = *combs[g][l];
+            c.modulationTarget = targets[g][4 * (numSamples - 1) + l];
+            c.line.targetDelay = (float) c.delaySamples;
+            c.smoothedModulation = state[0][l];
+            c.modulationTargetFloat = state[1][l];
+            c.allpassInput = state[2][l];
+            c.allpassOutput = state[3][l];
+            c.dampingState = state[4][l];
+        }
+    }
+}
+
+// The writes, four samples of one comb at a time where they do not wrap.
+void steadyWrites (SK_CombDelay* const combs[4], const SteadyGroup& group, const int* position,
+                   const float (*written)[4], int numSamples) noexcept
+{
+    const int size = group.size;
+    float* const* const data = group.data;
     int k = 0;
 
     for (; k + 4 <= numSamples; k += 4)
@@ -245,27 +299,49 @@ static bool processBlock4Steady (SK_CombDelay* const combs[4], const float* in, 
     const int last = position[numSamples - 1];
     const int end = (last >= size ? last - size : last) + 1;
 
-    alignas (16) float state[5][4];
-    _mm_store_ps (state[0], modulation);
-    _mm_store_ps (state[1], targetFloat);
-    _mm_store_ps (state[2], apIn);
-    _mm_store_ps (state[3], apOut);
-    _mm_store_ps (state[4], damped);
-
     for (int l = 0; l < 4; ++l)
+        combs[l]->line.writeIndex = end;
+}
+
+template <std::size_t G>
+bool processBlocksSteady (SK_CombDelay* const* const combs[G], const float* const in[G], const float* damping,
+                          const bool* frozen, const int* const targets[G], float* const out[G], int numSamples) noexcept
+{
+    SteadyGroup groups[G];
+
+    for (std::size_t g = 0; g < G; ++g)
+        if (! steadyCheck (combs[g], numSamples, groups[g]))
+            return false;
+
+    alignas (16) int position[G][steadyMaxSamples];
+    alignas (16) float y[G][steadyMaxSamples][4], written[G][steadyMaxSamples][4];
+    float (*yp[G])[4];
+    float (*wp[G])[4];
+
+    for (std::size_t g = 0; g < G; ++g)
     {
-        auto& c = *combs[l];
-        c.modulationTarget = targets[4 * (numSamples - 1) + l];
-        c.line.writeIndex = end;
-        c.line.targetDelay = (float) c.delaySamples;
-        c.smoothedModulation = state[0][l];
-        c.modulationTargetFloat = state[1][l];
-        c.allpassInput = state[2][l];
-        c.allpassOutput = state[3][l];
-        c.dampingState = state[4][l];
+        steadyReads (groups[g], numSamples, position[g], y[g]);
+        yp[g] = y[g];
+        wp[g] = written[g];
     }
 
+    steadyRecursions<G> (combs, in, damping, frozen, targets, out, yp, wp, numSamples);
+
+    for (std::size_t g = 0; g < G; ++g)
+        steadyWrites (combs[g], groups[g], position[g], written[g], numSamples);
+
     return true;
+}
+} // namespace
+
+static bool processBlock4Steady (SK_CombDelay* const combs[4], const float* in, const float* damping,
+                                 const bool* frozen, const int* targets, float* out, int numSamples) noexcept
+{
+    SK_CombDelay* const* const groups[1] = { combs };
+    const float* const ins[1] = { in };
+    const int* const targetSets[1] = { targets };
+    float* const outs[1] = { out };
+    return processBlocksSteady<1> (groups, ins, damping, frozen, targetSets, outs, numSamples);
 }
 #endif
 
@@ -448,4 +524,18 @@ void SK_CombDelay::processBlock4 (SK_CombDelay* const combs[4], const float* in,
         }
     }
    #endif
+}
+
+void SK_CombDelay::processBlock4x3 (SK_CombDelay* const combs[12], const float* const in[3], const float* damping,
+                                    const bool* frozen, const int* const targets[3], float* const out[3], int numSamples) noexcept
+{
+   #if defined(__SSE2__)
+    SK_CombDelay* const* const groups[3] = { combs, combs + 4, combs + 8 };
+
+    if (processBlocksSteady<3> (groups, in, damping, frozen, targets, out, numSamples))
+        return;
+   #endif
+
+    for (int g = 0; g < 3; ++g)
+        processBlock4 (combs + 4 * g, in[g], damping, frozen, targets[g], out[g], numSamples);
 }

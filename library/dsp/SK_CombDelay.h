@@ -100,6 +100,13 @@ public:
     static void processBlock4 (SK_CombDelay* const combs[4], const float* in, const float* damping,
                                const bool* frozen, const int* targets, float* out, int numSamples) noexcept;
 
+    // Three groups of four combs (combs[4 g + l] is lane l of group g, with
+    // in[g], targets[g] and out[g] laid out as processBlock4's): the same bits
+    // as processBlock4 on each group, the groups' loops run together where
+    // they can.
+    static void processBlock4x3 (SK_CombDelay* const combs[12], const float* const in[3], const float* damping,
+                                 const bool* frozen, const int* const targets[3], float* const out[3], int numSamples) noexcept;
+
     double sampleRate = 44100.0;
     float feedbackGain = 0.0f;
     float modulationDepth = 0.0f;

@@ -3,6 +3,7 @@
 #include "SK_ExactTanhLanes.h"
 #include "SK_FastTanhLanes.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -127,6 +128,59 @@ void SK_RoomBReverb::process (float* left, float* right, float mix, int numSampl
         processSlice (left + start, right != nullptr ? right + start : nullptr, mix, juce::jmin (slice, numSamples - start));
 }
 
+// processAllpassAt (x, delay, 0.7) over a run. Where the delay is a whole
+// number of samples longer than the run, no read sees this run's writes: the
+// reads come first, then the recursion-free step, then the writes. Same
+// operations, same bits.
+static void allpassRun (SK_SimpleDelay& ap, const float* x, float* out, int delay, int numSamples) noexcept
+{
+    constexpr float g = 0.7f;
+    const int length = ap.length;
+
+    if (delay <= numSamples || delay >= length || numSamples > 256 || ap.writeIndex < 0 || ap.writeIndex >= length)
+    {
+        for (int k = 0; k < numSamples; ++k)
+            out[k] = ap.processAllpassAt (x[k], (float) delay, g);
+
+        return;
+    }
+
+    float* const data = ap.buffer.data();
+    const int start = ap.writeIndex;
+    float d[256], w[256];
+
+    // read (delay): a whole position, so the fraction is 0; runs that do not
+    // reach the end of the buffer take no wrap
+    for (int k = 0, r = start - delay < 0 ? start - delay + length : start - delay; k < numSamples;)
+    {
+        const int run = std::min (numSamples - k, length - 1 - r);
+
+        for (int j = 0; j < run; ++j)
+            d[k + j] = 1.0f * data[r + j] + 0.0f * data[r + j + 1];
+
+        k += run;
+        r += run;
+
+        if (k < numSamples)
+        {
+            const int next = r + 1 < length ? r + 1 : 0;
+            d[k++] = 1.0f * data[r] + 0.0f * data[next];
+            r = next;
+        }
+    }
+
+    for (int k = 0; k < numSamples; ++k)
+    {
+        w[k] = skFlushDenormal (x[k] - g * d[k]);
+        out[k] = g * w[k] + d[k];
+    }
+
+    const int first = std::min (numSamples, length - start);
+    std::memcpy (data + start, w, sizeof (float) * (size_t) first);
+    std::memcpy (data, w + first, sizeof (float) * (size_t) (numSamples - first));
+    ap.writeIndex = start + numSamples < length ? start + numSamples : start + numSamples - length;
+}
+
 void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int numSamples) noexcept
 {
     constexpr int slice = 256;
@@ -139,7 +193,8 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
     const float dryGain = 1.0f - mix;
 
     constexpr int numCombs = 2 * numCombsPerSide;
-    float inL[slice], inR[slice], damp[slice], sumL[slice], sumR[slice];
+    float inL[slice], inR[slice], damp[slice];
+    alignas (16) float sumL[slice], sumR[slice];
     constexpr int numGroups = numCombs / 4;
 
     // Four combs to a group, each group's values lane-interleaved: comb c is
@@ -154,15 +209,31 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
         // a NaN or Inf sample would poison every loop for good
         dry[0][k] = skFiniteOrZero (left[k]);
         dry[1][k] = right != nullptr ? skFiniteOrZero (right[k]) : dry[0][k];
-
-        // flushed so that a released freeze reaches exactly 0 (and the set
-        // loop gains return) without relying on flush-to-zero
-        freezeAmount = skFlushTinyOrInvalid (freezeCoefficient * freezeAmount + freezeComplement * freezeTarget);
-        open[k] = 1.0f - freezeAmount;
-        frozen[k] = freezeAmount != 0.0f;
-        damp[k] = open[k] * damping;
         sumL[k] = 0.0f;
         sumR[k] = 0.0f;
+    }
+
+    // Released and at rest, the freeze glide stays exactly 0.
+    if (freezeAmount == 0.0f && freezeTarget == 0.0f)
+    {
+        for (int k = 0; k < numSamples; ++k)
+        {
+            open[k] = 1.0f;
+            frozen[k] = false;
+            damp[k] = damping;
+        }
+    }
+    else
+    {
+        for (int k = 0; k < numSamples; ++k)
+        {
+            // flushed so that a released freeze reaches exactly 0 (and the set
+            // loop gains return) without relying on flush-to-zero
+            freezeAmount = skFlushTinyOrInvalid (freezeCoefficient * freezeAmount + freezeComplement * freezeTarget);
+            open[k] = 1.0f - freezeAmount;
+            frozen[k] = freezeAmount != 0.0f;
+            damp[k] = open[k] * damping;
+        }
     }
 
     for (int k = numSamples; k < numSamples + 3; ++k)
@@ -184,12 +255,14 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
             int* const targetsL = groupTargets[cl / 4] + cl % 4;
             int* const targetsR = groupTargets[cr / 4] + cr % 4;
 
+            // the held value only changes where the phase wraps
+            float held[slice], second[slice];
+            lfo.nextHeldRandoms (held, second, numSamples);
+
             for (int k = 0; k < numSamples; ++k)
             {
-                lfo.nextValue (sonderik::SK_QuadratureOsc::randomHeld);
-                const float r = (float) lfo.value;
-                targetsL[4 * k] = (int) (r * modScaleLeft);
-                targetsR[4 * k] = (int) (r * modScaleRight);
+                targetsL[4 * k] = (int) (held[k] * modScaleLeft);
+                targetsR[4 * k] = (int) (held[k] * modScaleRight);
             }
         }
     }
@@ -200,6 +273,18 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
     // Left combs 0..5, right combs 6..11.
     static_assert (numCombs % 4 == 0);
 
+   #if defined(__SSE2__)
+    // group 0 all left, group 1 two left and two right, group 2 all right
+    static_assert (numCombsPerSide == 6 && numGroups == 3);
+
+    for (int k = 0; k < numSamples; ++k)
+    {
+        const __m128 l = _mm_set1_ps (inL[k]), r = _mm_set1_ps (inR[k]);
+        _mm_store_ps (groupIn[0] + 4 * k, l);
+        _mm_store_ps (groupIn[1] + 4 * k, _mm_shuffle_ps (l, r, _MM_SHUFFLE (0, 0, 0, 0)));
+        _mm_store_ps (groupIn[2] + 4 * k, r);
+    }
+   #else
     for (int c = 0; c < numCombs; ++c)
     {
         const float* const source = c < numCombsPerSide ? inL : inR;
@@ -208,14 +293,50 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
         for (int k = 0; k < numSamples; ++k)
             lane[4 * k] = source[k];
     }
+   #endif
 
-    for (int g = 0; g < numGroups; ++g)
+    static_assert (numGroups == 3);
+    SK_CombDelay* all[numCombs];
+
+    for (int c = 0; c < numCombs; ++c)
+        all[c] = &combs[(size_t) c];
+
+    const float* const groupIns[numGroups] = { groupIn[0], groupIn[1], groupIn[2] };
+    const int* const groupTargetSets[numGroups] = { groupTargets[0], groupTargets[1], groupTargets[2] };
+    float* const groupOuts[numGroups] = { groupOut[0], groupOut[1], groupOut[2] };
+    SK_CombDelay::processBlock4x3 (all, groupIns, damp, frozen, groupTargetSets, groupOuts, numSamples);
+
+   #if defined(__SSE2__)
+    // Four samples at a time, each comb's four outputs a row; the sums add
+    // the combs in the same order as the loops below.
+    for (int k = 0; k < numSamples; k += 4)
     {
-        SK_CombDelay* const group[4] = { &combs[(size_t) (4 * g)], &combs[(size_t) (4 * g + 1)],
-                                         &combs[(size_t) (4 * g + 2)], &combs[(size_t) (4 * g + 3)] };
-        SK_CombDelay::processBlock4 (group, groupIn[g], damp, frozen, groupTargets[g], groupOut[g], numSamples);
-    }
+        __m128 rows[numGroups][4];
 
+        for (int g = 0; g < numGroups; ++g)
+        {
+            for (int j = 0; j < 4; ++j)
+                rows[g][j] = _mm_load_ps (groupOut[g] + 4 * (k + j));
+
+            _MM_TRANSPOSE4_PS (rows[g][0], rows[g][1], rows[g][2], rows[g][3]);
+        }
+
+        const __m128 plus = _mm_set1_ps (0.7f), minus = _mm_set1_ps (-0.7f);
+        __m128 l = _mm_setzero_ps(), r = _mm_setzero_ps();
+
+        for (int c = 0; c < numCombsPerSide; ++c)
+            l = _mm_add_ps (l, _mm_mul_ps (plus, rows[c / 4][c % 4]));
+
+        for (int j = 0; j < numCombsPerSide; ++j)
+        {
+            const int c = j + numCombsPerSide;
+            r = _mm_add_ps (r, _mm_mul_ps ((j & 1) == 0 ? plus : minus, rows[c / 4][c % 4]));
+        }
+
+        _mm_store_ps (sumL + k, l);
+        _mm_store_ps (sumR + k, r);
+    }
+   #else
     for (int j = 0; j < numCombsPerSide; ++j)
     {
         const int cl = j, cr = j + numCombsPerSide;
@@ -232,14 +353,18 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
             for (int k = 0; k < numSamples; ++k)
                 sumR[k] += -0.7f * outR[4 * k];
     }
+   #endif
+
+    float wet[2][slice];
+    allpassRun (outputAllpasses[0], sumL, wet[0], allpassDelay, numSamples);
+    allpassRun (outputAllpasses[1], sumR, wet[1], allpassDelay, numSamples);
 
     for (int k = 0; k < numSamples; ++k)
     {
         const float dryL = skFiniteOrZero (left[k]);
         const float dryR = right != nullptr ? skFiniteOrZero (right[k]) : dryL;
-
-        const float wetL = outputAllpasses[0].processAllpassAt (sumL[k], (float) allpassDelay, 0.7f);
-        const float wetR = outputAllpasses[1].processAllpassAt (sumR[k], (float) allpassDelay, 0.7f);
+        const float wetL = wet[0][k];
+        const float wetR = wet[1][k];
 
         // Each output is mixed exactly once: in mono the left buffer gets the
         // right side's wet signal, as the stereo right output would.
@@ -254,6 +379,25 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
         }
     }
 }
+
+#if defined(__SSE2__)
+// sk_fast::tanhf4 where every lane lies within +-0.625: its polynomial branch
+// with the same operations, so the same bits.
+static inline __m128 smallTanh (__m128 x) noexcept
+{
+    const __m128 signMask = _mm_set1_ps (-0.0f);
+    const __m128 sign = _mm_and_ps (x, signMask);
+    const __m128 a = _mm_andnot_ps (signMask, x);
+    const __m128 z = _mm_mul_ps (a, a);
+    __m128 p = _mm_set1_ps (-5.70498872745e-3f);
+    p = _mm_add_ps (_mm_mul_ps (p, z), _mm_set1_ps (2.06390887954e-2f));
+    p = _mm_add_ps (_mm_mul_ps (p, z), _mm_set1_ps (-5.37397155531e-2f));
+    p = _mm_add_ps (_mm_mul_ps (p, z), _mm_set1_ps (1.33314422036e-1f));
+    p = _mm_add_ps (_mm_mul_ps (p, z), _mm_set1_ps (-3.33332819422e-1f));
+    const __m128 small = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (p, z), a), a);
+    return _mm_or_ps (small, sign);
+}
+#endif
 
 // The saturating low-cut of both inputs: in = (x - lp) * open * inputGain,
 // lp the saturating one-pole's output for tanh (x). The input tanh of four
@@ -277,6 +421,7 @@ void SK_RoomBReverb::processInputStage (const float* dryL, const float* dryR, co
     const __m128 gPlusOne = _mm_add_ps (_mm_mul_ps (g, one), one);
     const __m128 guard = _mm_set1_ps (0.1f), largest = _mm_set1_ps (FLT_MAX), magnitudeMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
     const __m128 gain = _mm_set1_ps (inputGain);
+    const __m128 signMask = _mm_set1_ps (-0.0f), smallLimit = _mm_set1_ps (0.625f);
     __m128 state = _mm_setr_ps (inputFilters[0].state, inputFilters[1].state, 0.0f, 0.0f);
 
     for (int k = 0; k < numSamples; ++k)
@@ -287,7 +432,11 @@ void SK_RoomBReverb::processInputStage (const float* dryL, const float* dryR, co
         // SK_SaturatingOnePole::evaluate (s, true)
         const __m128 numerator = _mm_add_ps (_mm_mul_ps (g, s), state);
         const __m128 y0 = _mm_div_ps (numerator, gPlusOne);
-        const __m128 t = sk_exact::selectLanes (_mm_cmpneq_ps (y0, zero), _mm_div_ps (sk_fast::tanhf4 (y0), y0), one);
+        // the filter's output mostly stays below 0.625, where the tanh is
+        // its short polynomial alone (the same bits, half the latency)
+        const __m128 beyondSmall = _mm_cmpnle_ps (_mm_andnot_ps (signMask, y0), smallLimit);
+        const __m128 tanhY = _mm_movemask_ps (beyondSmall) == 0 ? smallTanh (y0) : sk_fast::tanhf4 (y0);
+        const __m128 t = sk_exact::selectLanes (_mm_cmpneq_ps (y0, zero), _mm_div_ps (tanhY, y0), one);
         const __m128 lp = _mm_div_ps (numerator, _mm_add_ps (_mm_mul_ps (g, t), one));
 
         // skFiniteOrZero (skFlushDenormal (2 lp - state))
