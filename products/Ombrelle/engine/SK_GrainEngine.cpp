@@ -2,7 +2,7 @@
 #include "SK_ExactAtan.h"
 #include "SK_ExactTanh.h"
 #include "SK_FastSaturatingOnePoleLanes.h"
-#include "SK_MathLanes.h"
+#include "SK_ExactAtanLanes.h"
 #include "SK_SmootherSettled.h"
 
 #include <algorithm>
@@ -455,7 +455,7 @@ void SK_GrainEngine::processStereoRun (float* left, float* right, float blend, i
             for (int j = 1; j < m; ++j)
                 fed[c][j] = grains[c][j - 1] * feedback;
 
-            SK_MathLanes::atan (fed[c], fed[c], m);
+            SK_ExactAtanLanes::process (fed[c], fed[c], m);
 
             for (int j = 0; j < m; ++j)
             {
