@@ -486,7 +486,46 @@ void SK_GrainEngine::processStereoRun (float* left, float* right, float blend, i
         lastGrain[c] = grains[c][j];
     };
 
-    if (near[0] && near[1])
+    // Reads lagging the writes by d samples leave d grains free of the next d
+    // writes: those grains first, then their feedback terms as one block.
+    const auto followInSteps = [&] (size_t c, int d) noexcept
+    {
+        for (int j0 = 0; j0 < m; j0 += d)
+        {
+            const int j1 = std::min (m, j0 + d);
+
+            for (int j = j0; j < j1; ++j)
+                grains[c][j] += pools[c].processNearVoices (recorders[c], j);
+
+            fed[c][j0] = lastGrain[c] * feedback;
+            for (int j = j0 + 1; j < j1; ++j)
+                fed[c][j] = grains[c][j - 1] * feedback;
+
+            SK_ExactAtanLanes::process (fed[c] + j0, fed[c] + j0, j1 - j0);
+
+            for (int j = j0; j < j1; ++j)
+            {
+                fed[c][j] = bounded (2.0f * fed[c][j] / pi);
+
+                if (steady[c])
+                    recorders[c].writeSteady (filtered[c][j] + fed[c][j]);
+                else
+                    recorders[c].write (filtered[c][j] + fed[c][j], freeze);
+            }
+
+            lastGrain[c] = grains[c][j1 - 1];
+        }
+    };
+
+    const int lag[2] = { near[0] ? pools[0].nearReadLag() : 0, near[1] ? pools[1].nearReadLag() : 0 };
+
+    for (size_t c = 0; c < 2; ++c)
+        if (near[c] && lag[c] >= 2)
+            followInSteps (c, lag[c]);
+
+    const bool single[2] = { near[0] && lag[0] < 2, near[1] && lag[1] < 2 };
+
+    if (single[0] && single[1])
     {
         for (int j = 0; j < m; ++j)
         {
@@ -497,7 +536,7 @@ void SK_GrainEngine::processStereoRun (float* left, float* right, float blend, i
     else
     {
         for (size_t c = 0; c < 2; ++c)
-            if (near[c])
+            if (single[c])
                 for (int j = 0; j < m; ++j)
                     followWrites (c, j);
     }

@@ -53,6 +53,20 @@ public:
         return nearVoices != 0 ? processListedNearVoices (buffer, j, out) : out;
     }
 
+    // How many samples the near reads of this run stay behind the writes:
+    // a group at offset e <= -1 reads the write -e samples back. 0 when a
+    // listed voice or a group reads the write itself.
+    int nearReadLag() const noexcept
+    {
+        if (nearVoices != 0)
+            return 0;
+
+        int lag = maxRun;
+        for (int g = 0; g < numGroups; ++g)
+            lag = std::min (lag, -groupOffset[(size_t) g]);
+        return std::max (0, lag);
+    }
+
     // Pitch in scale steps; the selected scale turns it into semitones.
     void setPitch (float steps) noexcept;
     void setScale (int index) noexcept;
