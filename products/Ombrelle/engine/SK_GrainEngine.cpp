@@ -24,9 +24,28 @@ float bounded (float v) noexcept
     return juce::jlimit (-limit, limit, v);
 }
 
+// atan within a few ulp: one reduction and a short polynomial (Cephes'
+// atanf). The grains at the write head run it once per sample in a loop
+// carried through the feedback, so it has no division below tan(pi/8).
+inline float feedbackAtan (float x) noexcept
+{
+    const float ax = std::fabs (x);
+    float base = 0.0f, r = ax;
+
+    if (! (ax <= 0.41421356f))   // NaN goes this way and stays NaN
+    {
+        if (ax <= 2.41421356f) { base = 0.78539816f; r = (ax - 1.0f) / (ax + 1.0f); }
+        else                   { base = 1.57079633f; r = -1.0f / ax; }
+    }
+
+    const float z = r * r;
+    const float p = ((8.05374449538e-2f * z - 1.38776856032e-1f) * z + 1.99777106478e-1f) * z - 3.33329491539e-1f;
+    return std::copysign (base + (p * z * r + r), x);
+}
+
 float stereoFeedback (float grain, float amount) noexcept
 {
-    return bounded (2.0f * sk_exact::atanf (grain * amount) / pi);
+    return bounded (feedbackAtan (grain * amount) * (2.0f / pi));
 }
 
 float monoFeedback (float grain, float amount) noexcept
