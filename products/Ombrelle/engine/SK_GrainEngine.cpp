@@ -1,8 +1,8 @@
 #include "SK_GrainEngine.h"
-#include "SK_ExactAtan.h"
 #include "SK_ExactTanh.h"
 #include "SK_FastSaturatingOnePoleLanes.h"
 #include "SK_ExactAtanLanes.h"
+#include "SK_SimdClones.h"
 #include "SK_SmootherSettled.h"
 
 #include <algorithm>
@@ -408,7 +408,7 @@ void SK_GrainEngine::processStereoFrame (float* left, float* right, float blend,
 // what the run records come first, from the buffer as it stands, and the
 // saturators run as blocks. Grains reading just behind the writes follow the
 // writes sample by sample; without any, the feedback terms are a block too.
-void SK_GrainEngine::processStereoRun (float* left, float* right, float blend, int m) noexcept
+SK_SIMD_CLONES void SK_GrainEngine::processStereoRun (float* left, float* right, float blend, int m) noexcept
 {
     constexpr int maxRun = SK_GrainPool::maxRun;
     static_assert (maxRun >= modulationInterval);
