@@ -38,9 +38,11 @@ inline float feedbackAtan (float x) noexcept
         else                   { base = 1.57079633f; r = -1.0f / ax; }
     }
 
+    // Estrin's order: the loop waits on this chain every sample.
     const float z = r * r;
-    const float p = ((8.05374449538e-2f * z - 1.38776856032e-1f) * z + 1.99777106478e-1f) * z - 3.33329491539e-1f;
-    return std::copysign (base + (p * z * r + r), x);
+    const float z2 = z * z;
+    const float p = (1.99777106478e-1f * z - 3.33329491539e-1f) + z2 * (8.05374449538e-2f * z - 1.38776856032e-1f);
+    return std::copysign (base + ((r * z) * p + r), x);
 }
 
 float stereoFeedback (float grain, float amount) noexcept
