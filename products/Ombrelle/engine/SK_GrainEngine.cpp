@@ -499,11 +499,16 @@ SK_SIMD_CLONES void SK_GrainEngine::processStereoRun (float* left, float* right,
         fed[c][j] = stereoFeedback (lastGrain[c], feedback);
 
         if (steady[c])
-            recorders[c].writeSteady (filtered[c][j] + fed[c][j]);
+        {
+            const float written = recorders[c].writeSteady (filtered[c][j] + fed[c][j]);
+            grains[c][j] += pools[c].processNearVoicesAfter (recorders[c], j, written);
+        }
         else
+        {
             recorders[c].write (filtered[c][j] + fed[c][j], freeze);
+            grains[c][j] += pools[c].processNearVoices (recorders[c], j);
+        }
 
-        grains[c][j] += pools[c].processNearVoices (recorders[c], j);
         lastGrain[c] = grains[c][j];
     };
 

@@ -67,6 +67,28 @@ public:
         return std::max (0, lag);
     }
 
+    // processNearVoices after a steady write of `written` at the write head:
+    // the groups reading that sample take it from here, so the loop through
+    // the feedback does not wait on the store.
+    inline float processNearVoicesAfter (const SK_GrainRecorder& buffer, int j, float written) noexcept
+    {
+        const int L = buffer.getLength();
+        const float* data = buffer.getData();
+        float out = 0.0f;
+
+        for (int g = 0; g < numGroups; ++g)
+        {
+            const int e = groupOffset[(size_t) g];
+            const int newer = skWrapIndex (runWriteIndex + j + e, L);
+            const int older = newer > 0 ? newer - 1 : L - 1;
+            const float vn = e == 0 ? written : data[newer];
+            const float vo = e == 1 ? written : data[older];
+            out += groupNewer[g][j] * vn + groupOlder[g][j] * vo;
+        }
+
+        return nearVoices != 0 ? processListedNearVoices (buffer, j, out) : out;
+    }
+
     // Pitch in scale steps; the selected scale turns it into semitones.
     void setPitch (float steps) noexcept;
     void setScale (int index) noexcept;
