@@ -8,9 +8,8 @@
 // unit in the last place would move a tap audibly), so the two give the same
 // bits; the vector code never fuses a multiply with an add.
 #include "SK_KestraneEngine.h"
-#include "SK_KestraneAtanLanes.h"
+#include "SK_ExactAtanLanes.h"
 #include "SK_Denormals.h"
-#include "SK_ExactAtan.h"
 #include "SK_ExactTanhLanes.h"
 #include "SK_QuadratureOsc.h"
 #include "SK_ShimmerPitchShifterBlock.h"
@@ -914,7 +913,7 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
         sumDiffusers (s.diffuserValue[0], s.amount[0], on, s.dL, s.dR, k0, k1);
         mixOutput (left, right, s.echoValue, echoOn, s.pan, w, s.erL, s.erR, s.dL, s.dR, s.wet, s.dry, s.inL, s.inR, k0, k1);
 
-        // 14. Recirculation input (the arctangent on four lanes)
+        // 14. Recirculation input (the arctangent on lanes)
         {
             alignas (16) float bent[maxSubBlock];
 
@@ -925,13 +924,9 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
                 bent[k] = (float) (0.125 * (double) f * h);
             }
 
-            int k = k0;
-            for (; k + 4 <= k1; k += 4)
-                _mm_storeu_ps (bent + k, sk_kestrane::atanf4 (_mm_loadu_ps (bent + k)));
-            for (; k < k1; ++k)
-                bent[k] = sk_exact::atanf (bent[k]);
+            SK_ExactAtanLanes::process (bent + k0, bent + k0, k1 - k0);
 
-            for (k = k0; k < k1; ++k)
+            for (int k = k0; k < k1; ++k)
             {
                 const float e = echoOn ? s.echoValue[k] : 0.0f;
                 s.loop[k] = (2.0 / 3.141592653589793) * (double) bent[k] + (double) (e * f + s.x[k]);

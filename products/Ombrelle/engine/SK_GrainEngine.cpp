@@ -1,8 +1,8 @@
 #include "SK_GrainEngine.h"
-#include "SK_ExactAtan.h"
 #include "SK_ExactTanh.h"
 #include "SK_FastSaturatingOnePoleLanes.h"
-#include "SK_MathLanes.h"
+#include "SK_ExactAtanLanes.h"
+#include "SK_SimdClones.h"
 #include "SK_SmootherSettled.h"
 
 #include <algorithm>
@@ -24,9 +24,30 @@ float bounded (float v) noexcept
     return juce::jlimit (-limit, limit, v);
 }
 
+// atan within a few ulp: one reduction and a short polynomial (Cephes'
+// atanf). The grains at the write head run it once per sample in a loop
+// carried through the feedback, so it has no division below tan(pi/8).
+inline float feedbackAtan (float x) noexcept
+{
+    const float ax = std::fabs (x);
+    float base = 0.0f, r = ax;
+
+    if (! (ax <= 0.41421356f))   // NaN goes this way and stays NaN
+    {
+        if (ax <= 2.41421356f) { base = 0.78539816f; r = (ax - 1.0f) / (ax + 1.0f); }
+        else                   { base = 1.57079633f; r = -1.0f / ax; }
+    }
+
+    // Estrin's order: the loop waits on this chain every sample.
+    const float z = r * r;
+    const float z2 = z * z;
+    const float p = (1.99777106478e-1f * z - 3.33329491539e-1f) + z2 * (8.05374449538e-2f * z - 1.38776856032e-1f);
+    return std::copysign (base + ((r * z) * p + r), x);
+}
+
 float stereoFeedback (float grain, float amount) noexcept
 {
-    return bounded (2.0f * sk_exact::atanf (grain * amount) / pi);
+    return bounded (feedbackAtan (grain * amount) * (2.0f / pi));
 }
 
 float monoFeedback (float grain, float amount) noexcept
@@ -389,7 +410,7 @@ void SK_GrainEngine::processStereoFrame (float* left, float* right, float blend,
 // what the run records come first, from the buffer as it stands, and the
 // saturators run as blocks. Grains reading just behind the writes follow the
 // writes sample by sample; without any, the feedback terms are a block too.
-void SK_GrainEngine::processStereoRun (float* left, float* right, float blend, int m) noexcept
+SK_SIMD_CLONES void SK_GrainEngine::processStereoRun (float* left, float* right, float blend, int m) noexcept
 {
     constexpr int maxRun = SK_GrainPool::maxRun;
     static_assert (maxRun >= modulationInterval);
@@ -455,7 +476,7 @@ void SK_GrainEngine::processStereoRun (float* left, float* right, float blend, i
             for (int j = 1; j < m; ++j)
                 fed[c][j] = grains[c][j - 1] * feedback;
 
-            SK_MathLanes::atan (fed[c], fed[c], m);
+            SK_ExactAtanLanes::process (fed[c], fed[c], m);
 
             for (int j = 0; j < m; ++j)
             {
@@ -478,15 +499,59 @@ void SK_GrainEngine::processStereoRun (float* left, float* right, float blend, i
         fed[c][j] = stereoFeedback (lastGrain[c], feedback);
 
         if (steady[c])
-            recorders[c].writeSteady (filtered[c][j] + fed[c][j]);
+        {
+            const float written = recorders[c].writeSteady (filtered[c][j] + fed[c][j]);
+            grains[c][j] += pools[c].processNearVoicesAfter (recorders[c], j, written);
+        }
         else
+        {
             recorders[c].write (filtered[c][j] + fed[c][j], freeze);
+            grains[c][j] += pools[c].processNearVoices (recorders[c], j);
+        }
 
-        grains[c][j] += pools[c].processNearVoices (recorders[c], j);
         lastGrain[c] = grains[c][j];
     };
 
-    if (near[0] && near[1])
+    // Reads lagging the writes by d samples leave d grains free of the next d
+    // writes: those grains first, then their feedback terms as one block.
+    const auto followInSteps = [&] (size_t c, int d) noexcept
+    {
+        for (int j0 = 0; j0 < m; j0 += d)
+        {
+            const int j1 = std::min (m, j0 + d);
+
+            for (int j = j0; j < j1; ++j)
+                grains[c][j] += pools[c].processNearVoices (recorders[c], j);
+
+            fed[c][j0] = lastGrain[c] * feedback;
+            for (int j = j0 + 1; j < j1; ++j)
+                fed[c][j] = grains[c][j - 1] * feedback;
+
+            SK_ExactAtanLanes::process (fed[c] + j0, fed[c] + j0, j1 - j0);
+
+            for (int j = j0; j < j1; ++j)
+            {
+                fed[c][j] = bounded (2.0f * fed[c][j] / pi);
+
+                if (steady[c])
+                    recorders[c].writeSteady (filtered[c][j] + fed[c][j]);
+                else
+                    recorders[c].write (filtered[c][j] + fed[c][j], freeze);
+            }
+
+            lastGrain[c] = grains[c][j1 - 1];
+        }
+    };
+
+    const int lag[2] = { near[0] ? pools[0].nearReadLag() : 0, near[1] ? pools[1].nearReadLag() : 0 };
+
+    for (size_t c = 0; c < 2; ++c)
+        if (near[c] && lag[c] >= 2)
+            followInSteps (c, lag[c]);
+
+    const bool single[2] = { near[0] && lag[0] < 2, near[1] && lag[1] < 2 };
+
+    if (single[0] && single[1])
     {
         for (int j = 0; j < m; ++j)
         {
@@ -497,7 +562,7 @@ void SK_GrainEngine::processStereoRun (float* left, float* right, float blend, i
     else
     {
         for (size_t c = 0; c < 2; ++c)
-            if (near[c])
+            if (single[c])
                 for (int j = 0; j < m; ++j)
                     followWrites (c, j);
     }

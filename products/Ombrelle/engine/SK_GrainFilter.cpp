@@ -1,5 +1,5 @@
 #include "SK_GrainFilter.h"
-#include "SK_MathLanes.h"
+#include "SK_ExactAtanLanes.h"
 
 #include <juce_core/juce_core.h>
 
@@ -106,7 +106,7 @@ void SK_GrainFilter::saturateBlock (float* y, int n, float saturation) noexcept
     for (int i = 0; i < n; ++i)
         y[i] = pi * y[i] / k;
 
-    SK_MathLanes::atan (y, y, n);
+    SK_ExactAtanLanes::process (y, y, n);
 
     for (int i = 0; i < n; ++i)
         y[i] = (k / pi) * y[i];

@@ -1,4 +1,5 @@
 #include "SK_GrainPool.h"
+#include "SK_SimdClones.h"
 
 #include <cmath>
 #include <cstring>
@@ -159,7 +160,7 @@ bool SK_GrainPool::readsClearOfWrites (const SK_GrainVoice& voice, int W, int L,
     return from >= (double) m && from + (double) m * (double) voice.increment + 4.0 < (double) L;
 }
 
-bool SK_GrainPool::processQuietRun (const SK_GrainRecorder& buffer, float* out, int m) noexcept
+SK_SIMD_CLONES bool SK_GrainPool::processQuietRun (const SK_GrainRecorder& buffer, float* out, int m) noexcept
 {
     const int L = buffer.getLength();
     const int W = buffer.getWriteIndex();
@@ -239,7 +240,7 @@ bool SK_GrainPool::processQuietRun (const SK_GrainRecorder& buffer, float* out, 
 // reads at sample j the written samples at j + e and j + e - 1 from the run's
 // first write, e fixed, with a fixed fraction: its grain is a weight on each,
 // which the run collects per offset e and the voice moves on by the run.
-bool SK_GrainPool::addToLinearGroup (SK_GrainVoice& voice, int W, int L, int m) noexcept
+SK_SIMD_CLONES bool SK_GrainPool::addToLinearGroup (SK_GrainVoice& voice, int W, int L, int m) noexcept
 {
     const float from = voice.readPosition;
 

@@ -39,18 +39,29 @@ public:
     bool processQuietRun (const SK_GrainRecorder& buffer, float* out, int m) noexcept;
     inline float processNearVoices (const SK_GrainRecorder& buffer, int j) noexcept
     {
-        const int L = buffer.getLength();
-        const float* data = buffer.getData();
-        float out = 0.0f;
+        return nearVoicesAt<false> (buffer, j, 0.0f);
+    }
 
+    // processNearVoices after a steady write of `written` at the write head:
+    // the groups reading that sample take it from here, so the loop through
+    // the feedback does not wait on the store.
+    inline float processNearVoicesAfter (const SK_GrainRecorder& buffer, int j, float written) noexcept
+    {
+        return nearVoicesAt<true> (buffer, j, written);
+    }
+
+    // How many samples the near reads of this run stay behind the writes:
+    // a group at offset e <= -1 reads the write -e samples back. 0 when a
+    // listed voice or a group reads the write itself.
+    int nearReadLag() const noexcept
+    {
+        if (nearVoices != 0)
+            return 0;
+
+        int lag = maxRun;
         for (int g = 0; g < numGroups; ++g)
-        {
-            const int newer = skWrapIndex (runWriteIndex + j + groupOffset[(size_t) g], L);
-            const int older = newer > 0 ? newer - 1 : L - 1;
-            out += groupNewer[g][j] * data[newer] + groupOlder[g][j] * data[older];
-        }
-
-        return nearVoices != 0 ? processListedNearVoices (buffer, j, out) : out;
+            lag = std::min (lag, -groupOffset[(size_t) g]);
+        return std::max (0, lag);
     }
 
     // Pitch in scale steps; the selected scale turns it into semitones.
@@ -88,6 +99,26 @@ public:
     static float advanceSharedPlayhead (float playhead, float speed, int steps, float span) noexcept;
 
 private:
+    template <bool given>
+    inline float nearVoicesAt (const SK_GrainRecorder& buffer, int j, float written) noexcept
+    {
+        const int L = buffer.getLength();
+        const float* data = buffer.getData();
+        float out = 0.0f;
+
+        for (int g = 0; g < numGroups; ++g)
+        {
+            const int e = groupOffset[(size_t) g];
+            const int newer = skWrapIndex (runWriteIndex + j + e, L);
+            const int older = newer > 0 ? newer - 1 : L - 1;
+            const float vn = given && e == 0 ? written : data[newer];
+            const float vo = given && e == 1 ? written : data[older];
+            out += groupNewer[g][j] * vn + groupOlder[g][j] * vo;
+        }
+
+        return nearVoices != 0 ? processListedNearVoices (buffer, j, out) : out;
+    }
+
     void applyPitch (int steps) noexcept;
     void advancePlayheads (float speed, float span) noexcept;
     float stretchSpeed() noexcept;

@@ -26,13 +26,17 @@ public:
     // settled): write() is then writeSteady().
     bool isSteady (bool freeze) const noexcept;
 
-    inline void writeSteady (float x) noexcept
+    // Returns the value stored.
+    inline float writeSteady (float x) noexcept
     {
-        samples[(size_t) writeIndex] = dcBlocker.processHighpass (x);
+        const float y = dcBlocker.processHighpass (x);
+        samples[(size_t) writeIndex] = y;
         bufferIsClear = false;
 
         if (++writeIndex >= length)
             writeIndex = 0;
+
+        return y;
     }
 
     // Write index 0 and the content zeroed.

@@ -3,7 +3,8 @@
 // sub-block, delays outside the memory and a memory smaller than a sub-block.
 #include "KestraneEngineTestSupport.h"
 
-#include "SK_KestraneAtanLanes.h"
+#include "SK_ExactAtan.h"
+#include "SK_ExactAtanLanes.h"
 
 #include <cstring>
 #include <random>
@@ -126,23 +127,24 @@ TEST (KestraneEngineBlockPath, GivesTheFrameByFrameBits)
     }
 }
 
-// The loop's four-lane arctangent against the scalar routine: every 61st
-// float (both signs, every range of the reduction, tiny, huge, infinite, NaN).
+// The loop's arctangent lanes against the scalar routine: every 61st float
+// (both signs, every range of the reduction, tiny, huge, infinite, NaN), in
+// runs of 13 so the tail path runs too.
 TEST (KestraneAtanLanes, GivesTheScalarBitsOverTheFloats)
 {
     std::vector<uint32_t> mismatches;
-    alignas (16) float in[4], out[4];
+    float in[13], out[13];
 
-    for (uint64_t word = 0; word <= 0xffffffffull && mismatches.size() < 8; word += 4 * 61)
+    for (uint64_t word = 0; word <= 0xffffffffull && mismatches.size() < 8; word += 13 * 61)
     {
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 13; ++i)
         {
             const auto bits = (uint32_t) (word + (uint64_t) i * 61);
             std::memcpy (&in[i], &bits, sizeof (float));
         }
-        _mm_store_ps (out, sk_kestrane::atanf4 (_mm_load_ps (in)));
+        SK_ExactAtanLanes::process (in, out, 13);
 
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 13; ++i)
         {
             const float expected = sk_exact::atanf (in[i]);
             if (std::memcmp (&expected, &out[i], sizeof (float)) != 0 && ! (expected != expected && out[i] != out[i]))

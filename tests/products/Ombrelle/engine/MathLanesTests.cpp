@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "SK_ExactAtan.h"
 #include "SK_ExactTanh.h"
 #include "SK_MathLanes.h"
 
@@ -30,23 +29,6 @@ std::vector<float> sweep()
     values.push_back (0.5f);   // an odd count
     return values;
 }
-}
-
-TEST (SK_MathLanes, AtanGivesTheExactRoutinesBits)
-{
-    const auto in = sweep();
-    std::vector<float> out (in.size());
-    SK_MathLanes::atan (in.data(), out.data(), (int) in.size());
-
-    for (size_t i = 0; i < in.size(); ++i)
-    {
-        const float expected = sk_exact::atanf (in[i]);
-
-        if (std::isnan (expected))
-            ASSERT_TRUE (std::isnan (out[i])) << in[i];
-        else
-            ASSERT_EQ (sk_exact::wordOf (out[i]), sk_exact::wordOf (expected)) << in[i];
-    }
 }
 
 TEST (SK_MathLanes, TanhWithinTwoUlpOfTheExactOne)
