@@ -196,10 +196,10 @@ void UlmaroomEngineSet::processAlgorithm (int algorithm, float* left, float* rig
         case plate1:  plate1Reverb.processBlock (left, right, 1.0f, count); break;
         case plate2:  plate2Reverb.process (left, right, 1.0f, count); break;
         case springy: springyReverb.process (left, right, t, 1.0f, count); break;
-        case glass:   for (int i = 0; i < count; ++i) glassReverb.processSample (left, right, 1.0f, i); break;
+        case glass:   glassReverb.process (left, right, 1.0f, count); break;
         case flow:    flowReverb.process (left, right, 1.0f, count); break;
         case shimmer: shimmerReverb.process (left, right, 1.0f, count); break;
-        case bode:    for (int i = 0; i < count; ++i) bodeReverb.processSample (left, right, 1.0f, i); break;
+        case bode:    bodeReverb.processBlock (left, right, 1.0f, count); break;
         case formant: formantReverb.process (left, right, 1.0f, count); break;
         case roomB:   roomBReverb.process (left, right, 1.0f, count); break;
         default:      break;
