@@ -262,14 +262,27 @@ void UlmaroomEngineSet::processPreDelay (float* left, float* right, int count) n
         auto& line = preDelayLines[c];
         auto* x = channels[c];
 
+        if (line.size <= 0 || (size_t) line.size != line.buffer.size())
+            continue;
+
+        // the line's steps with its state in locals
+        float* const data = line.buffer.data();
+        const int size = line.size;
+        const float coefficient = line.smoothCoefficient, complement = line.smoothComplement, target = line.targetDelay;
+        float smoothed = line.smoothedDelay;
+        int w = line.writeIndex;
+
         for (int i = 0; i < count; ++i)
         {
-            const auto d = line.stepSmoothedDelay();
+            smoothed = coefficient * smoothed + complement * target;
             const auto in = x[i];
-            const auto y = d > 0.0001f ? line.readFractional (d) : in;
-            line.write (in);
+            const auto y = smoothed > 0.0001f ? SK_DelayLine::readFractionalAt (data, size, w, smoothed) : in;
+            w = SK_DelayLine::writeAt (data, size, w, in);
             x[i] = y;
         }
+
+        line.smoothedDelay = smoothed;
+        line.writeIndex = w;
     }
 }
 
