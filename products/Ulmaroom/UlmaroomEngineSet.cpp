@@ -302,26 +302,30 @@ void UlmaroomEngineSet::processDcBlockers (float* left, float* right, int count)
     auto& r = dcBlockers[1];
 
    #if defined(__SSE2__)
-    // both channels as scalars in locals, with the lane form's operations
-    const float gl = l.g, gr = r.g, Gl = l.G, Gr = r.G;
-    float sl = l.state, sr = r.state;
-
-    // |s| within [1e-30, FLT_MAX] or 0 (NaN included)
-    auto keep = [] (float s) noexcept { const float a = std::abs (s); return a >= 1.0e-30f && a <= FLT_MAX ? s : 0.0f; };
+    // both channels as two lanes, with the scalar step's operations
+    const __m128 g = _mm_setr_ps (l.g, r.g, 0.0f, 0.0f);
+    const __m128 G = _mm_setr_ps (l.G, r.G, 0.0f, 0.0f);
+    const __m128 two = _mm_set1_ps (2.0f);
+    const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    __m128 state = _mm_setr_ps (l.state, r.state, 0.0f, 0.0f);
 
     for (int i = 0; i < count; ++i)
     {
-        const float xl = left[i], xr = right[i];
-        const float yl = (gl * xl + sl) * Gl;
-        const float yr = (gr * xr + sr) * Gr;
-        sl = keep (2.0f * yl - sl);
-        sr = keep (2.0f * yr - sr);
-        left[i] = xl - yl;
-        right[i] = xr - yr;
+        const __m128 x = _mm_setr_ps (left[i], right[i], 0.0f, 0.0f);
+        const __m128 y = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (g, x), state), G);
+        const __m128 s = _mm_sub_ps (_mm_mul_ps (two, y), state);
+        const __m128 a = _mm_and_ps (s, magnitude);
+        state = _mm_and_ps (s, _mm_and_ps (_mm_cmpge_ps (a, _mm_set1_ps (1.0e-30f)), _mm_cmple_ps (a, _mm_set1_ps (FLT_MAX))));
+        alignas (16) float out[4];
+        _mm_store_ps (out, _mm_sub_ps (x, y));
+        left[i] = out[0];
+        right[i] = out[1];
     }
 
-    l.state = sl;
-    r.state = sr;
+    alignas (16) float states[4];
+    _mm_store_ps (states, state);
+    l.state = states[0];
+    r.state = states[1];
    #else
     for (int i = 0; i < count; ++i)
     {
