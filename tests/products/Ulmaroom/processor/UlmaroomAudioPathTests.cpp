@@ -376,7 +376,7 @@ TEST (UlmaroomAudioPath, ARepeatedPrepareAtTheSameRateKeepsTheTailAndANewRateCle
 
 // The engine set's pre-delay run keeps the line's per-sample steps and bits:
 // a delay line set up the same way, stepped sample by sample, gives the same
-// output through glides, a move mid-run and odd block sizes.
+// output through glides, settled delays, moves and odd block sizes.
 TEST (UlmaroomPreDelay, BlockRunMatchesThePerSampleLineBitForBit)
 {
     constexpr double rate = 48000.0;
@@ -400,10 +400,11 @@ TEST (UlmaroomPreDelay, BlockRunMatchesThePerSampleLineBitForBit)
     const float delaysMs[] { 12.3f, 12.3f, 0.0f, 250.7f, 1500.0f, 3.1f };
     std::vector<float> left (512), right (512);
 
-    for (int b = 0; b < 60; ++b)
+    // each delay long enough for the glide to settle
+    for (int b = 0; b < 600; ++b)
     {
         const int n = sizes[b % 6];
-        const float ms = delaysMs[(b / 10) % 6];
+        const float ms = delaysMs[(b / 100) % 6];
         set.setPreDelayMs (ms);
 
         for (auto& line : lines)
