@@ -2,7 +2,6 @@
 #include "UlmaroomParameters.h"
 #include "UlmaroomDecayTimes.h"
 
-#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -273,36 +272,7 @@ void UlmaroomEngineSet::processPreDelay (float* left, float* right, int count) n
         float smoothed = line.smoothedDelay;
         int w = line.writeIndex;
 
-        int i = 0;
-
-        // A settled glide reads at one delay; far enough from the run's
-        // writes on both sides, every read is an old sample, so the reads go
-        // first and the writes after (the same steps and bits).
-        if (coefficient * smoothed + complement * target == smoothed && smoothed > 0.0001f
-            && smoothed < (float) size && (float) count + 4.0f < smoothed && smoothed + (float) count + 4.0f < (float) size)
-        {
-            constexpr int chunk = 128;
-            alignas (16) float out[chunk];
-
-            for (; i < count; i += chunk)
-            {
-                const int n = std::min (chunk, count - i);
-                int r = w;
-
-                for (int j = 0; j < n; ++j)
-                {
-                    out[j] = SK_DelayLine::readFractionalAt (data, size, r, smoothed);
-                    r = ((r >= size || r < 0) ? ((r % size) + size) % size : r) + 1;
-                }
-
-                for (int j = 0; j < n; ++j)
-                    w = SK_DelayLine::writeAt (data, size, w, x[i + j]);
-
-                std::copy (out, out + n, x + i);
-            }
-        }
-
-        for (; i < count; ++i)
+        for (int i = 0; i < count; ++i)
         {
             smoothed = coefficient * smoothed + complement * target;
             const auto in = x[i];
