@@ -37,8 +37,15 @@ struct SK_FastSaturatingOnePoleLanes
 
     static inline __m128 processLowpass (__m128 x, __m128 g, __m128 G, __m128& state) noexcept
     {
+        return processLowpassShaped (tanh4 (x), g, G, state);
+    }
+
+    // processLowpass given tanh4 of its input: the input's shaping does not
+    // depend on the state, so a run can shape four samples at a time first.
+    static inline __m128 processLowpassShaped (__m128 shaped, __m128 g, __m128 G, __m128& state) noexcept
+    {
         const __m128 one = _mm_set1_ps (1.0f), limit = _mm_set1_ps (9.0f);
-        const __m128 u = _mm_add_ps (_mm_mul_ps (g, tanh4 (x)), state);
+        const __m128 u = _mm_add_ps (_mm_mul_ps (g, shaped), state);
         const __m128 a = _mm_and_ps (_mm_mul_ps (u, G), _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)));
         const __m128 c = _mm_min_ps (a, limit);
         __m128 p, q;

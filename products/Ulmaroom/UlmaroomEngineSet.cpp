@@ -196,10 +196,10 @@ void UlmaroomEngineSet::processAlgorithm (int algorithm, float* left, float* rig
         case plate1:  plate1Reverb.processBlock (left, right, 1.0f, count); break;
         case plate2:  plate2Reverb.process (left, right, 1.0f, count); break;
         case springy: springyReverb.process (left, right, t, 1.0f, count); break;
-        case glass:   for (int i = 0; i < count; ++i) glassReverb.processSample (left, right, 1.0f, i); break;
+        case glass:   glassReverb.process (left, right, 1.0f, count); break;
         case flow:    flowReverb.process (left, right, 1.0f, count); break;
         case shimmer: shimmerReverb.process (left, right, 1.0f, count); break;
-        case bode:    for (int i = 0; i < count; ++i) bodeReverb.processSample (left, right, 1.0f, i); break;
+        case bode:    bodeReverb.processBlock (left, right, 1.0f, count); break;
         case formant: formantReverb.process (left, right, 1.0f, count); break;
         case roomB:   roomBReverb.process (left, right, 1.0f, count); break;
         default:      break;
@@ -262,14 +262,27 @@ void UlmaroomEngineSet::processPreDelay (float* left, float* right, int count) n
         auto& line = preDelayLines[c];
         auto* x = channels[c];
 
+        if (line.size <= 0 || (size_t) line.size != line.buffer.size())
+            continue;
+
+        // the line's steps with its state in locals
+        float* const data = line.buffer.data();
+        const int size = line.size;
+        const float coefficient = line.smoothCoefficient, complement = line.smoothComplement, target = line.targetDelay;
+        float smoothed = line.smoothedDelay;
+        int w = line.writeIndex;
+
         for (int i = 0; i < count; ++i)
         {
-            const auto d = line.stepSmoothedDelay();
+            smoothed = coefficient * smoothed + complement * target;
             const auto in = x[i];
-            const auto y = d > 0.0001f ? line.readFractional (d) : in;
-            line.write (in);
+            const auto y = smoothed > 0.0001f ? SK_DelayLine::readFractionalAt (data, size, w, smoothed) : in;
+            w = SK_DelayLine::writeAt (data, size, w, in);
             x[i] = y;
         }
+
+        line.smoothedDelay = smoothed;
+        line.writeIndex = w;
     }
 }
 

@@ -170,6 +170,43 @@ void SK_HallReverb::process (float* left, float* right, float G, float wet, int 
     {
         const int chunkLength = std::min (chunk, count - start);
 
+       #if defined(__SSE2__)
+        if (fastFilters)
+        {
+            alignas (16) float sum[chunk], fzs[chunk], shaped[chunk];
+
+            // a settled freeze of 0 stays +0: no steps needed
+            const bool thawed = freeze.value == 0.0f && freeze.target == 0.0f;
+
+            for (int j = 0; j < chunkLength; ++j)
+            {
+                const float dryL = skFiniteOrZero (left[start + j]);
+                const float dryR = skFiniteOrZero (right[start + j]);
+                dry[0][j] = dryL;
+                dry[1][j] = dryR;
+                sum[j] = dryL + dryR;
+                fzs[j] = thawed ? 0.0f : freeze.tick();
+                frozenAt[j] = fzs[j] != 0.0f;
+            }
+
+            for (int j = chunkLength; j < ((chunkLength + 3) & ~3); ++j)
+                sum[j] = 0.0f;
+
+            for (int j = 0; j < chunkLength; j += 4)
+                _mm_store_ps (shaped + j, SK_FastSaturatingOnePoleLanes::tanh4 (_mm_load_ps (sum + j)));
+
+            __m128 state = _mm_set_ss (lowCut.state);
+
+            for (int j = 0; j < chunkLength; ++j)
+            {
+                const float lp = _mm_cvtss_f32 (SK_FastSaturatingOnePoleLanes::processLowpassShaped (_mm_set_ss (shaped[j]), cutG, cutRecip, state));
+                input[j] = (sum[j] - lp) * (1.0f - fzs[j]) * inputGain;
+            }
+
+            lowCut.state = _mm_cvtss_f32 (state);
+        }
+        else
+       #endif
         for (int j = 0; j < chunkLength; ++j)
         {
             const float dryL = skFiniteOrZero (left[start + j]);
@@ -181,19 +218,7 @@ void SK_HallReverb::process (float* left, float* right, float G, float wet, int 
             frozenAt[j] = fz != 0.0f;
 
            #if defined(__SSE2__)
-            float lp;
-
-            if (fastFilters)
-            {
-                __m128 state = _mm_set_ss (lowCut.state);
-                lp = _mm_cvtss_f32 (SK_FastSaturatingOnePoleLanes::processLowpass (_mm_set_ss (dryL + dryR), cutG, cutRecip, state));
-                lowCut.state = _mm_cvtss_f32 (state);
-            }
-            else
-            {
-                lp = lowCut.processLowpass (dryL + dryR);
-            }
-
+            const float lp = lowCut.processLowpass (dryL + dryR);
             input[j] = ((dryL + dryR) - lp) * (1.0f - fz) * inputGain;
            #else
             input[j] = lowCut.processHighpass (dryL + dryR) * (1.0f - fz) * inputGain;

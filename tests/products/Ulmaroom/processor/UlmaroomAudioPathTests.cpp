@@ -1,5 +1,8 @@
 #include "UlmaroomTestSupport.h"
 #include "AllocationCounter.h"
+#include "UlmaroomEngineSet.h"
+
+#include <cstring>
 
 using namespace ulmaroomtest;
 
@@ -369,4 +372,68 @@ TEST (UlmaroomAudioPath, ARepeatedPrepareAtTheSameRateKeepsTheTailAndANewRateCle
 
     p.prepareToPlay (44100.0, 512);
     EXPECT_LT (play (p, 4, 512), 1.0e-12);
+}
+
+// The engine set's pre-delay run keeps the line's per-sample steps and bits:
+// a delay line set up the same way, stepped sample by sample, gives the same
+// output through glides, settled delays, moves and odd block sizes.
+TEST (UlmaroomPreDelay, BlockRunMatchesThePerSampleLineBitForBit)
+{
+    constexpr double rate = 48000.0;
+    UlmaroomEngineSet set;
+    set.setSampleRate (rate);
+
+    std::array<SK_DelayLine, 2> lines;
+
+    for (auto& line : lines)
+    {
+        line.sampleRate = rate;
+        line.size = juce::jmax (1, (int) (rate * 1501.0 * 0.001));
+        line.prepare();
+        line.smoothCoefficient = (float) std::exp (-juce::MathConstants<double>::twoPi / (0.1 * rate));
+        line.smoothComplement = 1.0f - line.smoothCoefficient;
+        line.targetDelay = (float) (0.01 * rate / 1000.0);
+    }
+
+    juce::Random random (7);
+    constexpr int sizes[] { 512, 1, 333, 64, 17, 480 };
+    const float delaysMs[] { 12.3f, 12.3f, 0.0f, 250.7f, 1500.0f, 3.1f };
+    std::vector<float> left (512), right (512);
+
+    // each delay long enough for the glide to settle
+    for (int b = 0; b < 600; ++b)
+    {
+        const int n = sizes[b % 6];
+        const float ms = delaysMs[(b / 100) % 6];
+        set.setPreDelayMs (ms);
+
+        for (auto& line : lines)
+            line.targetDelay = (float) (ms * rate * 0.001);
+
+        for (int i = 0; i < n; ++i)
+        {
+            left[(size_t) i] = random.nextFloat() * 2.0f - 1.0f;
+            right[(size_t) i] = random.nextFloat() * 2.0f - 1.0f;
+        }
+
+        std::vector<float> expectL (left.begin(), left.begin() + n), expectR (right.begin(), right.begin() + n);
+
+        for (auto* x : { &expectL, &expectR })
+        {
+            auto& line = lines[x == &expectL ? 0 : 1];
+
+            for (auto& s : *x)
+            {
+                const auto d = line.stepSmoothedDelay();
+                const auto in = s;
+                s = d > 0.0001f ? line.readFractional (d) : in;
+                line.write (in);
+            }
+        }
+
+        set.processPreDelay (left.data(), right.data(), n);
+
+        ASSERT_EQ (0, std::memcmp (left.data(), expectL.data(), (size_t) n * sizeof (float))) << "block " << b;
+        ASSERT_EQ (0, std::memcmp (right.data(), expectR.data(), (size_t) n * sizeof (float))) << "block " << b;
+    }
 }
