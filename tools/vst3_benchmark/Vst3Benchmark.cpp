@@ -16,7 +16,9 @@
 //
 // writes ours' output for the test signal (after a few blocks that let the
 // settings arrive) as a 32-bit float WAV: two builds rendered this way can be
-// compared sample by sample.
+// compared sample by sample, unless the product seeds random modulation anew
+// in each instance (Ulmaroom, Ombrelle); their seeded renders live in the
+// stored-render tests.
 //
 // Against a peer (another VST3 bundle, or an LV2 plug-in given by its URI):
 //

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "EngineTestSupport.h"
+#include "ReferenceRenderFile.h"
 #include "SK_BodeReverb.h"
 #include "SK_FlowReverb.h"
 #include "SK_FormantReverb.h"
@@ -18,17 +19,11 @@ using namespace ulmatest;
 // Seeded renders with moving parameters, compared with renders stored before
 // the engines' arithmetic was reordered for speed (lanes, reciprocals, FMA in
 // the AVX2 clones): the difference stays 100 dB below the signal. Running the
-// program with SK_ULMAROOM_WRITE_REFERENCES=1 rewrites the stored renders
+// program with SK_WRITE_REFERENCE=1 rewrites the stored renders
 // (raw little-endian float32, one file per channel) from the code as it is.
 namespace
 {
 const juce::File dataDir { SK_ULMAROOM_TEST_DATA };
-
-bool writing()
-{
-    const char* v = std::getenv ("SK_ULMAROOM_WRITE_REFERENCES");
-    return v != nullptr && *v == '1';
-}
 
 // Noise bursts, an impulse, silence and a few extreme samples, in blocks of
 // varying size; the parameters move once per block (as the processor sets
@@ -66,34 +61,6 @@ juce::File fileFor (const std::string& name, double fs, char channel)
     return dataDir.getChildFile (name + "-" + std::to_string ((int) (fs / 1000.0)) + "k-" + channel + ".f32");
 }
 
-void store (const juce::File& f, const std::vector<float>& x)
-{
-    f.getParentDirectory().createDirectory();
-    ASSERT_TRUE (f.replaceWithData (x.data(), x.size() * sizeof (float))) << f.getFullPathName();
-}
-
-std::vector<float> load (const juce::File& f)
-{
-    juce::MemoryBlock m;
-    if (! f.loadFileAsData (m))
-        return {};
-    std::vector<float> x (m.getSize() / sizeof (float));
-    std::memcpy (x.data(), m.getData(), x.size() * sizeof (float));
-    return x;
-}
-
-// Difference over reference, in dB of RMS.
-double differenceDb (const std::vector<float>& ref, const std::vector<float>& x)
-{
-    double e = 0.0, d = 0.0;
-    for (size_t i = 0; i < ref.size(); ++i)
-    {
-        e += (double) ref[i] * ref[i];
-        d += ((double) x[i] - ref[i]) * ((double) x[i] - ref[i]);
-    }
-    return 10.0 * std::log10 ((d + 1.0e-300) / (e + 1.0e-300));
-}
-
 template <typename Engine>
 void checkAgainstStored (const std::string& name,
                          const std::function<void (Engine&, double)>& setUp,
@@ -109,22 +76,13 @@ void checkAgainstStored (const std::string& name,
         render<Engine> (*engine, fs, fs == 48000.0 ? 1.0 : 0.5, configure, process, l, r);
         ASSERT_TRUE (allFinite (l) && allFinite (r)) << name;
 
-        if (writing())
-        {
-            store (fileFor (name, fs, 'L'), l);
-            store (fileFor (name, fs, 'R'), r);
-            continue;
-        }
+        ASSERT_GT (rmsDb (l, 0, l.size()), -40.0) << name;
 
-        const auto refL = load (fileFor (name, fs, 'L'));
-        const auto refR = load (fileFor (name, fs, 'R'));
-        ASSERT_EQ (refL.size(), l.size()) << name << " at " << fs;
-        ASSERT_EQ (refR.size(), r.size()) << name << " at " << fs;
-        ASSERT_GT (rmsDb (refL, 0, refL.size()), -40.0) << name;
-
-        const double dl = differenceDb (refL, l), dr = differenceDb (refR, r);
-        EXPECT_LT (dl, -100.0) << name << " at " << fs << " left";
-        EXPECT_LT (dr, -100.0) << name << " at " << fs << " right";
+        const auto path = [&] (char channel) { return fileFor (name, fs, channel).getFullPathName().toStdString(); };
+        const double dl = skreference::writing() ? 0.0 : skreference::errorDb (l, path ('L'));
+        const double dr = skreference::writing() ? 0.0 : skreference::errorDb (r, path ('R'));
+        skreference::check (l, path ('L'), -100.0);
+        skreference::check (r, path ('R'), -100.0);
         std::printf ("[ tolerance ] %s at %g Hz: %.1f / %.1f dB\n", name.c_str(), fs, dl, dr);
     }
 }

@@ -1,4 +1,5 @@
 #include "UlmaroomTestSupport.h"
+#include "ReferenceRenderFile.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -9,7 +10,7 @@ using namespace ulmaroomtest;
 // stages), HQ off and then on, with parameter moves, against renders stored
 // before the speed work on Room, Hall and the plates. Arithmetic may move
 // (reciprocals, lanes, faster accurate functions) but the output stays within
-// -100 dB of the stored one. SK_WRITE_ULMAROOM_REFERENCES=1 rewrites the files.
+// -100 dB of the stored one. SK_WRITE_REFERENCE=1 rewrites the files.
 namespace
 {
 constexpr double rate = 48000.0;
@@ -101,50 +102,14 @@ juce::File fileFor (const char* name, int ch)
 TEST (UlmaroomReferenceRender, StaysWithin100dBOfTheStoredRenders)
 {
     const std::pair<int, const char*> cases[] = { { room, "Room" }, { hall, "Hall" }, { plate1, "Plate1" }, { plate2, "Plate2" } };
-    const bool write = std::getenv ("SK_WRITE_ULMAROOM_REFERENCES") != nullptr;
-
     for (const auto& [algorithm, name] : cases)
     {
         const auto out = render (algorithm);
 
-        if (write)
-        {
-            referenceDir().createDirectory();
-
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                const auto f = fileFor (name, ch);
-                f.deleteFile();
-                juce::FileOutputStream s (f);
-                ASSERT_TRUE (s.openedOk());
-                s.write (out.data() + (size_t) ch * frames, (size_t) frames * sizeof (float));
-            }
-
-            continue;
-        }
-
-        double diff = 0.0, ref = 0.0;
-
         for (int ch = 0; ch < 2; ++ch)
         {
-            juce::MemoryBlock data;
-            ASSERT_TRUE (fileFor (name, ch).loadFileAsData (data)) << fileFor (name, ch).getFullPathName();
-            ASSERT_EQ (data.getSize(), (size_t) frames * sizeof (float)) << name;
-            std::vector<float> stored ((size_t) frames);
-            std::memcpy (stored.data(), data.getData(), data.getSize());
-
-            for (int i = 0; i < frames; ++i)
-            {
-                const double r = stored[(size_t) i];
-                const double d = (double) out[(size_t) (ch * frames + i)] - r;
-                ref += r * r;
-                diff += d * d;
-            }
+            const std::vector<float> channel (out.begin() + (std::ptrdiff_t) ch * frames, out.begin() + (std::ptrdiff_t) (ch + 1) * frames);
+            skreference::check (channel, fileFor (name, ch).getFullPathName().toStdString(), -100.0);
         }
-
-        ASSERT_GT (ref, 1.0);
-        const double db = diff > 0.0 ? 10.0 * std::log10 (diff / ref) : -999.0;
-        std::cout << name << ": " << db << " dB against the stored render" << std::endl;
-        EXPECT_LT (db, -100.0) << name;
     }
 }
