@@ -10,6 +10,25 @@
 // a quarter of the work of the exact lanes in SK_ExactTanhLanes.h.
 namespace sk_fast
 {
+// tanh's magnitude for magnitudes a up to 0.625: the odd polynomial.
+inline __m128 smallTanhMagnitude4 (__m128 a) noexcept
+{
+    const __m128 z = _mm_mul_ps (a, a);
+    __m128 p = _mm_set1_ps (-5.70498872745e-3f);
+    p = _mm_add_ps (_mm_mul_ps (p, z), _mm_set1_ps (2.06390887954e-2f));
+    p = _mm_add_ps (_mm_mul_ps (p, z), _mm_set1_ps (-5.37397155531e-2f));
+    p = _mm_add_ps (_mm_mul_ps (p, z), _mm_set1_ps (1.33314422036e-1f));
+    p = _mm_add_ps (_mm_mul_ps (p, z), _mm_set1_ps (-3.33332819422e-1f));
+    return _mm_add_ps (_mm_mul_ps (_mm_mul_ps (p, z), a), a);
+}
+
+// tanhf4 for lanes that all lie within +-0.625 (the same bits, less work).
+inline __m128 smallTanhf4 (__m128 x) noexcept
+{
+    const __m128 signMask = _mm_set1_ps (-0.0f);
+    return _mm_or_ps (smallTanhMagnitude4 (_mm_andnot_ps (signMask, x)), _mm_and_ps (x, signMask));
+}
+
 inline __m128 tanhf4 (__m128 x) noexcept
 {
     const __m128 signMask = _mm_set1_ps (-0.0f);
@@ -17,14 +36,7 @@ inline __m128 tanhf4 (__m128 x) noexcept
     const __m128 a = _mm_min_ps (_mm_andnot_ps (signMask, x), _mm_set1_ps (9.5f));   // tanh rounds to 1 from 9.01 on
     const __m128 one = _mm_set1_ps (1.0f);
 
-    // below 0.625
-    const __m128 z = _mm_mul_ps (a, a);
-    __m128 p = _mm_set1_ps (-5.70498872745e-3f);
-    p = _mm_add_ps (_mm_mul_ps (p, z), _mm_set1_ps (2.06390887954e-2f));
-    p = _mm_add_ps (_mm_mul_ps (p, z), _mm_set1_ps (-5.37397155531e-2f));
-    p = _mm_add_ps (_mm_mul_ps (p, z), _mm_set1_ps (1.33314422036e-1f));
-    p = _mm_add_ps (_mm_mul_ps (p, z), _mm_set1_ps (-3.33332819422e-1f));
-    const __m128 small = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (p, z), a), a);
+    const __m128 small = smallTanhMagnitude4 (a);
 
     // e^2a: 2a = n ln2 + r, |r| <= ln2 / 2, e^r by its polynomial
     const __m128 t = _mm_add_ps (a, a);

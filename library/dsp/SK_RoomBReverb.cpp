@@ -380,25 +380,6 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
     }
 }
 
-#if defined(__SSE2__)
-// sk_fast::tanhf4 where every lane lies within +-0.625: its polynomial branch
-// with the same operations, so the same bits.
-static inline __m128 smallTanh (__m128 x) noexcept
-{
-    const __m128 signMask = _mm_set1_ps (-0.0f);
-    const __m128 sign = _mm_and_ps (x, signMask);
-    const __m128 a = _mm_andnot_ps (signMask, x);
-    const __m128 z = _mm_mul_ps (a, a);
-    __m128 p = _mm_set1_ps (-5.70498872745e-3f);
-    p = _mm_add_ps (_mm_mul_ps (p, z), _mm_set1_ps (2.06390887954e-2f));
-    p = _mm_add_ps (_mm_mul_ps (p, z), _mm_set1_ps (-5.37397155531e-2f));
-    p = _mm_add_ps (_mm_mul_ps (p, z), _mm_set1_ps (1.33314422036e-1f));
-    p = _mm_add_ps (_mm_mul_ps (p, z), _mm_set1_ps (-3.33332819422e-1f));
-    const __m128 small = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (p, z), a), a);
-    return _mm_or_ps (small, sign);
-}
-#endif
-
 // The saturating low-cut of both inputs: in = (x - lp) * open * inputGain,
 // lp the saturating one-pole's output for tanh (x). The input tanh of four
 // samples is taken at once, and the two filters run as two lanes with the
@@ -435,7 +416,7 @@ void SK_RoomBReverb::processInputStage (const float* dryL, const float* dryR, co
         // the filter's output mostly stays below 0.625, where the tanh is
         // its short polynomial alone (the same bits, half the latency)
         const __m128 beyondSmall = _mm_cmpnle_ps (_mm_andnot_ps (signMask, y0), smallLimit);
-        const __m128 tanhY = _mm_movemask_ps (beyondSmall) == 0 ? smallTanh (y0) : sk_fast::tanhf4 (y0);
+        const __m128 tanhY = _mm_movemask_ps (beyondSmall) == 0 ? sk_fast::smallTanhf4 (y0) : sk_fast::tanhf4 (y0);
         const __m128 t = sk_exact::selectLanes (_mm_cmpneq_ps (y0, zero), _mm_div_ps (tanhY, y0), one);
         const __m128 lp = _mm_div_ps (numerator, _mm_add_ps (_mm_mul_ps (g, t), one));
 
