@@ -92,6 +92,36 @@ public:
     void createLogoMenu (juce::Colour textColour);
     void createPresetMenu (juce::Colour arrowColour, juce::Colour textColour, bool threeColumns);
 
+    // Hands the fetched news to the bell once handOver holds, and marks them
+    // read once the user has opened the bell's menu. A template so windows
+    // whose processor has no newsfeed never compile it.
+    template <typename P = Processor>
+    void syncNewsBell (bool handOver)
+    {
+        if (newsBell == nullptr)
+            return;
+
+        P& p = processor;
+
+        if (handOver && ! newsHandedToBell)
+        {
+            newsBell->fetchedNews = p.getFetchedNews();
+            newsBell->repaint();
+            newsBell->setUnreadCount (p.getUnreadNewsCount());
+            newsHandedToBell = true;
+            newsBell->setNewsCache (p.getNewsCache());
+        }
+
+        if (newsBell->newsMenuOpened && ! newsMarkedRead)
+        {
+            p.markAllNewsRead();
+            newsBell->setUnreadCount (p.getUnreadNewsCount());
+            newsMarkedRead = true;
+            newsBell->setNewsCache (p.getNewsCache());
+            repaint();
+        }
+    }
+
     //==============================================================================
     // Product bodies
     void showPage (int page);

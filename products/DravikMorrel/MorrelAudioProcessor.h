@@ -63,8 +63,8 @@ public:
     int getUnreadNewsCount() const noexcept                          { return newsfeed.getUnreadCount(); }
     bool hasUnreadNews() const noexcept                              { return newsfeed.getHasUnread(); }
     void markAllNewsRead()                                           { newsfeed.markAllRead(); }
-    juce::Array<SK_NewsItem> getNewsItems() const                    { return newsfeed.getFetchedNews(); }
-    juce::Array<SK_NewsCacheEntry> getNewsCacheEntries() const       { return newsfeed.getNewsCache(); }
+    juce::Array<SK_NewsItem> getFetchedNews() const                  { return newsfeed.getFetchedNews(); }
+    juce::Array<SK_NewsCacheEntry> getNewsCache() const              { return newsfeed.getNewsCache(); }
     void setParametersChanged (bool changed) noexcept                { parametersChanged.store (changed); }
 
     SK_NewFloatParameter* getParameterAt (int index) const noexcept  { return params[(size_t) index]; }

@@ -89,26 +89,8 @@ void SK_Plugin_Window::refreshFromProcessor()
 
     copyControlLocksToProcessor();
 
-    if (processor.isNewsfeedEnabled() && newsBell != nullptr)
-    {
-        if (processor.isNewsfeedReady() && ! newsHandedToBell)
-        {
-            newsBell->fetchedNews = processor.getFetchedNews();
-            newsBell->repaint();
-            newsBell->setUnreadCount (processor.getUnreadNewsCount());
-            newsHandedToBell = true;
-            newsBell->setNewsCache (processor.getNewsCache());
-        }
-
-        if (newsBell->newsMenuOpened && ! newsMarkedRead)
-        {
-            processor.markAllNewsRead();
-            newsBell->setUnreadCount (processor.getUnreadNewsCount());
-            newsMarkedRead = true;
-            newsBell->setNewsCache (processor.getNewsCache());
-            repaint();
-        }
-    }
+    if (processor.isNewsfeedEnabled())
+        syncNewsBell (processor.isNewsfeedReady());
 
     pluginVersion->setText (juce::String ("v") + SK_ProductConfig::version, juce::dontSendNotification);
 

@@ -123,26 +123,7 @@ void SK_Plugin_Window::refreshFromProcessor()
 
     copyControlLocksToProcessor();
 
-    if (newsBell != nullptr)
-    {
-        if (processor.hasUnreadNews() && ! newsHandedToBell)
-        {
-            newsBell->fetchedNews = processor.getNewsItems();
-            newsBell->repaint();
-            newsBell->setUnreadCount (processor.getUnreadNewsCount());
-            newsHandedToBell = true;
-            newsBell->setNewsCache (processor.getNewsCacheEntries());
-        }
-
-        if (newsBell->newsMenuOpened && ! newsMarkedRead)
-        {
-            processor.markAllNewsRead();
-            newsBell->setUnreadCount (processor.getUnreadNewsCount());
-            newsMarkedRead = true;
-            newsBell->setNewsCache (processor.getNewsCacheEntries());
-            repaint();
-        }
-    }
+    syncNewsBell (processor.hasUnreadNews());
 
     pluginVersion->setText (juce::String (" - v") + SK_ProductConfig::version, juce::dontSendNotification);
 

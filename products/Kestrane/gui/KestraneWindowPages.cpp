@@ -75,26 +75,8 @@ void SK_Plugin_Window::refreshFromProcessor()
 
     copyControlLocksToProcessor();
 
-    if (processor.isNewsfeedEnabled() && newsBell != nullptr)
-    {
-        if (processor.isNewsfeedReady() && ! newsHandedToBell)
-        {
-            newsBell->fetchedNews = processor.getFetchedNews();
-            newsBell->repaint();
-            newsBell->setUnreadCount (processor.getUnreadNewsCount());
-            newsHandedToBell = true;
-            newsBell->setNewsCache (processor.getNewsCache());
-        }
-
-        if (newsBell->newsMenuOpened && ! newsMarkedRead)
-        {
-            processor.markAllNewsRead();
-            newsBell->setUnreadCount (processor.getUnreadNewsCount());
-            newsMarkedRead = true;
-            newsBell->setNewsCache (processor.getNewsCache());
-            repaint();
-        }
-    }
+    if (processor.isNewsfeedEnabled())
+        syncNewsBell (processor.isNewsfeedReady());
 
     pluginVersion->setText (juce::String (SK_ProductConfig::productName) + " - v" + SK_ProductConfig::version,
                             juce::dontSendNotification);
