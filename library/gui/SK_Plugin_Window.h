@@ -67,6 +67,8 @@ public:
     // Presets (library bodies)
     void savePresetWithDialog();
     void deleteCurrentPreset (const juce::String& presetFilePath);
+    // Previous, next, save and delete of the preset bar; false for any other button.
+    bool handlePresetBarButton (juce::Button* button);
     void syncPresetMenu();
 
     // Logo menu: the shared items with the product's sizes (library body).

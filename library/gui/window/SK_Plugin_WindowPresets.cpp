@@ -218,6 +218,22 @@ void SK_Plugin_Window::writePresetFile (const juce::File& file)
 }
 
 //==============================================================================
+bool SK_Plugin_Window::handlePresetBarButton (juce::Button* button)
+{
+    if (button == prevButton.get())   { presetMenu->selectPrevious(); return true; }
+    if (button == nextButton.get())   { presetMenu->selectNext(); return true; }
+    if (button == saveButton.get())   { savePresetWithDialog(); return true; }
+
+    if (button == delButton.get())
+    {
+        if (juce::isPositiveAndBelow (presetMenu->currentIndex, presetMenu->presetPaths.size()))
+            deleteCurrentPreset (presetMenu->presetPaths[presetMenu->currentIndex]);
+        return true;
+    }
+
+    return false;
+}
+
 void SK_Plugin_Window::deleteCurrentPreset (const juce::String& presetFilePath)
 {
     const juce::File file (presetFilePath);

@@ -61,16 +61,8 @@ void SK_Plugin_Window::buttonClicked (juce::Button* button)
         setParameterFromUI (parameter, parameter->getValue() > 0.5f ? 0.0f : 1.0f);
     };
 
-    if (button == prevButton.get())   { presetMenu->selectPrevious(); return; }
-    if (button == nextButton.get())   { presetMenu->selectNext(); return; }
-    if (button == saveButton.get())   { savePresetWithDialog(); return; }
-
-    if (button == delButton.get())
-    {
-        if (juce::isPositiveAndBelow (presetMenu->currentIndex, presetMenu->presetPaths.size()))
-            deleteCurrentPreset (presetMenu->presetPaths[presetMenu->currentIndex]);
+    if (handlePresetBarButton (button))
         return;
-    }
 
     if (button == randButton.get())
     {

@@ -39,16 +39,8 @@ void SK_Plugin_Window::buttonClicked (juce::Button* button)
     if (button == nullptr)
         return;
 
-    if (button == prevButton.get())   { presetMenu->selectPrevious(); return; }
-    if (button == nextButton.get())   { presetMenu->selectNext(); return; }
-    if (button == saveButton.get())   { savePresetWithDialog(); return; }
-
-    if (button == delButton.get())
-    {
-        if (juce::isPositiveAndBelow (presetMenu->currentIndex, presetMenu->presetPaths.size()))
-            deleteCurrentPreset (presetMenu->presetPaths[presetMenu->currentIndex]);
+    if (handlePresetBarButton (button))
         return;
-    }
 
     if (button == randButton.get())
     {
