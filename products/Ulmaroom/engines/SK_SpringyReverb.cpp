@@ -3,15 +3,13 @@
 #include "SK_FloorGuard.h"
 #include "SK_OnePoleFilter.h"
 #include "SK_ExactTanh.h"
+#include "SK_SimdClones.h"
 #include "SK_SmoothedDelayWrite.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-
-#if defined(__SSE2__)
- #include <emmintrin.h>
-#endif
+#include <cstring>
 
 SK_SpringyReverb::SK_SpringyReverb()
 {
@@ -172,135 +170,143 @@ void SK_SpringyReverb::processSample (float* left, float* right, float g, float 
     right[i] = (float) ((double) dryR * (1.0 - wet) + y * wet);
 }
 
-void SK_SpringyReverb::runCascadeBlock (int firstStage, float* io, int n) noexcept
+namespace
 {
-    // Four stages at once on a skewed front: stage q + 1 takes the block of
-    // four samples that stage q finished the step before. The four chains do
-    // not wait for each other, so their latencies overlap; every sample sees
-    // the operations of runCascade in the same order. A stage's input history
-    // is the previous stage's output history; where it is not (never after
-    // the same samples went through both), the stage-by-stage form runs.
-   #if ! defined(__SSE2__)
-    runCascadeBlockByStage (firstStage, io, n);
-   #else
-    constexpr int front = 4;
-    static_assert (stagesPerCascade % front == 0, "whole groups of stages");
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef float PairVector __attribute__ ((vector_size (32), may_alias));
+typedef unsigned PairBits __attribute__ ((vector_size (32), may_alias));
+typedef int PairInts __attribute__ ((vector_size (32), may_alias));
+typedef float BlockVector __attribute__ ((vector_size (16), may_alias));
 
-    auto* st = stage.data() + firstStage;
+constexpr int stagePairs = SK_SpringyReverb::stagesPerCascade / 2;
+static_assert (SK_SpringyReverb::stagesPerCascade % 2 == 0, "whole pairs of stages");
 
-    for (int s = 1; s < stagesPerCascade; ++s)
-        if (st[s].x1 != st[s - 1].y1 || st[s].x2 != st[s - 1].y2 || st[s].x3 != st[s - 1].y3 || st[s].x4 != st[s - 1].y4)
-            return runCascadeBlockByStage (firstStage, io, n);
+inline PairVector& pairAt (float* p) noexcept { return *reinterpret_cast<PairVector*> (p); }
+inline BlockVector& blockAt (float* p) noexcept { return *reinterpret_cast<BlockVector*> (p); }
 
-    float storage[front + 1][4 + maxPiece];
-    float* buffer[front + 1];
-    for (int q = 0; q <= front; ++q)
-        buffer[q] = storage[q];
+// skFlushTinyOrInvalid on eight lanes, on the bit patterns: a magnitude below
+// that of 1e-30 or above FLT_MAX's (Inf and NaN) gives 0, with one compare
+// against `limit` (outsideLimit(), held in a register).
+constexpr unsigned tinyBits = 0x0da24260u;    // 1e-30f
+constexpr unsigned largestBits = 0x7f7fffffu; // FLT_MAX
 
-    std::copy (io, io + n, buffer[0] + 4);
-    buffer[0][0] = st[0].x4; buffer[0][1] = st[0].x3; buffer[0][2] = st[0].x2; buffer[0][3] = st[0].x1;
-
-    const float c = chirp;
-    const int blocks = n / 4;
-    const __m128 nc = _mm_set1_ps (-c);
-    const __m128 absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-    const __m128 tiny = _mm_set1_ps (1.0e-30f);
-    const __m128 largest = _mm_set1_ps (FLT_MAX);
-
-    auto stepBlock = [&] (const float* u, float* y, int j)
-    {
-        const int i = 4 * j;
-        const __m128 in = _mm_loadu_ps (u + 4 + i);
-        const __m128 v = _mm_sub_ps (_mm_mul_ps (nc, _mm_add_ps (in, _mm_loadu_ps (y + i))), _mm_loadu_ps (u + i));
-        const __m128 a = _mm_and_ps (v, absMask);
-        const __m128 keep = _mm_and_ps (_mm_cmpge_ps (a, tiny), _mm_cmple_ps (a, largest));
-        _mm_storeu_ps (y + 4 + i, _mm_and_ps (v, keep));
-    };
-
-    for (int s0 = 0; s0 < stagesPerCascade; s0 += front)
-    {
-        for (int q = 0; q < front; ++q)
-        {
-            const auto& h = st[s0 + q];
-            float* y = buffer[q + 1];
-            y[0] = h.y4; y[1] = h.y3; y[2] = h.y2; y[3] = h.y1;
-        }
-
-        // the skewed front: at step t stage q runs block t - q
-        for (int t = 0; t < blocks + front - 1; ++t)
-        {
-            if (t < blocks)                        stepBlock (buffer[0], buffer[1], t);
-            if (t - 1 >= 0 && t - 1 < blocks)      stepBlock (buffer[1], buffer[2], t - 1);
-            if (t - 2 >= 0 && t - 2 < blocks)      stepBlock (buffer[2], buffer[3], t - 2);
-            if (t - 3 >= 0 && t - 3 < blocks)      stepBlock (buffer[3], buffer[4], t - 3);
-        }
-
-        // the samples after the last whole block, stage by stage
-        for (int q = 0; q < front; ++q)
-            for (int i = 4 * blocks; i < n; ++i)
-                buffer[q + 1][4 + i] = skFlushTinyOrInvalid (-c * (buffer[q][4 + i] + buffer[q + 1][i]) - buffer[q][i]);
-
-        for (int q = 0; q < front; ++q)
-        {
-            auto& h = st[s0 + q];
-            const float* u = buffer[q];
-            const float* y = buffer[q + 1];
-            h.x1 = u[n + 3]; h.x2 = u[n + 2]; h.x3 = u[n + 1]; h.x4 = u[n];
-            h.y1 = y[n + 3]; h.y2 = y[n + 2]; h.y3 = y[n + 1]; h.y4 = y[n];
-        }
-
-        std::swap (buffer[0], buffer[front]);
-    }
-
-    std::copy (buffer[0] + 4, buffer[0] + 4 + n, io);
-   #endif
+int outsideLimit() noexcept
+{
+    return (int) (0x80000000u + (largestBits - tinyBits));
 }
 
-void SK_SpringyReverb::runCascadeBlockByStage (int firstStage, float* io, int n) noexcept
+[[gnu::always_inline]] inline PairVector flushPair (PairVector v, PairInts limit) noexcept
 {
-    // Stage by stage over the piece: a stage's output four samples on only
-    // needs the outputs before them, so four samples go through at once with
-    // the per-sample operations of runCascade, in the same order.
-    float bufferA[4 + maxPiece], bufferB[4 + maxPiece];
-    float* u = bufferA;
-    float* y = bufferB;
-    std::copy (io, io + n, u + 4);
+    const PairBits shifted = ((PairBits) v & 0x7fffffffu) + (0x80000000u - tinyBits);
+    return (PairVector) ((PairBits) v & ~(PairBits) ((PairInts) shifted > limit));
+}
 
-    const float c = chirp;
-    const float negC = -c;
+// The cascade on whole blocks of four samples. A stage's output four samples
+// on needs only the outputs before them, so a block of four goes through a
+// stage as one vector, with runCascade's operations in the same order. Two
+// stages share an eight-lane vector: the second runs one block behind the
+// first and takes the block the first finished the step before. Pair k runs
+// two steps behind pair k - 1, whose last output it reads before that is
+// overwritten (the pairs step from the last to the first), so every pair in
+// a step is independent of the others.
+// The flush's limit comes in as an argument: as a known constant the
+// compiler would turn its one compare into two.
+SK_SIMD_CLONES_EXACT void runStretchedPairs (SK_StretchedAllpassState* st, float c, float* io, int blocks, int outside) noexcept
+{
+    const PairInts limit = outside - PairInts {};
+    alignas (32) float out[stagePairs][8];   // outputs of the last block: stage 2k, stage 2k + 1
+    alignas (32) float in[stagePairs][8];    // inputs of the last block
 
-    for (int s = 0; s < stagesPerCascade; ++s)
+    for (int k = 0; k < stagePairs; ++k)
     {
-        auto& st = stage[(size_t) (firstStage + s)];
-        u[0] = st.x4; u[1] = st.x3; u[2] = st.x2; u[3] = st.x1;
-        y[0] = st.y4; y[1] = st.y3; y[2] = st.y2; y[3] = st.y1;
-
-        int i = 0;
-       #if defined(__SSE2__)
-        const __m128 nc = _mm_set1_ps (negC);
-        const __m128 absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-        const __m128 tiny = _mm_set1_ps (1.0e-30f);
-        const __m128 largest = _mm_set1_ps (FLT_MAX);
-
-        for (; i + 4 <= n; i += 4)
-        {
-            const __m128 in = _mm_loadu_ps (u + 4 + i);
-            const __m128 v = _mm_sub_ps (_mm_mul_ps (nc, _mm_add_ps (in, _mm_loadu_ps (y + i))), _mm_loadu_ps (u + i));
-            const __m128 a = _mm_and_ps (v, absMask);
-            const __m128 keep = _mm_and_ps (_mm_cmpge_ps (a, tiny), _mm_cmple_ps (a, largest));
-            _mm_storeu_ps (y + 4 + i, _mm_and_ps (v, keep));
-        }
-       #endif
-
-        for (; i < n; ++i)
-            y[4 + i] = skFlushTinyOrInvalid (-c * (u[4 + i] + y[i]) - u[i]);
-
-        st.x1 = u[n + 3]; st.x2 = u[n + 2]; st.x3 = u[n + 1]; st.x4 = u[n];
-        st.y1 = y[n + 3]; st.y2 = y[n + 2]; st.y3 = y[n + 1]; st.y4 = y[n];
-        std::swap (u, y);
+        std::memcpy (out[k], &st[2 * k].y4, 4 * sizeof (float));
+        std::memcpy (out[k] + 4, &st[2 * k + 1].y4, 4 * sizeof (float));
+        std::memcpy (in[k], &st[2 * k].x4, 4 * sizeof (float));
+        std::memcpy (in[k] + 4, &st[2 * k + 1].x4, 4 * sizeof (float));
     }
 
-    std::copy (u + 4, u + 4 + n, io);
+    const float nc = -c;
+    const int lastStep = blocks + 2 * (stagePairs - 1);
+
+    // The first and the last pair of a step may be at an end of the run (or
+    // of the cascade); the pairs between run the plain step.
+    auto step = [&] (int k, int j, bool plain) __attribute__ ((always_inline))
+    {
+        BlockVector u {};
+
+        if (plain || k > 0)
+            u = blockAt (out[k - 1] + 4);
+        else if (j < blocks)
+            u = blockAt (io + 4 * j);
+
+        PairVector& o = pairAt (out[k]);
+        PairVector& x = pairAt (in[k]);
+        const PairVector v = __builtin_shufflevector (u, blockAt (out[k]), 0, 1, 2, 3, 4, 5, 6, 7);
+        const PairVector y = flushPair (nc * (v + o) - x, limit);
+
+        if (plain)
+        {
+            o = y;
+            x = v;
+            return;
+        }
+
+        if (j == 0)
+        {
+            // the second stage has no block -1 to run: its history stays
+            blockAt (out[k]) = __builtin_shufflevector (y, y, 0, 1, 2, 3);
+            blockAt (in[k]) = u;
+        }
+        else if (j == blocks)
+        {
+            // past the last block the first stage keeps its history
+            blockAt (out[k] + 4) = __builtin_shufflevector (y, y, 4, 5, 6, 7);
+            blockAt (in[k] + 4) = __builtin_shufflevector (v, v, 4, 5, 6, 7);
+        }
+        else
+        {
+            o = y;
+            x = v;
+        }
+
+        if (k == stagePairs - 1 && j > 0)
+            blockAt (io + 4 * (j - 1)) = __builtin_shufflevector (y, y, 4, 5, 6, 7);
+    };
+
+    for (int t = 0; t <= lastStep; ++t)
+    {
+        const int kFirst = std::min (stagePairs - 1, t / 2);
+        const int kLast = std::max (0, (t - blocks + 1) / 2);
+
+        step (kFirst, t - 2 * kFirst, false);
+
+        for (int k = kFirst - 1; k > kLast; --k)
+            step (k, t - 2 * k, true);
+
+        if (kLast < kFirst)
+            step (kLast, t - 2 * kLast, false);
+    }
+
+    for (int k = 0; k < stagePairs; ++k)
+    {
+        std::memcpy (&st[2 * k].y4, out[k], 4 * sizeof (float));
+        std::memcpy (&st[2 * k + 1].y4, out[k] + 4, 4 * sizeof (float));
+        std::memcpy (&st[2 * k].x4, in[k], 4 * sizeof (float));
+        std::memcpy (&st[2 * k + 1].x4, in[k] + 4, 4 * sizeof (float));
+    }
+}
+}
+
+void SK_SpringyReverb::runCascadeBlock (int firstStage, float* io, int n) noexcept
+{
+    const int blocks = n / 4;
+
+    if (blocks > 0)
+        runStretchedPairs (stage.data() + firstStage, chirp, io, blocks, outsideLimit());
+
+    // the samples after the last whole block, one at a time
+    for (int i = 4 * blocks; i < n; ++i)
+        io[i] = runCascade (firstStage, io[i]);
 }
 
 // The loop cascade feeds line 1 only, whose reads lie further back than the

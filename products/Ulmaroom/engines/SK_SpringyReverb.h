@@ -64,7 +64,6 @@ private:
     float loopStep (float dryL, float dryR, float g) noexcept;
     // runCascade over n <= maxPiece samples in place.
     void runCascadeBlock (int firstStage, float* io, int n) noexcept;
-    void runCascadeBlockByStage (int firstStage, float* io, int n) noexcept;
     float loopAllpassStep (int k, float input) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SK_SpringyReverb)
