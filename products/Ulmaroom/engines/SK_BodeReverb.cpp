@@ -7,7 +7,9 @@
 #include "SK_SmoothedDelayWrite.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -258,8 +260,83 @@ inline LaneVector& lanesAt (float* p) noexcept { return *reinterpret_cast<LaneVe
     return x;
 }
 
+typedef double HalfLanes __attribute__ ((vector_size (32), may_alias));
+typedef long long HalfMask __attribute__ ((vector_size (32), may_alias));
+typedef float HalfFloats __attribute__ ((vector_size (16), may_alias));
+typedef int HalfInts __attribute__ ((vector_size (16), may_alias));
+
+[[gnu::always_inline]] inline HalfLanes lowHalf (LaneVector v) noexcept  { return __builtin_convertvector (__builtin_shufflevector (v, v, 0, 1, 2, 3), HalfLanes); }
+[[gnu::always_inline]] inline HalfLanes highHalf (LaneVector v) noexcept { return __builtin_convertvector (__builtin_shufflevector (v, v, 4, 5, 6, 7), HalfLanes); }
+[[gnu::always_inline]] inline HalfLanes lowHalf (LaneMask v) noexcept    { return __builtin_convertvector (__builtin_shufflevector (v, v, 0, 1, 2, 3), HalfLanes); }
+[[gnu::always_inline]] inline HalfLanes highHalf (LaneMask v) noexcept   { return __builtin_convertvector (__builtin_shufflevector (v, v, 4, 5, 6, 7), HalfLanes); }
+
+[[gnu::always_inline]] inline LaneVector joinFloats (HalfLanes a, HalfLanes b) noexcept
+{
+    const HalfFloats fa = __builtin_convertvector (a, HalfFloats);
+    const HalfFloats fb = __builtin_convertvector (b, HalfFloats);
+    return __builtin_shufflevector (fa, fb, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+[[gnu::always_inline]] inline LaneMask joinMasks (HalfMask a, HalfMask b) noexcept
+{
+    const HalfInts ia = __builtin_convertvector (a, HalfInts);
+    const HalfInts ib = __builtin_convertvector (b, HalfInts);
+    return __builtin_shufflevector (ia, ib, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+[[gnu::always_inline]] inline LaneVector loadLanes (const float* p) noexcept
+{
+    LaneVector v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+// tableRead on every lane: the same double arithmetic per lane.
+[[gnu::always_inline]] inline LaneVector tableReadLanes (const double* table, LaneVector position) noexcept
+{
+    const LaneMask whole = __builtin_convertvector (position, LaneMask);
+    const LaneMask i = whole & 4095;
+    const LaneMask j = (whole + 1) & 4095;
+    HalfLanes r[2];
+
+    for (int h = 0; h < 2; ++h)
+    {
+        const int o = 4 * h;
+        const HalfLanes t = (h == 0 ? lowHalf (position) : highHalf (position)) - (h == 0 ? lowHalf (whole) : highHalf (whole));
+        const HalfLanes a { table[i[o]], table[i[o + 1]], table[i[o + 2]], table[i[o + 3]] };
+        const HalfLanes b { table[j[o]], table[j[o + 1]], table[j[o + 2]], table[j[o + 3]] };
+        r[h] = (1.0 - t) * a + t * b;
+    }
+
+    return joinFloats (r[0], r[1]);
+}
+
+// advancePhase on every lane.
+[[gnu::always_inline]] inline LaneVector advancePhaseLanes (LaneVector phase, LaneVector increment) noexcept
+{
+    const LaneVector p = phase + increment;
+    return p >= 4096.0f ? p - 4096.0f : (p < 0.0f ? p + 4096.0f : p);
+}
+
+// skFloorGuard on every lane. Its compare is in double; a float v passes
+// (double) v <= limit exactly when v <= floorLimit(), the float at or below it.
+float floorLimit() noexcept
+{
+    constexpr double limit = -9.94626945e17;
+    float f = (float) limit;
+    if ((double) f > limit)
+        f = std::nextafter (f, -HUGE_VALF);
+    return f;
+}
+
+[[gnu::always_inline]] inline LaneVector floorGuardLanes (LaneVector v, float limit) noexcept
+{
+    return v <= limit ? LaneVector {} : v;
+}
+
 // The per-sample step of every line as lanes: modulation, Hadamard mix,
-// delay, damping and shifter.
+// delay, damping and shifter. The lines share their size and write position
+// (prepared and written together), so one index serves all eight.
 SK_SIMD_CLONES_EXACT void runBode (SK_BodeReverb& e, float* left, float* right, float wet, int from, int to) noexcept
 {
     auto& L = e.lanes;
@@ -270,12 +347,43 @@ SK_SIMD_CLONES_EXACT void runBode (SK_BodeReverb& e, float* left, float* right, 
     const float differenceWeight = B < 0.5f ? 2.0f * B : 1.0f;
     const float amount = 0.5f * e.shiftAmount;
     const float scale = e.mixer.scale;
+    const float guardLimit = floorLimit();
 
     // Any change of rounding here grows in the shifted loop: the clones keep
     // every multiply and add apart, and the oscillators read their own tables.
     const double* sineTable = L.sineTable;
     const double* cosineTable = L.cosineTable;
-    constexpr float depth[lineCount] { 0.16f, -0.16f, 0.16f, -0.16f, 0.16f, -0.16f, 0.16f, -0.16f };
+    const LaneVector depth { 0.16f, -0.16f, 0.16f, -0.16f, 0.16f, -0.16f, 0.16f, -0.16f };
+
+    LaneVector lfoIncrement, shiftIncrement, gain, seconds, coefficient, complement, smoothed, target;
+    float* data[lineCount];
+
+    for (int i = 0; i < lineCount; ++i)
+    {
+        const auto& line = e.lines[(size_t) i];
+        lfoIncrement[i] = e.lfos[(size_t) i].increment;
+        shiftIncrement[i] = e.shifters[(size_t) i].oscillator.increment;
+        gain[i] = e.lineGain[(size_t) i];
+        seconds[i] = SK_BodeReverb::lineSeconds[(size_t) i] * 1000.0f;
+        coefficient[i] = line.smoothCoefficient;
+        complement[i] = line.smoothComplement;
+        smoothed[i] = line.smoothedDelay;
+        target[i] = line.targetDelay;
+        data[i] = e.lines[(size_t) i].buffer.data();
+        jassert (line.size == e.lines[0].size && line.writeIndex == e.lines[0].writeIndex);
+    }
+
+    const int size = e.lines[0].size;
+    const float sizeF = (float) size;
+    int writeIndex = e.lines[0].writeIndex;
+
+    LaneVector lfoPhase = loadLanes (L.lfoPhase);
+    LaneVector shiftPhase = loadLanes (L.shiftPhase);
+    LaneVector dampState = loadLanes (L.dampState);
+    LaneVector feedback = loadLanes (e.lineFeedback.data());
+    HalfLanes dampG[2], dampScale[2];
+    std::memcpy (dampG, L.dampG, sizeof (dampG));
+    std::memcpy (dampScale, L.dampScale, sizeof (dampScale));
 
     for (int n = from; n < to; ++n)
     {
@@ -286,94 +394,110 @@ SK_SIMD_CLONES_EXACT void runBode (SK_BodeReverb& e, float* left, float* right, 
         const bool frozen = fz != 0.0f;
         const float x = e.lowCut.processHighpass (dryL + dryR) * (1.0f - fz) * e.inputGain;
 
-        float target[lineCount], v[lineCount], d[lineCount];
+        const LaneVector s = tableReadLanes (sineTable, lfoPhase) * depth;
+        lfoPhase = advancePhaseLanes (lfoPhase, lfoIncrement);
+        target = (floorGuardLanes (s * e.modDepth, guardLimit) + seconds) * msToSamples;
 
+        LaneVector v = (frozen ? LaneVector {} + 1.0f : gain) * feedback + x;
+        SK_HadamardMixer::transform8 (reinterpret_cast<float*> (&v));
+
+        // into the lines: (t + 1) - 1 flushes a denormal before it enters the loop
+        const LaneVector t = v * scale;
+        const LaneVector in = (t + 1.0f) - 1.0f;
+
+        LaneVector p = coefficient * smoothed + complement * target;
+        p = (p <= guardLimit) | (p != p) ? LaneVector {} : p;
+        smoothed = p;
+
+        // SK_DelayLine::readFractionalAt on every lane
+        const LaneVector delay = (p >= 0.0f) & (p <= FLT_MAX) ? p : LaneVector {};
+        LaneVector position = (float) writeIndex - delay;
+        position = position >= sizeF ? position - sizeF : position;
+        position = position < 0.0f ? position + sizeF : position;
+        const LaneMask whole = __builtin_convertvector (position, LaneMask);
+        const LaneVector fraction = position - __builtin_convertvector (whole, LaneVector);
+        LaneMask i0 = whole - 1, i1 = whole;
+        i0 = i0 < 0 ? i0 + size : (i0 >= size ? i0 - size : i0);
+        i1 = i1 < 0 ? i1 + size : (i1 >= size ? i1 - size : i1);
+
+        LaneVector a, b;
         for (int i = 0; i < lineCount; ++i)
         {
-            const float s = tableRead (sineTable, L.lfoPhase[i]) * depth[i];
-            advancePhase (L.lfoPhase[i], e.lfos[(size_t) i].increment);
-            target[i] = (skFloorGuard (s * e.modDepth) + SK_BodeReverb::lineSeconds[(size_t) i] * 1000.0f) * msToSamples;
-            v[i] = (frozen ? 1.0f : e.lineGain[(size_t) i]) * e.lineFeedback[(size_t) i] + x;
-        }
-
-        SK_HadamardMixer::transform8 (v);
-
-        for (int i = 0; i < lineCount; ++i)
-        {
-            auto& line = e.lines[(size_t) i];
-            const float t = v[i] * scale;
-
-            // (t + 1) - 1 flushes a denormal before it enters the loop
-            float guarded = t + 1.0f;
-            skKeepValue (guarded);
-            const float in = guarded - 1.0f;
-
-            line.targetDelay = target[i];
-            float p = line.stepSmoothedDelay();
-            if (skFloorGuard (p) != p || p != p)
+            if (i0[i] < 0 || i0[i] >= size || i1[i] < 0 || i1[i] >= size)
             {
-                p = 0.0f;
-                line.smoothedDelay = 0.0f;
+                i0[i] = skWrapIndex (whole[i] - 1, size);
+                i1[i] = skWrapIndex (whole[i], size);
             }
 
-            const float out = p > 0.0001f ? SK_DelayLine::readFractionalAt (line.buffer.data(), line.size, line.writeIndex, p) : t;
-            line.writeIndex = SK_DelayLine::writeAt (line.buffer.data(), line.size, line.writeIndex, in);
-            d[i] = skFloorGuard (out);
+            a[i] = data[i][i0[i]];
+            b[i] = data[i][i1[i]];
         }
 
+        const LaneVector read = (1.0f - fraction) * a + fraction * b;
+        const LaneVector out = p > 0.0001f ? read : t;
+
+        if (writeIndex >= size || writeIndex < 0)
+            writeIndex = ((writeIndex % size) + size) % size;
+
         for (int i = 0; i < lineCount; ++i)
-        {
-            const double y = (L.dampG[i] * d[i] + L.dampState[i]) * L.dampScale[i];
-            L.dampState[i] = flushLane ((float) (2.0 * y - L.dampState[i]));
-            v[i] = (float) y * (1.0f - fz) + d[i] * fz;
-            e.lineValue[(size_t) i] = v[i];
-        }
+            data[i][writeIndex] = in[i];
+
+        ++writeIndex;
+        const LaneVector d = floorGuardLanes (out, guardLimit);
+
+        // damping, in double as the one-pole runs
+        const HalfLanes y0 = (dampG[0] * lowHalf (d) + lowHalf (dampState)) * dampScale[0];
+        const HalfLanes y1 = (dampG[1] * highHalf (d) + highHalf (dampState)) * dampScale[1];
+        dampState = flushLanes (joinFloats (2.0 * y0 - lowHalf (dampState), 2.0 * y1 - highHalf (dampState)));
+        v = joinFloats (y0, y1) * (1.0f - fz) + d * fz;
+        std::memcpy (e.lineValue.data(), &v, sizeof (v));
+        const LaneVector lineValue = v;
 
         if (shifting)
         {
-            LaneVector xs;
-            for (int i = 0; i < lineCount; ++i)
-                xs[i] = skFiniteOrZero (v[i]);
-
-            const LaneVector a = runChainLanes (L.stage, SK_FrequencyShifter::coefficientsA, xs);
-            const LaneVector b = runChainLanes (L.stage + 4, SK_FrequencyShifter::coefficientsB, lanesAt (L.delayedInput));
+            const LaneVector xs = (LaneVector) ((LaneMask) v & (((LaneMask) v & 0x7fffffff) <= 0x7f7fffff));
+            const LaneVector ca = runChainLanes (L.stage, SK_FrequencyShifter::coefficientsA, xs);
+            const LaneVector cb = runChainLanes (L.stage + 4, SK_FrequencyShifter::coefficientsB, lanesAt (L.delayedInput));
             lanesAt (L.delayedInput) = xs;
 
-            LaneVector sn, cs;
-            for (int i = 0; i < lineCount; ++i)
-            {
-                tableReadPair (sineTable, cosineTable, L.shiftPhase[i], sn[i], cs[i]);
-                advancePhase (L.shiftPhase[i], e.shifters[(size_t) i].oscillator.increment);
-            }
+            const LaneVector sn = tableReadLanes (sineTable, shiftPhase);
+            const LaneVector cs = tableReadLanes (cosineTable, shiftPhase);
+            shiftPhase = advancePhaseLanes (shiftPhase, shiftIncrement);
 
-            const LaneVector sum = cs * a + sn * b;
-            const LaneVector difference = cs * a - sn * b;
-            LaneVector w;
-            for (int i = 0; i < lineCount; ++i)
-                w[i] = v[i];
-            w = w + amount * (differenceWeight * difference + sumWeight * sum);
+            const LaneVector sum = cs * ca + sn * cb;
+            const LaneVector difference = cs * ca - sn * cb;
+            v = v + amount * (differenceWeight * difference + sumWeight * sum);
 
-            int over = 0;
+            const LaneMask over = (LaneVector) ((LaneMask) v & 0x7fffffff) > SK_BodeReverb::loopCeiling;
+            bool any = false;
             for (int i = 0; i < lineCount; ++i)
-            {
-                v[i] = w[i];
-                over += std::abs (v[i]) > SK_BodeReverb::loopCeiling ? 1 : 0;
-            }
+                any = any || over[i] != 0;
 
-            if (over != 0)
+            if (any)
                 for (int i = 0; i < lineCount; ++i)
                     v[i] = holdBelowCeiling (v[i]);
         }
 
-        for (int i = 0; i < lineCount; ++i)
-            e.lineFeedback[(size_t) i] = v[i];
+        feedback = v;
 
-        const auto& lv = e.lineValue;
-        const double outL = (double) lv[0] + lv[2] + lv[4] + lv[6];
-        const double outR = 0.5 * lv[0] + lv[1] + lv[3] + lv[5] + lv[7];
+        const double outL = (double) lineValue[0] + lineValue[2] + lineValue[4] + lineValue[6];
+        const double outR = 0.5 * lineValue[0] + lineValue[1] + lineValue[3] + lineValue[5] + lineValue[7];
 
         left[n] = (float) (outL * wet + (double) dryL * (1.0 - wet));
         right[n] = (float) (outR * wet + (double) dryR * (1.0 - wet));
+    }
+
+    std::memcpy (L.lfoPhase, &lfoPhase, sizeof (lfoPhase));
+    std::memcpy (L.shiftPhase, &shiftPhase, sizeof (shiftPhase));
+    std::memcpy (L.dampState, &dampState, sizeof (dampState));
+    std::memcpy (e.lineFeedback.data(), &feedback, sizeof (feedback));
+
+    for (int i = 0; i < lineCount; ++i)
+    {
+        auto& line = e.lines[(size_t) i];
+        line.smoothedDelay = smoothed[i];
+        line.targetDelay = target[i];
+        line.writeIndex = writeIndex;
     }
 }
 }

@@ -2,6 +2,7 @@
 // step kept here): the same bits, sample for sample.
 #include <gtest/gtest.h>
 #include "SK_BiquadFilter.h"
+#include "SK_BodeReverb.h"
 #include "SK_DelayLine.h"
 #include "SK_SpringyReverb.h"
 #include "SK_WholeAllpass.h"
@@ -218,4 +219,50 @@ TEST (BlockForms, SimpleDelayWrapsLikeTheModuloStep)
             ASSERT_EQ (ap.writeIndex, ref.writeIndex);
         }
     }
+}
+
+// Bode's block form keeps its lanes' state in registers through a block;
+// the per-sample form goes through memory every sample. Both give the same
+// bits, with the shifters on and off and through Freeze.
+TEST (BlockForms, BodeBlockMatchesItsPerSampleForm)
+{
+    const int n = 24000;
+    const auto input = testInput (n);
+
+    for (const float shift : { 0.0f, 7.0f, 300.0f })
+        for (const int blockSize : { 1, 61, 512 })
+        {
+            std::unique_ptr<SK_BodeReverb> engines[2];
+
+            for (auto& b : engines)
+            {
+                b = std::make_unique<SK_BodeReverb>();
+                b->setRandomSeed (3);
+                b->setSampleRate (48000.0);
+                b->setDecayTime (9000.0f);
+                b->setModulation (0.8f);
+                b->setTone (7000.0f);
+                b->setShiftFrequency (shift);
+                b->setBandMix (0.3f);
+                b->setShiftAmount (0.34f);
+                b->setInputGain (1.5f);
+            }
+
+            auto bl = input.l, br = input.r, rl = input.l, rr = input.r;
+
+            for (int start = 0; start < n; start += blockSize)
+            {
+                const int count = std::min (blockSize, n - start);
+                const bool frozen = start > n / 2 && start < 3 * n / 4;
+                engines[0]->setFreeze (frozen);
+                engines[1]->setFreeze (frozen);
+                engines[0]->processBlock (bl.data() + start, br.data() + start, 0.9f, count);
+
+                for (int i = 0; i < count; ++i)
+                    engines[1]->processSample (rl.data() + start, rr.data() + start, 0.9f, i);
+            }
+
+            EXPECT_TRUE (sameBits (bl, rl)) << "shift " << shift << " block " << blockSize;
+            EXPECT_TRUE (sameBits (br, rr)) << "shift " << shift << " block " << blockSize;
+        }
 }
