@@ -291,6 +291,29 @@ typedef int HalfInts __attribute__ ((vector_size (16), may_alias));
     return v;
 }
 
+[[gnu::always_inline]] inline bool anyLane (LaneMask m) noexcept
+{
+    int bits = 0;
+    for (int i = 0; i < lineCount; ++i)
+        bits |= m[i];
+    return bits != 0;
+}
+
+// SK_HadamardMixer::transform8 with the lanes of one vector: every lane takes
+// the same sum or difference of the same two values.
+[[gnu::always_inline]] inline LaneVector hadamardLanes (LaneVector v) noexcept
+{
+    LaneVector a = __builtin_shufflevector (v, v, 0, 0, 2, 2, 4, 4, 6, 6);
+    LaneVector b = __builtin_shufflevector (v, v, 1, 1, 3, 3, 5, 5, 7, 7);
+    v = __builtin_shufflevector (a + b, a - b, 0, 9, 2, 11, 4, 13, 6, 15);
+    a = __builtin_shufflevector (v, v, 0, 1, 0, 1, 4, 5, 4, 5);
+    b = __builtin_shufflevector (v, v, 2, 3, 2, 3, 6, 7, 6, 7);
+    v = __builtin_shufflevector (a + b, a - b, 0, 1, 10, 11, 4, 5, 14, 15);
+    a = __builtin_shufflevector (v, v, 0, 1, 2, 3, 0, 1, 2, 3);
+    b = __builtin_shufflevector (v, v, 4, 5, 6, 7, 4, 5, 6, 7);
+    return __builtin_shufflevector (a + b, a - b, 0, 1, 2, 3, 12, 13, 14, 15);
+}
+
 // tableRead on every lane: the same double arithmetic per lane.
 [[gnu::always_inline]] inline LaneVector tableReadLanes (const double* table, LaneVector position) noexcept
 {
@@ -399,7 +422,7 @@ SK_SIMD_CLONES_EXACT void runBode (SK_BodeReverb& e, float* left, float* right, 
         target = (floorGuardLanes (s * e.modDepth, guardLimit) + seconds) * msToSamples;
 
         LaneVector v = (frozen ? LaneVector {} + 1.0f : gain) * feedback + x;
-        SK_HadamardMixer::transform8 (reinterpret_cast<float*> (&v));
+        v = hadamardLanes (v);
 
         // into the lines: (t + 1) - 1 flushes a denormal before it enters the loop
         const LaneVector t = v * scale;
@@ -420,15 +443,17 @@ SK_SIMD_CLONES_EXACT void runBode (SK_BodeReverb& e, float* left, float* right, 
         i0 = i0 < 0 ? i0 + size : (i0 >= size ? i0 - size : i0);
         i1 = i1 < 0 ? i1 + size : (i1 >= size ? i1 - size : i1);
 
-        LaneVector a, b;
-        for (int i = 0; i < lineCount; ++i)
-        {
-            if (i0[i] < 0 || i0[i] >= size || i1[i] < 0 || i1[i] >= size)
+        // a position further than one length out (never in practice) takes skWrapIndex's division
+        if (anyLane ((i0 < 0) | (i0 >= size) | (i1 < 0) | (i1 >= size)))
+            for (int i = 0; i < lineCount; ++i)
             {
                 i0[i] = skWrapIndex (whole[i] - 1, size);
                 i1[i] = skWrapIndex (whole[i], size);
             }
 
+        LaneVector a, b;
+        for (int i = 0; i < lineCount; ++i)
+        {
             a[i] = data[i][i0[i]];
             b[i] = data[i][i1[i]];
         }
