@@ -3,6 +3,7 @@
 #include "SK_FloorGuard.h"
 #include "SK_OnePoleFilter.h"
 #include "SK_ExactTanh.h"
+#include "SK_ExactTanhLanes.h"
 #include "SK_SimdClones.h"
 #include "SK_SmoothedDelayWrite.h"
 
@@ -357,6 +358,26 @@ float floorLimit() noexcept
     return v <= limit ? LaneVector {} : v;
 }
 
+// The low cut's input saturation depends on the input alone: it runs ahead
+// of the loop, four samples at a time (the same bits as the scalar tanh).
+constexpr int saturationRun = 64;
+
+[[gnu::always_inline]] inline void saturateInputs (const float* left, const float* right, int from, int to, float* out) noexcept
+{
+    int n = from;
+
+    for (; n + 4 <= to; n += 4)
+    {
+        alignas (16) float sum[4];
+        for (int i = 0; i < 4; ++i)
+            sum[i] = skFiniteOrZero (left[n + i]) + skFiniteOrZero (right[n + i]);
+        _mm_storeu_ps (out + (n - from), sk_exact::tanhf4 (_mm_load_ps (sum)));
+    }
+
+    for (; n < to; ++n)
+        out[n - from] = SK_SaturatingOnePole::saturateInput (skFiniteOrZero (left[n]) + skFiniteOrZero (right[n]));
+}
+
 // The per-sample step of every line as lanes: modulation, Hadamard mix,
 // delay, damping and shifter. The lines share their size and write position
 // (prepared and written together), so one index serves all eight.
@@ -408,14 +429,23 @@ SK_SIMD_CLONES_EXACT void runBode (SK_BodeReverb& e, float* left, float* right, 
     std::memcpy (dampG, L.dampG, sizeof (dampG));
     std::memcpy (dampScale, L.dampScale, sizeof (dampScale));
 
+    float saturated[saturationRun];
+    int saturatedIndex = saturationRun;
+
     for (int n = from; n < to; ++n)
     {
+        if (saturatedIndex == saturationRun)
+        {
+            saturateInputs (left, right, n, std::min (to, n + saturationRun), saturated);
+            saturatedIndex = 0;
+        }
+
         const float dryL = skFiniteOrZero (left[n]);
         const float dryR = skFiniteOrZero (right[n]);
 
         const float fz = e.freeze.tick();
         const bool frozen = fz != 0.0f;
-        const float x = e.lowCut.processHighpass (dryL + dryR) * (1.0f - fz) * e.inputGain;
+        const float x = e.lowCut.processHighpassSaturated (dryL + dryR, saturated[saturatedIndex++]) * (1.0f - fz) * e.inputGain;
 
         const LaneVector s = tableReadLanes (sineTable, lfoPhase) * depth;
         lfoPhase = advancePhaseLanes (lfoPhase, lfoIncrement);
