@@ -3,6 +3,7 @@
 #include "SK_FloorGuard.h"
 #include "SK_OnePoleFilter.h"
 #include "SK_ExactTanh.h"
+#include "SK_ExactTanhLanes.h"
 #include "SK_SimdClones.h"
 #include "SK_SmoothedDelayWrite.h"
 
@@ -323,8 +324,16 @@ void SK_SpringyReverb::process (float* left, float* right, float g, float wet, i
     int pending = 0;
     int readIndex = line1.writeIndex;
 
+    // The pending samples hold the loop tanh's argument: the tanh runs here,
+    // four samples at a time (the same bits as the scalar one).
     auto flush = [&]
     {
+        int j = 0;
+        for (; j + 4 <= pending; j += 4)
+            _mm_storeu_ps (pendingIn + j, sk_exact::tanhf4 (_mm_loadu_ps (pendingIn + j)));
+        for (; j < pending; ++j)
+            pendingIn[j] = sk_exact::tanhf (pendingIn[j]);
+
         runCascadeBlock (0, pendingIn, pending);
 
         for (int k = 0; k < pending; ++k)
@@ -347,6 +356,23 @@ void SK_SpringyReverb::process (float* left, float* right, float g, float wet, i
         float* r = right + start;
         const float msToSamples = (float) (sampleRate * 0.001);
 
+        // the input filter's saturation depends on the input alone: four samples at a time ahead of the loop
+        float saturated[maxPiece];
+        {
+            int i = 0;
+            for (; i + 4 <= n; i += 4)
+            {
+                alignas (16) float in[4];
+                for (int k = 0; k < 4; ++k)
+                    in[k] = skFiniteOrZero (l[i + k]) + skFiniteOrZero (r[i + k]);
+                _mm_storeu_ps (saturated + i, sk_exact::tanhf4 (_mm_load_ps (in)));
+            }
+            for (; i < n; ++i)
+                saturated[i] = SK_SaturatingOnePole::saturateInput (skFiniteOrZero (l[i]) + skFiniteOrZero (r[i]));
+        }
+
+        SK_SmoothedDelayWriteRun run2 (line2);
+
         for (int i = 0; i < n; ++i)
         {
             const float dryL = skFiniteOrZero (l[i]);
@@ -355,14 +381,14 @@ void SK_SpringyReverb::process (float* left, float* right, float g, float wet, i
             const float e = freeze.tick();
             const bool frozen = e != 0.0f;
 
-            x = inputFilter.processHighpass (dryL + dryR) * (1.0f - e) * 0.5f;
+            x = inputFilter.processHighpassSaturated (dryL + dryR, saturated[i]) * (1.0f - e) * 0.5f;
 
             const float r1 = mod[0].tick();
             const float r2 = mod[1].tick();
             line1.targetDelay = (line1Ms + skFloorGuard (2.17f * depth * r1)) * msToSamples;
-            line2.targetDelay = (line2Ms - skFloorGuard (2.17f * depth * r2)) * msToSamples;
+            run2.target = (line2Ms - skFloorGuard (2.17f * depth * r2)) * msToSamples;
 
-            const float o = sk_exact::tanhf ((frozen ? 1.0f : skFiniteOrZero (g)) * f + x);
+            const float loopIn = (frozen ? 1.0f : skFiniteOrZero (g)) * f + x;
 
             const float held = line1.smoothedDelay;
             const float d = line1.stepSmoothedDelay();
@@ -371,7 +397,7 @@ void SK_SpringyReverb::process (float* left, float* right, float g, float wet, i
             if (skFloorGuard (d) == d && d > (float) (pending + 1) && d < (float) (line1.size - maxPiece - 2) && pending < maxPiece)
             {
                 d1 = SK_DelayLine::readFractionalAt (line1.buffer.data(), line1.size, readIndex, d);
-                pendingIn[pending] = o;
+                pendingIn[pending] = loopIn;
                 pendingOut[pending] = d1;
                 ++pending;
 
@@ -383,7 +409,7 @@ void SK_SpringyReverb::process (float* left, float* right, float g, float wet, i
             {
                 line1.smoothedDelay = held;
                 flush();
-                d1 = SK_SmoothedDelayWrite (line1, runCascade (0, o), 0.0f);
+                d1 = SK_SmoothedDelayWrite (line1, runCascade (0, sk_exact::tanhf (loopIn)), 0.0f);
                 readIndex = line1.writeIndex;
             }
 
@@ -392,7 +418,7 @@ void SK_SpringyReverb::process (float* left, float* right, float g, float wet, i
 
             const float a1 = loopAllpassStep (1, loopAllpassStep (0, t));
 
-            const float d2 = SK_SmoothedDelayWrite (line2, a1 + x, 0.0f);
+            const float d2 = run2.process (a1 + x, 0.0f);
             const float h2 = (float) tone.processSample ((double) d2);
             const float L = (1.0f - e) * h2 + e * d2;
 
@@ -400,6 +426,7 @@ void SK_SpringyReverb::process (float* left, float* right, float g, float wet, i
             sum[i] = L + t;
         }
 
+        run2.store();
         flush();
         runCascadeBlock (stagesPerCascade, sum, n);
 
