@@ -210,92 +210,133 @@ int outsideLimit() noexcept
 // two steps behind pair k - 1, whose last output it reads before that is
 // overwritten (the pairs step from the last to the first), so every pair in
 // a step is independent of the others.
-// The flush's limit comes in as an argument: as a known constant the
-// compiler would turn its one compare into two.
-SK_SIMD_CLONES_EXACT void runStretchedPairs (SK_StretchedAllpassState* st, float c, float* io, int blocks, int outside) noexcept
+//
+// Every pair runs the same step. At its first step the second stage has no
+// block -1 to run, and at its last the first stage has no block left: the
+// half that has nothing to do is put back as it was after the step. Slot 0
+// holds the cascade's input block, so the first pair reads like the others.
+// Two cascades with runs of the same length (the loop's and the output's)
+// sweep together: their steps are independent, so they share the sweep's
+// bookkeeping and overlap.
+template <size_t chains>
+[[gnu::always_inline]] inline void sweepStretchedPairs (SK_StretchedAllpassState* const* st, float* const* io, float c, int blocks, int outside) noexcept
 {
     const PairInts limit = outside - PairInts {};
-    alignas (32) float out[stagePairs][8];   // outputs of the last block: stage 2k, stage 2k + 1
-    alignas (32) float in[stagePairs][8];    // inputs of the last block
+    alignas (32) float out[chains][stagePairs + 1][8];   // pair k in slot k + 1: outputs of its last block, first stage then second
+    alignas (32) float in[chains][stagePairs + 1][8];    // inputs of the last block
 
-    for (int k = 0; k < stagePairs; ++k)
+    for (size_t ch = 0; ch < chains; ++ch)
     {
-        std::memcpy (out[k], &st[2 * k].y4, 4 * sizeof (float));
-        std::memcpy (out[k] + 4, &st[2 * k + 1].y4, 4 * sizeof (float));
-        std::memcpy (in[k], &st[2 * k].x4, 4 * sizeof (float));
-        std::memcpy (in[k] + 4, &st[2 * k + 1].x4, 4 * sizeof (float));
+        for (int k = 0; k < stagePairs; ++k)
+        {
+            std::memcpy (out[ch][k + 1], &st[ch][2 * k].y4, 4 * sizeof (float));
+            std::memcpy (out[ch][k + 1] + 4, &st[ch][2 * k + 1].y4, 4 * sizeof (float));
+            std::memcpy (in[ch][k + 1], &st[ch][2 * k].x4, 4 * sizeof (float));
+            std::memcpy (in[ch][k + 1] + 4, &st[ch][2 * k + 1].x4, 4 * sizeof (float));
+        }
+
+        std::memset (out[ch][0], 0, sizeof (out[ch][0]));
     }
 
-    const float nc = -c;
+    const PairVector nc = -c + PairVector {};
     const int lastStep = blocks + 2 * (stagePairs - 1);
-
-    // The first and the last pair of a step may be at an end of the run (or
-    // of the cascade); the pairs between run the plain step.
-    auto step = [&] (int k, int j, bool plain) __attribute__ ((always_inline))
-    {
-        BlockVector u {};
-
-        if (plain || k > 0)
-            u = blockAt (out[k - 1] + 4);
-        else if (j < blocks)
-            u = blockAt (io + 4 * j);
-
-        PairVector& o = pairAt (out[k]);
-        PairVector& x = pairAt (in[k]);
-        const PairVector v = __builtin_shufflevector (u, blockAt (out[k]), 0, 1, 2, 3, 4, 5, 6, 7);
-        const PairVector y = flushPair (nc * (v + o) - x, limit);
-
-        if (plain)
-        {
-            o = y;
-            x = v;
-            return;
-        }
-
-        if (j == 0)
-        {
-            // the second stage has no block -1 to run: its history stays
-            blockAt (out[k]) = __builtin_shufflevector (y, y, 0, 1, 2, 3);
-            blockAt (in[k]) = u;
-        }
-        else if (j == blocks)
-        {
-            // past the last block the first stage keeps its history
-            blockAt (out[k] + 4) = __builtin_shufflevector (y, y, 4, 5, 6, 7);
-            blockAt (in[k] + 4) = __builtin_shufflevector (v, v, 4, 5, 6, 7);
-        }
-        else
-        {
-            o = y;
-            x = v;
-        }
-
-        if (k == stagePairs - 1 && j > 0)
-            blockAt (io + 4 * (j - 1)) = __builtin_shufflevector (y, y, 4, 5, 6, 7);
-    };
 
     for (int t = 0; t <= lastStep; ++t)
     {
+        // pair k runs block j = t - 2k of its first stage, for 0 <= j <= blocks
         const int kFirst = std::min (stagePairs - 1, t / 2);
         const int kLast = std::max (0, (t - blocks + 1) / 2);
+        const int starting = (t % 2 == 0 && t / 2 < stagePairs) ? t / 2 + 1 : -1;
+        const int ending = (t >= blocks && (t - blocks) % 2 == 0 && (t - blocks) / 2 < stagePairs) ? (t - blocks) / 2 + 1 : -1;
+        BlockVector keptHigh[chains][2] {}, keptLow[chains][2] {};
 
-        step (kFirst, t - 2 * kFirst, false);
+        for (size_t ch = 0; ch < chains; ++ch)
+        {
+            if (t < blocks)
+                blockAt (out[ch][0] + 4) = blockAt (io[ch] + 4 * t);
 
-        for (int k = kFirst - 1; k > kLast; --k)
-            step (k, t - 2 * k, true);
+            if (starting > 0)
+            {
+                keptHigh[ch][0] = blockAt (out[ch][starting] + 4);
+                keptHigh[ch][1] = blockAt (in[ch][starting] + 4);
+            }
 
-        if (kLast < kFirst)
-            step (kLast, t - 2 * kLast, false);
+            if (ending > 0)
+            {
+                keptLow[ch][0] = blockAt (out[ch][ending]);
+                keptLow[ch][1] = blockAt (in[ch][ending]);
+            }
+        }
+
+        for (int k = kFirst + 1; k > kLast; --k)
+            for (size_t ch = 0; ch < chains; ++ch)
+            {
+                PairVector& o = pairAt (out[ch][k]);
+                PairVector& x = pairAt (in[ch][k]);
+                const PairVector v = __builtin_shufflevector (blockAt (out[ch][k - 1] + 4), blockAt (out[ch][k]), 0, 1, 2, 3, 4, 5, 6, 7);
+                o = flushPair (nc * (v + o) - x, limit);
+                x = v;
+            }
+
+        const int j = t - 2 * (stagePairs - 1);
+
+        for (size_t ch = 0; ch < chains; ++ch)
+        {
+            if (starting > 0)
+            {
+                blockAt (out[ch][starting] + 4) = keptHigh[ch][0];
+                blockAt (in[ch][starting] + 4) = keptHigh[ch][1];
+            }
+
+            if (ending > 0)
+            {
+                blockAt (out[ch][ending]) = keptLow[ch][0];
+                blockAt (in[ch][ending]) = keptLow[ch][1];
+            }
+
+            if (j > 0)
+                blockAt (io[ch] + 4 * (j - 1)) = blockAt (out[ch][stagePairs] + 4);
+        }
     }
 
-    for (int k = 0; k < stagePairs; ++k)
-    {
-        std::memcpy (&st[2 * k].y4, out[k], 4 * sizeof (float));
-        std::memcpy (&st[2 * k + 1].y4, out[k] + 4, 4 * sizeof (float));
-        std::memcpy (&st[2 * k].x4, in[k], 4 * sizeof (float));
-        std::memcpy (&st[2 * k + 1].x4, in[k] + 4, 4 * sizeof (float));
-    }
+    for (size_t ch = 0; ch < chains; ++ch)
+        for (int k = 0; k < stagePairs; ++k)
+        {
+            std::memcpy (&st[ch][2 * k].y4, out[ch][k + 1], 4 * sizeof (float));
+            std::memcpy (&st[ch][2 * k + 1].y4, out[ch][k + 1] + 4, 4 * sizeof (float));
+            std::memcpy (&st[ch][2 * k].x4, in[ch][k + 1], 4 * sizeof (float));
+            std::memcpy (&st[ch][2 * k + 1].x4, in[ch][k + 1] + 4, 4 * sizeof (float));
+        }
 }
+
+// The flush's limit comes in as an argument: as a known constant the
+// compiler would turn its one compare into two.
+SK_SIMD_CLONES_EXACT void runStretchedPairs (SK_StretchedAllpassState* st, float* io, float c, int blocks, int outside) noexcept
+{
+    sweepStretchedPairs<1> (&st, &io, c, blocks, outside);
+}
+
+SK_SIMD_CLONES_EXACT void runStretchedPairsTwice (SK_StretchedAllpassState* stA, float* ioA, SK_StretchedAllpassState* stB, float* ioB,
+                                                 float c, int blocks, int outside) noexcept
+{
+    SK_StretchedAllpassState* const st[] { stA, stB };
+    float* const io[] { ioA, ioB };
+    sweepStretchedPairs<2> (st, io, c, blocks, outside);
+}
+}
+
+void SK_SpringyReverb::runBothCascadeBlocks (float* loopIo, float* outputIo, int n) noexcept
+{
+    const int blocks = n / 4;
+
+    if (blocks > 0)
+        runStretchedPairsTwice (stage.data(), loopIo, stage.data() + stagesPerCascade, outputIo, chirp, blocks, outsideLimit());
+
+    for (int i = 4 * blocks; i < n; ++i)
+    {
+        loopIo[i] = runCascade (0, loopIo[i]);
+        outputIo[i] = runCascade (stagesPerCascade, outputIo[i]);
+    }
 }
 
 void SK_SpringyReverb::runCascadeBlock (int firstStage, float* io, int n) noexcept
@@ -303,7 +344,7 @@ void SK_SpringyReverb::runCascadeBlock (int firstStage, float* io, int n) noexce
     const int blocks = n / 4;
 
     if (blocks > 0)
-        runStretchedPairs (stage.data() + firstStage, chirp, io, blocks, outsideLimit());
+        runStretchedPairs (stage.data() + firstStage, io, chirp, blocks, outsideLimit());
 
     // the samples after the last whole block, one at a time
     for (int i = 4 * blocks; i < n; ++i)
@@ -325,8 +366,9 @@ void SK_SpringyReverb::process (float* left, float* right, float g, float wet, i
     int readIndex = line1.writeIndex;
 
     // The pending samples hold the loop tanh's argument: the tanh runs here,
-    // four samples at a time (the same bits as the scalar one).
-    auto flush = [&]
+    // four samples at a time (the same bits as the scalar one). With the
+    // output cascade's input of as many samples, both cascades run together.
+    auto flush = [&] (float* output)
     {
         int j = 0;
         for (; j + 4 <= pending; j += 4)
@@ -334,7 +376,10 @@ void SK_SpringyReverb::process (float* left, float* right, float g, float wet, i
         for (; j < pending; ++j)
             pendingIn[j] = sk_exact::tanhf (pendingIn[j]);
 
-        runCascadeBlock (0, pendingIn, pending);
+        if (output != nullptr)
+            runBothCascadeBlocks (pendingIn, output, pending);
+        else
+            runCascadeBlock (0, pendingIn, pending);
 
         for (int k = 0; k < pending; ++k)
         {
@@ -408,7 +453,7 @@ void SK_SpringyReverb::process (float* left, float* right, float g, float wet, i
             else
             {
                 line1.smoothedDelay = held;
-                flush();
+                flush (nullptr);
                 d1 = SK_SmoothedDelayWrite (line1, runCascade (0, sk_exact::tanhf (loopIn)), 0.0f);
                 readIndex = line1.writeIndex;
             }
@@ -427,8 +472,16 @@ void SK_SpringyReverb::process (float* left, float* right, float g, float wet, i
         }
 
         run2.store();
-        flush();
-        runCascadeBlock (stagesPerCascade, sum, n);
+
+        if (pending == n)
+        {
+            flush (sum);
+        }
+        else
+        {
+            flush (nullptr);
+            runCascadeBlock (stagesPerCascade, sum, n);
+        }
 
         for (int i = 0; i < n; ++i)
         {

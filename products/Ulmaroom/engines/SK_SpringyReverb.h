@@ -64,6 +64,8 @@ private:
     float loopStep (float dryL, float dryR, float g) noexcept;
     // runCascade over n <= maxPiece samples in place.
     void runCascadeBlock (int firstStage, float* io, int n) noexcept;
+    // Both cascades over runs of n samples, sharing one sweep.
+    void runBothCascadeBlocks (float* loopIo, float* outputIo, int n) noexcept;
     float loopAllpassStep (int k, float input) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SK_SpringyReverb)
