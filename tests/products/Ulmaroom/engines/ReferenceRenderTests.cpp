@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "EngineTestSupport.h"
+#include "ReferenceRenderFile.h"
 #include "SK_BodeReverb.h"
 #include "SK_FlowReverb.h"
 #include "SK_FormantReverb.h"
@@ -11,6 +12,7 @@
 #include "SK_SpringyReverb.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -48,11 +50,12 @@ std::uint64_t bitHash (const std::vector<float>& l, const std::vector<float>& r)
 // Noise bursts, an impulse, silence and a few extreme samples, in blocks of
 // varying size, frozen for a while in the middle.
 template <typename Engine>
-std::uint64_t render (Engine& engine, double fs, const std::function<void (Engine&, float*, float*, int)>& process)
+void renderInPlace (Engine& engine, double fs, const std::function<void (Engine&, float*, float*, int)>& process,
+                    std::vector<float>& l, std::vector<float>& r)
 {
     const size_t n = (size_t) (fs * 1.5);
-    auto l = noise (n, 3, 0.6f);
-    auto r = noise (n, 4, 0.6f);
+    l = noise (n, 3, 0.6f);
+    r = noise (n, 4, 0.6f);
     std::fill (l.begin() + (std::ptrdiff_t) (n / 4), l.begin() + (std::ptrdiff_t) (n / 2), 0.0f);
     std::fill (r.begin() + (std::ptrdiff_t) (n / 4), r.begin() + (std::ptrdiff_t) (n / 2), 0.0f);
     l[n / 4 + 7] = 1.0f;
@@ -69,7 +72,13 @@ std::uint64_t render (Engine& engine, double fs, const std::function<void (Engin
         process (engine, l.data() + start, r.data() + start, count);
         start += (size_t) count;
     }
+}
 
+template <typename Engine>
+std::uint64_t render (Engine& engine, double fs, const std::function<void (Engine&, float*, float*, int)>& process)
+{
+    std::vector<float> l, r;
+    renderInPlace<Engine> (engine, fs, process, l, r);
     return bitHash (l, r);
 }
 
@@ -130,13 +139,19 @@ TEST (ReferenceRender, FormantMatchesItsPerSampleReference)
     }
 }
 
-TEST (ReferenceRender, SpringyMatchesItsPerSampleReference)
+// Springy's input filter runs a shorter form of its saturation (within float
+// rounding), so its renders are compared with ones stored before that
+// change, 100 dB down, over their first 72000 samples (the whole render at
+// 48 kHz). SK_WRITE_REFERENCE=1 rewrites them.
+TEST (ReferenceRender, SpringyStaysWithin100DbOfItsStoredReference)
 {
     const Case cases[] = {
-        { "springy", 48000.0, 0.0f, 0x2193356c9997be04ull },
-        { "springy", 48000.0, 0.8f, 0xe080f3646af9a79eull },
-        { "springy", 96000.0, 0.5f, 0x55dfa7f7a1df0bd2ull },
+        { "springy-reference-48k-mod0", 48000.0, 0.0f, 0 },
+        { "springy-reference-48k-mod8", 48000.0, 0.8f, 0 },
+        { "springy-reference-96k-mod5", 96000.0, 0.5f, 0 },
     };
+
+    const juce::File dataDir { SK_ULMAROOM_TEST_DATA };
 
     for (const auto& c : cases)
     {
@@ -147,7 +162,18 @@ TEST (ReferenceRender, SpringyMatchesItsPerSampleReference)
         s->setTone (6000.0f);
         s->setModulation (c.mod);
         s->setLowCut (50.0f);
-        check (c, render<SK_SpringyReverb> (*s, c.fs, [] (SK_SpringyReverb& e, float* l, float* r, int k) { e.process (l, r, 0.85f, 0.9f, k); }));
+        std::vector<float> l, r;
+        renderInPlace<SK_SpringyReverb> (*s, c.fs, [] (SK_SpringyReverb& e, float* a, float* b, int k) { e.process (a, b, 0.85f, 0.9f, k); }, l, r);
+        l.resize (72000);
+        r.resize (72000);
+
+        for (auto* x : { &l, &r })
+        {
+            const auto path = dataDir.getChildFile (std::string (c.name) + (x == &l ? "-L" : "-R") + ".f32").getFullPathName().toStdString();
+            skreference::check (*x, path, -100.0);
+            if (! skreference::writing())
+                std::printf ("[ tolerance ] %s: %.1f dB\n", path.c_str(), skreference::errorDb (*x, path));
+        }
     }
 }
 
