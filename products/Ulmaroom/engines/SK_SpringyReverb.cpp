@@ -4,6 +4,7 @@
 #include "SK_OnePoleFilter.h"
 #include "SK_ExactTanh.h"
 #include "SK_ExactTanhLanes.h"
+#include "SK_FastSaturatingOnePoleLanes.h"
 #include "SK_SimdClones.h"
 #include "SK_SmoothedDelayWrite.h"
 
@@ -98,6 +99,26 @@ void SK_SpringyReverb::setRandomSeed (juce::int64 seed)
     mod[1].setRandomSeed (seed + 1);
 }
 
+namespace
+{
+// The input filter's high-pass step given tanh of its input: the filter's own
+// step with its saturation, tanh(y0) / y0, as one rational in y0^2 (within
+// float rounding of the exact step, on a chain a third as long; this chain
+// runs sample by sample through the whole loop). G is 1 / (g + 1).
+inline float inputHighpass (float in, float saturated, float g, float G, float& state) noexcept
+{
+    __m128 s = _mm_set_ss (state);
+    const __m128 y = SK_FastSaturatingOnePoleLanes::processLowpassShaped (_mm_set_ss (saturated), _mm_set_ss (g), _mm_set_ss (G), s);
+    state = _mm_cvtss_f32 (s);
+    return in - _mm_cvtss_f32 (y);
+}
+
+inline float reciprocalGain (float g) noexcept
+{
+    return _mm_cvtss_f32 (SK_FastSaturatingOnePoleLanes::reciprocalGains (_mm_set_ss (g)));
+}
+}
+
 float SK_SpringyReverb::runCascade (int firstStage, float u) noexcept
 {
     const float c = chirp;
@@ -132,7 +153,9 @@ float SK_SpringyReverb::loopStep (float dryL, float dryR, float g) noexcept
     const float e = freeze.tick();
     const bool frozen = e != 0.0f;
 
-    x = inputFilter.processHighpass (dryL + dryR) * (1.0f - e) * 0.5f;
+    const float in = dryL + dryR;
+    x = inputHighpass (in, SK_SaturatingOnePole::saturateInput (in), inputFilter.g, reciprocalGain (inputFilter.g), inputFilter.state)
+        * (1.0f - e) * 0.5f;
 
     // The kit's random source draws a new target at its own rate (set by Mod)
     // and glides there; without the draws both lines would stay put whatever
@@ -417,6 +440,9 @@ void SK_SpringyReverb::process (float* left, float* right, float g, float wet, i
         }
 
         SK_SmoothedDelayWriteRun run2 (line2);
+        const float inputG = inputFilter.g;
+        const float inputReciprocal = reciprocalGain (inputG);
+        float inputState = inputFilter.state;
 
         for (int i = 0; i < n; ++i)
         {
@@ -426,7 +452,7 @@ void SK_SpringyReverb::process (float* left, float* right, float g, float wet, i
             const float e = freeze.tick();
             const bool frozen = e != 0.0f;
 
-            x = inputFilter.processHighpassSaturated (dryL + dryR, saturated[i]) * (1.0f - e) * 0.5f;
+            x = inputHighpass (dryL + dryR, saturated[i], inputG, inputReciprocal, inputState) * (1.0f - e) * 0.5f;
 
             const float r1 = mod[0].tick();
             const float r2 = mod[1].tick();
@@ -472,6 +498,7 @@ void SK_SpringyReverb::process (float* left, float* right, float g, float wet, i
         }
 
         run2.store();
+        inputFilter.state = inputState;
 
         if (pending == n)
         {
