@@ -177,12 +177,17 @@ TEST (ReferenceRender, SpringyStaysWithin100DbOfItsStoredReference)
     }
 }
 
-TEST (ReferenceRender, BodeMatchesItsPerSampleReference)
+// Bode's low cut saturates through the same shorter form as Springy's input
+// filter: its renders too are compared with ones stored before the change
+// (the whole 1.5 s).
+TEST (ReferenceRender, BodeStaysWithin100DbOfItsStoredReference)
 {
     const Case cases[] = {
-        { "bode", 48000.0, 0.0f, 0x7239a369ef175b04ull },
-        { "bode", 48000.0, 0.9f, 0xaa7a8dbe47b5a3a2ull },
+        { "bode-reference-48k-mod0", 48000.0, 0.0f, 0 },
+        { "bode-reference-48k-mod9", 48000.0, 0.9f, 0 },
     };
+
+    const juce::File dataDir { SK_ULMAROOM_TEST_DATA };
 
     for (const auto& c : cases)
     {
@@ -196,11 +201,20 @@ TEST (ReferenceRender, BodeMatchesItsPerSampleReference)
         b->setBandMix (0.5f);
         b->setShiftAmount (0.6f);
         b->setInputGain (1.5f);
-        check (c, render<SK_BodeReverb> (*b, c.fs, [] (SK_BodeReverb& e, float* l, float* r, int k)
-                                         {
-                                             for (int i = 0; i < k; ++i)
-                                                 e.processSample (l, r, 0.9f, i);
-                                         }));
+        std::vector<float> l, r;
+        renderInPlace<SK_BodeReverb> (*b, c.fs, [] (SK_BodeReverb& e, float* a, float* x, int k)
+                                      {
+                                          for (int i = 0; i < k; ++i)
+                                              e.processSample (a, x, 0.9f, i);
+                                      }, l, r);
+
+        for (auto* x : { &l, &r })
+        {
+            const auto path = dataDir.getChildFile (std::string (c.name) + (x == &l ? "-L" : "-R") + ".f32").getFullPathName().toStdString();
+            skreference::check (*x, path, -100.0);
+            if (! skreference::writing())
+                std::printf ("[ tolerance ] %s: %.1f dB\n", path.c_str(), skreference::errorDb (*x, path));
+        }
     }
 }
 
