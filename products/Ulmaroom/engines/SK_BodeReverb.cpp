@@ -4,6 +4,7 @@
 #include "SK_OnePoleFilter.h"
 #include "SK_ExactTanh.h"
 #include "SK_ExactTanhLanes.h"
+#include "SK_FastSaturatingOnePoleLanes.h"
 #include "SK_SimdClones.h"
 #include "SK_SmoothedDelayWrite.h"
 
@@ -429,6 +430,9 @@ SK_SIMD_CLONES_EXACT void runBode (SK_BodeReverb& e, float* left, float* right, 
     std::memcpy (dampG, L.dampG, sizeof (dampG));
     std::memcpy (dampScale, L.dampScale, sizeof (dampScale));
 
+    const float lowCutG = e.lowCut.g;
+    const float lowCutReciprocal = _mm_cvtss_f32 (SK_FastSaturatingOnePoleLanes::reciprocalGains (_mm_set_ss (lowCutG)));
+    float lowCutState = e.lowCut.state;
     float saturated[saturationRun];
     int saturatedIndex = saturationRun;
 
@@ -445,7 +449,14 @@ SK_SIMD_CLONES_EXACT void runBode (SK_BodeReverb& e, float* left, float* right, 
 
         const float fz = e.freeze.tick();
         const bool frozen = fz != 0.0f;
-        const float x = e.lowCut.processHighpassSaturated (dryL + dryR, saturated[saturatedIndex++]) * (1.0f - fz) * e.inputGain;
+        // The low cut ahead of the loop saturates through one rational in y0^2
+        // (within float rounding of its exact step): its per-sample chain is
+        // a third as long, and the loop it feeds keeps its bits.
+        __m128 state = _mm_set_ss (lowCutState);
+        const float y = _mm_cvtss_f32 (SK_FastSaturatingOnePoleLanes::processLowpassShaped (
+                            _mm_set_ss (saturated[saturatedIndex++]), _mm_set_ss (lowCutG), _mm_set_ss (lowCutReciprocal), state));
+        lowCutState = _mm_cvtss_f32 (state);
+        const float x = ((dryL + dryR) - y) * (1.0f - fz) * e.inputGain;
 
         const LaneVector s = tableReadLanes (sineTable, lfoPhase) * depth;
         lfoPhase = advancePhaseLanes (lfoPhase, lfoIncrement);
@@ -542,6 +553,7 @@ SK_SIMD_CLONES_EXACT void runBode (SK_BodeReverb& e, float* left, float* right, 
         right[n] = (float) (outR * wet + (double) dryR * (1.0 - wet));
     }
 
+    e.lowCut.state = lowCutState;
     std::memcpy (L.lfoPhase, &lfoPhase, sizeof (lfoPhase));
     std::memcpy (L.shiftPhase, &shiftPhase, sizeof (shiftPhase));
     std::memcpy (L.dampState, &dampState, sizeof (dampState));
