@@ -244,18 +244,18 @@ inline LaneVector& lanesAt (float* p) noexcept { return *reinterpret_cast<LaneVe
     return (LaneVector) ((LaneMask) y & keep);
 }
 
-// Two chains of four z^-2 all-passes for every line at once.
-[[gnu::always_inline]] inline LaneVector runChainLanes (float (*stage)[4][lineCount], const std::array<float, 4>& k, LaneVector x) noexcept
+// Two chains of four z^-2 all-passes for every line at once. A stage's two
+// inputs and two outputs sit in slots that take turns: slot `older` holds
+// the ones from two samples back and takes the new ones (no copying).
+[[gnu::always_inline]] inline LaneVector runChainLanes (float (*stage)[4][lineCount], const std::array<float, 4>& k, LaneVector x, int older) noexcept
 {
     for (int n = 0; n < 4; ++n)
     {
-        auto& x1 = lanesAt (stage[n][0]);
-        auto& x2 = lanesAt (stage[n][1]);
-        auto& y1 = lanesAt (stage[n][2]);
-        auto& y2 = lanesAt (stage[n][3]);
+        auto& x2 = lanesAt (stage[n][older]);
+        auto& y2 = lanesAt (stage[n][2 + older]);
         const LaneVector y = flushLanes (k[(size_t) n] * (x + y2) - x2);
-        x2 = x1; x1 = x;
-        y2 = y1; y1 = y;
+        x2 = x;
+        y2 = y;
         x = y;
     }
 
@@ -433,6 +433,7 @@ SK_SIMD_CLONES_EXACT void runBode (SK_BodeReverb& e, float* left, float* right, 
     const float lowCutG = e.lowCut.g;
     const float lowCutReciprocal = _mm_cvtss_f32 (SK_FastSaturatingOnePoleLanes::reciprocalGains (_mm_set_ss (lowCutG)));
     float lowCutState = e.lowCut.state;
+    int older = L.olderSlot;
     float saturated[saturationRun];
     int saturatedIndex = saturationRun;
 
@@ -522,8 +523,9 @@ SK_SIMD_CLONES_EXACT void runBode (SK_BodeReverb& e, float* left, float* right, 
         if (shifting)
         {
             const LaneVector xs = (LaneVector) ((LaneMask) v & (((LaneMask) v & 0x7fffffff) <= 0x7f7fffff));
-            const LaneVector ca = runChainLanes (L.stage, SK_FrequencyShifter::coefficientsA, xs);
-            const LaneVector cb = runChainLanes (L.stage + 4, SK_FrequencyShifter::coefficientsB, lanesAt (L.delayedInput));
+            const LaneVector ca = runChainLanes (L.stage, SK_FrequencyShifter::coefficientsA, xs, older);
+            const LaneVector cb = runChainLanes (L.stage + 4, SK_FrequencyShifter::coefficientsB, lanesAt (L.delayedInput), older);
+            older ^= 1;
             lanesAt (L.delayedInput) = xs;
 
             const LaneVector sn = tableReadLanes (sineTable, shiftPhase);
@@ -554,6 +556,7 @@ SK_SIMD_CLONES_EXACT void runBode (SK_BodeReverb& e, float* left, float* right, 
     }
 
     e.lowCut.state = lowCutState;
+    L.olderSlot = older;
     std::memcpy (L.lfoPhase, &lfoPhase, sizeof (lfoPhase));
     std::memcpy (L.shiftPhase, &shiftPhase, sizeof (shiftPhase));
     std::memcpy (L.dampState, &dampState, sizeof (dampState));

@@ -75,8 +75,9 @@ public:
         float dampState[numLines] {};
         double dampG[numLines] {};
         double dampScale[numLines] {};        // 1 / (g + 1) of the damping
-        float stage[8][4][numLines] {};       // chain A 0..3, chain B 4..7; x1, x2, y1, y2
+        float stage[8][4][numLines] {};       // chain A 0..3, chain B 4..7; two input slots, two output slots
         float delayedInput[numLines] {};
+        int olderSlot = 1;                    // the stage slot holding the values from two samples back
         const double* sineTable = nullptr;      // the oscillators' own tables (every one builds the same)
         const double* cosineTable = nullptr;
     };
