@@ -378,7 +378,7 @@ void SK_SpringyReverb::runCascadeBlock (int firstStage, float* io, int n) noexce
 // samples still waiting: those samples go through the cascade together and
 // are written before line 1 is read at a delay that would reach them. Every
 // sample computes what processSample computes, in the same order.
-void SK_SpringyReverb::process (float* left, float* right, float g, float wet, int count) noexcept
+SK_SIMD_CLONES_EXACT void SK_SpringyReverb::process (float* left, float* right, float g, float wet, int count) noexcept
 {
     if (left == nullptr || right == nullptr)
         return;
