@@ -316,12 +316,28 @@ typedef int HalfInts __attribute__ ((vector_size (16), may_alias));
     return __builtin_shufflevector (a + b, a - b, 0, 1, 2, 3, 12, 13, 14, 15);
 }
 
+// Lane indices as plain integers: one store and a load per index, cheaper
+// than taking each lane out of the register (the empty asm keeps the
+// compiler from doing that anyway).
+struct LaneIndices
+{
+    explicit LaneIndices (LaneMask v) noexcept
+    {
+        std::memcpy (index, &v, sizeof (index));
+        __asm__ ("" : "+m" (index));
+    }
+
+    int operator[] (int k) const noexcept { return index[k]; }
+
+    alignas (32) int index[lineCount];
+};
+
 // tableRead on every lane: the same double arithmetic per lane.
 [[gnu::always_inline]] inline LaneVector tableReadLanes (const double* table, LaneVector position) noexcept
 {
     const LaneMask whole = __builtin_convertvector (position, LaneMask);
-    const LaneMask i = whole & 4095;
-    const LaneMask j = (whole + 1) & 4095;
+    const LaneIndices i (whole & 4095);
+    const LaneIndices j ((whole + 1) & 4095);
     HalfLanes r[2];
 
     for (int h = 0; h < 2; ++h)
@@ -493,11 +509,12 @@ SK_SIMD_CLONES_EXACT void runBode (SK_BodeReverb& e, float* left, float* right, 
                 i1[i] = skWrapIndex (whole[i], size);
             }
 
+        const LaneIndices j0 (i0), j1 (i1);
         LaneVector a, b;
         for (int i = 0; i < lineCount; ++i)
         {
-            a[i] = data[i][i0[i]];
-            b[i] = data[i][i1[i]];
+            a[i] = data[i][j0[i]];
+            b[i] = data[i][j1[i]];
         }
 
         const LaneVector read = (1.0f - fraction) * a + fraction * b;
