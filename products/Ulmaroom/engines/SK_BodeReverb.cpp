@@ -295,10 +295,10 @@ typedef int HalfInts __attribute__ ((vector_size (16), may_alias));
 
 [[gnu::always_inline]] inline bool anyLane (LaneMask m) noexcept
 {
-    int bits = 0;
-    for (int i = 0; i < lineCount; ++i)
-        bits |= m[i];
-    return bits != 0;
+    m |= __builtin_shufflevector (m, m, 4, 5, 6, 7, 0, 1, 2, 3);
+    m |= __builtin_shufflevector (m, m, 2, 3, 0, 1, 6, 7, 4, 5);
+    m |= __builtin_shufflevector (m, m, 1, 0, 3, 2, 5, 4, 7, 6);
+    return m[0] != 0;
 }
 
 // SK_HadamardMixer::transform8 with the lanes of one vector: every lane takes
@@ -351,6 +351,38 @@ struct LaneIndices
 
     return joinFloats (r[0], r[1]);
 }
+
+// tableRead on every lane for a slow phase: the two table values of a lane
+// change only when its phase passes a row, so they are fetched again only
+// then (the same values, the same arithmetic).
+struct SlowTableReadLanes
+{
+    [[gnu::always_inline]] inline LaneVector read (const double* table, LaneVector position) noexcept
+    {
+        const LaneMask whole = __builtin_convertvector (position, LaneMask);
+
+        if (anyLane (whole != row))
+        {
+            row = whole;
+            const LaneIndices i (whole & 4095);
+            const LaneIndices j ((whole + 1) & 4095);
+
+            for (int h = 0; h < 2; ++h)
+            {
+                const int o = 4 * h;
+                a[h] = HalfLanes { table[i[o]], table[i[o + 1]], table[i[o + 2]], table[i[o + 3]] };
+                b[h] = HalfLanes { table[j[o]], table[j[o + 1]], table[j[o + 2]], table[j[o + 3]] };
+            }
+        }
+
+        const HalfLanes t0 = lowHalf (position) - lowHalf (whole);
+        const HalfLanes t1 = highHalf (position) - highHalf (whole);
+        return joinFloats ((1.0 - t0) * a[0] + t0 * b[0], (1.0 - t1) * a[1] + t1 * b[1]);
+    }
+
+    LaneMask row = LaneMask {} - 1;   // no row yet
+    HalfLanes a[2] {}, b[2] {};
+};
 
 // advancePhase on every lane.
 [[gnu::always_inline]] inline LaneVector advancePhaseLanes (LaneVector phase, LaneVector increment) noexcept
@@ -450,6 +482,7 @@ SK_SIMD_CLONES_EXACT void runBode (SK_BodeReverb& e, float* left, float* right, 
     const float lowCutReciprocal = _mm_cvtss_f32 (SK_FastSaturatingOnePoleLanes::reciprocalGains (_mm_set_ss (lowCutG)));
     float lowCutState = e.lowCut.state;
     int older = L.olderSlot;
+    SlowTableReadLanes lfoRead;
     float saturated[saturationRun];
     int saturatedIndex = saturationRun;
 
@@ -475,7 +508,7 @@ SK_SIMD_CLONES_EXACT void runBode (SK_BodeReverb& e, float* left, float* right, 
         lowCutState = _mm_cvtss_f32 (state);
         const float x = ((dryL + dryR) - y) * (1.0f - fz) * e.inputGain;
 
-        const LaneVector s = tableReadLanes (sineTable, lfoPhase) * depth;
+        const LaneVector s = lfoRead.read (sineTable, lfoPhase) * depth;
         lfoPhase = advancePhaseLanes (lfoPhase, lfoIncrement);
         target = (floorGuardLanes (s * e.modDepth, guardLimit) + seconds) * msToSamples;
 
@@ -553,12 +586,7 @@ SK_SIMD_CLONES_EXACT void runBode (SK_BodeReverb& e, float* left, float* right, 
             const LaneVector difference = cs * ca - sn * cb;
             v = v + amount * (differenceWeight * difference + sumWeight * sum);
 
-            const LaneMask over = (LaneVector) ((LaneMask) v & 0x7fffffff) > SK_BodeReverb::loopCeiling;
-            bool any = false;
-            for (int i = 0; i < lineCount; ++i)
-                any = any || over[i] != 0;
-
-            if (any)
+            if (anyLane ((LaneVector) ((LaneMask) v & 0x7fffffff) > SK_BodeReverb::loopCeiling))
                 for (int i = 0; i < lineCount; ++i)
                     v[i] = holdBelowCeiling (v[i]);
         }
