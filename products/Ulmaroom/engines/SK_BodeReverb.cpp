@@ -472,6 +472,12 @@ SK_SIMD_CLONES_EXACT void runBode (SK_BodeReverb& e, float* left, float* right, 
 
     LaneVector lfoPhase = loadLanes (L.lfoPhase);
     LaneVector shiftPhase = loadLanes (L.shiftPhase);
+
+    // The shifters share their frequency, and their phases start together, so
+    // normally every lane reads the same row: then one read serves all eight.
+    const bool oneShiftPhase = ! anyLane ((shiftPhase != shiftPhase[0]) | (shiftIncrement != shiftIncrement[0]));
+    float sharedShiftPhase = shiftPhase[0];
+    const float sharedShiftIncrement = shiftIncrement[0];
     LaneVector dampState = loadLanes (L.dampState);
     LaneVector feedback = loadLanes (e.lineFeedback.data());
     HalfLanes dampG[2], dampScale[2];
@@ -578,9 +584,22 @@ SK_SIMD_CLONES_EXACT void runBode (SK_BodeReverb& e, float* left, float* right, 
             older ^= 1;
             lanesAt (L.delayedInput) = xs;
 
-            const LaneVector sn = tableReadLanes (sineTable, shiftPhase);
-            const LaneVector cs = tableReadLanes (cosineTable, shiftPhase);
-            shiftPhase = advancePhaseLanes (shiftPhase, shiftIncrement);
+            LaneVector sn, cs;
+
+            if (oneShiftPhase)
+            {
+                float sine, cosine;
+                tableReadPair (sineTable, cosineTable, sharedShiftPhase, sine, cosine);
+                advancePhase (sharedShiftPhase, sharedShiftIncrement);
+                sn = LaneVector {} + sine;
+                cs = LaneVector {} + cosine;
+            }
+            else
+            {
+                sn = tableReadLanes (sineTable, shiftPhase);
+                cs = tableReadLanes (cosineTable, shiftPhase);
+                shiftPhase = advancePhaseLanes (shiftPhase, shiftIncrement);
+            }
 
             const LaneVector sum = cs * ca + sn * cb;
             const LaneVector difference = cs * ca - sn * cb;
@@ -603,6 +622,9 @@ SK_SIMD_CLONES_EXACT void runBode (SK_BodeReverb& e, float* left, float* right, 
     e.lowCut.state = lowCutState;
     L.olderSlot = older;
     std::memcpy (L.lfoPhase, &lfoPhase, sizeof (lfoPhase));
+    if (oneShiftPhase)
+        shiftPhase = LaneVector {} + sharedShiftPhase;
+
     std::memcpy (L.shiftPhase, &shiftPhase, sizeof (shiftPhase));
     std::memcpy (L.dampState, &dampState, sizeof (dampState));
     std::memcpy (e.lineFeedback.data(), &feedback, sizeof (feedback));
