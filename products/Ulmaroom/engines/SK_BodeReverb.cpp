@@ -191,12 +191,6 @@ namespace
 {
 constexpr int lineCount = SK_BodeReverb::numLines;
 
-inline float flushLane (float y) noexcept
-{
-    const float a = std::abs (y);
-    return (a >= 1.0e-30f && a <= FLT_MAX) ? y : 0.0f;
-}
-
 inline void advancePhase (float& phase, float increment) noexcept
 {
     // the oscillator's own wrap, so the phase runs bit for bit as before
@@ -207,17 +201,8 @@ inline void advancePhase (float& phase, float increment) noexcept
         phase += 4096.0f;
 }
 
-// The oscillator's linear table read, inline (the table has 4096 rows).
-inline float tableRead (const double* table, float position) noexcept
-{
-    const int whole = (int) position;
-    const int i = whole & 4095;
-    const int j = (whole + 1) & 4095;
-    const double t = (double) position - whole;
-    return (float) ((1.0 - t) * table[i] + t * table[j]);
-}
-
-// tableRead of two tables at one position.
+// The oscillator's linear table read (the table has 4096 rows), of two
+// tables at one position.
 inline void tableReadPair (const double* a, const double* b, float position, float& outA, float& outB) noexcept
 {
     const int whole = (int) position;
@@ -263,9 +248,7 @@ inline LaneVector& lanesAt (float* p) noexcept { return *reinterpret_cast<LaneVe
 }
 
 typedef double HalfLanes __attribute__ ((vector_size (32), may_alias));
-typedef long long HalfMask __attribute__ ((vector_size (32), may_alias));
 typedef float HalfFloats __attribute__ ((vector_size (16), may_alias));
-typedef int HalfInts __attribute__ ((vector_size (16), may_alias));
 
 [[gnu::always_inline]] inline HalfLanes lowHalf (LaneVector v) noexcept  { return __builtin_convertvector (__builtin_shufflevector (v, v, 0, 1, 2, 3), HalfLanes); }
 [[gnu::always_inline]] inline HalfLanes highHalf (LaneVector v) noexcept { return __builtin_convertvector (__builtin_shufflevector (v, v, 4, 5, 6, 7), HalfLanes); }
@@ -277,13 +260,6 @@ typedef int HalfInts __attribute__ ((vector_size (16), may_alias));
     const HalfFloats fa = __builtin_convertvector (a, HalfFloats);
     const HalfFloats fb = __builtin_convertvector (b, HalfFloats);
     return __builtin_shufflevector (fa, fb, 0, 1, 2, 3, 4, 5, 6, 7);
-}
-
-[[gnu::always_inline]] inline LaneMask joinMasks (HalfMask a, HalfMask b) noexcept
-{
-    const HalfInts ia = __builtin_convertvector (a, HalfInts);
-    const HalfInts ib = __builtin_convertvector (b, HalfInts);
-    return __builtin_shufflevector (ia, ib, 0, 1, 2, 3, 4, 5, 6, 7);
 }
 
 [[gnu::always_inline]] inline LaneVector loadLanes (const float* p) noexcept
@@ -332,7 +308,7 @@ struct LaneIndices
     alignas (32) int index[lineCount];
 };
 
-// tableRead on every lane: the same double arithmetic per lane.
+// The linear table read on every lane: the same double arithmetic per lane.
 [[gnu::always_inline]] inline LaneVector tableReadLanes (const double* table, LaneVector position) noexcept
 {
     const LaneMask whole = __builtin_convertvector (position, LaneMask);
@@ -352,7 +328,7 @@ struct LaneIndices
     return joinFloats (r[0], r[1]);
 }
 
-// tableRead on every lane for a slow phase: the two table values of a lane
+// The linear table read on every lane for a slow phase: the two table values of a lane
 // change only when its phase passes a row, so they are fetched again only
 // then (the same values, the same arithmetic).
 struct SlowTableReadLanes
