@@ -328,9 +328,9 @@ struct LaneIndices
     return joinFloats (r[0], r[1]);
 }
 
-// The linear table read on every lane for a slow phase: the two table values of a lane
-// change only when its phase passes a row, so they are fetched again only
-// then (the same values, the same arithmetic).
+// The linear table read on every lane for a slow phase: a lane's two table
+// values change only when its phase passes a row, so they are fetched again
+// only then (the same values, the same arithmetic).
 struct SlowTableReadLanes
 {
     [[gnu::always_inline]] inline LaneVector read (const double* table, LaneVector position) noexcept
