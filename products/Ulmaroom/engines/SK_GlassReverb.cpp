@@ -207,6 +207,194 @@ SK_SIMD_CLONES_EXACT void runGlass (SK_GlassReverb& e, float* left, float* right
         right[i] = (float) (yR * wet + (double) dryR * (1.0 - wet));
     }
 }
+
+
+constexpr int glassPiece = 128;
+
+// Whether every line read of a piece of n samples lies before the piece's
+// first write, and every smoothed delay stays inside the buffer: the target
+// moves at most 7 modDepth around nL, and the glide stays between where it
+// is and its targets (a few samples of margin cover the roundings).
+bool glassPieceIsSafe (const SK_GlassReverb& e, int n) noexcept
+{
+    const float swing = std::abs (7.0f * e.modDepth) + 1.0f;
+
+    for (size_t k = 0; k < (size_t) SK_GlassReverb::numLines; ++k)
+    {
+        const auto& l = e.line[k];
+        const float floor = (float) (n + 4);
+        const float ceiling = (float) (l.size - 4);
+        const float lowest = (float) e.nL[k] - swing;
+        const float highest = (float) e.nL[k] + swing;
+        const float d = l.smoothedDelay;
+
+        if (! (lowest >= floor && highest <= ceiling && d >= floor && d <= ceiling && (size_t) l.size == l.buffer.size()))
+            return false;
+    }
+
+    return true;
+}
+
+// The line modulators of a piece: the held random only changes when an
+// oscillator wraps, so the target is worked out again only then.
+void glassDelays (SK_GlassReverb& e, float (*d)[glassPiece], int n) noexcept
+{
+    for (size_t k = 0; k < (size_t) SK_GlassReverb::numLines; ++k)
+    {
+        auto& o = e.lfo[k];
+        auto& l = e.line[k];
+        float* dk = d[k];
+
+        auto target = [&]
+        {
+            const float m = (k % 2 == 0) ? ((float) o.heldRandom + 1.0f) * 0.5f
+                                         : (float) o.secondRandom * 0.25f - 0.125f;
+            return (float) e.nL[k] + skFloorGuard (m * 7.0f * e.modDepth);
+        };
+
+        float t = target();
+        float s = l.smoothedDelay;
+        const float c = l.smoothCoefficient, complement = l.smoothComplement;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const double held = o.heldRandom, second = o.secondRandom;
+            o.nextValue (sonderik::SK_QuadratureOsc::randomHeld);
+
+            if (o.heldRandom != held || o.secondRandom != second)
+                t = target();
+
+            s = c * s + complement * t;
+            dk[i] = s;
+        }
+
+        l.targetDelay = t;
+        l.smoothedDelay = s;
+    }
+}
+
+// SK_DelayLine::readFractionalAt over a piece of one line, for delays the
+// safety check has bounded (finite, inside the buffer, beyond the piece), so
+// the index wraps are single compares. The write index runs as the writes of
+// the piece will move it (1 .. size, size then 1).
+SK_SIMD_CLONES_EXACT void glassLineReads (const float* data, int size, int w, const float* d, float* out, int n) noexcept
+{
+    const float fsize = (float) size;
+
+    for (int i = 0; i < n; ++i)
+    {
+        int wi = w + i;
+        wi -= wi > size ? size : 0;
+
+        float p = (float) wi - d[i];
+        p -= p >= fsize ? fsize : 0.0f;
+        p += p < 0.0f ? fsize : 0.0f;
+
+        const int whole = (int) p;
+        const float f = p - (float) whole;
+        int i0 = whole - 1;
+        i0 += i0 < 0 ? size : 0;
+        const int i1 = whole >= size ? whole - size : whole;
+        out[i] = skFloorGuard ((1.0f - f) * data[i0] + f * data[i1]);
+    }
+}
+
+// The piece after its reads: the inputs into the matrix and the lines, the
+// damping and the outputs, sample by sample with runGlass's operations.
+SK_SIMD_CLONES_EXACT void glassLoop (SK_GlassReverb& e, float* left, float* right, float wet,
+                                     const float* fzs, const float* us, const float (*y)[glassPiece], int n) noexcept
+{
+    constexpr int lines = SK_GlassReverb::numLines;
+    const float scale = e.mixer.scale;
+    float* buffers[lines];
+    int sizes[lines], writes[lines];
+
+    for (size_t k = 0; k < (size_t) lines; ++k)
+    {
+        buffers[k] = e.line[k].buffer.data();
+        sizes[k] = e.line[k].size;
+        writes[k] = e.line[k].writeIndex;
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float dryL = skFiniteOrZero (left[i]);
+        const float dryR = skFiniteOrZero (right[i]);
+        const float fz = fzs[i];
+        const float u = us[i];
+        const bool frozen = fz != 0.0f;
+        float h[lines];
+
+        for (size_t k = 0; k < (size_t) lines; ++k)
+        {
+            e.v[k] = (frozen ? 1.0f : e.g[k]) * e.fb[k] + u;
+            h[k] = e.v[k];
+        }
+
+        SK_HadamardMixer::transform8 (h);
+
+        for (size_t k = 0; k < (size_t) lines; ++k)
+        {
+            float xk = h[k] * scale + 1.0f;
+            skKeepValue (xk);
+            xk -= 1.0f;
+            writes[k] = SK_DelayLine::writeAt (buffers[k], sizes[k], writes[k], xk);
+        }
+
+        for (int k = 0; k < lines; ++k)
+        {
+            const float yk = y[k][i];
+            const double lp = (e.dampingG[k] * yk + e.dampingState[k]) * e.dampingScale[k];
+            const float s = (float) (2.0 * lp - e.dampingState[k]);
+            const float a = std::abs (s);
+            e.dampingState[k] = (a >= 1.0e-30f && a <= FLT_MAX) ? s : 0.0f;
+            e.fb[(size_t) k] = e.v[(size_t) k] = (1.0f - fz) * (float) lp + fz * yk;
+        }
+
+        const auto& v = e.v;
+        const float L = 0.4f * (v[0] + v[1] + v[2] + v[3] + v[4] + v[5] + v[6] + v[7]);
+        const float R = 0.5f * (v[0] - v[1] + v[2] - v[3] + v[4] - v[5] + v[6] - v[7]);
+        const double yL = e.mid[0].processSample ((double) L);
+        const double yR = e.mid[1].processSample ((double) R);
+
+        left[i] = (float) (yL * wet + (double) dryL * (1.0 - wet));
+        right[i] = (float) (yR * wet + (double) dryR * (1.0 - wet));
+    }
+
+    for (size_t k = 0; k < (size_t) lines; ++k)
+        e.line[k].writeIndex = writes[k];
+}
+
+// A piece shorter than every line's delay: no read of it sees a write of it,
+// and the all-passes are longer still, so the reads and the all-passes run
+// line by line over the piece ahead of the sample loop that writes the
+// lines. Each sample sees runGlass's operations in its order.
+void runGlassPiece (SK_GlassReverb& e, float* left, float* right, float wet, int n) noexcept
+{
+    constexpr int lines = SK_GlassReverb::numLines;
+    float fzs[glassPiece], us[glassPiece];
+    float d[lines][glassPiece];
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float dry = skFiniteOrZero (left[i]) + skFiniteOrZero (right[i]);
+        const float fz = e.freeze.tick();
+        fzs[i] = fz;
+        us[i] = e.inputFilter.processHighpass (dry) * (1.0f - fz) * e.inputGain;
+    }
+
+    glassDelays (e, d, n);
+
+    for (size_t k = 0; k < (size_t) lines; ++k)
+    {
+        auto& l = e.line[k];
+        glassLineReads (l.buffer.data(), l.size, l.writeIndex, d[k], d[k], n);
+        const float q = (k % 2 == 0) ? 0.6f : -0.6f;
+        SK_WholeAllpass::processBlock (e.allpass[k], e.nA[k], q, d[k], n);
+    }
+
+    glassLoop (e, left, right, wet, fzs, us, d, n);
+}
 }
 
 void SK_GlassReverb::processSample (float* left, float* right, float wet, int i) noexcept
@@ -219,5 +407,13 @@ void SK_GlassReverb::process (float* left, float* right, float wet, int count) n
     if (left == nullptr || right == nullptr)
         return;
 
-    runGlass (*this, left, right, wet, 0, count);
+    for (int start = 0; start < count; start += glassPiece)
+    {
+        const int n = std::min (glassPiece, count - start);
+
+        if (glassPieceIsSafe (*this, n))
+            runGlassPiece (*this, left + start, right + start, wet, n);
+        else
+            runGlass (*this, left, right, wet, start, start + n);
+    }
 }
