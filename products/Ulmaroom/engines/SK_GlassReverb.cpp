@@ -7,7 +7,12 @@
 #include "SK_WholeAllpass.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 SK_GlassReverb::SK_GlassReverb()
 {
@@ -299,9 +304,120 @@ SK_SIMD_CLONES_EXACT void glassLineReads (const float* data, int size, int w, co
     }
 }
 
+#if defined(__SSE2__)
+// glassLoop's lines as the lanes of two vectors, each lane with its line's
+// operations: a difference is the sum with the negated value (the same
+// rounding), the matrix's butterflies pair lanes by shuffles, the damping
+// runs in double pairs. Built for SSE2 only, so nothing fuses.
+void glassLoopLanes (SK_GlassReverb& e, float* left, float* right, float wet,
+                     const float* fzs, const float* us, const float (*y)[glassPiece], int n) noexcept
+{
+    constexpr int lines = SK_GlassReverb::numLines;
+    float* buffers[lines];
+    int sizes[lines], writes[lines];
+
+    for (size_t k = 0; k < (size_t) lines; ++k)
+    {
+        buffers[k] = e.line[k].buffer.data();
+        sizes[k] = e.line[k].size;
+        writes[k] = e.line[k].writeIndex;
+    }
+
+    const __m128 scale = _mm_set1_ps (e.mixer.scale);
+    const __m128 one = _mm_set1_ps (1.0f);
+    const __m128 negateOdd = _mm_castsi128_ps (_mm_setr_epi32 (0, (int) 0x80000000u, 0, (int) 0x80000000u));
+    const __m128 negateHigh = _mm_castsi128_ps (_mm_setr_epi32 (0, 0, (int) 0x80000000u, (int) 0x80000000u));
+    const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const __m128 tiny = _mm_set1_ps (1.0e-30f), largest = _mm_set1_ps (FLT_MAX);
+    const __m128 g0 = _mm_loadu_ps (e.g.data()), g1 = _mm_loadu_ps (e.g.data() + 4);
+    const __m128d two = _mm_set1_pd (2.0);
+    __m128d G[4], S[4];
+
+    for (int j = 0; j < 4; ++j)
+    {
+        G[j] = _mm_loadu_pd (e.dampingG + 2 * j);
+        S[j] = _mm_loadu_pd (e.dampingScale + 2 * j);
+    }
+
+    __m128 fb0 = _mm_loadu_ps (e.fb.data()), fb1 = _mm_loadu_ps (e.fb.data() + 4);
+    __m128 state0 = _mm_loadu_ps (e.dampingState), state1 = _mm_loadu_ps (e.dampingState + 4);
+
+    auto butterflies = [&] (__m128 a)
+    {
+        a = _mm_add_ps (_mm_shuffle_ps (a, a, _MM_SHUFFLE (2, 2, 0, 0)), _mm_xor_ps (_mm_shuffle_ps (a, a, _MM_SHUFFLE (3, 3, 1, 1)), negateOdd));
+        return _mm_add_ps (_mm_shuffle_ps (a, a, _MM_SHUFFLE (1, 0, 1, 0)), _mm_xor_ps (_mm_shuffle_ps (a, a, _MM_SHUFFLE (3, 2, 3, 2)), negateHigh));
+    };
+
+    // one damping step on four lines: lp in double, the state flushed, the
+    // output blended with the dry all-pass output by freeze
+    auto damp = [&] (__m128 yk, __m128& state, int j, __m128 fz, __m128 unfrozen)
+    {
+        const __m128d yLo = _mm_cvtps_pd (yk), yHi = _mm_cvtps_pd (_mm_movehl_ps (yk, yk));
+        const __m128d sLo = _mm_cvtps_pd (state), sHi = _mm_cvtps_pd (_mm_movehl_ps (state, state));
+        const __m128d lpLo = _mm_mul_pd (_mm_add_pd (_mm_mul_pd (G[j], yLo), sLo), S[j]);
+        const __m128d lpHi = _mm_mul_pd (_mm_add_pd (_mm_mul_pd (G[j + 1], yHi), sHi), S[j + 1]);
+        const __m128 s = _mm_movelh_ps (_mm_cvtpd_ps (_mm_sub_pd (_mm_mul_pd (two, lpLo), sLo)),
+                                        _mm_cvtpd_ps (_mm_sub_pd (_mm_mul_pd (two, lpHi), sHi)));
+        const __m128 a = _mm_and_ps (s, magnitude);
+        state = _mm_and_ps (s, _mm_and_ps (_mm_cmpge_ps (a, tiny), _mm_cmple_ps (a, largest)));
+        const __m128 lp = _mm_movelh_ps (_mm_cvtpd_ps (lpLo), _mm_cvtpd_ps (lpHi));
+        return _mm_add_ps (_mm_mul_ps (unfrozen, lp), _mm_mul_ps (fz, yk));
+    };
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float dryL = skFiniteOrZero (left[i]);
+        const float dryR = skFiniteOrZero (right[i]);
+        const float fzValue = fzs[i];
+        const __m128 u = _mm_set1_ps (us[i]);
+        const bool frozen = fzValue != 0.0f;
+
+        const __m128 v0 = _mm_add_ps (_mm_mul_ps (frozen ? one : g0, fb0), u);
+        const __m128 v1 = _mm_add_ps (_mm_mul_ps (frozen ? one : g1, fb1), u);
+        const __m128 b0 = butterflies (v0), b1 = butterflies (v1);
+        __m128 x0 = _mm_add_ps (_mm_mul_ps (_mm_add_ps (b0, b1), scale), one);
+        __m128 x1 = _mm_add_ps (_mm_mul_ps (_mm_add_ps (b0, _mm_xor_ps (b1, _mm_castsi128_ps (_mm_set1_epi32 ((int) 0x80000000u)))), scale), one);
+        skKeepValue (x0);
+        skKeepValue (x1);
+        alignas (16) float x[lines];
+        _mm_store_ps (x, _mm_sub_ps (x0, one));
+        _mm_store_ps (x + 4, _mm_sub_ps (x1, one));
+
+        for (size_t k = 0; k < (size_t) lines; ++k)
+            writes[k] = SK_DelayLine::writeAt (buffers[k], sizes[k], writes[k], x[k]);
+
+        const __m128 fz = _mm_set1_ps (fzValue);
+        const __m128 unfrozen = _mm_set1_ps (1.0f - fzValue);
+        fb0 = damp (_mm_setr_ps (y[0][i], y[1][i], y[2][i], y[3][i]), state0, 0, fz, unfrozen);
+        fb1 = damp (_mm_setr_ps (y[4][i], y[5][i], y[6][i], y[7][i]), state1, 2, fz, unfrozen);
+
+        alignas (16) float v[lines];
+        _mm_store_ps (v, fb0);
+        _mm_store_ps (v + 4, fb1);
+        const float L = 0.4f * (v[0] + v[1] + v[2] + v[3] + v[4] + v[5] + v[6] + v[7]);
+        const float R = 0.5f * (v[0] - v[1] + v[2] - v[3] + v[4] - v[5] + v[6] - v[7]);
+        const double yL = e.mid[0].processSample ((double) L);
+        const double yR = e.mid[1].processSample ((double) R);
+
+        left[i] = (float) (yL * wet + (double) dryL * (1.0 - wet));
+        right[i] = (float) (yR * wet + (double) dryR * (1.0 - wet));
+    }
+
+    _mm_storeu_ps (e.fb.data(), fb0);
+    _mm_storeu_ps (e.fb.data() + 4, fb1);
+    _mm_storeu_ps (e.v.data(), fb0);
+    _mm_storeu_ps (e.v.data() + 4, fb1);
+    _mm_storeu_ps (e.dampingState, state0);
+    _mm_storeu_ps (e.dampingState + 4, state1);
+
+    for (size_t k = 0; k < (size_t) lines; ++k)
+        e.line[k].writeIndex = writes[k];
+}
+#endif
+
 // The piece after its reads: the inputs into the matrix and the lines, the
 // damping and the outputs, sample by sample with runGlass's operations.
-SK_SIMD_CLONES_EXACT void glassLoop (SK_GlassReverb& e, float* left, float* right, float wet,
+[[maybe_unused]] SK_SIMD_CLONES_EXACT void glassLoop (SK_GlassReverb& e, float* left, float* right, float wet,
                                      const float* fzs, const float* us, const float (*y)[glassPiece], int n) noexcept
 {
     constexpr int lines = SK_GlassReverb::numLines;
@@ -393,7 +509,11 @@ void runGlassPiece (SK_GlassReverb& e, float* left, float* right, float wet, int
         SK_WholeAllpass::processBlock (e.allpass[k], e.nA[k], q, d[k], n);
     }
 
+   #if defined(__SSE2__)
+    glassLoopLanes (e, left, right, wet, fzs, us, d, n);
+   #else
     glassLoop (e, left, right, wet, fzs, us, d, n);
+   #endif
 }
 }
 
