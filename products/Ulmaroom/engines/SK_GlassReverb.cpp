@@ -241,8 +241,10 @@ bool glassPieceIsSafe (const SK_GlassReverb& e, int n) noexcept
     return true;
 }
 
-// The line modulators of a piece: the held random only changes when an
-// oscillator wraps, so the target is worked out again only then.
+// The line modulators of a piece. The held random only changes when an
+// oscillator wraps, so the targets stand still for seconds; once a glide
+// has arrived (its step gives back its value) at the piece's last target,
+// the rest of the piece holds that value.
 void glassDelays (SK_GlassReverb& e, float (*d)[glassPiece], int n) noexcept
 {
     for (size_t k = 0; k < (size_t) SK_GlassReverb::numLines; ++k)
@@ -250,31 +252,41 @@ void glassDelays (SK_GlassReverb& e, float (*d)[glassPiece], int n) noexcept
         auto& o = e.lfo[k];
         auto& l = e.line[k];
         float* dk = d[k];
+        float before[glassPiece], after[glassPiece], t[glassPiece];
 
-        auto target = [&]
-        {
-            const float m = (k % 2 == 0) ? ((float) o.heldRandom + 1.0f) * 0.5f
-                                         : (float) o.secondRandom * 0.25f - 0.125f;
-            return (float) e.nL[k] + skFloorGuard (m * 7.0f * e.modDepth);
-        };
-
-        float t = target();
-        float s = l.smoothedDelay;
-        const float c = l.smoothCoefficient, complement = l.smoothComplement;
+        // before[i] the held value as step i starts, after[i] the second one as it ends
+        o.nextHeldRandoms (before, after, n);
+        const float depth = 7.0f;
 
         for (int i = 0; i < n; ++i)
         {
-            const double held = o.heldRandom, second = o.secondRandom;
-            o.nextValue (sonderik::SK_QuadratureOsc::randomHeld);
+            const float held = i + 1 < n ? before[i + 1] : (float) o.heldRandom;
+            const float m = (k % 2 == 0) ? (held + 1.0f) * 0.5f : after[i] * 0.25f - 0.125f;
+            t[i] = (float) e.nL[k] + skFloorGuard (m * depth * e.modDepth);
+        }
 
-            if (o.heldRandom != held || o.secondRandom != second)
-                t = target();
+        int last = 0;
 
-            s = c * s + complement * t;
+        for (int i = 1; i < n; ++i)
+            last = t[i] != t[i - 1] ? i : last;
+
+        float s = l.smoothedDelay;
+        const float c = l.smoothCoefficient, complement = l.smoothComplement;
+        int i = 0;
+
+        for (; i < n; ++i)
+        {
+            const float next = c * s + complement * t[i];
+
+            if (next == s && i >= last)
+                break;
+
+            s = next;
             dk[i] = s;
         }
 
-        l.targetDelay = t;
+        std::fill (dk + i, dk + n, s);
+        l.targetDelay = t[n - 1];
         l.smoothedDelay = s;
     }
 }
@@ -311,11 +323,25 @@ SK_SIMD_CLONES_EXACT void glassLineReads (const float* data, int size, int w, co
             i0 = _mm_add_epi32 (i0, _mm_and_si128 (_mm_cmplt_epi32 (i0, _mm_setzero_si128()), sizes));
             const __m128i i1 = _mm_sub_epi32 (whole, _mm_and_si128 (_mm_cmpgt_epi32 (whole, sizeLess1), sizes));
 
-            alignas (16) int a[4], b[4];
-            _mm_store_si128 ((__m128i*) a, i0);
-            _mm_store_si128 ((__m128i*) b, i1);
-            const __m128 x0 = _mm_setr_ps (data[a[0]], data[a[1]], data[a[2]], data[a[3]]);
-            const __m128 x1 = _mm_setr_ps (data[b[0]], data[b[1]], data[b[2]], data[b[3]]);
+            // Mostly the four reads walk on by one with no wrap: two plain loads.
+            const int first = _mm_cvtsi128_si32 (i0);
+            const __m128i ramp = _mm_add_epi32 (_mm_set1_epi32 (first), _mm_setr_epi32 (0, 1, 2, 3));
+            const __m128i same = _mm_and_si128 (_mm_cmpeq_epi32 (i0, ramp), _mm_cmpeq_epi32 (i1, _mm_add_epi32 (ramp, _mm_set1_epi32 (1))));
+            __m128 x0, x1;
+
+            if (_mm_movemask_epi8 (same) == 0xffff && first >= 0 && first + 4 < size)
+            {
+                x0 = _mm_loadu_ps (data + first);
+                x1 = _mm_loadu_ps (data + first + 1);
+            }
+            else
+            {
+                alignas (16) int a[4], b[4];
+                _mm_store_si128 ((__m128i*) a, i0);
+                _mm_store_si128 ((__m128i*) b, i1);
+                x0 = _mm_setr_ps (data[a[0]], data[a[1]], data[a[2]], data[a[3]]);
+                x1 = _mm_setr_ps (data[b[0]], data[b[1]], data[b[2]], data[b[3]]);
+            }
             const __m128 v = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (one, f), x0), _mm_mul_ps (f, x1));
 
             // skFloorGuard, compared in double
@@ -364,6 +390,7 @@ void glassLoopLanes (SK_GlassReverb& e, float* left, float* right, float wet,
         writes[k] = e.line[k].writeIndex;
     }
 
+    alignas (16) float x[glassPiece][lines];
     const __m128 scale = _mm_set1_ps (e.mixer.scale);
     const __m128 one = _mm_set1_ps (1.0f);
     const __m128 negateOdd = _mm_castsi128_ps (_mm_setr_epi32 (0, (int) 0x80000000u, 0, (int) 0x80000000u));
@@ -420,12 +447,8 @@ void glassLoopLanes (SK_GlassReverb& e, float* left, float* right, float wet,
         __m128 x1 = _mm_add_ps (_mm_mul_ps (_mm_add_ps (b0, _mm_xor_ps (b1, _mm_castsi128_ps (_mm_set1_epi32 ((int) 0x80000000u)))), scale), one);
         skKeepValue (x0);
         skKeepValue (x1);
-        alignas (16) float x[lines];
-        _mm_store_ps (x, _mm_sub_ps (x0, one));
-        _mm_store_ps (x + 4, _mm_sub_ps (x1, one));
-
-        for (size_t k = 0; k < (size_t) lines; ++k)
-            writes[k] = SK_DelayLine::writeAt (buffers[k], sizes[k], writes[k], x[k]);
+        _mm_store_ps (x[i], _mm_sub_ps (x0, one));
+        _mm_store_ps (x[i] + 4, _mm_sub_ps (x1, one));
 
         const __m128 fz = _mm_set1_ps (fzValue);
         const __m128 unfrozen = _mm_set1_ps (1.0f - fzValue);
@@ -451,8 +474,28 @@ void glassLoopLanes (SK_GlassReverb& e, float* left, float* right, float wet,
     _mm_storeu_ps (e.dampingState, state0);
     _mm_storeu_ps (e.dampingState + 4, state1);
 
+    // The piece's line inputs into the lines, as writeAt would have stored
+    // them one by one (nothing of the piece reads them).
     for (size_t k = 0; k < (size_t) lines; ++k)
-        e.line[k].writeIndex = writes[k];
+    {
+        const int size = sizes[k];
+        int w = writes[k];
+
+        if (w >= size || w < 0)
+            w = ((w % size) + size) % size;
+
+        float* b = buffers[k];
+        int i = 0;
+
+        for (; i < n && w < size; ++i)
+            b[w++] = x[i][k];
+
+        if (i < n)
+            for (w = 0; i < n; ++i)
+                b[w++] = x[i][k];
+
+        e.line[k].writeIndex = w;
+    }
 }
 #endif
 

@@ -132,7 +132,8 @@ TEST (BlockForms, GlassBlockMatchesItsPerSampleForm)
     struct Case { double fs; float mod; int block; };
     const Case cases[] = { { 48000.0, 0.25f, 64 }, { 44100.0, 1.0f, 1000 }, { 96000.0, 0.0f, 37 }, { 22050.0, 0.7f, 512 }, { 48000.0, 0.5f, 1 } };
 
-    const int n = 24000;
+    // long enough for the line modulators to wrap (new targets, new glides)
+    const int n = 100000;
     const auto input = testInput (n);
 
     for (const auto& c : cases)
