@@ -252,23 +252,48 @@ void glassDelays (SK_GlassReverb& e, float (*d)[glassPiece], int n) noexcept
         auto& o = e.lfo[k];
         auto& l = e.line[k];
         float* dk = d[k];
-        float before[glassPiece], after[glassPiece], t[glassPiece];
+        float t[glassPiece];
 
-        // before[i] the held value as step i starts, after[i] the second one as it ends
-        o.nextHeldRandoms (before, after, n);
-        const float depth = 7.0f;
+        auto target = [&]
+        {
+            const float m = (k % 2 == 0) ? ((float) o.heldRandom + 1.0f) * 0.5f
+                                         : (float) o.secondRandom * 0.25f - 0.125f;
+            return (float) e.nL[k] + skFloorGuard (m * 7.0f * e.modDepth);
+        };
+
+        // nextValue (randomHeld) step by step: the phase in a local, and the
+        // oscillator's own step (which draws the new values) where it wraps
+        float p = o.phase, current = target();
+        const float step = o.increment, size = (float) o.tableSize;
+        int last = 0;
+        bool wrappedLast = false;
 
         for (int i = 0; i < n; ++i)
         {
-            const float held = i + 1 < n ? before[i + 1] : (float) o.heldRandom;
-            const float m = (k % 2 == 0) ? (held + 1.0f) * 0.5f : after[i] * 0.25f - 0.125f;
-            t[i] = (float) e.nL[k] + skFloorGuard (m * depth * e.modDepth);
+            const float q = p + step;
+            wrappedLast = ! (q < size && q >= 0.0f);
+
+            if (wrappedLast)
+            {
+                o.phase = p;
+                o.nextValue (sonderik::SK_QuadratureOsc::randomHeld);
+                p = o.phase;
+                const float next = target();
+                last = next != current ? i : last;
+                current = next;
+            }
+            else
+            {
+                p = q;
+            }
+
+            t[i] = current;
         }
 
-        int last = 0;
+        o.phase = p;
 
-        for (int i = 1; i < n; ++i)
-            last = t[i] != t[i - 1] ? i : last;
+        if (! wrappedLast)
+            o.value = o.heldRandom;
 
         float s = l.smoothedDelay;
         const float c = l.smoothCoefficient, complement = l.smoothComplement;
@@ -484,17 +509,18 @@ void glassLoopLanes (SK_GlassReverb& e, float* left, float* right, float wet,
         if (w >= size || w < 0)
             w = ((w % size) + size) % size;
 
-        float* b = buffers[k];
-        int i = 0;
+        float* b = buffers[k] + w;
+        const int before = std::min (n, size - w);
 
-        for (; i < n && w < size; ++i)
-            b[w++] = x[i][k];
+        for (int i = 0; i < before; ++i)
+            b[i] = x[i][k];
 
-        if (i < n)
-            for (w = 0; i < n; ++i)
-                b[w++] = x[i][k];
+        b = buffers[k] - before;
 
-        e.line[k].writeIndex = w;
+        for (int i = before; i < n; ++i)
+            b[i] = x[i][k];
+
+        e.line[k].writeIndex = before < n ? n - before : w + n;
     }
 }
 #endif
