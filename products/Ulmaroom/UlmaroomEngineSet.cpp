@@ -1,6 +1,9 @@
 #include "UlmaroomEngineSet.h"
 #include "UlmaroomParameters.h"
 #include "UlmaroomDecayTimes.h"
+#include "SK_LineReadRun.h"
+
+#include <algorithm>
 
 #include <cfloat>
 #include <cmath>
@@ -256,6 +259,7 @@ void UlmaroomEngineSet::setPreDelayMs (float ms) noexcept
 void UlmaroomEngineSet::processPreDelay (float* left, float* right, int count) noexcept
 {
     float* channels[2] = { left, right };
+    constexpr int piece = 128;
 
     for (size_t c = 0; c < 2; ++c)
     {
@@ -272,13 +276,53 @@ void UlmaroomEngineSet::processPreDelay (float* left, float* right, int count) n
         float smoothed = line.smoothedDelay;
         int w = line.writeIndex;
 
-        for (int i = 0; i < count; ++i)
+        for (int start = 0; start < count; start += piece)
         {
-            smoothed = coefficient * smoothed + complement * target;
-            const auto in = x[i];
-            const auto y = smoothed > 0.0001f ? SK_DelayLine::readFractionalAt (data, size, w, smoothed) : in;
-            w = SK_DelayLine::writeAt (data, size, w, in);
-            x[i] = y;
+            const int n = std::min (piece, count - start);
+            float* const xs = x + start;
+            float d[piece];
+
+            // A glide that has arrived (its step gives back its value) holds.
+            int i = 0;
+
+            for (; i < n; ++i)
+            {
+                const float next = coefficient * smoothed + complement * target;
+
+                if (next == smoothed)
+                    break;
+
+                smoothed = next;
+                d[i] = smoothed;
+            }
+
+            std::fill (d + i, d + n, smoothed);
+            const auto [lowest, highest] = std::minmax_element (d, d + n);
+
+            if (*lowest >= (float) (n + 2) && *highest <= (float) (size - 2) && w >= 0 && w <= size)
+            {
+                // Every read of the piece lies before its writes: read the
+                // piece, then write it in at most two runs.
+                float y[piece];
+                SK_LineReadRun::read (data, size, w, d, y, n);
+
+                const int at = w >= size ? 0 : w;
+                const int before = std::min (n, size - at);
+                std::copy (xs, xs + before, data + at);
+                std::copy (xs + before, xs + n, data);
+                w = before < n ? n - before : at + n;
+                std::copy (y, y + n, xs);
+            }
+            else
+            {
+                for (int j = 0; j < n; ++j)
+                {
+                    const auto in = xs[j];
+                    const auto y = d[j] > 0.0001f ? SK_DelayLine::readFractionalAt (data, size, w, d[j]) : in;
+                    w = SK_DelayLine::writeAt (data, size, w, in);
+                    xs[j] = y;
+                }
+            }
         }
 
         line.smoothedDelay = smoothed;

@@ -2,6 +2,7 @@
 #include "SK_Denormals.h"
 #include "SK_ExactTanhLanes.h"
 #include "SK_FloorGuard.h"
+#include "SK_LineReadRun.h"
 #include "SK_OnePoleFilter.h"
 #include "SK_SimdClones.h"
 #include "SK_VariableDiffuser.h"
@@ -316,84 +317,13 @@ void glassDelays (SK_GlassReverb& e, float (*d)[glassPiece], int n) noexcept
     }
 }
 
-// SK_DelayLine::readFractionalAt over a piece of one line, for delays the
-// safety check has bounded (finite, inside the buffer, beyond the piece), so
-// the index wraps are single compares. The write index runs as the writes of
-// the piece will move it (1 .. size, size then 1).
+// The line reads of a piece, with runGlass's guard on each.
 SK_SIMD_CLONES_EXACT void glassLineReads (const float* data, int size, int w, const float* d, float* out, int n) noexcept
 {
-    const float fsize = (float) size;
-    int i = 0;
+    SK_LineReadRun::read (data, size, w, d, out, n);
 
-   #if defined(__SSE2__)
-    // four samples at a time, the compares as lane selects
-    {
-        const __m128i sizes = _mm_set1_epi32 (size), sizeLess1 = _mm_set1_epi32 (size - 1);
-        const __m128 fsizes = _mm_set1_ps (fsize), zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f);
-        const __m128d runaway = _mm_set1_pd (-9.94626945e17);
-        auto select = [] (__m128 m, __m128 a, __m128 b) { return _mm_or_ps (_mm_and_ps (m, a), _mm_andnot_ps (m, b)); };
-
-        for (; i + 4 <= n; i += 4)
-        {
-            __m128i wi = _mm_add_epi32 (_mm_set1_epi32 (w + i), _mm_setr_epi32 (0, 1, 2, 3));
-            wi = _mm_sub_epi32 (wi, _mm_and_si128 (_mm_cmpgt_epi32 (wi, sizes), sizes));
-
-            __m128 p = _mm_sub_ps (_mm_cvtepi32_ps (wi), _mm_loadu_ps (d + i));
-            p = select (_mm_cmpge_ps (p, fsizes), _mm_sub_ps (p, fsizes), p);
-            p = select (_mm_cmplt_ps (p, zero), _mm_add_ps (p, fsizes), p);
-
-            const __m128i whole = _mm_cvttps_epi32 (p);
-            const __m128 f = _mm_sub_ps (p, _mm_cvtepi32_ps (whole));
-            __m128i i0 = _mm_sub_epi32 (whole, _mm_set1_epi32 (1));
-            i0 = _mm_add_epi32 (i0, _mm_and_si128 (_mm_cmplt_epi32 (i0, _mm_setzero_si128()), sizes));
-            const __m128i i1 = _mm_sub_epi32 (whole, _mm_and_si128 (_mm_cmpgt_epi32 (whole, sizeLess1), sizes));
-
-            // Mostly the four reads walk on by one with no wrap: two plain loads.
-            const int first = _mm_cvtsi128_si32 (i0);
-            const __m128i ramp = _mm_add_epi32 (_mm_set1_epi32 (first), _mm_setr_epi32 (0, 1, 2, 3));
-            const __m128i same = _mm_and_si128 (_mm_cmpeq_epi32 (i0, ramp), _mm_cmpeq_epi32 (i1, _mm_add_epi32 (ramp, _mm_set1_epi32 (1))));
-            __m128 x0, x1;
-
-            if (_mm_movemask_epi8 (same) == 0xffff && first >= 0 && first + 4 < size)
-            {
-                x0 = _mm_loadu_ps (data + first);
-                x1 = _mm_loadu_ps (data + first + 1);
-            }
-            else
-            {
-                alignas (16) int a[4], b[4];
-                _mm_store_si128 ((__m128i*) a, i0);
-                _mm_store_si128 ((__m128i*) b, i1);
-                x0 = _mm_setr_ps (data[a[0]], data[a[1]], data[a[2]], data[a[3]]);
-                x1 = _mm_setr_ps (data[b[0]], data[b[1]], data[b[2]], data[b[3]]);
-            }
-            const __m128 v = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (one, f), x0), _mm_mul_ps (f, x1));
-
-            // skFloorGuard, compared in double
-            const __m128d lo = _mm_cmple_pd (_mm_cvtps_pd (v), runaway);
-            const __m128d hi = _mm_cmple_pd (_mm_cvtps_pd (_mm_movehl_ps (v, v)), runaway);
-            const __m128 guard = _mm_shuffle_ps (_mm_castpd_ps (lo), _mm_castpd_ps (hi), _MM_SHUFFLE (2, 0, 2, 0));
-            _mm_storeu_ps (out + i, _mm_andnot_ps (guard, v));
-        }
-    }
-   #endif
-
-    for (; i < n; ++i)
-    {
-        int wi = w + i;
-        wi -= wi > size ? size : 0;
-
-        float p = (float) wi - d[i];
-        p -= p >= fsize ? fsize : 0.0f;
-        p += p < 0.0f ? fsize : 0.0f;
-
-        const int whole = (int) p;
-        const float f = p - (float) whole;
-        int i0 = whole - 1;
-        i0 += i0 < 0 ? size : 0;
-        const int i1 = whole >= size ? whole - size : whole;
-        out[i] = skFloorGuard ((1.0f - f) * data[i0] + f * data[i1]);
-    }
+    for (int i = 0; i < n; ++i)
+        out[i] = skFloorGuard (out[i]);
 }
 
 #if defined(__SSE2__)
