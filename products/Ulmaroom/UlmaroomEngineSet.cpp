@@ -299,19 +299,18 @@ void UlmaroomEngineSet::processPreDelay (float* left, float* right, int count) n
             std::fill (d + i, d + n, smoothed);
             const auto [lowest, highest] = std::minmax_element (d, d + n);
 
-            if (*lowest >= (float) (n + 2) && *highest <= (float) (size - 2) && w >= 0 && w <= size)
+            if (*lowest >= 1.0f && *highest <= (float) (size - n - 2) && w >= 0 && w <= size)
             {
-                // Every read of the piece lies before its writes: read the
-                // piece, then write it in at most two runs.
-                float y[piece];
-                SK_LineReadRun::read (data, size, w, d, y, n);
-
+                // A line only stores its input: write the piece in (at most
+                // two runs), then read it. At delays of at least one sample
+                // every read sees what the sample-by-sample order leaves
+                // there, and no read reaches a slot the piece writes later.
                 const int at = w >= size ? 0 : w;
                 const int before = std::min (n, size - at);
                 std::copy (xs, xs + before, data + at);
                 std::copy (xs + before, xs + n, data);
+                SK_LineReadRun::read (data, size, w, d, xs, n);
                 w = before < n ? n - before : at + n;
-                std::copy (y, y + n, xs);
             }
             else
             {

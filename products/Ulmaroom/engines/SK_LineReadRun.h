@@ -4,10 +4,10 @@
  #include <emmintrin.h>
 #endif
 
-// SK_DelayLine::readFractionalAt over a run of samples with the same bits,
-// for a line whose writes of the run come after its reads (every delay at
-// least the run's length): read i sees the write index w + i as the line's
-// writes would move it (1 .. size, then 1 again). Delays must be finite and
+// SK_DelayLine::readFractionalAt over a run of samples with the same bits:
+// read i sees the write index w + i as the line's writes would move it
+// (1 .. size, then 1 again); the caller makes sure the buffer holds what the
+// sample-by-sample order would read there. Delays must be finite and
 // within 0 .. size, and w within 0 .. size, so the index wraps are single
 // compares; four samples go at a time, and where the four reads walk on by
 // one without a wrap they are two plain loads. Callers compile it without
