@@ -1,6 +1,6 @@
 #include "SK_GlassReverb.h"
 #include "SK_Denormals.h"
-#include "SK_ExactTanhLanes.h"
+#include "SK_FastSaturatingOnePoleLanes.h"
 #include "SK_FloorGuard.h"
 #include "SK_LineReadRun.h"
 #include "SK_OnePoleFilter.h"
@@ -145,6 +145,23 @@ void SK_GlassReverb::setRandomSeed (juce::int64 seed)
 
 namespace
 {
+#if defined(__SSE2__)
+// The input low cut's step on one lane of the short tanh filter lanes
+// (within float rounding of the exact step), given its shaped input.
+inline __m128 glassLowCutRecip (const SK_SaturatingOnePole& f) noexcept
+{
+    return SK_FastSaturatingOnePoleLanes::reciprocalGains (_mm_set_ss (f.g));
+}
+
+inline float glassLowCut (SK_SaturatingOnePole& f, float shaped, __m128 recip) noexcept
+{
+    __m128 state = _mm_set_ss (f.state);
+    const __m128 y = SK_FastSaturatingOnePoleLanes::processLowpassShaped (_mm_set_ss (shaped), _mm_set_ss (f.g), recip, state);
+    f.state = _mm_cvtss_f32 (state);
+    return _mm_cvtss_f32 (y);
+}
+#endif
+
 // Every line's step; the clones keep each multiply and add apart, so both
 // give the per-sample form's bits.
 SK_SIMD_CLONES_EXACT void runGlass (SK_GlassReverb& e, float* left, float* right, float wet, int from, int to) noexcept
@@ -158,7 +175,13 @@ SK_SIMD_CLONES_EXACT void runGlass (SK_GlassReverb& e, float* left, float* right
         const float dryR = skFiniteOrZero (right[i]);
 
         const float fz = e.freeze.tick();
+       #if defined(__SSE2__)
+        const float dry = dryL + dryR;
+        const float shaped = _mm_cvtss_f32 (SK_FastSaturatingOnePoleLanes::tanh4 (_mm_set_ss (dry)));
+        const float u = (dry - glassLowCut (e.inputFilter, shaped, glassLowCutRecip (e.inputFilter))) * (1.0f - fz) * e.inputGain;
+       #else
         const float u = e.inputFilter.processHighpass (dryL + dryR) * (1.0f - fz) * e.inputGain;
+       #endif
 
         for (size_t k = 0; k < (size_t) lines; ++k)
         {
@@ -531,27 +554,33 @@ void runGlassPiece (SK_GlassReverb& e, float* left, float* right, float wet, int
     float fzs[glassPiece], us[glassPiece];
     float d[lines][glassPiece];
 
-    // the input saturation of the low cut is stateless: four at a time
-    float dry[glassPiece], saturated[glassPiece];
-    int i = 0;
+    float dry[glassPiece + 3] {};
 
     for (int j = 0; j < n; ++j)
         dry[j] = skFiniteOrZero (left[j]) + skFiniteOrZero (right[j]);
 
    #if defined(__SSE2__)
-    for (; i + 4 <= n; i += 4)
-        _mm_storeu_ps (saturated + i, sk_exact::tanhf4 (_mm_loadu_ps (dry + i)));
-   #endif
+    // the low cut's input shaping is stateless: four at a time
+    alignas (16) float shaped[glassPiece + 3];
+    const __m128 recip = glassLowCutRecip (e.inputFilter);
 
-    for (; i < n; ++i)
-        saturated[i] = SK_SaturatingOnePole::saturateInput (dry[i]);
+    for (int j = 0; j < n; j += 4)
+        _mm_store_ps (shaped + j, SK_FastSaturatingOnePoleLanes::tanh4 (_mm_loadu_ps (dry + j)));
 
     for (int j = 0; j < n; ++j)
     {
         const float fz = e.freeze.tick();
         fzs[j] = fz;
-        us[j] = e.inputFilter.processHighpassSaturated (dry[j], saturated[j]) * (1.0f - fz) * e.inputGain;
+        us[j] = (dry[j] - glassLowCut (e.inputFilter, shaped[j], recip)) * (1.0f - fz) * e.inputGain;
     }
+   #else
+    for (int j = 0; j < n; ++j)
+    {
+        const float fz = e.freeze.tick();
+        fzs[j] = fz;
+        us[j] = e.inputFilter.processHighpass (dry[j]) * (1.0f - fz) * e.inputGain;
+    }
+   #endif
 
     glassDelays (e, d, n);
 
