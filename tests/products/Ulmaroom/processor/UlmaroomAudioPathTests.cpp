@@ -1,8 +1,10 @@
 #include "UlmaroomTestSupport.h"
 #include "AllocationCounter.h"
 #include "UlmaroomEngineSet.h"
+#include "UlmaroomSoftClip.h"
 
 #include <cstring>
+#include <limits>
 
 using namespace ulmaroomtest;
 
@@ -432,6 +434,47 @@ TEST (UlmaroomPreDelay, BlockRunMatchesThePerSampleLineBitForBit)
         }
 
         set.processPreDelay (left.data(), right.data(), n);
+
+        ASSERT_EQ (0, std::memcmp (left.data(), expectL.data(), (size_t) n * sizeof (float))) << "block " << b;
+        ASSERT_EQ (0, std::memcmp (right.data(), expectR.data(), (size_t) n * sizeof (float))) << "block " << b;
+    }
+}
+
+// The soft clip and the DC blockers in one pass give the bits of the clip
+// followed by the blockers, at every block length and for non-finite input.
+TEST (UlmaroomOutputStage, ClipAndDcBlockersInOnePassKeepTheirBits)
+{
+    UlmaroomEngineSet fused, separate;
+    fused.setSampleRate (48000.0);
+    separate.setSampleRate (48000.0);
+
+    juce::Random random (11);
+    std::vector<float> left (67), right (67);
+
+    for (int b = 0; b < 400; ++b)
+    {
+        const int n = 1 + b % 67;
+
+        for (int i = 0; i < n; ++i)
+        {
+            left[(size_t) i] = (random.nextFloat() * 2.0f - 1.0f) * (b % 5 == 0 ? 8.0f : 1.2f);
+            right[(size_t) i] = random.nextFloat() * 2.0f - 1.0f + (b % 7 == 0 ? 0.9f : 0.0f);
+        }
+
+        if (b % 13 == 0)
+        {
+            left[0] = std::numeric_limits<float>::quiet_NaN();
+            right[(size_t) (n - 1)] = -std::numeric_limits<float>::infinity();
+        }
+
+        std::vector<float> expectL (left.begin(), left.begin() + n), expectR (right.begin(), right.begin() + n);
+
+        for (auto* x : { &expectL, &expectR })
+            for (auto& v : *x)
+                v = ulmaroomSoftClip (skFiniteOrZero (v));
+
+        separate.processDcBlockers (expectL.data(), expectR.data(), n);
+        fused.processClipAndDcBlockers (left.data(), right.data(), n);
 
         ASSERT_EQ (0, std::memcmp (left.data(), expectL.data(), (size_t) n * sizeof (float))) << "block " << b;
         ASSERT_EQ (0, std::memcmp (right.data(), expectR.data(), (size_t) n * sizeof (float))) << "block " << b;
