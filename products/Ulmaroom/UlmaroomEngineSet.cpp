@@ -342,64 +342,102 @@ void UlmaroomEngineSet::processLimiter (float* left, float* right, int count) no
 
 void UlmaroomEngineSet::processClipAndDcBlockers (float* left, float* right, int count) noexcept
 {
-    int i = 0;
-
    #if defined(__SSE2__)
-    // The clip of four samples is work of its own that the processor runs
-    // alongside the blockers' recursion; the blockers take one sample per
-    // step as in processDcBlockers (left and right as lanes 0 and 1).
+    // The blockers' recursion sets the pace here, so its chain is kept
+    // short: 2 y - s as u (2 G) - s (doubling is exact, so the bits are
+    // those of 2 (u G) wherever u G is a normal number), and the state's
+    // flush taken out of the chain: a piece runs without it and is run again
+    // with it if any state left the range the flush passes unchanged
+    // (1e-30 .. FLT_MAX, or +0). Left and right are lanes 0 and 1.
     auto& l = dcBlockers[0];
     auto& r = dcBlockers[1];
     const __m128 g = _mm_setr_ps (l.g, r.g, 0.0f, 0.0f);
     const __m128 G = _mm_setr_ps (l.G, r.G, 0.0f, 0.0f);
+    const __m128 twoG = _mm_add_ps (G, G);
     const __m128 two = _mm_set1_ps (2.0f);
     const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
     const __m128 tiny = _mm_set1_ps (1.0e-30f), largest = _mm_set1_ps (FLT_MAX);
     __m128 state = _mm_setr_ps (l.state, r.state, 0.0f, 0.0f);
 
-    auto clip = [&] (const float* x)
-    {
-        const __m128 v = _mm_loadu_ps (x);
-        return ulmaroomSoftClip4 (_mm_and_ps (_mm_cmple_ps (_mm_and_ps (v, magnitude), largest), v));
-    };
+    constexpr int piece = 128;
+    alignas (16) float clipped[2][piece + 3];
 
-    auto block = [&] (__m128 x)   // lanes 0, 1: one sample of left and right
+    for (int start = 0; start < count; start += piece)
     {
-        const __m128 y = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (g, x), state), G);
-        const __m128 s = _mm_sub_ps (_mm_mul_ps (two, y), state);
-        const __m128 a = _mm_and_ps (s, magnitude);
-        state = _mm_and_ps (s, _mm_and_ps (_mm_cmpge_ps (a, tiny), _mm_cmple_ps (a, largest)));
-        return _mm_sub_ps (x, y);
-    };
+        const int n = std::min (piece, count - start);
+        float* const outL = left + start;
+        float* const outR = right + start;
+        int i = 0;
 
-    const __m128 zero = _mm_setzero_ps();
+        for (; i + 4 <= n; i += 4)
+        {
+            for (int c = 0; c < 2; ++c)
+            {
+                const __m128 v = _mm_loadu_ps ((c == 0 ? outL : outR) + i);
+                _mm_store_ps (clipped[c] + i, ulmaroomSoftClip4 (_mm_and_ps (_mm_cmple_ps (_mm_and_ps (v, magnitude), largest), v)));
+            }
+        }
 
-    for (; i + 4 <= count; i += 4)
-    {
-        const __m128 cl = clip (left + i), cr = clip (right + i);
-        const __m128 first = _mm_unpacklo_ps (cl, cr), second = _mm_unpackhi_ps (cl, cr);   // l0 r0 l1 r1, l2 r2 l3 r3
-        const __m128 o0 = block (_mm_movelh_ps (first, zero));
-        const __m128 o1 = block (_mm_movehl_ps (zero, first));
-        const __m128 o2 = block (_mm_movelh_ps (second, zero));
-        const __m128 o3 = block (_mm_movehl_ps (zero, second));
-        const __m128 a = _mm_movelh_ps (o0, o1), b = _mm_movelh_ps (o2, o3);
-        _mm_storeu_ps (left + i, _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)));
-        _mm_storeu_ps (right + i, _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1)));
+        for (; i < n; ++i)
+        {
+            clipped[0][i] = ulmaroomSoftClip (skFiniteOrZero (outL[i]));
+            clipped[1][i] = ulmaroomSoftClip (skFiniteOrZero (outR[i]));
+        }
+
+        const __m128 saved = state;
+        __m128 outside = _mm_setzero_ps();
+
+        for (int j = 0; j < n; ++j)
+        {
+            const __m128 x = _mm_setr_ps (clipped[0][j], clipped[1][j], 0.0f, 0.0f);
+            const __m128 u = _mm_add_ps (_mm_mul_ps (g, x), state);
+            const __m128 y = _mm_mul_ps (u, G);
+            state = _mm_sub_ps (_mm_mul_ps (u, twoG), state);
+
+            const __m128 a = _mm_and_ps (state, magnitude);
+            const __m128 kept = _mm_or_ps (_mm_and_ps (_mm_cmpge_ps (a, tiny), _mm_cmple_ps (a, largest)),
+                                           _mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_castps_si128 (state), _mm_setzero_si128())));
+            outside = _mm_or_ps (outside, _mm_andnot_ps (kept, _mm_castsi128_ps (_mm_set1_epi32 (-1))));
+
+            alignas (16) float o[4];
+            _mm_store_ps (o, _mm_sub_ps (x, y));
+            outL[j] = o[0];
+            outR[j] = o[1];
+        }
+
+        if ((_mm_movemask_ps (outside) & 3) != 0)
+        {
+            // processDcBlockers' steps
+            state = saved;
+
+            for (int j = 0; j < n; ++j)
+            {
+                const __m128 x = _mm_setr_ps (clipped[0][j], clipped[1][j], 0.0f, 0.0f);
+                const __m128 y = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (g, x), state), G);
+                const __m128 sv = _mm_sub_ps (_mm_mul_ps (two, y), state);
+                const __m128 a = _mm_and_ps (sv, magnitude);
+                state = _mm_and_ps (sv, _mm_and_ps (_mm_cmpge_ps (a, tiny), _mm_cmple_ps (a, largest)));
+                alignas (16) float o[4];
+                _mm_store_ps (o, _mm_sub_ps (x, y));
+                outL[j] = o[0];
+                outR[j] = o[1];
+            }
+        }
     }
 
     alignas (16) float states[4];
     _mm_store_ps (states, state);
     l.state = states[0];
     r.state = states[1];
-   #endif
-
-    for (int j = i; j < count; ++j)
+   #else
+    for (int j = 0; j < count; ++j)
     {
         left[j] = ulmaroomSoftClip (skFiniteOrZero (left[j]));
         right[j] = ulmaroomSoftClip (skFiniteOrZero (right[j]));
     }
 
-    processDcBlockers (left + i, right + i, count - i);
+    processDcBlockers (left, right, count);
+   #endif
 }
 
 void UlmaroomEngineSet::processDcBlockers (float* left, float* right, int count) noexcept

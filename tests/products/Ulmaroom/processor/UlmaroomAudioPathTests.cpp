@@ -449,16 +449,20 @@ TEST (UlmaroomOutputStage, ClipAndDcBlockersInOnePassKeepTheirBits)
     separate.setSampleRate (48000.0);
 
     juce::Random random (11);
-    std::vector<float> left (67), right (67);
 
-    for (int b = 0; b < 400; ++b)
+    // signal, then tiny values, then three seconds of silence (the blockers'
+    // states decay through the flush threshold to 0), then signal again
+    std::vector<float> left (512), right (512);
+
+    for (int b = 0; b < 1000; ++b)
     {
-        const int n = 1 + b % 67;
+        const int n = b < 400 || b >= 700 ? 1 + b % 67 : 512;
+        const float scale = b < 400 || b >= 700 ? 1.0f : (b < 420 ? 1.0e-33f : 0.0f);
 
         for (int i = 0; i < n; ++i)
         {
-            left[(size_t) i] = (random.nextFloat() * 2.0f - 1.0f) * (b % 5 == 0 ? 8.0f : 1.2f);
-            right[(size_t) i] = random.nextFloat() * 2.0f - 1.0f + (b % 7 == 0 ? 0.9f : 0.0f);
+            left[(size_t) i] = scale * (random.nextFloat() * 2.0f - 1.0f) * (b % 5 == 0 ? 8.0f : 1.2f);
+            right[(size_t) i] = scale * (random.nextFloat() * 2.0f - 1.0f + (b % 7 == 0 ? 0.9f : 0.0f));
         }
 
         if (b % 13 == 0)
