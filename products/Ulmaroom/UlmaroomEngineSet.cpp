@@ -346,9 +346,12 @@ void UlmaroomEngineSet::processClipAndDcBlockers (float* left, float* right, int
     // The blockers' recursion sets the pace here, so its chain is kept
     // short: 2 y - s as u (2 G) - s (doubling is exact, so the bits are
     // those of 2 (u G) wherever u G is a normal number), and the state's
-    // flush taken out of the chain: a piece runs without it and is run again
-    // with it if any state left the range the flush passes unchanged
-    // (1e-30 .. FLT_MAX, or +0). Left and right are lanes 0 and 1.
+    // flush taken out of the chain. The clipped input stays within +-1 and
+    // the filter is stable, so a state only leaves what the flush passes
+    // unchanged (1e-30 .. FLT_MAX, or +0) by falling below 1e-30: a piece
+    // runs without the flush and is run again with it if a state did (a
+    // piece of +0 states alone needs nothing). Left and right are lanes 0
+    // and 1, the samples kept as interleaved pairs.
     auto& l = dcBlockers[0];
     auto& r = dcBlockers[1];
     const __m128 g = _mm_setr_ps (l.g, r.g, 0.0f, 0.0f);
@@ -360,7 +363,7 @@ void UlmaroomEngineSet::processClipAndDcBlockers (float* left, float* right, int
     __m128 state = _mm_setr_ps (l.state, r.state, 0.0f, 0.0f);
 
     constexpr int piece = 128;
-    alignas (16) float clipped[2][piece + 3];
+    alignas (16) float pairs[2 * piece], out[2 * piece];
 
     for (int start = 0; start < count; start += piece)
     {
@@ -371,57 +374,72 @@ void UlmaroomEngineSet::processClipAndDcBlockers (float* left, float* right, int
 
         for (; i + 4 <= n; i += 4)
         {
-            for (int c = 0; c < 2; ++c)
+            auto clip = [&] (const float* x)
             {
-                const __m128 v = _mm_loadu_ps ((c == 0 ? outL : outR) + i);
-                _mm_store_ps (clipped[c] + i, ulmaroomSoftClip4 (_mm_and_ps (_mm_cmple_ps (_mm_and_ps (v, magnitude), largest), v)));
-            }
+                const __m128 v = _mm_loadu_ps (x + i);
+                return ulmaroomSoftClip4 (_mm_and_ps (_mm_cmple_ps (_mm_and_ps (v, magnitude), largest), v));
+            };
+
+            const __m128 cl = clip (outL), cr = clip (outR);
+            _mm_store_ps (pairs + 2 * i, _mm_unpacklo_ps (cl, cr));
+            _mm_store_ps (pairs + 2 * i + 4, _mm_unpackhi_ps (cl, cr));
         }
 
         for (; i < n; ++i)
         {
-            clipped[0][i] = ulmaroomSoftClip (skFiniteOrZero (outL[i]));
-            clipped[1][i] = ulmaroomSoftClip (skFiniteOrZero (outR[i]));
+            pairs[2 * i] = ulmaroomSoftClip (skFiniteOrZero (outL[i]));
+            pairs[2 * i + 1] = ulmaroomSoftClip (skFiniteOrZero (outR[i]));
         }
 
+        auto pair = [&] (int j) { return _mm_castpd_ps (_mm_load_sd ((const double*) (pairs + 2 * j))); };
+
         const __m128 saved = state;
-        __m128 outside = _mm_setzero_ps();
+        __m128 lowest = largest, bits = _mm_setzero_ps();
 
         for (int j = 0; j < n; ++j)
         {
-            const __m128 x = _mm_setr_ps (clipped[0][j], clipped[1][j], 0.0f, 0.0f);
+            const __m128 x = pair (j);
             const __m128 u = _mm_add_ps (_mm_mul_ps (g, x), state);
             const __m128 y = _mm_mul_ps (u, G);
             state = _mm_sub_ps (_mm_mul_ps (u, twoG), state);
-
-            const __m128 a = _mm_and_ps (state, magnitude);
-            const __m128 kept = _mm_or_ps (_mm_and_ps (_mm_cmpge_ps (a, tiny), _mm_cmple_ps (a, largest)),
-                                           _mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_castps_si128 (state), _mm_setzero_si128())));
-            outside = _mm_or_ps (outside, _mm_andnot_ps (kept, _mm_castsi128_ps (_mm_set1_epi32 (-1))));
-
-            alignas (16) float o[4];
-            _mm_store_ps (o, _mm_sub_ps (x, y));
-            outL[j] = o[0];
-            outR[j] = o[1];
+            lowest = _mm_min_ps (lowest, _mm_and_ps (state, magnitude));
+            bits = _mm_or_ps (bits, state);
+            _mm_storel_pi ((__m64*) (out + 2 * j), _mm_sub_ps (x, y));
         }
 
-        if ((_mm_movemask_ps (outside) & 3) != 0)
+        const __m128 fell = _mm_andnot_ps (_mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_castps_si128 (bits), _mm_setzero_si128())),
+                                           _mm_cmplt_ps (lowest, tiny));
+        const __m128 unbounded = _mm_cmpnle_ps (_mm_and_ps (state, magnitude), largest);
+
+        if ((_mm_movemask_ps (_mm_or_ps (fell, unbounded)) & 3) != 0)
         {
             // processDcBlockers' steps
             state = saved;
 
             for (int j = 0; j < n; ++j)
             {
-                const __m128 x = _mm_setr_ps (clipped[0][j], clipped[1][j], 0.0f, 0.0f);
+                const __m128 x = pair (j);
                 const __m128 y = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (g, x), state), G);
                 const __m128 sv = _mm_sub_ps (_mm_mul_ps (two, y), state);
                 const __m128 a = _mm_and_ps (sv, magnitude);
                 state = _mm_and_ps (sv, _mm_and_ps (_mm_cmpge_ps (a, tiny), _mm_cmple_ps (a, largest)));
-                alignas (16) float o[4];
-                _mm_store_ps (o, _mm_sub_ps (x, y));
-                outL[j] = o[0];
-                outR[j] = o[1];
+                _mm_storel_pi ((__m64*) (out + 2 * j), _mm_sub_ps (x, y));
             }
+        }
+
+        i = 0;
+
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 a = _mm_load_ps (out + 2 * i), b = _mm_load_ps (out + 2 * i + 4);
+            _mm_storeu_ps (outL + i, _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)));
+            _mm_storeu_ps (outR + i, _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1)));
+        }
+
+        for (; i < n; ++i)
+        {
+            outL[i] = out[2 * i];
+            outR[i] = out[2 * i + 1];
         }
     }
 
