@@ -238,7 +238,6 @@ SK_SIMD_CLONES_EXACT void runGlass (SK_GlassReverb& e, float* left, float* right
     }
 }
 
-
 constexpr int glassPiece = 128;
 
 // Whether every line read of a piece of n samples lies before the piece's
