@@ -300,12 +300,16 @@ void UlmaroomEngineSet::processPreDelay (float* left, float* right, int count) n
             std::fill (d + i, d + n, smoothed);
             const auto [lowest, highest] = std::minmax_element (d, d + n);
 
-            if (*lowest >= 1.0f && *highest <= (float) (size - n - 2) && w >= 0 && w <= size)
+            // A line only stores its input: write the piece in (at most two
+            // runs), then read it. A read at delay d takes the two slots
+            // below w - d, all written before it in the sample-by-sample
+            // order too, as long as w - d rounds below w (d above a few
+            // steps of float at the buffer's size) and no read reaches back
+            // to a slot the piece writes later.
+            const float shortest = std::max (0.0001f, (float) size * 9.5367431640625e-7f);
+
+            if (*lowest >= shortest && *highest <= (float) (size - n - 2) && w >= 0 && w <= size)
             {
-                // A line only stores its input: write the piece in (at most
-                // two runs), then read it. At delays of at least one sample
-                // every read sees what the sample-by-sample order leaves
-                // there, and no read reaches a slot the piece writes later.
                 const int at = w >= size ? 0 : w;
                 const int before = std::min (n, size - at);
                 std::copy (xs, xs + before, data + at);

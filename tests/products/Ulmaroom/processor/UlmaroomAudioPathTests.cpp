@@ -399,14 +399,14 @@ TEST (UlmaroomPreDelay, BlockRunMatchesThePerSampleLineBitForBit)
 
     juce::Random random (7);
     constexpr int sizes[] { 512, 1, 333, 64, 17, 480 };
-    const float delaysMs[] { 12.3f, 12.3f, 0.0f, 250.7f, 1500.0f, 3.1f, 0.03f, 0.5f };
+    const float delaysMs[] { 12.3f, 12.3f, 0.0f, 250.7f, 1500.0f, 3.1f, 0.03f, 0.5f, 0.015f, 0.001f };
     std::vector<float> left (512), right (512);
 
     // each delay long enough for the glide to settle
-    for (int b = 0; b < 800; ++b)
+    for (int b = 0; b < 1000; ++b)
     {
         const int n = sizes[b % 6];
-        const float ms = delaysMs[(b / 100) % 8];
+        const float ms = delaysMs[(b / 100) % 10];
         set.setPreDelayMs (ms);
 
         for (auto& line : lines)
