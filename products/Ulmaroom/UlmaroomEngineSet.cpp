@@ -1,6 +1,10 @@
 #include "UlmaroomEngineSet.h"
 #include "UlmaroomParameters.h"
 #include "UlmaroomDecayTimes.h"
+#include "SK_LineReadRun.h"
+#include "UlmaroomSoftClip.h"
+
+#include <algorithm>
 
 #include <cfloat>
 #include <cmath>
@@ -256,6 +260,7 @@ void UlmaroomEngineSet::setPreDelayMs (float ms) noexcept
 void UlmaroomEngineSet::processPreDelay (float* left, float* right, int count) noexcept
 {
     float* channels[2] = { left, right };
+    constexpr int piece = 128;
 
     for (size_t c = 0; c < 2; ++c)
     {
@@ -272,13 +277,56 @@ void UlmaroomEngineSet::processPreDelay (float* left, float* right, int count) n
         float smoothed = line.smoothedDelay;
         int w = line.writeIndex;
 
-        for (int i = 0; i < count; ++i)
+        for (int start = 0; start < count; start += piece)
         {
-            smoothed = coefficient * smoothed + complement * target;
-            const auto in = x[i];
-            const auto y = smoothed > 0.0001f ? SK_DelayLine::readFractionalAt (data, size, w, smoothed) : in;
-            w = SK_DelayLine::writeAt (data, size, w, in);
-            x[i] = y;
+            const int n = std::min (piece, count - start);
+            float* const xs = x + start;
+            float d[piece];
+
+            // A glide that has arrived (its step gives back its value) holds.
+            int i = 0;
+
+            for (; i < n; ++i)
+            {
+                const float next = coefficient * smoothed + complement * target;
+
+                if (next == smoothed)
+                    break;
+
+                smoothed = next;
+                d[i] = smoothed;
+            }
+
+            std::fill (d + i, d + n, smoothed);
+            const auto [lowest, highest] = std::minmax_element (d, d + n);
+
+            // A line only stores its input: write the piece in (at most two
+            // runs), then read it. A read at delay d takes the two slots
+            // below w - d, all written before it in the sample-by-sample
+            // order too, as long as w - d rounds below w (d above a few
+            // steps of float at the buffer's size) and no read reaches back
+            // to a slot the piece writes later.
+            const float shortest = std::max (0.0001f, (float) size * 9.5367431640625e-7f);
+
+            if (*lowest >= shortest && *highest <= (float) (size - n - 2) && w >= 0 && w <= size)
+            {
+                const int at = w >= size ? 0 : w;
+                const int before = std::min (n, size - at);
+                std::copy (xs, xs + before, data + at);
+                std::copy (xs + before, xs + n, data);
+                SK_LineReadRun::read (data, size, w, d, xs, n);
+                w = before < n ? n - before : at + n;
+            }
+            else
+            {
+                for (int j = 0; j < n; ++j)
+                {
+                    const auto in = xs[j];
+                    const auto y = d[j] > 0.0001f ? SK_DelayLine::readFractionalAt (data, size, w, d[j]) : in;
+                    w = SK_DelayLine::writeAt (data, size, w, in);
+                    xs[j] = y;
+                }
+            }
         }
 
         line.smoothedDelay = smoothed;
@@ -294,6 +342,124 @@ void UlmaroomEngineSet::processDiffuser (float* left, float* right, float amount
 void UlmaroomEngineSet::processLimiter (float* left, float* right, int count) noexcept
 {
     limiter.process (left, right, count);
+}
+
+void UlmaroomEngineSet::processClipAndDcBlockers (float* left, float* right, int count) noexcept
+{
+   #if defined(__SSE2__)
+    // The blockers' recursion sets the pace here, so its chain is kept
+    // short: 2 y - s as u (2 G) - s (doubling is exact, so the bits are
+    // those of 2 (u G) wherever u G is a normal number), and the state's
+    // flush taken out of the chain. The clipped input stays within +-1 and
+    // the filter is stable, so a state only leaves what the flush passes
+    // unchanged (1e-30 .. FLT_MAX, or +0) by falling below 1e-30: a piece
+    // runs without the flush and is run again with it if a state did (a
+    // piece of +0 states alone needs nothing). Left and right are lanes 0
+    // and 1, the samples kept as interleaved pairs.
+    auto& l = dcBlockers[0];
+    auto& r = dcBlockers[1];
+    const __m128 g = _mm_setr_ps (l.g, r.g, 0.0f, 0.0f);
+    const __m128 G = _mm_setr_ps (l.G, r.G, 0.0f, 0.0f);
+    const __m128 twoG = _mm_add_ps (G, G);
+    const __m128 two = _mm_set1_ps (2.0f);
+    const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const __m128 tiny = _mm_set1_ps (1.0e-30f), largest = _mm_set1_ps (FLT_MAX);
+    __m128 state = _mm_setr_ps (l.state, r.state, 0.0f, 0.0f);
+
+    constexpr int piece = 128;
+    alignas (16) float pairs[2 * piece], out[2 * piece];
+
+    for (int start = 0; start < count; start += piece)
+    {
+        const int n = std::min (piece, count - start);
+        float* const outL = left + start;
+        float* const outR = right + start;
+        int i = 0;
+
+        for (; i + 4 <= n; i += 4)
+        {
+            auto clip = [&] (const float* x)
+            {
+                const __m128 v = _mm_loadu_ps (x + i);
+                return ulmaroomSoftClip4 (_mm_and_ps (_mm_cmple_ps (_mm_and_ps (v, magnitude), largest), v));
+            };
+
+            const __m128 cl = clip (outL), cr = clip (outR);
+            _mm_store_ps (pairs + 2 * i, _mm_unpacklo_ps (cl, cr));
+            _mm_store_ps (pairs + 2 * i + 4, _mm_unpackhi_ps (cl, cr));
+        }
+
+        for (; i < n; ++i)
+        {
+            pairs[2 * i] = ulmaroomSoftClip (skFiniteOrZero (outL[i]));
+            pairs[2 * i + 1] = ulmaroomSoftClip (skFiniteOrZero (outR[i]));
+        }
+
+        auto pair = [&] (int j) { return _mm_castpd_ps (_mm_load_sd ((const double*) (pairs + 2 * j))); };
+
+        const __m128 saved = state;
+        __m128 lowest = largest, bits = _mm_setzero_ps();
+
+        for (int j = 0; j < n; ++j)
+        {
+            const __m128 x = pair (j);
+            const __m128 u = _mm_add_ps (_mm_mul_ps (g, x), state);
+            const __m128 y = _mm_mul_ps (u, G);
+            state = _mm_sub_ps (_mm_mul_ps (u, twoG), state);
+            lowest = _mm_min_ps (lowest, _mm_and_ps (state, magnitude));
+            bits = _mm_or_ps (bits, state);
+            _mm_storel_pi ((__m64*) (out + 2 * j), _mm_sub_ps (x, y));
+        }
+
+        const __m128 fell = _mm_andnot_ps (_mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_castps_si128 (bits), _mm_setzero_si128())),
+                                           _mm_cmplt_ps (lowest, tiny));
+        const __m128 unbounded = _mm_cmpnle_ps (_mm_and_ps (state, magnitude), largest);
+
+        if ((_mm_movemask_ps (_mm_or_ps (fell, unbounded)) & 3) != 0)
+        {
+            // processDcBlockers' steps
+            state = saved;
+
+            for (int j = 0; j < n; ++j)
+            {
+                const __m128 x = pair (j);
+                const __m128 y = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (g, x), state), G);
+                const __m128 sv = _mm_sub_ps (_mm_mul_ps (two, y), state);
+                const __m128 a = _mm_and_ps (sv, magnitude);
+                state = _mm_and_ps (sv, _mm_and_ps (_mm_cmpge_ps (a, tiny), _mm_cmple_ps (a, largest)));
+                _mm_storel_pi ((__m64*) (out + 2 * j), _mm_sub_ps (x, y));
+            }
+        }
+
+        i = 0;
+
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 a = _mm_load_ps (out + 2 * i), b = _mm_load_ps (out + 2 * i + 4);
+            _mm_storeu_ps (outL + i, _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)));
+            _mm_storeu_ps (outR + i, _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1)));
+        }
+
+        for (; i < n; ++i)
+        {
+            outL[i] = out[2 * i];
+            outR[i] = out[2 * i + 1];
+        }
+    }
+
+    alignas (16) float states[4];
+    _mm_store_ps (states, state);
+    l.state = states[0];
+    r.state = states[1];
+   #else
+    for (int j = 0; j < count; ++j)
+    {
+        left[j] = ulmaroomSoftClip (skFiniteOrZero (left[j]));
+        right[j] = ulmaroomSoftClip (skFiniteOrZero (right[j]));
+    }
+
+    processDcBlockers (left, right, count);
+   #endif
 }
 
 void UlmaroomEngineSet::processDcBlockers (float* left, float* right, int count) noexcept

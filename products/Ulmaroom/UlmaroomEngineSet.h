@@ -57,6 +57,9 @@ public:
     void processLimiter (float* left, float* right, int count) noexcept;
     void processDcBlockers (float* left, float* right, int count) noexcept;
 
+    // The soft clip (non-finite samples read as 0), then the DC blockers, in one pass.
+    void processClipAndDcBlockers (float* left, float* right, int count) noexcept;
+
     void setRandomSeed (juce::int64 seed);
 
     SK_SmoothedGain mixSmoother, activeFade, wetFade;

@@ -3,9 +3,7 @@
 #include "UlmaroomAudioProcessor.h"
 #include "SK_CrossfadeEqualPower.h"
 #include "SK_Denormals.h"
-#include "UlmaroomSoftClip.h"
 
-#include <cfloat>
 #include <cmath>
 
 using namespace UlmaroomParameters;
@@ -173,31 +171,12 @@ void UlmaroomAudioProcessor::processMain (int n) noexcept
     if (normalised (LIMIT) > 0.5f)
     {
         set.processLimiter (L, R, count);
+        set.processDcBlockers (L, R, count);
     }
     else
     {
-        for (auto* x : { L, R })
-        {
-            int i = 0;
-
-           #if defined(__SSE2__)
-            const __m128 largest = _mm_set1_ps (FLT_MAX);
-            const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-
-            for (; i + 4 <= count; i += 4)
-            {
-                const __m128 v = _mm_loadu_ps (x + i);
-                const __m128 finite = _mm_and_ps (_mm_cmple_ps (_mm_and_ps (v, magnitude), largest), v);
-                _mm_storeu_ps (x + i, ulmaroomSoftClip4 (finite));
-            }
-           #endif
-
-            for (; i < count; ++i)
-                x[i] = ulmaroomSoftClip (skFiniteOrZero (x[i]));
-        }
+        set.processClipAndDcBlockers (L, R, count);
     }
-
-    set.processDcBlockers (L, R, count);
 
     if (hqActive)
         oversampler->processSamplesDown (hostBlock);

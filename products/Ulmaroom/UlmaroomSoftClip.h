@@ -34,36 +34,53 @@ inline float ulmaroomSoftClip (float x) noexcept
 #if defined(__SSE2__)
  #include <emmintrin.h>
 
-// ulmaroomSoftClip on four samples, with its operations and bits.
+// ulmaroomSoftClip on four samples, with its operations and bits. Only the
+// branch some lane needs is worked out (reverb output mostly stays below
+// 0.625, where the series alone does).
 inline __m128 ulmaroomSoftClip4 (__m128 x) noexcept
 {
     const __m128 signMask = _mm_castsi128_ps (_mm_set1_epi32 ((int) 0x80000000u));
     const __m128 a = _mm_min_ps (_mm_andnot_ps (signMask, x), _mm_set1_ps (9.0f));
     auto madd = [] (__m128 p, __m128 q, float c) { return _mm_add_ps (_mm_mul_ps (p, q), _mm_set1_ps (c)); };
 
-    const __m128 z = _mm_mul_ps (a, a);
-    __m128 s = madd (_mm_set1_ps (-5.70498872745e-3f), z, 2.06390887954e-2f);
-    s = madd (s, z, -5.37397155531e-2f);
-    s = madd (s, z, 1.33314422036e-1f);
-    s = madd (s, z, -3.33332819422e-1f);
-    const __m128 small = _mm_add_ps (a, _mm_mul_ps (_mm_mul_ps (a, z), s));
+    auto small = [&]
+    {
+        const __m128 z = _mm_mul_ps (a, a);
+        __m128 s = madd (_mm_set1_ps (-5.70498872745e-3f), z, 2.06390887954e-2f);
+        s = madd (s, z, -5.37397155531e-2f);
+        s = madd (s, z, 1.33314422036e-1f);
+        s = madd (s, z, -3.33332819422e-1f);
+        return _mm_add_ps (a, _mm_mul_ps (_mm_mul_ps (a, z), s));
+    };
 
-    const __m128 t = _mm_add_ps (a, a);
-    const __m128i n = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (t, _mm_set1_ps (1.44269504088896341f)), _mm_set1_ps (0.5f)));
-    const __m128 nf = _mm_cvtepi32_ps (n);
-    const __m128 r = _mm_add_ps (_mm_sub_ps (t, _mm_mul_ps (nf, _mm_set1_ps (0.693359375f))), _mm_mul_ps (nf, _mm_set1_ps (2.12194440e-4f)));
-    __m128 p = madd (_mm_set1_ps (1.9875691500e-4f), r, 1.3981999507e-3f);
-    p = madd (p, r, 8.3334519073e-3f);
-    p = madd (p, r, 4.1665795894e-2f);
-    p = madd (p, r, 1.6666665459e-1f);
-    p = madd (p, r, 5.0000001201e-1f);
-    p = _mm_add_ps (_mm_add_ps (_mm_mul_ps (_mm_mul_ps (p, r), r), r), _mm_set1_ps (1.0f));
-    const __m128 scale = _mm_castsi128_ps (_mm_slli_epi32 (_mm_add_epi32 (n, _mm_set1_epi32 (127)), 23));
-    const __m128 one = _mm_set1_ps (1.0f);
-    const __m128 large = _mm_sub_ps (one, _mm_div_ps (_mm_set1_ps (2.0f), _mm_add_ps (_mm_mul_ps (p, scale), one)));
+    auto large = [&]
+    {
+        const __m128 t = _mm_add_ps (a, a);
+        const __m128i n = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (t, _mm_set1_ps (1.44269504088896341f)), _mm_set1_ps (0.5f)));
+        const __m128 nf = _mm_cvtepi32_ps (n);
+        const __m128 r = _mm_add_ps (_mm_sub_ps (t, _mm_mul_ps (nf, _mm_set1_ps (0.693359375f))), _mm_mul_ps (nf, _mm_set1_ps (2.12194440e-4f)));
+        __m128 p = madd (_mm_set1_ps (1.9875691500e-4f), r, 1.3981999507e-3f);
+        p = madd (p, r, 8.3334519073e-3f);
+        p = madd (p, r, 4.1665795894e-2f);
+        p = madd (p, r, 1.6666665459e-1f);
+        p = madd (p, r, 5.0000001201e-1f);
+        p = _mm_add_ps (_mm_add_ps (_mm_mul_ps (_mm_mul_ps (p, r), r), r), _mm_set1_ps (1.0f));
+        const __m128 scale = _mm_castsi128_ps (_mm_slli_epi32 (_mm_add_epi32 (n, _mm_set1_epi32 (127)), 23));
+        const __m128 one = _mm_set1_ps (1.0f);
+        return _mm_sub_ps (one, _mm_div_ps (_mm_set1_ps (2.0f), _mm_add_ps (_mm_mul_ps (p, scale), one)));
+    };
 
     const __m128 below = _mm_cmplt_ps (a, _mm_set1_ps (0.625f));
-    const __m128 v = _mm_or_ps (_mm_and_ps (below, small), _mm_andnot_ps (below, large));
+    const int lanes = _mm_movemask_ps (below);
+    __m128 v;
+
+    if (lanes == 0xf)
+        v = small();
+    else if (lanes == 0)
+        v = large();
+    else
+        v = _mm_or_ps (_mm_and_ps (below, small()), _mm_andnot_ps (below, large()));
+
     return _mm_or_ps (_mm_andnot_ps (signMask, v), _mm_and_ps (signMask, x));
 }
 #endif

@@ -1,6 +1,6 @@
 #include "SK_ModulatedTank.h"
 #include "SK_Denormals.h"
-#include "SK_SaturatingOnePoleLanes.h"
+#include "SK_FastSaturatingOnePoleLanes.h"
 #include "SK_SmoothedDelayWrite.h"
 
 #include <algorithm>
@@ -87,6 +87,23 @@ float SK_ModulatedTank::decayTimeForGain() const noexcept
     return -3.0f * loopMs / std::log10 (feedback);
 }
 
+#if defined(__SSE2__)
+__m128 SK_ModulatedTank::stepFilters (__m128 x, bool lowCuts) noexcept
+{
+    const __m128 gains = _mm_setr_ps (lowCutL.g, lowCutR.g, toneL.g, toneR.g);
+    const __m128 states = _mm_setr_ps (lowCutL.state, lowCutR.state, toneL.state, toneR.state);
+    __m128 next = states;
+    const __m128 y = SK_FastSaturatingOnePoleLanes::processLowpass (x, gains, SK_FastSaturatingOnePoleLanes::reciprocalGains (gains), next);
+    alignas (16) float kept[4];
+    _mm_store_ps (kept, next);
+
+    if (lowCuts) { lowCutL.state = kept[0]; lowCutR.state = kept[1]; }
+    else         { toneL.state = kept[2]; toneR.state = kept[3]; }
+
+    return y;
+}
+#endif
+
 void SK_ModulatedTank::processPerSample (float* left, float* right, float wet, int count) noexcept
 {
     const float msToSamples = (float) (sampleRate * 0.001);
@@ -109,11 +126,22 @@ void SK_ModulatedTank::processPerSample (float* left, float* right, float wet, i
         const float g = frozen ? 1.0f : feedback;
         const float H = (1.0f - fz) * 0.708f;
 
+       #if defined(__SSE2__)
+        // the filters' steps of the piece form (lanes), one stage at a time
+        alignas (16) float low[4], tone[4];
+        _mm_store_ps (low, stepFilters (_mm_setr_ps (dryL, dryR, 0.0f, 0.0f), true));
+        const float iL = (dryL - low[0]) * H + g * SK_SmoothedDelayWrite (lineL, outL, 0.0f);
+        const float iR = (dryR - low[1]) * H + g * SK_SmoothedDelayWrite (lineR, outR, 0.0f);
+        _mm_store_ps (tone, stepFilters (_mm_setr_ps (0.0f, 0.0f, iL, iR), false));
+        const float uL = tone[2] * (1.0f - fz) + iL * fz;
+        const float uR = tone[3] * (1.0f - fz) + iR * fz;
+       #else
         const float iL = lowCutL.processHighpass (dryL) * H + g * SK_SmoothedDelayWrite (lineL, outL, 0.0f);
         const float iR = lowCutR.processHighpass (dryR) * H + g * SK_SmoothedDelayWrite (lineR, outR, 0.0f);
 
         const float uL = toneL.processLowpass (iL) * (1.0f - fz) + iL * fz;
         const float uR = toneR.processLowpass (iR) * (1.0f - fz) + iR * fz;
+       #endif
 
         outL = diffuser.processRight (uL, 1.0f);
         outR = diffuser.processLeft (uR, 1.0f);
@@ -252,20 +280,23 @@ void SK_ModulatedTank::runFilters (const float* l, const float* r, const float* 
    #if defined(__SSE2__)
     // The four saturating filters as lanes of one step, skewed by a sample:
     // the low cuts take sample i while the tone filters take sample i - 1,
-    // whose input the step before produced.
+    // whose input the step before produced. The first and last steps move
+    // only the low cuts or only the tone filters.
     {
-        const float dryL0 = skFiniteOrZero (l[0]), dryR0 = skFiniteOrZero (r[0]);
-        input (0, lowCutL.processLowpass (dryL0), lowCutR.processLowpass (dryR0));
+        alignas (16) float y[4];
+        _mm_store_ps (y, stepFilters (_mm_setr_ps (skFiniteOrZero (l[0]), skFiniteOrZero (r[0]), 0.0f, 0.0f), true));
+        input (0, y[0], y[1]);
     }
 
     const __m128 gains = _mm_setr_ps (lowCutL.g, lowCutR.g, toneL.g, toneR.g);
+    const __m128 recips = SK_FastSaturatingOnePoleLanes::reciprocalGains (gains);
     __m128 states = _mm_setr_ps (lowCutL.state, lowCutR.state, toneL.state, toneR.state);
 
     for (int i = 1; i < n; ++i)
     {
         const __m128 x = _mm_setr_ps (skFiniteOrZero (l[i]), skFiniteOrZero (r[i]), iL[i - 1], iR[i - 1]);
         alignas (16) float y[4];
-        _mm_store_ps (y, SK_SaturatingOnePoleLanes::processLowpass (x, gains, states));
+        _mm_store_ps (y, SK_FastSaturatingOnePoleLanes::processLowpass (x, gains, recips, states));
         input (i, y[0], y[1]);
         output (i - 1, y[2], y[3]);
     }
@@ -274,7 +305,11 @@ void SK_ModulatedTank::runFilters (const float* l, const float* r, const float* 
     _mm_store_ps (kept, states);
     lowCutL.state = kept[0]; lowCutR.state = kept[1]; toneL.state = kept[2]; toneR.state = kept[3];
 
-    output (n - 1, toneL.processLowpass (iL[n - 1]), toneR.processLowpass (iR[n - 1]));
+    {
+        alignas (16) float y[4];
+        _mm_store_ps (y, stepFilters (_mm_setr_ps (0.0f, 0.0f, iL[n - 1], iR[n - 1]), false));
+        output (n - 1, y[2], y[3]);
+    }
    #else
     for (int i = 0; i < n; ++i)
     {

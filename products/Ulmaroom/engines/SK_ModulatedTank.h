@@ -8,6 +8,10 @@
 
 #include <juce_core/juce_core.h>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 // Feedback tank: each channel circulates through a randomly wobbled 105 ms
 // delay, a saturating tone low-pass and four diffuser all-passes. Freeze mutes
 // the input, sets the feedback to 1 and bypasses the tone filter.
@@ -50,6 +54,12 @@ private:
     static constexpr int maxPiece = 256;
 
     void processPerSample (float* left, float* right, float wet, int count) noexcept;
+
+   #if defined(__SSE2__)
+    // One step of the low cuts (lanes 0, 1) or the tone filters (lanes 2, 3)
+    // with the piece form's lane arithmetic; the other pair keeps its state.
+    __m128 stepFilters (__m128 x, bool lowCuts) noexcept;
+   #endif
     bool piecesAreSafe() const noexcept;
 
     // The low cuts and tone filters of a piece: iL, iR the tone filters'

@@ -1,5 +1,6 @@
 #include "SK_ReverbLimiter.h"
 #include "SK_Denormals.h"
+#include "SK_ExactAtanLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,30 +24,49 @@ void SK_ReverbLimiter::process (float* left, float* right, int count) noexcept
         return;
 
     constexpr double fourOverPi = 4.0 / 3.141592653589793;
+    constexpr int piece = 256;
+    float l[piece], r[piece], clippedL[piece], clippedR[piece];
 
-    for (int i = 0; i < count; ++i)
+    for (int start = 0; start < count; start += piece)
     {
+        const int n = std::min (piece, count - start);
+        float* const outL = left + start;
+        float* const outR = right + start;
+
         // a NaN or Inf sample would stick in the envelope and mute for good
-        const float l = skFiniteOrZero (left[i]);
-        const float r = skFiniteOrZero (right[i]);
-
-        lastLevel = (float) std::abs ((double) l + (double) r);
-        const float k = lastLevel > envelope ? attack : release;
-        envelope = skFlushTinyOrInvalid ((envelope - lastLevel) * k + lastLevel);
-
-        targetGainDb = 0.0f;
-
-        if (envelope > 0.0f)
+        for (int i = 0; i < n; ++i)
         {
-            const float db = std::max (20.0f * std::log10 (envelope), -60.0f);
-            if (db > 0.0001f)
-                targetGainDb = -2.0f * db;
+            l[i] = skFiniteOrZero (outL[i]);
+            r[i] = skFiniteOrZero (outR[i]);
         }
 
-        smoothedGainDb = skFlushTinyOrInvalid (targetGainDb * gainComplement + gainCoefficient * smoothedGainDb);
-        const float gain = smoothedGainDb > -100.0f ? std::pow (10.0f, 0.05f * smoothedGainDb) : 0.0f;
+        // the clipper's arctangents do not depend on the gain: in lanes
+        SK_ExactAtanLanes::process (l, clippedL, n);
+        SK_ExactAtanLanes::process (r, clippedR, n);
 
-        left[i] = (float) (gain * (fourOverPi * (double) std::atan (l)));
-        right[i] = (float) (gain * (fourOverPi * (double) std::atan (r)));
+        for (int i = 0; i < n; ++i)
+        {
+            lastLevel = (float) std::abs ((double) l[i] + (double) r[i]);
+            const float k = lastLevel > envelope ? attack : release;
+            envelope = skFlushTinyOrInvalid ((envelope - lastLevel) * k + lastLevel);
+
+            targetGainDb = 0.0f;
+
+            // up to full scale the level in dB is at most 0: no reduction
+            if (envelope > 1.0f)
+            {
+                const float db = std::max (20.0f * std::log10 (envelope), -60.0f);
+                if (db > 0.0001f)
+                    targetGainDb = -2.0f * db;
+            }
+
+            smoothedGainDb = skFlushTinyOrInvalid (targetGainDb * gainComplement + gainCoefficient * smoothedGainDb);
+
+            // 10^0 is exactly 1
+            const float gain = smoothedGainDb > -100.0f ? (smoothedGainDb == 0.0f ? 1.0f : std::pow (10.0f, 0.05f * smoothedGainDb)) : 0.0f;
+
+            outL[i] = (float) (gain * (fourOverPi * (double) clippedL[i]));
+            outR[i] = (float) (gain * (fourOverPi * (double) clippedR[i]));
+        }
     }
 }

@@ -4,6 +4,7 @@
 #include "SK_BiquadFilter.h"
 #include "SK_BodeReverb.h"
 #include "SK_DelayLine.h"
+#include "SK_GlassReverb.h"
 #include "SK_SpringyReverb.h"
 #include "SK_WholeAllpass.h"
 
@@ -121,6 +122,59 @@ TEST (BlockForms, SpringyBlockMatchesItsPerSampleForm)
 
         EXPECT_TRUE (sameBits (bl, rl)) << "fs " << c.fs << " block " << c.block << " history " << history;
         EXPECT_TRUE (sameBits (br, rr)) << "fs " << c.fs << " block " << c.block << " history " << history;
+    }
+}
+
+// Glass in pieces (reads and all-passes line by line ahead of the sample
+// loop) against its per-sample form, with the settings moving between blocks,
+// the first glide of the lines from 0 (the per-sample fallback) and freeze.
+TEST (BlockForms, GlassBlockMatchesItsPerSampleForm)
+{
+    struct Case { double fs; float mod; int block; };
+    const Case cases[] = { { 48000.0, 0.25f, 64 }, { 44100.0, 1.0f, 1000 }, { 96000.0, 0.0f, 37 }, { 22050.0, 0.7f, 512 }, { 48000.0, 0.5f, 1 } };
+
+    // long enough for the line modulators to wrap (new targets, new glides)
+    const int n = 100000;
+    const auto input = testInput (n);
+
+    for (const auto& c : cases)
+    {
+        auto make = [&]
+        {
+            auto g = std::make_unique<SK_GlassReverb>();
+            g->setRandomSeed (21);
+            g->setSampleRate (c.fs);
+            g->setInputGain (0.25f);
+            return g;
+        };
+
+        auto block = make();
+        auto reference = make();
+        auto bl = input.l, br = input.r, rl = input.l, rr = input.r;
+
+        for (int start = 0; start < n; start += c.block)
+        {
+            const int count = std::min (c.block, n - start);
+            const float t = (float) start / (float) n;
+
+            for (auto* g : { block.get(), reference.get() })
+            {
+                g->setDecayTime (1500.0f + 4000.0f * t);
+                g->setTone (12000.0f - 8000.0f * t);
+                g->setMidGain (-6.0f + 10.0f * t);
+                g->setModulation (c.mod * (0.5f + t));
+                g->setLowCut (60.0f + 200.0f * t);
+                g->setFreeze (start > n / 2 && start < 3 * n / 4);
+            }
+
+            block->process (bl.data() + start, br.data() + start, 0.9f, count);
+
+            for (int i = 0; i < count; ++i)
+                reference->processSample (rl.data() + start, rr.data() + start, 0.9f, i);
+        }
+
+        EXPECT_TRUE (sameBits (bl, rl)) << "fs " << c.fs << " block " << c.block;
+        EXPECT_TRUE (sameBits (br, rr)) << "fs " << c.fs << " block " << c.block;
     }
 }
 

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 #include "EngineTestSupport.h"
+#include "SK_Denormals.h"
 #include "SK_ReverbLimiter.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using namespace ulmatest;
@@ -98,4 +101,65 @@ TEST (ReverbLimiter, GainReturnsToUnityAfterSilenceAndInvalidSamplesDoNotStick)
     float x = 0.01f, y = 0.0f;
     lim.process (&x, &y, 1);
     EXPECT_NEAR (x, 0.01f * 4.0f / 3.14159265f, 1.0e-6f);
+}
+
+// The limiter in pieces (arctangents of a piece in lanes, the logarithm only
+// above full scale, the power only off unity) against its sample-by-sample
+// step kept here: the same bits through overshoots, releases and bad input.
+TEST (ReverbLimiter, PiecesMatchTheSampleStepBitForBit)
+{
+    auto lim = prepared (48000.0);
+    SK_ReverbLimiter ref = prepared (48000.0);
+
+    auto step = [&ref] (float& left, float& right)
+    {
+        constexpr double fourOverPi = 4.0 / 3.141592653589793;
+        const float l = skFiniteOrZero (left);
+        const float r = skFiniteOrZero (right);
+        ref.lastLevel = (float) std::abs ((double) l + (double) r);
+        const float k = ref.lastLevel > ref.envelope ? ref.attack : ref.release;
+        ref.envelope = skFlushTinyOrInvalid ((ref.envelope - ref.lastLevel) * k + ref.lastLevel);
+        ref.targetGainDb = 0.0f;
+
+        if (ref.envelope > 0.0f)
+        {
+            const float db = std::max (20.0f * std::log10 (ref.envelope), -60.0f);
+            if (db > 0.0001f)
+                ref.targetGainDb = -2.0f * db;
+        }
+
+        ref.smoothedGainDb = skFlushTinyOrInvalid (ref.targetGainDb * ref.gainComplement + ref.gainCoefficient * ref.smoothedGainDb);
+        const float gain = ref.smoothedGainDb > -100.0f ? std::pow (10.0f, 0.05f * ref.smoothedGainDb) : 0.0f;
+        left = (float) (gain * (fourOverPi * (double) std::atan (l)));
+        right = (float) (gain * (fourOverPi * (double) std::atan (r)));
+    };
+
+    juce::Random random (3);
+    std::vector<float> l (700), r (700);
+
+    for (int b = 0; b < 900; ++b)
+    {
+        const int n = 1 + (b * 37) % 700;
+        const float level = (b / 60) % 3 == 0 ? 4.0f : ((b / 60) % 3 == 1 ? 0.3f : 0.0f);
+
+        for (int i = 0; i < n; ++i)
+        {
+            l[(size_t) i] = level * (random.nextFloat() * 2.0f - 1.0f);
+            r[(size_t) i] = level * (random.nextFloat() * 2.0f - 1.0f);
+        }
+
+        if (b % 50 == 7)
+            l[0] = std::numeric_limits<float>::quiet_NaN();
+
+        std::vector<float> el (l.begin(), l.begin() + n), er (r.begin(), r.begin() + n);
+
+        for (int i = 0; i < n; ++i)
+            step (el[(size_t) i], er[(size_t) i]);
+
+        lim.process (l.data(), r.data(), n);
+
+        ASSERT_EQ (0, std::memcmp (l.data(), el.data(), (size_t) n * sizeof (float))) << "block " << b;
+        ASSERT_EQ (0, std::memcmp (r.data(), er.data(), (size_t) n * sizeof (float))) << "block " << b;
+        ASSERT_EQ (lim.smoothedGainDb, ref.smoothedGainDb) << "block " << b;
+    }
 }

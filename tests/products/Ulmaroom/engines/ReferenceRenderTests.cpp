@@ -268,13 +268,18 @@ TEST (ReferenceRender, PlatesMatchTheirPerSampleReferences)
     }
 }
 
-TEST (ReferenceRender, FlowMatchesItsPerSampleReference)
+// Flow's tank filters moved to a shorter tanh (within float rounding): the
+// renders these checksums were taken of are kept (at 96 kHz the first 0.75 s)
+// and the output stays 100 dB below them.
+TEST (ReferenceRender, FlowStaysWithin100DbOfItsPerSampleReference)
 {
     const Case cases[] = {
-        { "flow", 48000.0, 0.0f, 0xf905c8b50a5c2a0eull },
-        { "flow", 48000.0, 0.9f, 0x47869d31fba47e1dull },
-        { "flow", 96000.0, 0.4f, 0x1ff1d48805e29238ull },
+        { "flow-m0", 48000.0, 0.0f, 0xf905c8b50a5c2a0eull },
+        { "flow-m9", 48000.0, 0.9f, 0x47869d31fba47e1dull },
+        { "flow-m4", 96000.0, 0.4f, 0x1ff1d48805e29238ull },
     };
+
+    const juce::File dataDir { SK_ULMAROOM_TEST_DATA };
 
     for (const auto& c : cases)
     {
@@ -286,7 +291,24 @@ TEST (ReferenceRender, FlowMatchesItsPerSampleReference)
         f->setTone (8000.0f);
         f->setTime (0.8f);
         f->setModulation (c.mod);
-        check (c, render<SK_FlowReverb> (*f, c.fs, [] (SK_FlowReverb& e, float* l, float* r, int k) { e.process (l, r, 0.8f, k); }));
+        std::vector<float> l, r;
+        renderInPlace<SK_FlowReverb> (*f, c.fs, [] (SK_FlowReverb& e, float* x, float* y, int k) { e.process (x, y, 0.8f, k); }, l, r);
+
+        // the stored renders are those of the checksums
+        if (skreference::writing())
+            check (c, bitHash (l, r));
+
+        constexpr size_t kept = 72000;
+        l.resize (std::min (l.size(), kept));
+        r.resize (std::min (r.size(), kept));
+
+        for (const auto& [channel, name] : { std::pair { &l, "L" }, std::pair { &r, "R" } })
+        {
+            const auto path = dataDir.getChildFile (std::string (c.name) + "-" + std::to_string ((int) (c.fs / 1000.0)) + "k-" + name + ".f32")
+                                  .getFullPathName().toStdString();
+            std::printf ("[ tolerance ] %s at %g Hz %s: %.1f dB\n", c.name, c.fs, name, skreference::writing() ? 0.0 : skreference::errorDb (*channel, path));
+            skreference::check (*channel, path, -100.0);
+        }
     }
 }
 

@@ -1,8 +1,10 @@
 #include "UlmaroomTestSupport.h"
 #include "AllocationCounter.h"
 #include "UlmaroomEngineSet.h"
+#include "UlmaroomSoftClip.h"
 
 #include <cstring>
+#include <limits>
 
 using namespace ulmaroomtest;
 
@@ -397,14 +399,14 @@ TEST (UlmaroomPreDelay, BlockRunMatchesThePerSampleLineBitForBit)
 
     juce::Random random (7);
     constexpr int sizes[] { 512, 1, 333, 64, 17, 480 };
-    const float delaysMs[] { 12.3f, 12.3f, 0.0f, 250.7f, 1500.0f, 3.1f };
+    const float delaysMs[] { 12.3f, 12.3f, 0.0f, 250.7f, 1500.0f, 3.1f, 0.03f, 0.5f, 0.015f, 0.001f };
     std::vector<float> left (512), right (512);
 
     // each delay long enough for the glide to settle
-    for (int b = 0; b < 600; ++b)
+    for (int b = 0; b < 1000; ++b)
     {
         const int n = sizes[b % 6];
-        const float ms = delaysMs[(b / 100) % 6];
+        const float ms = delaysMs[(b / 100) % 10];
         set.setPreDelayMs (ms);
 
         for (auto& line : lines)
@@ -432,6 +434,51 @@ TEST (UlmaroomPreDelay, BlockRunMatchesThePerSampleLineBitForBit)
         }
 
         set.processPreDelay (left.data(), right.data(), n);
+
+        ASSERT_EQ (0, std::memcmp (left.data(), expectL.data(), (size_t) n * sizeof (float))) << "block " << b;
+        ASSERT_EQ (0, std::memcmp (right.data(), expectR.data(), (size_t) n * sizeof (float))) << "block " << b;
+    }
+}
+
+// The soft clip and the DC blockers in one pass give the bits of the clip
+// followed by the blockers, at every block length and for non-finite input.
+TEST (UlmaroomOutputStage, ClipAndDcBlockersInOnePassKeepTheirBits)
+{
+    UlmaroomEngineSet fused, separate;
+    fused.setSampleRate (48000.0);
+    separate.setSampleRate (48000.0);
+
+    juce::Random random (11);
+
+    // signal, then tiny values, then three seconds of silence (the blockers'
+    // states decay through the flush threshold to 0), then signal again
+    std::vector<float> left (512), right (512);
+
+    for (int b = 0; b < 1000; ++b)
+    {
+        const int n = b < 400 || b >= 700 ? 1 + b % 67 : 512;
+        const float scale = b < 400 || b >= 700 ? 1.0f : (b < 420 ? 1.0e-33f : 0.0f);
+
+        for (int i = 0; i < n; ++i)
+        {
+            left[(size_t) i] = scale * (random.nextFloat() * 2.0f - 1.0f) * (b % 5 == 0 ? 8.0f : 1.2f);
+            right[(size_t) i] = scale * (random.nextFloat() * 2.0f - 1.0f + (b % 7 == 0 ? 0.9f : 0.0f));
+        }
+
+        if (b % 13 == 0)
+        {
+            left[0] = std::numeric_limits<float>::quiet_NaN();
+            right[(size_t) (n - 1)] = -std::numeric_limits<float>::infinity();
+        }
+
+        std::vector<float> expectL (left.begin(), left.begin() + n), expectR (right.begin(), right.begin() + n);
+
+        for (auto* x : { &expectL, &expectR })
+            for (auto& v : *x)
+                v = ulmaroomSoftClip (skFiniteOrZero (v));
+
+        separate.processDcBlockers (expectL.data(), expectR.data(), n);
+        fused.processClipAndDcBlockers (left.data(), right.data(), n);
 
         ASSERT_EQ (0, std::memcmp (left.data(), expectL.data(), (size_t) n * sizeof (float))) << "block " << b;
         ASSERT_EQ (0, std::memcmp (right.data(), expectR.data(), (size_t) n * sizeof (float))) << "block " << b;

@@ -28,13 +28,17 @@ TEST (UlmaroomSoftClip, FourLaneFormHasTheScalarBits)
 {
     for (float x = -12.0f; x < 12.0f; x += 0.000731f)
     {
-        alignas (16) float in[4] { x, -x, x * 0.01f, x * 1.0e-5f }, out[4];
-        _mm_store_ps (out, ulmaroomSoftClip4 (_mm_load_ps (in)));
-
-        for (int k = 0; k < 4; ++k)
+        // mixed lanes, and lanes all on one side of the series' range
+        for (const float spread : { 0.01f, 1.1f })
         {
-            const float scalar = ulmaroomSoftClip (in[k]);
-            ASSERT_EQ (std::memcmp (&out[k], &scalar, sizeof (float)), 0) << in[k];
+            alignas (16) float in[4] { x, -x, x * spread, x * spread * 1.0e-3f * (spread < 1.0f ? 1.0f : 1.0e3f) }, out[4];
+            _mm_store_ps (out, ulmaroomSoftClip4 (_mm_load_ps (in)));
+
+            for (int k = 0; k < 4; ++k)
+            {
+                const float scalar = ulmaroomSoftClip (in[k]);
+                ASSERT_EQ (std::memcmp (&out[k], &scalar, sizeof (float)), 0) << in[k];
+            }
         }
     }
 }
