@@ -4,6 +4,7 @@
 #include "SK_Denormals.h"
 #include "SK_FloorGuard.h"
 #include "SK_OnePoleFilter.h"
+#include "SK_PlateTankReads.h"
 #include "SK_FastSaturatingOnePoleLanes.h"
 #include "SK_SaturatingOnePoleLanes.h"
 #include "SK_SimdClones.h"
@@ -491,10 +492,31 @@ template <bool fast>
     dampL.state = states[2];
 }
 
-// The fast filters' form (no fused multiply-add: the read positions keep their bits).
+// The fast filters' form: the shared plate front over the chunk (no fused
+// multiply-add: the read positions keep their bits).
 SK_SIMD_CLONES_EXACT void SK_PlateReverb::readTankFast (const float* left, const float* right, int n, float* dryL, float* dryR,
                                                   float* diffused, float* fbL, float* fbR, int* stage0Delay) noexcept
 {
-    readTank<true> (left, right, n, dryL, dryR, diffused, fbL, fbR, stage0Delay);
+    const float msToSamples = (float) (sampleRate * 0.001);
+    const float depth = modDepth, inGain = inputGain;
+    alignas (16) float s1[maxChunk], s2[maxChunk], opens[maxChunk], frozen[maxChunk];
+
+    for (int i = 0; i < n; ++i)
+    {
+        lfo1.tickSine();
+        lfo2.tickSine();
+        s1[i] = (float) lfo1.sineOut;
+        s2[i] = (float) lfo2.sineOut;
+    }
+
+    SK_PlateTankReads::run (left, right, n, s2, s1, depth, msToSamples, { lineR, 3.3163f, rightLineMs, decayR },
+                            { lineL, 3.1533f, leftLineMs, decayL }, freeze, lowCut, dampR, dampL,
+                            { dryL, dryR, diffused, fbL, fbR, opens, frozen });
+
+    for (int i = 0; i < n; ++i)
+    {
+        diffused[i] = diffused[i] * opens[i] * inGain;
+        stage0Delay[i] = (int) ((s1[i] * 0.3125f * depth + inputDelayMs[0]) * msToSamples);
+    }
 }
 #endif

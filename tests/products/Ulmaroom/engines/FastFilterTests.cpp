@@ -130,20 +130,24 @@ TEST (FastFilters, RoomHallAndPlatesStayWithin100dBOfTheExactForm)
     }
 }
 
-// The plates' chunked block forms against their per-sample steps, exact
-// filters: the same bits, through modulation, freeze and a decay change.
+// The plates' chunked block forms against their per-sample steps, exact and
+// fast filters: the same bits, through modulation, freeze and a decay change.
 template <typename Plate>
 void expectBlockFormBits (const std::function<void (Plate&, double)>& setUp,
                           const std::function<void (Plate&, float*, float*, int)>& block,
                           const std::function<void (Plate&, bool)>& setDecay)
 {
     for (const double fs : { 44100.0, 48000.0, 96000.0 })
+    for (const bool fast : { false, true })
     {
         Plate blockForm, single;
         std::vector<float> out[2][2];
 
         for (auto* e : { &blockForm, &single })
+        {
+            e->fastFilters = fast;
             setUp (*e, fs);
+        }
 
         for (int form = 0; form < 2; ++form)
         {
@@ -174,7 +178,7 @@ void expectBlockFormBits (const std::function<void (Plate&, double)>& setUp,
 
         for (int ch = 0; ch < 2; ++ch)
             for (size_t i = 0; i < out[0][ch].size(); ++i)
-                ASSERT_EQ (out[0][ch][i], out[1][ch][i]) << fs << " channel " << ch << " sample " << i;
+                ASSERT_EQ (out[0][ch][i], out[1][ch][i]) << fs << (fast ? " fast" : " exact") << " channel " << ch << " sample " << i;
     }
 }
 

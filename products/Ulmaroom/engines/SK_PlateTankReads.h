@@ -1,0 +1,144 @@
+#pragma once
+
+#include "SK_DelayLine.h"
+#include "SK_Denormals.h"
+#include "SK_FastSaturatingOnePoleLanes.h"
+#include "SK_FloorGuard.h"
+#include "SK_SaturatingOnePole.h"
+#include "SK_SmoothedGain.h"
+
+#if defined(__SSE2__)
+// The per-sample front of both plates' block forms with the fast filters:
+// freeze glide, the two long lines' glides and reads, the input low-pass and
+// the two tone filters. Line A is read before this sample's write, line B one
+// write later. The stages run one after another over the chunk (reads, then
+// the input shaping four samples at a time, then the three filters' step as
+// lanes), so the step's recursion is all the last loop does; every value keeps
+// the per-sample form's operations and bits. The caller holds the clone
+// attribute (no fused multiply-add: the read positions keep their bits).
+struct SK_PlateTankReads
+{
+    static constexpr int maxChunk = 64;
+
+    struct Line
+    {
+        SK_DelayLine& line;
+        float scale, baseMs, gain;   // target (baseMs + guard (mod * scale * depth * gain)) ms
+    };
+
+    // Outputs per sample: the input minus its low-pass, the two tone filters'
+    // outputs (A's, then B's), the freeze complement and the freeze.
+    struct Out
+    {
+        float* dryL;
+        float* dryR;
+        float* highpass;
+        float* toneA;
+        float* toneB;
+        float* opens;
+        float* frozen;
+    };
+
+    // The lines' glides stay inside them over the chunk (the caller checks).
+    static inline void run (const float* left, const float* right, int n, const float* modA, const float* modB, float depth,
+                            float msToSamples, Line a, Line b, SK_SmoothedGain& freeze, SK_SaturatingOnePole& input,
+                            SK_SaturatingOnePole& toneA, SK_SaturatingOnePole& toneB, const Out& out) noexcept
+    {
+        alignas (16) float xIn[maxChunk + 4], xA[maxChunk + 4], xB[maxChunk + 4];
+
+        const float* dataA = a.line.buffer.data();
+        const float* dataB = b.line.buffer.data();
+        const int sizeA = a.line.size, sizeB = b.line.size;
+        int wA = a.line.writeIndex, wB = b.line.writeIndex;
+        auto wrapped = [] (int w, int size) { return (w >= size || w < 0) ? ((w % size) + size) % size : w; };
+
+        // the delay is finite and inside the line here: one wrap of the position
+        auto read = [] (const float* data, int size, int w, float delay) noexcept
+        {
+            float p = (float) w - delay;
+            if (p < 0.0f) p += (float) size;
+            const int whole = (int) p;
+            const float f = p - (float) whole;
+            // p may round up to the size itself: that reads the newest sample
+            const int i0 = whole > 0 ? whole - 1 : size - 1;
+            const int i1 = whole < size ? whole : 0;
+            return (1.0f - f) * data[i0] + f * data[i1];
+        };
+
+        float e = freeze.value;
+        const float eTarget = freeze.target, eComplement = freeze.complement, eCoefficient = freeze.coefficient;
+        const bool frozenSettled = skFlushTinyOrInvalid (eTarget * eComplement + e * eCoefficient) == e;
+
+        float glideA = a.line.smoothedDelay, glideB = b.line.smoothedDelay;
+        float targetA = a.line.targetDelay, targetB = b.line.targetDelay;
+        const float cA = a.line.smoothCoefficient, kA = a.line.smoothComplement;
+        const float cB = b.line.smoothCoefficient, kB = b.line.smoothComplement;
+        const float gainA = a.gain, gainB = b.gain;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float dl = skFiniteOrZero (left[i]);
+            const float dr = skFiniteOrZero (right[i]);
+            out.dryL[i] = dl;
+            out.dryR[i] = dr;
+
+            if (! frozenSettled)
+                e = skFlushTinyOrInvalid (eTarget * eComplement + e * eCoefficient);
+
+            const float open = 1.0f - e;
+
+            targetA = (skFloorGuard (modA[i] * a.scale * depth * gainA) + a.baseMs) * msToSamples;
+            glideA = cA * glideA + kA * targetA;
+            const float rA = read (dataA, sizeA, wA, skFloorGuard (glideA));
+
+            targetB = (skFloorGuard (modB[i] * b.scale * depth * gainB) + b.baseMs) * msToSamples;
+            glideB = cB * glideB + kB * targetB;
+            wB = wrapped (wB, sizeB) + 1;
+            const float rB = read (dataB, sizeB, wB, skFloorGuard (glideB));
+
+            xIn[i] = dl + dr;
+            xA[i] = (open * gainA + e) * rA;
+            xB[i] = (open * gainB + e) * rB;
+            out.opens[i] = open;
+            out.frozen[i] = e;
+
+            wA = wrapped (wA, sizeA) + 1;
+        }
+
+        // the input shaping depends on no state: four samples at a time
+        for (int i = n; i < ((n + 3) & ~3); ++i)
+            xIn[i] = xA[i] = xB[i] = 0.0f;
+
+        for (int i = 0; i < n; i += 4)
+        {
+            _mm_store_ps (xIn + i, SK_FastSaturatingOnePoleLanes::tanh4 (_mm_load_ps (xIn + i)));
+            _mm_store_ps (xA + i, SK_FastSaturatingOnePoleLanes::tanh4 (_mm_load_ps (xA + i)));
+            _mm_store_ps (xB + i, SK_FastSaturatingOnePoleLanes::tanh4 (_mm_load_ps (xB + i)));
+        }
+
+        const __m128 gains = _mm_setr_ps (input.g, toneA.g, toneB.g, 0.0f);
+        const __m128 recips = SK_FastSaturatingOnePoleLanes::reciprocalGains (gains);
+        __m128 state = _mm_setr_ps (input.state, toneA.state, toneB.state, 0.0f);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const __m128 y = SK_FastSaturatingOnePoleLanes::processLowpassShaped (_mm_setr_ps (xIn[i], xA[i], xB[i], 0.0f), gains, recips, state);
+            out.highpass[i] = (out.dryL[i] + out.dryR[i]) - _mm_cvtss_f32 (y);
+            out.toneA[i] = _mm_cvtss_f32 (_mm_shuffle_ps (y, y, 1));
+            out.toneB[i] = _mm_cvtss_f32 (_mm_shuffle_ps (y, y, 2));
+        }
+
+        freeze.value = e;
+        a.line.smoothedDelay = glideA;
+        b.line.smoothedDelay = glideB;
+        a.line.targetDelay = targetA;
+        b.line.targetDelay = targetB;
+
+        alignas (16) float states[4];
+        _mm_store_ps (states, state);
+        input.state = states[0];
+        toneA.state = states[1];
+        toneB.state = states[2];
+    }
+};
+#endif
