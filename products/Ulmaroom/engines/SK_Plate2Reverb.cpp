@@ -5,7 +5,7 @@
 #include "SK_FastSaturatingOnePoleLanes.h"
 #include "SK_SaturatingOnePoleLanes.h"
 #include "SK_SimdClones.h"
-#include "SK_BiquadFilterPair.h"
+#include "SK_PlateMidPair.h"
 #include "SK_SmoothedDelayWrite.h"
 
 #include <algorithm>
@@ -402,7 +402,7 @@ void SK_Plate2Reverb::runChunk (float* left, float* right, float wet, int n) noe
         line[3].write (outR[i]);
     }
 
-    SK_BiquadFilterPair::process (mid[0], mid[1], outL, outR, n);
+    SK_PlateMidPair::process (mid[0], mid[1], outL, outR, n);
 
     for (int i = 0; i < n; ++i)
     {

@@ -1,6 +1,6 @@
 #include "SK_PlateReverb.h"
 #include "SK_AllpassBlock.h"
-#include "SK_BiquadFilterPair.h"
+#include "SK_PlateMidPair.h"
 #include "SK_Denormals.h"
 #include "SK_FloorGuard.h"
 #include "SK_OnePoleFilter.h"
@@ -407,7 +407,7 @@ void SK_PlateReverb::runChunk (float* left, float* right, float wet, int n) noex
         lineR.write (yR[i]);
     }
 
-    SK_BiquadFilterPair::process (midL, midR, yL, yR, n);
+    SK_PlateMidPair::process (midL, midR, yL, yR, n);
 
     for (int i = 0; i < n; ++i)
     {
@@ -501,13 +501,8 @@ SK_SIMD_CLONES_EXACT void SK_PlateReverb::readTankFast (const float* left, const
     const float depth = modDepth, inGain = inputGain;
     alignas (16) float s1[maxChunk], s2[maxChunk], opens[maxChunk], frozen[maxChunk];
 
-    for (int i = 0; i < n; ++i)
-    {
-        lfo1.tickSine();
-        lfo2.tickSine();
-        s1[i] = (float) lfo1.sineOut;
-        s2[i] = (float) lfo2.sineOut;
-    }
+    SK_PlateTankReads::sines (lfo1, s1, n);
+    SK_PlateTankReads::sines (lfo2, s2, n);
 
     SK_PlateTankReads::run (left, right, n, s2, s1, depth, msToSamples, { lineR, 3.3163f, rightLineMs, decayR },
                             { lineL, 3.1533f, leftLineMs, decayL }, freeze, lowCut, dampR, dampL,

@@ -4,6 +4,7 @@
 #include "SK_Denormals.h"
 #include "SK_FastSaturatingOnePoleLanes.h"
 #include "SK_FloorGuard.h"
+#include "SK_QuadratureOsc.h"
 #include "SK_SaturatingOnePole.h"
 #include "SK_SmoothedGain.h"
 
@@ -39,12 +40,44 @@ struct SK_PlateTankReads
         float* frozen;
     };
 
+    // SK_QuadratureOsc::tickSine over a run, out[i] its sine as a float: the
+    // phase in a local, the oscillator's own step only where the phase wraps.
+    static inline void sines (sonderik::SK_QuadratureOsc& lfo, float* out, int n) noexcept
+    {
+        const double* table = lfo.getTable (sonderik::SK_QuadratureOsc::sine);
+        const int tableSize = lfo.tableSize;
+        const float size = (float) tableSize, step = lfo.increment;
+        float p = lfo.phase;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float next = p + step;
+
+            if (next >= size || next < 0.0f)
+            {
+                lfo.phase = p;
+                lfo.tickSine();
+                out[i] = (float) lfo.sineOut;
+                p = lfo.phase;
+                continue;
+            }
+
+            out[i] = skFloorGuard (sonderik::SK_QuadratureOsc::interpolateLinear (table, tableSize, p));
+            p = next;
+        }
+
+        if (n > 0)
+            lfo.sineOut = (double) out[n - 1];
+
+        lfo.phase = p;
+    }
+
     // The lines' glides stay inside them over the chunk (the caller checks).
     static inline void run (const float* left, const float* right, int n, const float* modA, const float* modB, float depth,
                             float msToSamples, Line a, Line b, SK_SmoothedGain& freeze, SK_SaturatingOnePole& input,
                             SK_SaturatingOnePole& toneA, SK_SaturatingOnePole& toneB, const Out& out) noexcept
     {
-        alignas (16) float xIn[maxChunk + 4], xA[maxChunk + 4], xB[maxChunk + 4];
+        alignas (16) float ys[4 * (maxChunk + 4)];
 
         const float* dataA = a.line.buffer.data();
         const float* dataB = b.line.buffer.data();
@@ -75,6 +108,12 @@ struct SK_PlateTankReads
         const float cB = b.line.smoothCoefficient, kB = b.line.smoothComplement;
         const float gainA = a.gain, gainB = b.gain;
 
+        const __m128 gains = _mm_setr_ps (input.g, toneA.g, toneB.g, 0.0f);
+        const __m128 recips = SK_FastSaturatingOnePoleLanes::reciprocalGains (gains);
+        __m128 state = _mm_setr_ps (input.state, toneA.state, toneB.state, 0.0f);
+
+        // One loop: the reads and the shaping of later samples overlap the
+        // filters' recursion.
         for (int i = 0; i < n; ++i)
         {
             const float dl = skFiniteOrZero (left[i]);
@@ -96,36 +135,19 @@ struct SK_PlateTankReads
             wB = wrapped (wB, sizeB) + 1;
             const float rB = read (dataB, sizeB, wB, skFloorGuard (glideB));
 
-            xIn[i] = dl + dr;
-            xA[i] = (open * gainA + e) * rA;
-            xB[i] = (open * gainB + e) * rB;
+            const __m128 x = _mm_setr_ps (dl + dr, (open * gainA + e) * rA, (open * gainB + e) * rB, 0.0f);
+            _mm_store_ps (ys + 4 * i, SK_FastSaturatingOnePoleLanes::processLowpass (x, gains, recips, state));
             out.opens[i] = open;
             out.frozen[i] = e;
 
             wA = wrapped (wA, sizeA) + 1;
         }
 
-        // the input shaping depends on no state: four samples at a time
-        for (int i = n; i < ((n + 3) & ~3); ++i)
-            xIn[i] = xA[i] = xB[i] = 0.0f;
-
-        for (int i = 0; i < n; i += 4)
-        {
-            _mm_store_ps (xIn + i, SK_FastSaturatingOnePoleLanes::tanh4 (_mm_load_ps (xIn + i)));
-            _mm_store_ps (xA + i, SK_FastSaturatingOnePoleLanes::tanh4 (_mm_load_ps (xA + i)));
-            _mm_store_ps (xB + i, SK_FastSaturatingOnePoleLanes::tanh4 (_mm_load_ps (xB + i)));
-        }
-
-        const __m128 gains = _mm_setr_ps (input.g, toneA.g, toneB.g, 0.0f);
-        const __m128 recips = SK_FastSaturatingOnePoleLanes::reciprocalGains (gains);
-        __m128 state = _mm_setr_ps (input.state, toneA.state, toneB.state, 0.0f);
-
         for (int i = 0; i < n; ++i)
         {
-            const __m128 y = SK_FastSaturatingOnePoleLanes::processLowpassShaped (_mm_setr_ps (xIn[i], xA[i], xB[i], 0.0f), gains, recips, state);
-            out.highpass[i] = (out.dryL[i] + out.dryR[i]) - _mm_cvtss_f32 (y);
-            out.toneA[i] = _mm_cvtss_f32 (_mm_shuffle_ps (y, y, 1));
-            out.toneB[i] = _mm_cvtss_f32 (_mm_shuffle_ps (y, y, 2));
+            out.highpass[i] = (out.dryL[i] + out.dryR[i]) - ys[4 * i];
+            out.toneA[i] = ys[4 * i + 1];
+            out.toneB[i] = ys[4 * i + 2];
         }
 
         freeze.value = e;
