@@ -7,6 +7,7 @@
 #include "SK_SimdClones.h"
 #include "SK_PlateMidPair.h"
 #include "SK_SmoothedDelayWrite.h"
+#include "SK_PlateTankReads.h"
 
 #include <algorithm>
 #include <cmath>
@@ -360,7 +361,7 @@ void SK_Plate2Reverb::runChunk (float* left, float* right, float wet, int n) noe
     }
 
     m0 = h0;
-    SK_AllpassBlock::processModulated (inputAllpass[0], c, delays0, n, ag);
+    SK_AllpassBlock::processModulatedRun (inputAllpass[0], c, delays0, n, ag);
 
     for (size_t k = 1; k < 4; ++k)
         SK_AllpassBlock::process (inputAllpass[k], c, n, inputSamples[k], ag);
@@ -372,9 +373,9 @@ void SK_Plate2Reverb::runChunk (float* left, float* right, float wet, int n) noe
     }
 
     // the halves share nothing: each goes over the chunk in turn
-    SK_AllpassBlock::processModulated (tankAllpassL[0], outL, delaysL, n, ag);
+    SK_AllpassBlock::processModulatedRun (tankAllpassL[0], outL, delaysL, n, ag);
     smoothedWriteRun (line[0], outL, d0, n, 0.0f);
-    SK_AllpassBlock::processModulated (tankAllpassR[0], outR, delaysR, n, ag);
+    SK_AllpassBlock::processModulatedRun (tankAllpassR[0], outR, delaysR, n, ag);
     smoothedWriteRun (line[2], outR, d2, n, 0.0f);
 
     float h1 = m1, h2 = m2;
@@ -396,11 +397,8 @@ void SK_Plate2Reverb::runChunk (float* left, float* right, float wet, int n) noe
     SK_AllpassBlock::process (tankAllpassL[1], outL, n, tankSamples[1], ag);
     SK_AllpassBlock::process (tankAllpassR[1], outR, n, tankSamples[3], ag);
 
-    for (int i = 0; i < n; ++i)
-    {
-        line[1].write (outL[i]);
-        line[3].write (outR[i]);
-    }
+    SK_PlateTankReads::writeRun (line[1], outL, n);
+    SK_PlateTankReads::writeRun (line[3], outR, n);
 
     SK_PlateMidPair::process (mid[0], mid[1], outL, outR, n);
 
@@ -493,11 +491,17 @@ template <bool fast>
     tone[1].state = states[2];
 }
 
-// The fast filters' form (no fused multiply-add: the read positions keep their bits).
+// The fast filters' form: the shared plate front over the chunk (no fused
+// multiply-add: the read positions keep their bits).
 SK_SIMD_CLONES_EXACT void SK_Plate2Reverb::readTankFast (const float* left, const float* right, int n, float* dryL, float* dryR,
                                                          float* hp, float* t3, float* t1, float* opens, float* frozen,
                                                          float* mod1, float* mod2) noexcept
 {
-    readTank<true> (left, right, n, dryL, dryR, hp, t3, t1, opens, frozen, mod1, mod2);
+    lfo[0].nextSmoothRandoms (mod1, n);
+    lfo[1].nextSmoothRandoms (mod2, n);
+
+    SK_PlateTankReads::run (left, right, n, mod2, mod1, depth, (float) (sampleRate * 0.001), { line[3], 1.55416f, lineMs[3], g4 },
+                            { line[1], 1.8405f, lineMs[1], g2 }, freeze, inputFilter, tone[0], tone[1],
+                            { dryL, dryR, hp, t3, t1, opens, frozen });
 }
 #endif

@@ -384,7 +384,7 @@ void SK_PlateReverb::runChunk (float* left, float* right, float wet, int n) noex
     else
         readTank<false> (left, right, n, dryL, dryR, diffused, fbL, fbR, stage0Delay);
 
-    SK_AllpassBlock::processModulated (inputAllpasses[0], diffused, stage0Delay, n, g);
+    SK_AllpassBlock::processModulatedRun (inputAllpasses[0], diffused, stage0Delay, n, g);
 
     for (size_t k = 1; k < inputAllpasses.size(); ++k)
         SK_AllpassBlock::process (inputAllpasses[k], diffused, n, inputSamples[k], g);
@@ -401,11 +401,8 @@ void SK_PlateReverb::runChunk (float* left, float* right, float wet, int n) noex
         SK_AllpassBlock::process (rightTankAllpasses[k], yR, n, rightTankSamples[k], g);
     }
 
-    for (int i = 0; i < n; ++i)
-    {
-        lineL.write (yL[i]);
-        lineR.write (yR[i]);
-    }
+    SK_PlateTankReads::writeRun (lineL, yL, n);
+    SK_PlateTankReads::writeRun (lineR, yR, n);
 
     SK_PlateMidPair::process (midL, midR, yL, yR, n);
 

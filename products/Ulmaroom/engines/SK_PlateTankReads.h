@@ -8,6 +8,8 @@
 #include "SK_SaturatingOnePole.h"
 #include "SK_SmoothedGain.h"
 
+#include <algorithm>
+
 #if defined(__SSE2__)
 // The per-sample front of both plates' block forms with the fast filters:
 // freeze glide, the two long lines' glides and reads, the input low-pass and
@@ -39,6 +41,36 @@ struct SK_PlateTankReads
         float* opens;
         float* frozen;
     };
+
+    // SK_DelayLine::write for each of x[0..n), as runs of copies.
+    static inline void writeRun (SK_DelayLine& line, const float* x, int n) noexcept
+    {
+        const int size = line.size;
+        int w = line.writeIndex;
+
+        if (n <= 0 || size <= 0 || (size_t) size != line.buffer.size())
+        {
+            for (int i = 0; i < n; ++i)
+                line.write (x[i]);
+            return;
+        }
+
+        if (w >= size || w < 0)
+            w = ((w % size) + size) % size;
+
+        for (int i = 0; i < n;)
+        {
+            if (w >= size)
+                w = 0;
+
+            const int run = std::min (n - i, size - w);
+            std::copy (x + i, x + i + run, line.buffer.data() + w);
+            w += run;
+            i += run;
+        }
+
+        line.writeIndex = w;
+    }
 
     // SK_QuadratureOsc::tickSine over a run, out[i] its sine as a float: the
     // phase in a local, the oscillator's own step only where the phase wraps.
