@@ -6,7 +6,7 @@
 #include "SK_SaturatingOnePoleLanes.h"
 #include "SK_SimdClones.h"
 #include "SK_PlateMidPair.h"
-#include "SK_SmoothedDelayWrite.h"
+#include "SK_SmoothedDelayWriteBlock.h"
 #include "SK_PlateTankReads.h"
 
 #include <algorithm>
@@ -14,15 +14,6 @@
 
 namespace
 {
-// The smoothed delay write over a chunk, its state held in the run.
-void smoothedWriteRun (SK_DelayLine& line, const float* x, float* out, int count, float feedback) noexcept
-{
-    SK_SmoothedDelayWriteRun run (line);
-    for (int i = 0; i < count; ++i)
-        out[i] = run.process (x[i], feedback);
-    run.store();
-}
-
 void setOscillator (sonderik::SK_QuadratureOsc& lfo, float hz) noexcept
 {
     lfo.frequency = hz;
@@ -374,9 +365,9 @@ void SK_Plate2Reverb::runChunk (float* left, float* right, float wet, int n) noe
 
     // the halves share nothing: each goes over the chunk in turn
     SK_AllpassBlock::processModulatedRun (tankAllpassL[0], outL, delaysL, n, ag);
-    smoothedWriteRun (line[0], outL, d0, n, 0.0f);
+    SK_SmoothedDelayWriteBlock::process (line[0], outL, d0, n, 0.0f);
     SK_AllpassBlock::processModulatedRun (tankAllpassR[0], outR, delaysR, n, ag);
-    smoothedWriteRun (line[2], outR, d2, n, 0.0f);
+    SK_SmoothedDelayWriteBlock::process (line[2], outR, d2, n, 0.0f);
 
     float h1 = m1, h2 = m2;
 

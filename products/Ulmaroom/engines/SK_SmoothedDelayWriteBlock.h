@@ -1,0 +1,110 @@
+#pragma once
+
+#include "SK_SmoothedDelayWrite.h"
+
+#include <algorithm>
+
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
+// SK_SmoothedDelayWriteRun over a run of at most 64 samples, out[i] the read
+// for x[i]. Where every glided delay lies between the run's length and the
+// line less it, no read sees the run's writes: the glide goes first, then the
+// reads and the values to write four samples at a time, then the writes as
+// copies, each value with the per-sample step's operations and bits.
+// Elsewhere the per-sample run is used.
+struct SK_SmoothedDelayWriteBlock
+{
+    static inline void process (SK_DelayLine& line, const float* x, float* out, int count, float feedback) noexcept
+    {
+       #if defined(__SSE2__)
+        constexpr int most = 64;
+        const int size = line.size;
+        const float coefficient = line.smoothCoefficient, complement = line.smoothComplement, target = line.targetDelay;
+        int w0 = line.writeIndex;
+
+        alignas (16) float glides[most + 4], written[most + 4];
+        float smoothed = line.smoothedDelay;
+        const float lowest = (float) (count + 2), highest = (float) (size - count - 2);
+        bool inside = count > 0 && count <= most && size > 2 * count + 4 && (size_t) size == line.buffer.size();
+
+        for (int i = 0; inside && i < count; ++i)
+        {
+            smoothed = coefficient * smoothed + complement * target;
+            glides[i] = smoothed;
+            inside = smoothed > lowest && smoothed < highest;   // false for NaN too
+        }
+
+        if (inside)
+        {
+            if (w0 >= size || w0 < 0)
+                w0 = ((w0 % size) + size) % size;
+
+            for (int i = count; i < ((count + 3) & ~3); ++i)
+                glides[i] = glides[count - 1];
+
+            const float* const data = line.buffer.data();
+            const __m128 one = _mm_set1_ps (1.0f), zero = _mm_setzero_ps(), fb = _mm_set1_ps (feedback);
+            const __m128 sizeF = _mm_set1_ps ((float) size);
+            const __m128i sizeI = _mm_set1_epi32 (size);
+            alignas (16) float reads[most + 4], inputs[most + 4];
+
+            for (int i = 0; i < ((count + 3) & ~3); ++i)
+                inputs[i] = i < count ? x[i] : 0.0f;
+
+            for (int i = 0; i < count; i += 4)
+            {
+                // the step reads at the index after the previous write, in 1..size
+                // (a first index of 0 reads as size would: the same position)
+                __m128i w = _mm_add_epi32 (_mm_set1_epi32 (w0 + i - 1), _mm_setr_epi32 (0, 1, 2, 3));
+                w = _mm_add_epi32 (w, _mm_and_si128 (_mm_cmpgt_epi32 (_mm_setzero_si128(), w), sizeI));
+                w = _mm_sub_epi32 (w, _mm_andnot_si128 (_mm_cmpgt_epi32 (sizeI, w), sizeI));
+                w = _mm_add_epi32 (w, _mm_set1_epi32 (1));
+                __m128 p = _mm_sub_ps (_mm_cvtepi32_ps (w), _mm_load_ps (glides + i));
+                p = _mm_sub_ps (p, _mm_and_ps (_mm_cmpge_ps (p, sizeF), sizeF));
+                p = _mm_add_ps (p, _mm_and_ps (_mm_cmplt_ps (p, zero), sizeF));
+
+                const __m128i whole = _mm_cvttps_epi32 (p);
+                const __m128 f = _mm_sub_ps (p, _mm_cvtepi32_ps (whole));
+                // whole - 1 is at least -1 and whole at most size: one wrap each
+                const __m128i before = _mm_sub_epi32 (whole, _mm_set1_epi32 (1));
+                alignas (16) int a[4], b[4];
+                _mm_store_si128 ((__m128i*) a, _mm_add_epi32 (before, _mm_and_si128 (_mm_cmpgt_epi32 (_mm_setzero_si128(), before), sizeI)));
+                _mm_store_si128 ((__m128i*) b, _mm_sub_epi32 (whole, _mm_andnot_si128 (_mm_cmpgt_epi32 (sizeI, whole), sizeI)));
+
+                const __m128 da = _mm_setr_ps (data[a[0]], data[a[1]], data[a[2]], data[a[3]]);
+                const __m128 db = _mm_setr_ps (data[b[0]], data[b[1]], data[b[2]], data[b[3]]);
+                const __m128 r = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (one, f), da), _mm_mul_ps (f, db));
+
+                __m128 guarded = _mm_add_ps (_mm_load_ps (inputs + i), one);
+                skKeepValue (guarded);
+                const __m128 in = _mm_sub_ps (guarded, one);
+
+                _mm_store_ps (reads + i, r);
+                _mm_store_ps (written + i, _mm_add_ps (_mm_mul_ps (r, fb), in));
+                _mm_store_ps (inputs + i, in);
+            }
+
+            std::copy (reads, reads + count, out);
+
+            const int first = std::min (count, size - w0);
+            std::copy (written, written + first, line.buffer.data() + w0);
+            std::copy (written + first, written + count, line.buffer.data());
+
+            // as the step leaves them: the index after the last write, unwrapped
+            const int last = w0 + count - 1;
+            line.writeIndex = (last >= size ? last - size : last) + 1;
+            line.smoothedDelay = smoothed;
+            line.lastInput = inputs[count - 1];
+            line.lastOutput = reads[count - 1];
+            return;
+        }
+       #endif
+
+        SK_SmoothedDelayWriteRun run (line);
+        for (int i = 0; i < count; ++i)
+            out[i] = run.process (x[i], feedback);
+        run.store();
+    }
+};
