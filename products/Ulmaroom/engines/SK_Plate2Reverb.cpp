@@ -3,6 +3,7 @@
 #include "SK_FloorGuard.h"
 #include "SK_AllpassBlock.h"
 #include "SK_FastSaturatingOnePoleLanes.h"
+#include "SK_PlateFilterLanes.h"
 #include "SK_SaturatingOnePoleLanes.h"
 #include "SK_SimdClones.h"
 #include "SK_PlateMidPair.h"
@@ -239,7 +240,7 @@ void SK_Plate2Reverb::processSample (float* left, float* right, float wet, int i
         const __m128 gains = _mm_setr_ps (inputFilter.g, tone[0].g, tone[1].g, 0.0f);
         alignas (16) float y[4], states[4];
         const __m128 x = _mm_setr_ps (in, r3 * (open * g4 + e), r1 * (open * g2 + e), 0.0f);
-        _mm_store_ps (y, fastFilters ? SK_FastSaturatingOnePoleLanes::processLowpass (x, gains, SK_FastSaturatingOnePoleLanes::reciprocalGains (gains), state)
+        _mm_store_ps (y, fastFilters ? SK_PlateFilterLanes::processLowpass (x, SK_PlateFilterLanes::prepare (gains), state)
                                      : SK_SaturatingOnePoleLanes::processLowpass (x, gains, state));
         _mm_store_ps (states, state);
         inputFilter.state = states[0];

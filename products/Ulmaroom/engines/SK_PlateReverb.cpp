@@ -6,6 +6,7 @@
 #include "SK_OnePoleFilter.h"
 #include "SK_PlateTankReads.h"
 #include "SK_FastSaturatingOnePoleLanes.h"
+#include "SK_PlateFilterLanes.h"
 #include "SK_SaturatingOnePoleLanes.h"
 #include "SK_SimdClones.h"
 
@@ -228,7 +229,7 @@ void SK_PlateReverb::runTank (float dryL, float dryR, float gainL, float gainR, 
         const __m128 gains = _mm_setr_ps (lowCut.g, dampR.g, dampL.g, 0.0f);
         alignas (16) float y[4], states[4];
         const __m128 x = _mm_setr_ps (in, (inv * gainR + fz) * dR, (inv * gainL + fz) * dL, 0.0f);
-        _mm_store_ps (y, fastFilters ? SK_FastSaturatingOnePoleLanes::processLowpass (x, gains, SK_FastSaturatingOnePoleLanes::reciprocalGains (gains), state)
+        _mm_store_ps (y, fastFilters ? SK_PlateFilterLanes::processLowpass (x, SK_PlateFilterLanes::prepare (gains), state)
                                      : SK_SaturatingOnePoleLanes::processLowpass (x, gains, state));
         _mm_store_ps (states, state);
         lowCut.state = states[0];

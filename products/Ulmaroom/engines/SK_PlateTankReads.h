@@ -2,7 +2,7 @@
 
 #include "SK_DelayLine.h"
 #include "SK_Denormals.h"
-#include "SK_FastSaturatingOnePoleLanes.h"
+#include "SK_PlateFilterLanes.h"
 #include "SK_FloorGuard.h"
 #include "SK_QuadratureOsc.h"
 #include "SK_SaturatingOnePole.h"
@@ -140,8 +140,7 @@ struct SK_PlateTankReads
         const float cB = b.line.smoothCoefficient, kB = b.line.smoothComplement;
         const float gainA = a.gain, gainB = b.gain;
 
-        const __m128 gains = _mm_setr_ps (input.g, toneA.g, toneB.g, 0.0f);
-        const __m128 recips = SK_FastSaturatingOnePoleLanes::reciprocalGains (gains);
+        const auto filters = SK_PlateFilterLanes::prepare (_mm_setr_ps (input.g, toneA.g, toneB.g, 0.0f));
         __m128 state = _mm_setr_ps (input.state, toneA.state, toneB.state, 0.0f);
 
         // One loop: the reads and the shaping of later samples overlap the
@@ -168,7 +167,7 @@ struct SK_PlateTankReads
             const float rB = read (dataB, sizeB, wB, skFloorGuard (glideB));
 
             const __m128 x = _mm_setr_ps (dl + dr, (open * gainA + e) * rA, (open * gainB + e) * rB, 0.0f);
-            _mm_store_ps (ys + 4 * i, SK_FastSaturatingOnePoleLanes::processLowpass (x, gains, recips, state));
+            _mm_store_ps (ys + 4 * i, SK_PlateFilterLanes::processLowpass (x, filters, state));
             out.opens[i] = open;
             out.frozen[i] = e;
 
