@@ -9,6 +9,9 @@
 #include "SK_SmoothedGain.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <limits>
 
 #if defined(__SSE2__)
 // The per-sample front of both plates' block forms with the fast filters:
@@ -41,6 +44,16 @@ struct SK_PlateTankReads
         float* opens;
         float* frozen;
     };
+
+    // skFloorGuard's limit as a float: v <= it exactly when (double) v <= the limit
+    static inline float floorGuardThreshold() noexcept
+    {
+        constexpr double limit = -9.94626945e17;
+        float f = (float) limit;
+        if ((double) f > limit)
+            f = std::nextafter (f, -std::numeric_limits<float>::infinity());
+        return f;
+    }
 
     // SK_DelayLine::write for each of x[0..n), as runs of copies.
     static inline void writeRun (SK_DelayLine& line, const float* x, int n) noexcept
@@ -143,35 +156,65 @@ struct SK_PlateTankReads
         const auto filters = SK_PlateFilterLanes::prepare (_mm_setr_ps (input.g, toneA.g, toneB.g, 0.0f));
         __m128 state = _mm_setr_ps (input.state, toneA.state, toneB.state, 0.0f);
 
-        // One loop: the reads and the shaping of later samples overlap the
+        // The inputs and the lines' targets first, four samples at a time.
+        alignas (16) float targetsA[maxChunk + 4], targetsB[maxChunk + 4];
+        {
+            const __m128 largest = _mm_set1_ps (FLT_MAX), guardAt = _mm_set1_ps (floorGuardThreshold());
+            const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+            const __m128 scaleA = _mm_set1_ps (a.scale), scaleB = _mm_set1_ps (b.scale), depths = _mm_set1_ps (depth);
+            const __m128 gainsA = _mm_set1_ps (gainA), gainsB = _mm_set1_ps (gainB), ms = _mm_set1_ps (msToSamples);
+            const __m128 baseA = _mm_set1_ps (a.baseMs), baseB = _mm_set1_ps (b.baseMs);
+            auto finite = [&] (__m128 v) { return _mm_and_ps (v, _mm_cmple_ps (_mm_and_ps (v, magnitude), largest)); };
+            auto guard = [&] (__m128 v) { return _mm_andnot_ps (_mm_cmple_ps (v, guardAt), v); };
+            int i = 0;
+
+            for (; i + 4 <= n; i += 4)
+            {
+                _mm_store_ps (out.dryL + i, finite (_mm_loadu_ps (left + i)));
+                _mm_store_ps (out.dryR + i, finite (_mm_loadu_ps (right + i)));
+                const __m128 mA = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (_mm_loadu_ps (modA + i), scaleA), depths), gainsA);
+                const __m128 mB = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (_mm_loadu_ps (modB + i), scaleB), depths), gainsB);
+                _mm_store_ps (targetsA + i, _mm_mul_ps (_mm_add_ps (guard (mA), baseA), ms));
+                _mm_store_ps (targetsB + i, _mm_mul_ps (_mm_add_ps (guard (mB), baseB), ms));
+            }
+
+            for (; i < n; ++i)
+            {
+                out.dryL[i] = skFiniteOrZero (left[i]);
+                out.dryR[i] = skFiniteOrZero (right[i]);
+                targetsA[i] = (skFloorGuard (modA[i] * a.scale * depth * gainA) + a.baseMs) * msToSamples;
+                targetsB[i] = (skFloorGuard (modB[i] * b.scale * depth * gainB) + b.baseMs) * msToSamples;
+            }
+        }
+
+        // Then one loop: the glides and reads of later samples overlap the
         // filters' recursion.
         for (int i = 0; i < n; ++i)
         {
-            const float dl = skFiniteOrZero (left[i]);
-            const float dr = skFiniteOrZero (right[i]);
-            out.dryL[i] = dl;
-            out.dryR[i] = dr;
-
             if (! frozenSettled)
                 e = skFlushTinyOrInvalid (eTarget * eComplement + e * eCoefficient);
 
             const float open = 1.0f - e;
 
-            targetA = (skFloorGuard (modA[i] * a.scale * depth * gainA) + a.baseMs) * msToSamples;
-            glideA = cA * glideA + kA * targetA;
+            glideA = cA * glideA + kA * targetsA[i];
             const float rA = read (dataA, sizeA, wA, skFloorGuard (glideA));
 
-            targetB = (skFloorGuard (modB[i] * b.scale * depth * gainB) + b.baseMs) * msToSamples;
-            glideB = cB * glideB + kB * targetB;
+            glideB = cB * glideB + kB * targetsB[i];
             wB = wrapped (wB, sizeB) + 1;
             const float rB = read (dataB, sizeB, wB, skFloorGuard (glideB));
 
-            const __m128 x = _mm_setr_ps (dl + dr, (open * gainA + e) * rA, (open * gainB + e) * rB, 0.0f);
+            const __m128 x = _mm_setr_ps (out.dryL[i] + out.dryR[i], (open * gainA + e) * rA, (open * gainB + e) * rB, 0.0f);
             _mm_store_ps (ys + 4 * i, SK_PlateFilterLanes::processLowpass (x, filters, state));
             out.opens[i] = open;
             out.frozen[i] = e;
 
             wA = wrapped (wA, sizeA) + 1;
+        }
+
+        if (n > 0)
+        {
+            targetA = targetsA[n - 1];
+            targetB = targetsB[n - 1];
         }
 
         for (int i = 0; i < n; ++i)
