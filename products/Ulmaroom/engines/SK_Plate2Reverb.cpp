@@ -337,22 +337,30 @@ void SK_Plate2Reverb::runChunk (float* left, float* right, float wet, int n) noe
 
     auto samples = [msToSamples] (float ms) { return (int) (ms * msToSamples + 0.5f); };
 
-    int delays0[maxChunk], delaysL[maxChunk], delaysR[maxChunk];
-    alignas (16) float d0[maxChunk], d2[maxChunk];
-    float h0 = m0;
+    alignas (16) int delays0[maxChunk], delaysL[maxChunk], delaysR[maxChunk];
+    alignas (16) float d0[maxChunk], d2[maxChunk], u[maxChunk], held[maxChunk + 1];
+
+    // Each sample's one-pole input is the last sample's 0.812 u: no
+    // recursion, so the loops below go four samples at a time.
+    held[0] = m0;
 
     for (int i = 0; i < n; ++i)
     {
-        const float u = hp[i] * opens[i] * inputGain;
-        c[i] = opens[i] * (0.188f * h0 + 0.812f * u) + frozen[i] * u;
-        h0 = 0.812f * u;
-        delays0[i] = samples (mod1[i] * modulationMs * depth + inputMs[0]);
-        delaysL[i] = samples (mod1[i] * modulationMs * depth + tankMs[0]);
+        u[i] = hp[i] * opens[i] * inputGain;
+        held[i + 1] = 0.812f * u[i];
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        c[i] = opens[i] * (0.188f * held[i] + 0.812f * u[i]) + frozen[i] * u[i];
+        const float swing = mod1[i] * modulationMs * depth;
+        delays0[i] = samples (swing + inputMs[0]);
+        delaysL[i] = samples (swing + tankMs[0]);
         // its tank all-pass moves with LFO 2 whatever the depth
         delaysR[i] = samples (mod2[i] * modulationMs + tankMs[2]);
     }
 
-    m0 = h0;
+    m0 = held[n];
     SK_AllpassBlock::processModulatedRun (inputAllpass[0], c, delays0, n, ag);
 
     for (size_t k = 1; k < 4; ++k)
@@ -370,21 +378,24 @@ void SK_Plate2Reverb::runChunk (float* left, float* right, float wet, int n) noe
     SK_AllpassBlock::processModulatedRun (tankAllpassR[0], outR, delaysR, n, ag);
     SK_SmoothedDelayWriteBlock::process (line[2], outR, d2, n, 0.0f);
 
-    float h1 = m1, h2 = m2;
+    alignas (16) float heldL[maxChunk + 1], heldR[maxChunk + 1];
+    heldL[0] = m1;
+    heldR[0] = m2;
 
     for (int i = 0; i < n; ++i)
     {
-        const float kL = 0.219f * h1 + 0.781f * d0[i];
-        h1 = 0.781f * d0[i];
-        outL[i] = opens[i] * kL + frozen[i] * d0[i];
-
-        const float kR = 0.188f * h2 + 0.812f * d2[i];
-        h2 = 0.812f * d2[i];
-        outR[i] = opens[i] * kR + frozen[i] * d2[i];
+        heldL[i + 1] = 0.781f * d0[i];
+        heldR[i + 1] = 0.812f * d2[i];
     }
 
-    m1 = h1;
-    m2 = h2;
+    for (int i = 0; i < n; ++i)
+    {
+        outL[i] = opens[i] * (0.219f * heldL[i] + 0.781f * d0[i]) + frozen[i] * d0[i];
+        outR[i] = opens[i] * (0.188f * heldR[i] + 0.812f * d2[i]) + frozen[i] * d2[i];
+    }
+
+    m1 = heldL[n];
+    m2 = heldR[n];
 
     SK_AllpassBlock::process (tankAllpassL[1], outL, n, tankSamples[1], ag);
     SK_AllpassBlock::process (tankAllpassR[1], outR, n, tankSamples[3], ag);
