@@ -98,7 +98,7 @@ struct SK_PlateTankReads
         {
             const float next = p + step;
 
-            if (next >= size || next < 0.0f)
+            if (! (next < size && next >= 0.0f && p >= 0.0f))
             {
                 lfo.phase = p;
                 lfo.tickSine();
@@ -107,7 +107,11 @@ struct SK_PlateTankReads
                 continue;
             }
 
-            out[i] = skFloorGuard (sonderik::SK_QuadratureOsc::interpolateLinear (table, tableSize, p));
+            // interpolateLinear for a phase inside the table: only the next index wraps
+            const int whole = (int) p;
+            const int following = whole + 1 < tableSize ? whole + 1 : 0;
+            const double t = (double) p - whole;
+            out[i] = skFloorGuard ((float) ((1.0 - t) * table[whole] + t * table[following]));
             p = next;
         }
 
