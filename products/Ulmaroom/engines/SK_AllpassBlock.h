@@ -117,24 +117,31 @@ struct SK_AllpassBlock
 
         alignas (16) float glides[most + 4], written[most + 4];
         float glide = ap.smoothedDelay;
-        const float lowest = (float) (count + 2), highest = (float) length;
-        bool inside = length > 2 * count + 4;
 
         for (int i = 0; i < count; ++i)
         {
             glide = glide * coefficient + (float) delays[i] * complement;
             glides[i] = glide;
-            inside = inside && glide > lowest && glide <= highest;   // false for NaN too
-        }
-
-        if (! inside)
-        {
-            processModulated (ap, x, delays, count, g);
-            return;
         }
 
         for (int i = count; i < ((count + 3) & ~3); ++i)
             glides[i] = glides[count - 1];
+
+        // every glide above the run's length and at most the buffer's (NaN fails)
+        const __m128 lowest = _mm_set1_ps ((float) (count + 2)), highest = _mm_set1_ps ((float) length);
+        __m128 inside = _mm_castsi128_ps (_mm_set1_epi32 (length > 2 * count + 4 ? -1 : 0));
+
+        for (int i = 0; i < count; i += 4)
+        {
+            const __m128 v = _mm_load_ps (glides + i);
+            inside = _mm_and_ps (inside, _mm_and_ps (_mm_cmpgt_ps (v, lowest), _mm_cmple_ps (v, highest)));
+        }
+
+        if (_mm_movemask_ps (inside) != 15)
+        {
+            processModulated (ap, x, delays, count, g);
+            return;
+        }
 
         float* const buffer = ap.buffer.data();
         const __m128 gv = _mm_set1_ps (g), one = _mm_set1_ps (1.0f), guard = _mm_set1_ps (0.1f), zero = _mm_setzero_ps();

@@ -29,20 +29,34 @@ struct SK_SmoothedDelayWriteBlock
         const float lowest = (float) (count + 2), highest = (float) (size - count - 2);
         bool inside = count > 0 && count <= most && size > 2 * count + 4 && (size_t) size == line.buffer.size();
 
-        for (int i = 0; inside && i < count; ++i)
+        if (inside)
         {
-            smoothed = coefficient * smoothed + complement * target;
-            glides[i] = smoothed;
-            inside = smoothed > lowest && smoothed < highest;   // false for NaN too
+            for (int i = 0; i < count; ++i)
+            {
+                smoothed = coefficient * smoothed + complement * target;
+                glides[i] = smoothed;
+            }
+
+            for (int i = count; i < ((count + 3) & ~3); ++i)
+                glides[i] = glides[count - 1];
+
+            // every glide inside (NaN fails)
+            const __m128 low = _mm_set1_ps (lowest), high = _mm_set1_ps (highest);
+            __m128 within = _mm_castsi128_ps (_mm_set1_epi32 (-1));
+
+            for (int i = 0; i < count; i += 4)
+            {
+                const __m128 v = _mm_load_ps (glides + i);
+                within = _mm_and_ps (within, _mm_and_ps (_mm_cmpgt_ps (v, low), _mm_cmplt_ps (v, high)));
+            }
+
+            inside = _mm_movemask_ps (within) == 15;
         }
 
         if (inside)
         {
             if (w0 >= size || w0 < 0)
                 w0 = ((w0 % size) + size) % size;
-
-            for (int i = count; i < ((count + 3) & ~3); ++i)
-                glides[i] = glides[count - 1];
 
             const float* const data = line.buffer.data();
             const __m128 one = _mm_set1_ps (1.0f), zero = _mm_setzero_ps(), fb = _mm_set1_ps (feedback);
