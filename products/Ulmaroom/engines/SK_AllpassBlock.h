@@ -159,12 +159,25 @@ struct SK_AllpassBlock
 
             const __m128i whole = _mm_cvttps_epi32 (p);
             const __m128 f = _mm_sub_ps (p, _mm_cvtepi32_ps (whole));
-            alignas (16) int a[4], b[4];
-            _mm_store_si128 ((__m128i*) a, wrapDown (whole));
-            _mm_store_si128 ((__m128i*) b, wrapDown (_mm_add_epi32 (whole, _mm_set1_epi32 (1))));
+            const int first = _mm_cvtsi128_si32 (whole);
+            __m128 da, db;
 
-            const __m128 da = _mm_setr_ps (buffer[a[0]], buffer[a[1]], buffer[a[2]], buffer[a[3]]);
-            const __m128 db = _mm_setr_ps (buffer[b[0]], buffer[b[1]], buffer[b[2]], buffer[b[3]]);
+            // mostly four neighbours clear of the end: two loads
+            if (first + 4 < length
+                && _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpeq_epi32 (whole, _mm_add_epi32 (_mm_set1_epi32 (first), _mm_setr_epi32 (0, 1, 2, 3))))) == 15)
+            {
+                da = _mm_loadu_ps (buffer + first);
+                db = _mm_loadu_ps (buffer + first + 1);
+            }
+            else
+            {
+                alignas (16) int a[4], b[4];
+                _mm_store_si128 ((__m128i*) a, wrapDown (whole));
+                _mm_store_si128 ((__m128i*) b, wrapDown (_mm_add_epi32 (whole, _mm_set1_epi32 (1))));
+                da = _mm_setr_ps (buffer[a[0]], buffer[a[1]], buffer[a[2]], buffer[a[3]]);
+                db = _mm_setr_ps (buffer[b[0]], buffer[b[1]], buffer[b[2]], buffer[b[3]]);
+            }
+
             const __m128 d = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (one, f), da), _mm_mul_ps (f, db));
 
             const bool whole4 = i + 4 <= count;

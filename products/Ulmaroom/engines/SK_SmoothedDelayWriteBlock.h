@@ -83,12 +83,25 @@ struct SK_SmoothedDelayWriteBlock
                 const __m128 f = _mm_sub_ps (p, _mm_cvtepi32_ps (whole));
                 // whole - 1 is at least -1 and whole at most size: one wrap each
                 const __m128i before = _mm_sub_epi32 (whole, _mm_set1_epi32 (1));
-                alignas (16) int a[4], b[4];
-                _mm_store_si128 ((__m128i*) a, _mm_add_epi32 (before, _mm_and_si128 (_mm_cmpgt_epi32 (_mm_setzero_si128(), before), sizeI)));
-                _mm_store_si128 ((__m128i*) b, _mm_sub_epi32 (whole, _mm_andnot_si128 (_mm_cmpgt_epi32 (sizeI, whole), sizeI)));
+                const int first = _mm_cvtsi128_si32 (before);
+                __m128 da, db;
 
-                const __m128 da = _mm_setr_ps (data[a[0]], data[a[1]], data[a[2]], data[a[3]]);
-                const __m128 db = _mm_setr_ps (data[b[0]], data[b[1]], data[b[2]], data[b[3]]);
+                // mostly four neighbours clear of both ends: two loads
+                if (first >= 0 && first + 4 < size
+                    && _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpeq_epi32 (before, _mm_add_epi32 (_mm_set1_epi32 (first), _mm_setr_epi32 (0, 1, 2, 3))))) == 15)
+                {
+                    da = _mm_loadu_ps (data + first);
+                    db = _mm_loadu_ps (data + first + 1);
+                }
+                else
+                {
+                    alignas (16) int a[4], b[4];
+                    _mm_store_si128 ((__m128i*) a, _mm_add_epi32 (before, _mm_and_si128 (_mm_cmpgt_epi32 (_mm_setzero_si128(), before), sizeI)));
+                    _mm_store_si128 ((__m128i*) b, _mm_sub_epi32 (whole, _mm_andnot_si128 (_mm_cmpgt_epi32 (sizeI, whole), sizeI)));
+                    da = _mm_setr_ps (data[a[0]], data[a[1]], data[a[2]], data[a[3]]);
+                    db = _mm_setr_ps (data[b[0]], data[b[1]], data[b[2]], data[b[3]]);
+                }
+
                 const __m128 r = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (one, f), da), _mm_mul_ps (f, db));
 
                 __m128 guarded = _mm_add_ps (_mm_load_ps (inputs + i), one);
