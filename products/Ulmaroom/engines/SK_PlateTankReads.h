@@ -122,7 +122,7 @@ struct SK_PlateTankReads
     }
 
     // The lines' glides stay inside them over the chunk (the caller checks).
-    static inline void run (const float* left, const float* right, int n, const float* modA, const float* modB, float depth,
+    [[gnu::always_inline]] static inline void run (const float* left, const float* right, int n, const float* modA, const float* modB, float depth,
                             float msToSamples, Line a, Line b, SK_SmoothedGain& freeze, SK_SaturatingOnePole& input,
                             SK_SaturatingOnePole& toneA, SK_SaturatingOnePole& toneB, const Out& out) noexcept
     {
