@@ -321,7 +321,7 @@ bool SK_Plate2Reverb::canRunChunk (int n) const noexcept
 // whole chunk first, the filters run as lanes, then the diffuser and each
 // half go over the chunk. Each stage keeps its per-sample operations, so the
 // output has processSample's bits.
-void SK_Plate2Reverb::runChunk (float* left, float* right, float wet, int n) noexcept
+SK_SIMD_CLONES_EXACT void SK_Plate2Reverb::runChunk (float* left, float* right, float wet, int n) noexcept
 {
     const float msToSamples = (float) (sampleRate * 0.001);
     const float ag = allpassGain;

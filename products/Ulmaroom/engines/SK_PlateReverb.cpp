@@ -372,7 +372,7 @@ bool SK_PlateReverb::canRunChunk (int n) const noexcept
 // whole chunk first (every read lies behind the chunk's writes), the filters
 // run as lanes, then the all-passes go over the chunk. Each stage keeps its
 // per-sample operations, so the output has processSample's bits.
-void SK_PlateReverb::runChunk (float* left, float* right, float wet, int n) noexcept
+SK_SIMD_CLONES_EXACT void SK_PlateReverb::runChunk (float* left, float* right, float wet, int n) noexcept
 {
     const float g = allpassGain;
 
