@@ -102,7 +102,7 @@ struct SK_AllpassBlock
     // slot the run writes later): the glide first, then four samples at a
     // time, each with the per-sample step's operations and bits. Elsewhere
     // the per-sample form runs.
-    static inline void processModulatedRun (SK_SimpleDelay& ap, float* x, const int* delays, int count, float g) noexcept
+    [[gnu::always_inline]] static inline void processModulatedRun (SK_SimpleDelay& ap, float* x, const int* delays, int count, float g) noexcept
     {
         constexpr int most = 64;
         const int length = ap.length;

@@ -16,7 +16,7 @@
 // Elsewhere the per-sample run is used.
 struct SK_SmoothedDelayWriteBlock
 {
-    static inline void process (SK_DelayLine& line, const float* x, float* out, int count, float feedback) noexcept
+    [[gnu::always_inline]] static inline void process (SK_DelayLine& line, const float* x, float* out, int count, float feedback) noexcept
     {
        #if defined(__SSE2__)
         constexpr int most = 64;
