@@ -14,14 +14,15 @@
 #include <limits>
 
 #if defined(__SSE2__)
-// The per-sample front of both plates' block forms with the fast filters:
-// freeze glide, the two long lines' glides and reads, the input low-pass and
-// the two tone filters. Line A is read before this sample's write, line B one
-// write later. The stages run one after another over the chunk (reads, then
-// the input shaping four samples at a time, then the three filters' step as
-// lanes), so the step's recursion is all the last loop does; every value keeps
-// the per-sample form's operations and bits. The caller holds the clone
-// attribute (no fused multiply-add: the read positions keep their bits).
+// The front both plates' block forms share with the fast filters: freeze
+// glide, the two long lines' glides and reads, the input low-pass and the two
+// tone filters as lanes of SK_PlateFilterLanes (run), with the sine run of
+// Plate 1's oscillators and the lines' writes as copies. Line A is read before
+// this sample's write, line B one write later. Inputs and targets go four
+// samples at a time, then one loop whose reads fill the filters' recursion;
+// every value has the per-sample form's operations and bits. The callers hold
+// the clone attribute (no fused multiply-add: the read positions keep their
+// bits), so run is inlined into their clones.
 struct SK_PlateTankReads
 {
     static constexpr int maxChunk = 64;
