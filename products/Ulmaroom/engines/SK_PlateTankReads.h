@@ -90,17 +90,33 @@ struct SK_PlateTankReads
     // phase in a local, the oscillator's own step only where the phase wraps.
     static inline void sines (sonderik::SK_QuadratureOsc& lfo, float* out, int n) noexcept
     {
+        for (int start = 0; start < n; start += maxChunk)
+            sineRun (lfo, out + start, std::min (maxChunk, n - start));
+    }
+
+    static inline void sineRun (sonderik::SK_QuadratureOsc& lfo, float* out, int n) noexcept
+    {
         const double* table = lfo.getTable (sonderik::SK_QuadratureOsc::sine);
         const int tableSize = lfo.tableSize;
         const float size = (float) tableSize, step = lfo.increment;
         float p = lfo.phase;
 
+        // The phases first (a wrap takes the oscillator's own step), then the
+        // table reads, which depend on no step: the loop can run them as lanes.
+        alignas (32) float phases[maxChunk];
+        bool stepped[maxChunk];
+        bool anyStepped = false;
+
         for (int i = 0; i < n; ++i)
         {
             const float next = p + step;
+            const bool inside = next < size && next >= 0.0f && p >= 0.0f;
+            phases[i] = inside ? p : 0.0f;   // a stepped sample's read below is not used
+            stepped[i] = ! inside;
 
-            if (! (next < size && next >= 0.0f && p >= 0.0f))
+            if (! inside)
             {
+                anyStepped = true;
                 lfo.phase = p;
                 lfo.tickSine();
                 out[i] = (float) lfo.sineOut;
@@ -108,12 +124,19 @@ struct SK_PlateTankReads
                 continue;
             }
 
-            // interpolateLinear for a phase inside the table: only the next index wraps
-            const int whole = (int) p;
-            const int following = whole + 1 < tableSize ? whole + 1 : 0;
-            const double t = (double) p - whole;
-            out[i] = skFloorGuard ((float) ((1.0 - t) * table[whole] + t * table[following]));
             p = next;
+        }
+
+        for (int i = 0; i < n; ++i)
+        {
+            // interpolateLinear for a phase inside the table: only the next index wraps
+            const int whole = (int) phases[i];
+            const int following = whole + 1 < tableSize ? whole + 1 : 0;
+            const double t = (double) phases[i] - whole;
+            const float v = skFloorGuard ((float) ((1.0 - t) * table[whole] + t * table[following]));
+
+            if (! anyStepped || ! stepped[i])
+                out[i] = v;
         }
 
         if (n > 0)
