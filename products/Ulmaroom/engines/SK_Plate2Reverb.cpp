@@ -333,7 +333,7 @@ SK_SIMD_CLONES_EXACT void SK_Plate2Reverb::runChunk (float* left, float* right, 
     if (fastFilters)
         readTankFast (left, right, n, dryL, dryR, hp, t3, t1, opens, frozen, mod1, mod2);
     else
-        readTank<false> (left, right, n, dryL, dryR, hp, t3, t1, opens, frozen, mod1, mod2);
+        readTank (left, right, n, dryL, dryR, hp, t3, t1, opens, frozen, mod1, mod2);
 
     auto samples = [msToSamples] (float ms) { return (int) (ms * msToSamples + 0.5f); };
 
@@ -412,10 +412,9 @@ SK_SIMD_CLONES_EXACT void SK_Plate2Reverb::runChunk (float* left, float* right, 
     }
 }
 
-// The per-sample part of the chunk: freeze glide, oscillators, lines 1 and
-// 3's glides and reads and the filter lanes, the glides and write positions
-// held in locals across the chunk.
-template <bool fast>
+// The per-sample part of the chunk with the exact filters: freeze glide,
+// oscillators, lines 1 and 3's glides and reads and the filter lanes, the
+// glides and write positions held in locals across the chunk.
 [[gnu::always_inline]] inline void SK_Plate2Reverb::readTank (const float* left, const float* right, int n, float* dryL, float* dryR,
                                                                float* hp, float* t3, float* t1, float* opens, float* frozen,
                                                                float* mod1, float* mod2) noexcept
@@ -424,7 +423,6 @@ template <bool fast>
     const float gain2 = g2, gain4 = g4, d = depth;
 
     const __m128 gains = _mm_setr_ps (inputFilter.g, tone[0].g, tone[1].g, 0.0f);
-    const __m128 recips = SK_FastSaturatingOnePoleLanes::reciprocalGains (gains);
     __m128 state = _mm_setr_ps (inputFilter.state, tone[0].state, tone[1].state, 0.0f);
 
     auto& line1 = line[1];
@@ -466,8 +464,7 @@ template <bool fast>
         const float in = dryL[i] + dryR[i];
         const __m128 x = _mm_setr_ps (in, r3 * (open * gain4 + e), r1 * (open * gain2 + e), 0.0f);
         alignas (16) float y[4];
-        _mm_store_ps (y, fast ? SK_FastSaturatingOnePoleLanes::processLowpass (x, gains, recips, state)
-                              : SK_SaturatingOnePoleLanes::processLowpass (x, gains, state));
+        _mm_store_ps (y, SK_SaturatingOnePoleLanes::processLowpass (x, gains, state));
 
         hp[i] = in - y[0];
         t3[i] = y[1];

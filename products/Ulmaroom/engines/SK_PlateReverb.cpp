@@ -383,7 +383,7 @@ SK_SIMD_CLONES_EXACT void SK_PlateReverb::runChunk (float* left, float* right, f
     if (fastFilters)
         readTankFast (left, right, n, dryL, dryR, diffused, fbL, fbR, stage0Delay);
     else
-        readTank<false> (left, right, n, dryL, dryR, diffused, fbL, fbR, stage0Delay);
+        readTank (left, right, n, dryL, dryR, diffused, fbL, fbR, stage0Delay);
 
     SK_AllpassBlock::processModulatedRun (inputAllpasses[0], diffused, stage0Delay, n, g);
 
@@ -414,10 +414,9 @@ SK_SIMD_CLONES_EXACT void SK_PlateReverb::runChunk (float* left, float* right, f
     }
 }
 
-// The per-sample part of the chunk: freeze glide, oscillators, the lines'
-// glides and reads and the filter lanes, with the glides and write positions
-// held in locals across the chunk.
-template <bool fast>
+// The per-sample part of the chunk with the exact filters: freeze glide,
+// oscillators, the lines' glides and reads and the filter lanes, with the
+// glides and write positions held in locals across the chunk.
 [[gnu::always_inline]] inline void SK_PlateReverb::readTank (const float* left, const float* right, int n, float* dryL, float* dryR, float* diffused,
                                float* fbL, float* fbR, int* stage0Delay) noexcept
 {
@@ -425,7 +424,6 @@ template <bool fast>
     const float gainL = decayL, gainR = decayR, depth = modDepth, inGain = inputGain;
 
     const __m128 gains = _mm_setr_ps (lowCut.g, dampR.g, dampL.g, 0.0f);
-    const __m128 recips = SK_FastSaturatingOnePoleLanes::reciprocalGains (gains);
     __m128 state = _mm_setr_ps (lowCut.state, dampR.state, dampL.state, 0.0f);
 
     const float* dataL = lineL.buffer.data();
@@ -465,8 +463,7 @@ template <bool fast>
         const float in = dryL[i] + dryR[i];
         const __m128 x = _mm_setr_ps (in, (inv * gainR + fz) * dR, (inv * gainL + fz) * dL, 0.0f);
         alignas (16) float y[4];
-        _mm_store_ps (y, fast ? SK_FastSaturatingOnePoleLanes::processLowpass (x, gains, recips, state)
-                              : SK_SaturatingOnePoleLanes::processLowpass (x, gains, state));
+        _mm_store_ps (y, SK_SaturatingOnePoleLanes::processLowpass (x, gains, state));
 
         diffused[i] = (in - y[0]) * inv * inGain;
         fbL[i] = y[1];
