@@ -235,3 +235,51 @@ void UlmaroomBode (benchmark::State& state)
 }
 BENCHMARK (UlmaroomBode);
 }
+
+namespace
+{
+template <typename Process>
+void runStereo64 (benchmark::State& state, Process&& process)
+{
+    std::array<float, skbench::blockSize> left {}, right {};
+    for (auto _ : state)
+    {
+        left = skbench::input();
+        right = skbench::input();
+        for (int s = 0; s < skbench::blockSize; s += 64)
+            process (left.data() + s, right.data() + s, 64);
+        benchmark::DoNotOptimize (left.data());
+        benchmark::DoNotOptimize (right.data());
+    }
+    state.SetItemsProcessed ((int64_t) state.iterations() * skbench::blockSize);
+}
+
+void UlmaroomPlate1Fast (benchmark::State& state)
+{
+    auto p = std::make_unique<SK_PlateReverb>();
+    p->fastFilters = true;
+    p->setSampleRate (48000.0);
+    p->setDecayGain (0.5f);
+    p->setModulation (0.25f);
+    p->setMidGain (0.0f);
+    p->setTone (16000.0f);
+    p->setLowCut (100.0f);
+    runStereo64 (state, [&] (float* l, float* r, int n) { p->processBlock (l, r, 1.0f, n); });
+}
+BENCHMARK (UlmaroomPlate1Fast);
+
+void UlmaroomPlate2Fast (benchmark::State& state)
+{
+    auto p = std::make_unique<SK_Plate2Reverb>();
+    p->fastFilters = true;
+    p->setRandomSeed (1);
+    p->setSampleRate (48000.0);
+    p->setDecay (0.5f);
+    p->setTone (16000.0f);
+    p->setMidGain (0.0f);
+    p->setModulation (0.25f);
+    p->setLowCut (100.0f);
+    runStereo64 (state, [&] (float* l, float* r, int n) { p->process (l, r, 1.0f, n); });
+}
+BENCHMARK (UlmaroomPlate2Fast);
+}

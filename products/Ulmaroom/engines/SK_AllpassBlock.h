@@ -96,6 +96,121 @@ struct SK_AllpassBlock
     }
 
    #if defined(__SSE2__)
+    // processModulated over a run of at most 64 samples whose reads never see
+    // the run's own writes (every glide above the run's length and at most the
+    // buffer's: a read lies behind every earlier write of the run, or on a
+    // slot the run writes later): the glide first, then four samples at a
+    // time, each with the per-sample step's operations and bits. Elsewhere
+    // the per-sample form runs.
+    [[gnu::always_inline]] static inline void processModulatedRun (SK_SimpleDelay& ap, float* x, const int* delays, int count, float g) noexcept
+    {
+        constexpr int most = 64;
+        const int length = ap.length;
+        const int w0 = ap.writeIndex;
+        const float coefficient = ap.smoothCoefficient, complement = ap.smoothComplement;
+
+        if (count <= 0 || count > most || length != (int) ap.buffer.size() || w0 < 0 || w0 >= length)
+        {
+            processModulated (ap, x, delays, count, g);
+            return;
+        }
+
+        alignas (16) float glides[most + 4], written[most + 4];
+        float glide = ap.smoothedDelay;
+
+        for (int i = 0; i < count; ++i)
+        {
+            glide = glide * coefficient + (float) delays[i] * complement;
+            glides[i] = glide;
+        }
+
+        for (int i = count; i < ((count + 3) & ~3); ++i)
+            glides[i] = glides[count - 1];
+
+        // every glide above the run's length and at most the buffer's (NaN fails)
+        const __m128 lowest = _mm_set1_ps ((float) (count + 2)), highest = _mm_set1_ps ((float) length);
+        __m128 inside = _mm_castsi128_ps (_mm_set1_epi32 (length > 2 * count + 4 ? -1 : 0));
+
+        for (int i = 0; i < count; i += 4)
+        {
+            const __m128 v = _mm_load_ps (glides + i);
+            inside = _mm_and_ps (inside, _mm_and_ps (_mm_cmpgt_ps (v, lowest), _mm_cmple_ps (v, highest)));
+        }
+
+        if (_mm_movemask_ps (inside) != 15)
+        {
+            processModulated (ap, x, delays, count, g);
+            return;
+        }
+
+        float* const buffer = ap.buffer.data();
+        const __m128 gv = _mm_set1_ps (g), one = _mm_set1_ps (1.0f), guard = _mm_set1_ps (0.1f), zero = _mm_setzero_ps();
+        const __m128 lengthF = _mm_set1_ps ((float) length);
+        const __m128i lengthI = _mm_set1_epi32 (length);
+        auto wrapDown = [lengthI] (__m128i i) { return _mm_sub_epi32 (i, _mm_andnot_si128 (_mm_cmpgt_epi32 (lengthI, i), lengthI)); };
+        alignas (16) float tail[4];
+
+        for (int i = 0; i < count; i += 4)
+        {
+            // positions of the writes (wrapped once) and the reads behind them
+            const __m128i w = wrapDown (_mm_add_epi32 (_mm_set1_epi32 (w0 + i), _mm_setr_epi32 (0, 1, 2, 3)));
+            __m128 p = _mm_sub_ps (_mm_cvtepi32_ps (w), _mm_load_ps (glides + i));
+            p = _mm_add_ps (p, _mm_and_ps (_mm_cmplt_ps (p, zero), lengthF));
+
+            const __m128i whole = _mm_cvttps_epi32 (p);
+            const __m128 f = _mm_sub_ps (p, _mm_cvtepi32_ps (whole));
+            const int first = _mm_cvtsi128_si32 (whole);
+            __m128 da, db;
+
+            // mostly four neighbours clear of the end: two loads
+            if (first + 4 < length
+                && _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpeq_epi32 (whole, _mm_add_epi32 (_mm_set1_epi32 (first), _mm_setr_epi32 (0, 1, 2, 3))))) == 15)
+            {
+                da = _mm_loadu_ps (buffer + first);
+                db = _mm_loadu_ps (buffer + first + 1);
+            }
+            else
+            {
+                alignas (16) int a[4], b[4];
+                _mm_store_si128 ((__m128i*) a, wrapDown (whole));
+                _mm_store_si128 ((__m128i*) b, wrapDown (_mm_add_epi32 (whole, _mm_set1_epi32 (1))));
+                da = _mm_setr_ps (buffer[a[0]], buffer[a[1]], buffer[a[2]], buffer[a[3]]);
+                db = _mm_setr_ps (buffer[b[0]], buffer[b[1]], buffer[b[2]], buffer[b[3]]);
+            }
+
+            const __m128 d = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (one, f), da), _mm_mul_ps (f, db));
+
+            const bool whole4 = i + 4 <= count;
+            const __m128 in = whole4 ? _mm_loadu_ps (x + i) : _mm_setr_ps (x[i], i + 1 < count ? x[i + 1] : 0.0f, i + 2 < count ? x[i + 2] : 0.0f, 0.0f);
+            __m128 t = _mm_add_ps (_mm_sub_ps (in, _mm_mul_ps (gv, d)), guard);
+            skKeepValue (t);
+            const __m128 v = _mm_sub_ps (t, guard);
+            _mm_store_ps (written + i, v);
+            const __m128 out = _mm_add_ps (_mm_mul_ps (gv, v), d);
+
+            if (whole4)
+            {
+                _mm_storeu_ps (x + i, out);
+            }
+            else
+            {
+                _mm_store_ps (tail, out);
+                for (int k = 0; i + k < count; ++k)
+                    x[i + k] = tail[k];
+            }
+        }
+
+        // the reads are done: the run's writes go in, wrapping once
+        const int first = std::min (count, length - w0);
+        std::copy (written, written + first, buffer + w0);
+        std::copy (written + first, written + count, buffer);
+
+        const int end = w0 + count;
+        ap.writeIndex = end >= length ? end - length : end;
+        ap.smoothedDelay = glide;
+        ap.targetDelay = (float) delays[count - 1];
+    }
+
     // processModulated on four all-passes at once, lane k being aps[k] over
     // x[k][0..count) with delays base[k] + offsets[i] (truncated as the scalar
     // conversion does): each lane has the scalar step's operations and bits.

@@ -3,25 +3,18 @@
 #include "SK_FloorGuard.h"
 #include "SK_AllpassBlock.h"
 #include "SK_FastSaturatingOnePoleLanes.h"
+#include "SK_PlateFilterLanes.h"
 #include "SK_SaturatingOnePoleLanes.h"
 #include "SK_SimdClones.h"
-#include "SK_BiquadFilterPair.h"
-#include "SK_SmoothedDelayWrite.h"
+#include "SK_PlateMidPair.h"
+#include "SK_SmoothedDelayWriteBlock.h"
+#include "SK_PlateTankReads.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-// The smoothed delay write over a chunk, its state held in the run.
-void smoothedWriteRun (SK_DelayLine& line, const float* x, float* out, int count, float feedback) noexcept
-{
-    SK_SmoothedDelayWriteRun run (line);
-    for (int i = 0; i < count; ++i)
-        out[i] = run.process (x[i], feedback);
-    run.store();
-}
-
 void setOscillator (sonderik::SK_QuadratureOsc& lfo, float hz) noexcept
 {
     lfo.frequency = hz;
@@ -247,7 +240,7 @@ void SK_Plate2Reverb::processSample (float* left, float* right, float wet, int i
         const __m128 gains = _mm_setr_ps (inputFilter.g, tone[0].g, tone[1].g, 0.0f);
         alignas (16) float y[4], states[4];
         const __m128 x = _mm_setr_ps (in, r3 * (open * g4 + e), r1 * (open * g2 + e), 0.0f);
-        _mm_store_ps (y, fastFilters ? SK_FastSaturatingOnePoleLanes::processLowpass (x, gains, SK_FastSaturatingOnePoleLanes::reciprocalGains (gains), state)
+        _mm_store_ps (y, fastFilters ? SK_PlateFilterLanes::processLowpass (x, SK_PlateFilterLanes::prepare (gains), state)
                                      : SK_SaturatingOnePoleLanes::processLowpass (x, gains, state));
         _mm_store_ps (states, state);
         inputFilter.state = states[0];
@@ -328,7 +321,7 @@ bool SK_Plate2Reverb::canRunChunk (int n) const noexcept
 // whole chunk first, the filters run as lanes, then the diffuser and each
 // half go over the chunk. Each stage keeps its per-sample operations, so the
 // output has processSample's bits.
-void SK_Plate2Reverb::runChunk (float* left, float* right, float wet, int n) noexcept
+SK_SIMD_CLONES_EXACT void SK_Plate2Reverb::runChunk (float* left, float* right, float wet, int n) noexcept
 {
     const float msToSamples = (float) (sampleRate * 0.001);
     const float ag = allpassGain;
@@ -340,27 +333,35 @@ void SK_Plate2Reverb::runChunk (float* left, float* right, float wet, int n) noe
     if (fastFilters)
         readTankFast (left, right, n, dryL, dryR, hp, t3, t1, opens, frozen, mod1, mod2);
     else
-        readTank<false> (left, right, n, dryL, dryR, hp, t3, t1, opens, frozen, mod1, mod2);
+        readTank (left, right, n, dryL, dryR, hp, t3, t1, opens, frozen, mod1, mod2);
 
     auto samples = [msToSamples] (float ms) { return (int) (ms * msToSamples + 0.5f); };
 
-    int delays0[maxChunk], delaysL[maxChunk], delaysR[maxChunk];
-    alignas (16) float d0[maxChunk], d2[maxChunk];
-    float h0 = m0;
+    alignas (16) int delays0[maxChunk], delaysL[maxChunk], delaysR[maxChunk];
+    alignas (16) float d0[maxChunk], d2[maxChunk], u[maxChunk], held[maxChunk + 1];
+
+    // Each sample's one-pole input is the last sample's 0.812 u: no
+    // recursion, so the loops below go four samples at a time.
+    held[0] = m0;
 
     for (int i = 0; i < n; ++i)
     {
-        const float u = hp[i] * opens[i] * inputGain;
-        c[i] = opens[i] * (0.188f * h0 + 0.812f * u) + frozen[i] * u;
-        h0 = 0.812f * u;
-        delays0[i] = samples (mod1[i] * modulationMs * depth + inputMs[0]);
-        delaysL[i] = samples (mod1[i] * modulationMs * depth + tankMs[0]);
+        u[i] = hp[i] * opens[i] * inputGain;
+        held[i + 1] = 0.812f * u[i];
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        c[i] = opens[i] * (0.188f * held[i] + 0.812f * u[i]) + frozen[i] * u[i];
+        const float swing = mod1[i] * modulationMs * depth;
+        delays0[i] = samples (swing + inputMs[0]);
+        delaysL[i] = samples (swing + tankMs[0]);
         // its tank all-pass moves with LFO 2 whatever the depth
         delaysR[i] = samples (mod2[i] * modulationMs + tankMs[2]);
     }
 
-    m0 = h0;
-    SK_AllpassBlock::processModulated (inputAllpass[0], c, delays0, n, ag);
+    m0 = held[n];
+    SK_AllpassBlock::processModulatedRun (inputAllpass[0], c, delays0, n, ag);
 
     for (size_t k = 1; k < 4; ++k)
         SK_AllpassBlock::process (inputAllpass[k], c, n, inputSamples[k], ag);
@@ -372,37 +373,37 @@ void SK_Plate2Reverb::runChunk (float* left, float* right, float wet, int n) noe
     }
 
     // the halves share nothing: each goes over the chunk in turn
-    SK_AllpassBlock::processModulated (tankAllpassL[0], outL, delaysL, n, ag);
-    smoothedWriteRun (line[0], outL, d0, n, 0.0f);
-    SK_AllpassBlock::processModulated (tankAllpassR[0], outR, delaysR, n, ag);
-    smoothedWriteRun (line[2], outR, d2, n, 0.0f);
+    SK_AllpassBlock::processModulatedRun (tankAllpassL[0], outL, delaysL, n, ag);
+    SK_SmoothedDelayWriteBlock::process (line[0], outL, d0, n, 0.0f);
+    SK_AllpassBlock::processModulatedRun (tankAllpassR[0], outR, delaysR, n, ag);
+    SK_SmoothedDelayWriteBlock::process (line[2], outR, d2, n, 0.0f);
 
-    float h1 = m1, h2 = m2;
+    alignas (16) float heldL[maxChunk + 1], heldR[maxChunk + 1];
+    heldL[0] = m1;
+    heldR[0] = m2;
 
     for (int i = 0; i < n; ++i)
     {
-        const float kL = 0.219f * h1 + 0.781f * d0[i];
-        h1 = 0.781f * d0[i];
-        outL[i] = opens[i] * kL + frozen[i] * d0[i];
-
-        const float kR = 0.188f * h2 + 0.812f * d2[i];
-        h2 = 0.812f * d2[i];
-        outR[i] = opens[i] * kR + frozen[i] * d2[i];
+        heldL[i + 1] = 0.781f * d0[i];
+        heldR[i + 1] = 0.812f * d2[i];
     }
 
-    m1 = h1;
-    m2 = h2;
+    for (int i = 0; i < n; ++i)
+    {
+        outL[i] = opens[i] * (0.219f * heldL[i] + 0.781f * d0[i]) + frozen[i] * d0[i];
+        outR[i] = opens[i] * (0.188f * heldR[i] + 0.812f * d2[i]) + frozen[i] * d2[i];
+    }
+
+    m1 = heldL[n];
+    m2 = heldR[n];
 
     SK_AllpassBlock::process (tankAllpassL[1], outL, n, tankSamples[1], ag);
     SK_AllpassBlock::process (tankAllpassR[1], outR, n, tankSamples[3], ag);
 
-    for (int i = 0; i < n; ++i)
-    {
-        line[1].write (outL[i]);
-        line[3].write (outR[i]);
-    }
+    SK_PlateTankReads::writeRun (line[1], outL, n);
+    SK_PlateTankReads::writeRun (line[3], outR, n);
 
-    SK_BiquadFilterPair::process (mid[0], mid[1], outL, outR, n);
+    SK_PlateMidPair::process (mid[0], mid[1], outL, outR, n);
 
     for (int i = 0; i < n; ++i)
     {
@@ -411,10 +412,9 @@ void SK_Plate2Reverb::runChunk (float* left, float* right, float wet, int n) noe
     }
 }
 
-// The per-sample part of the chunk: freeze glide, oscillators, lines 1 and
-// 3's glides and reads and the filter lanes, the glides and write positions
-// held in locals across the chunk.
-template <bool fast>
+// The per-sample part of the chunk with the exact filters: freeze glide,
+// oscillators, lines 1 and 3's glides and reads and the filter lanes, the
+// glides and write positions held in locals across the chunk.
 [[gnu::always_inline]] inline void SK_Plate2Reverb::readTank (const float* left, const float* right, int n, float* dryL, float* dryR,
                                                                float* hp, float* t3, float* t1, float* opens, float* frozen,
                                                                float* mod1, float* mod2) noexcept
@@ -423,7 +423,6 @@ template <bool fast>
     const float gain2 = g2, gain4 = g4, d = depth;
 
     const __m128 gains = _mm_setr_ps (inputFilter.g, tone[0].g, tone[1].g, 0.0f);
-    const __m128 recips = SK_FastSaturatingOnePoleLanes::reciprocalGains (gains);
     __m128 state = _mm_setr_ps (inputFilter.state, tone[0].state, tone[1].state, 0.0f);
 
     auto& line1 = line[1];
@@ -465,8 +464,7 @@ template <bool fast>
         const float in = dryL[i] + dryR[i];
         const __m128 x = _mm_setr_ps (in, r3 * (open * gain4 + e), r1 * (open * gain2 + e), 0.0f);
         alignas (16) float y[4];
-        _mm_store_ps (y, fast ? SK_FastSaturatingOnePoleLanes::processLowpass (x, gains, recips, state)
-                              : SK_SaturatingOnePoleLanes::processLowpass (x, gains, state));
+        _mm_store_ps (y, SK_SaturatingOnePoleLanes::processLowpass (x, gains, state));
 
         hp[i] = in - y[0];
         t3[i] = y[1];
@@ -493,11 +491,17 @@ template <bool fast>
     tone[1].state = states[2];
 }
 
-// The fast filters' form (no fused multiply-add: the read positions keep their bits).
+// The fast filters' form: the shared plate front over the chunk (no fused
+// multiply-add: the read positions keep their bits).
 SK_SIMD_CLONES_EXACT void SK_Plate2Reverb::readTankFast (const float* left, const float* right, int n, float* dryL, float* dryR,
                                                          float* hp, float* t3, float* t1, float* opens, float* frozen,
                                                          float* mod1, float* mod2) noexcept
 {
-    readTank<true> (left, right, n, dryL, dryR, hp, t3, t1, opens, frozen, mod1, mod2);
+    lfo[0].nextSmoothRandoms (mod1, n);
+    lfo[1].nextSmoothRandoms (mod2, n);
+
+    SK_PlateTankReads::run (left, right, n, mod2, mod1, depth, (float) (sampleRate * 0.001), { line[3], 1.55416f, lineMs[3], g4 },
+                            { line[1], 1.8405f, lineMs[1], g2 }, freeze, inputFilter, tone[0], tone[1],
+                            { dryL, dryR, hp, t3, t1, opens, frozen });
 }
 #endif

@@ -70,7 +70,6 @@ private:
     static constexpr int maxChunk = 64;
     bool canRunChunk (int n) const noexcept;
     void runChunk (float* left, float* right, float wet, int n) noexcept;
-    template <bool fast>
     void readTank (const float* left, const float* right, int n, float* dryL, float* dryR, float* hp, float* t3, float* t1,
                    float* opens, float* frozen, float* mod1, float* mod2) noexcept;
     void readTankFast (const float* left, const float* right, int n, float* dryL, float* dryR, float* hp, float* t3,

@@ -1,10 +1,12 @@
 #include "SK_PlateReverb.h"
 #include "SK_AllpassBlock.h"
-#include "SK_BiquadFilterPair.h"
+#include "SK_PlateMidPair.h"
 #include "SK_Denormals.h"
 #include "SK_FloorGuard.h"
 #include "SK_OnePoleFilter.h"
+#include "SK_PlateTankReads.h"
 #include "SK_FastSaturatingOnePoleLanes.h"
+#include "SK_PlateFilterLanes.h"
 #include "SK_SaturatingOnePoleLanes.h"
 #include "SK_SimdClones.h"
 
@@ -227,7 +229,7 @@ void SK_PlateReverb::runTank (float dryL, float dryR, float gainL, float gainR, 
         const __m128 gains = _mm_setr_ps (lowCut.g, dampR.g, dampL.g, 0.0f);
         alignas (16) float y[4], states[4];
         const __m128 x = _mm_setr_ps (in, (inv * gainR + fz) * dR, (inv * gainL + fz) * dL, 0.0f);
-        _mm_store_ps (y, fastFilters ? SK_FastSaturatingOnePoleLanes::processLowpass (x, gains, SK_FastSaturatingOnePoleLanes::reciprocalGains (gains), state)
+        _mm_store_ps (y, fastFilters ? SK_PlateFilterLanes::processLowpass (x, SK_PlateFilterLanes::prepare (gains), state)
                                      : SK_SaturatingOnePoleLanes::processLowpass (x, gains, state));
         _mm_store_ps (states, state);
         lowCut.state = states[0];
@@ -370,7 +372,7 @@ bool SK_PlateReverb::canRunChunk (int n) const noexcept
 // whole chunk first (every read lies behind the chunk's writes), the filters
 // run as lanes, then the all-passes go over the chunk. Each stage keeps its
 // per-sample operations, so the output has processSample's bits.
-void SK_PlateReverb::runChunk (float* left, float* right, float wet, int n) noexcept
+SK_SIMD_CLONES_EXACT void SK_PlateReverb::runChunk (float* left, float* right, float wet, int n) noexcept
 {
     const float g = allpassGain;
 
@@ -381,9 +383,9 @@ void SK_PlateReverb::runChunk (float* left, float* right, float wet, int n) noex
     if (fastFilters)
         readTankFast (left, right, n, dryL, dryR, diffused, fbL, fbR, stage0Delay);
     else
-        readTank<false> (left, right, n, dryL, dryR, diffused, fbL, fbR, stage0Delay);
+        readTank (left, right, n, dryL, dryR, diffused, fbL, fbR, stage0Delay);
 
-    SK_AllpassBlock::processModulated (inputAllpasses[0], diffused, stage0Delay, n, g);
+    SK_AllpassBlock::processModulatedRun (inputAllpasses[0], diffused, stage0Delay, n, g);
 
     for (size_t k = 1; k < inputAllpasses.size(); ++k)
         SK_AllpassBlock::process (inputAllpasses[k], diffused, n, inputSamples[k], g);
@@ -400,13 +402,10 @@ void SK_PlateReverb::runChunk (float* left, float* right, float wet, int n) noex
         SK_AllpassBlock::process (rightTankAllpasses[k], yR, n, rightTankSamples[k], g);
     }
 
-    for (int i = 0; i < n; ++i)
-    {
-        lineL.write (yL[i]);
-        lineR.write (yR[i]);
-    }
+    SK_PlateTankReads::writeRun (lineL, yL, n);
+    SK_PlateTankReads::writeRun (lineR, yR, n);
 
-    SK_BiquadFilterPair::process (midL, midR, yL, yR, n);
+    SK_PlateMidPair::process (midL, midR, yL, yR, n);
 
     for (int i = 0; i < n; ++i)
     {
@@ -415,10 +414,9 @@ void SK_PlateReverb::runChunk (float* left, float* right, float wet, int n) noex
     }
 }
 
-// The per-sample part of the chunk: freeze glide, oscillators, the lines'
-// glides and reads and the filter lanes, with the glides and write positions
-// held in locals across the chunk.
-template <bool fast>
+// The per-sample part of the chunk with the exact filters: freeze glide,
+// oscillators, the lines' glides and reads and the filter lanes, with the
+// glides and write positions held in locals across the chunk.
 [[gnu::always_inline]] inline void SK_PlateReverb::readTank (const float* left, const float* right, int n, float* dryL, float* dryR, float* diffused,
                                float* fbL, float* fbR, int* stage0Delay) noexcept
 {
@@ -426,7 +424,6 @@ template <bool fast>
     const float gainL = decayL, gainR = decayR, depth = modDepth, inGain = inputGain;
 
     const __m128 gains = _mm_setr_ps (lowCut.g, dampR.g, dampL.g, 0.0f);
-    const __m128 recips = SK_FastSaturatingOnePoleLanes::reciprocalGains (gains);
     __m128 state = _mm_setr_ps (lowCut.state, dampR.state, dampL.state, 0.0f);
 
     const float* dataL = lineL.buffer.data();
@@ -466,8 +463,7 @@ template <bool fast>
         const float in = dryL[i] + dryR[i];
         const __m128 x = _mm_setr_ps (in, (inv * gainR + fz) * dR, (inv * gainL + fz) * dL, 0.0f);
         alignas (16) float y[4];
-        _mm_store_ps (y, fast ? SK_FastSaturatingOnePoleLanes::processLowpass (x, gains, recips, state)
-                              : SK_SaturatingOnePoleLanes::processLowpass (x, gains, state));
+        _mm_store_ps (y, SK_SaturatingOnePoleLanes::processLowpass (x, gains, state));
 
         diffused[i] = (in - y[0]) * inv * inGain;
         fbL[i] = y[1];
@@ -491,10 +487,26 @@ template <bool fast>
     dampL.state = states[2];
 }
 
-// The fast filters' form (no fused multiply-add: the read positions keep their bits).
+// The fast filters' form: the shared plate front over the chunk (no fused
+// multiply-add: the read positions keep their bits).
 SK_SIMD_CLONES_EXACT void SK_PlateReverb::readTankFast (const float* left, const float* right, int n, float* dryL, float* dryR,
                                                   float* diffused, float* fbL, float* fbR, int* stage0Delay) noexcept
 {
-    readTank<true> (left, right, n, dryL, dryR, diffused, fbL, fbR, stage0Delay);
+    const float msToSamples = (float) (sampleRate * 0.001);
+    const float depth = modDepth, inGain = inputGain;
+    alignas (16) float s1[maxChunk], s2[maxChunk], opens[maxChunk], frozen[maxChunk];
+
+    SK_PlateTankReads::sines (lfo1, s1, n);
+    SK_PlateTankReads::sines (lfo2, s2, n);
+
+    SK_PlateTankReads::run (left, right, n, s2, s1, depth, msToSamples, { lineR, 3.3163f, rightLineMs, decayR },
+                            { lineL, 3.1533f, leftLineMs, decayL }, freeze, lowCut, dampR, dampL,
+                            { dryL, dryR, diffused, fbL, fbR, opens, frozen });
+
+    for (int i = 0; i < n; ++i)
+    {
+        diffused[i] = diffused[i] * opens[i] * inGain;
+        stage0Delay[i] = (int) ((s1[i] * 0.3125f * depth + inputDelayMs[0]) * msToSamples);
+    }
 }
 #endif

@@ -101,7 +101,6 @@ private:
     static constexpr int maxChunk = 64;
     bool canRunChunk (int n) const noexcept;
     void runChunk (float* left, float* right, float wet, int n) noexcept;
-    template <bool fast>
     void readTank (const float* left, const float* right, int n, float* dryL, float* dryR, float* diffused,
                    float* fbL, float* fbR, int* stage0Delay) noexcept;
     void readTankFast (const float* left, const float* right, int n, float* dryL, float* dryR, float* diffused,

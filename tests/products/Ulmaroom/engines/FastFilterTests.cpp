@@ -130,20 +130,24 @@ TEST (FastFilters, RoomHallAndPlatesStayWithin100dBOfTheExactForm)
     }
 }
 
-// The plates' chunked block forms against their per-sample steps, exact
-// filters: the same bits, through modulation, freeze and a decay change.
+// The plates' chunked block forms against their per-sample steps, exact and
+// fast filters: the same bits, through modulation, freeze and a decay change.
 template <typename Plate>
 void expectBlockFormBits (const std::function<void (Plate&, double)>& setUp,
                           const std::function<void (Plate&, float*, float*, int)>& block,
                           const std::function<void (Plate&, bool)>& setDecay)
 {
     for (const double fs : { 44100.0, 48000.0, 96000.0 })
+    for (const bool fast : { false, true })
     {
         Plate blockForm, single;
         std::vector<float> out[2][2];
 
         for (auto* e : { &blockForm, &single })
+        {
+            e->fastFilters = fast;
             setUp (*e, fs);
+        }
 
         for (int form = 0; form < 2; ++form)
         {
@@ -174,7 +178,7 @@ void expectBlockFormBits (const std::function<void (Plate&, double)>& setUp,
 
         for (int ch = 0; ch < 2; ++ch)
             for (size_t i = 0; i < out[0][ch].size(); ++i)
-                ASSERT_EQ (out[0][ch][i], out[1][ch][i]) << fs << " channel " << ch << " sample " << i;
+                ASSERT_EQ (out[0][ch][i], out[1][ch][i]) << fs << (fast ? " fast" : " exact") << " channel " << ch << " sample " << i;
     }
 }
 
@@ -200,4 +204,46 @@ TEST (FastFilters, PlateBlockFormsHaveThePerSampleBits)
                                           },
                                           [] (SK_Plate2Reverb& e, float* l, float* r, int k) { e.process (l, r, 0.7f, k); },
                                           [] (SK_Plate2Reverb& e, bool later) { e.setDecay (later ? 0.6f : 0.85f); });
+}
+
+// The block forms leave a 0 dB mid pair alone once its states are clear; the
+// per-sample steps always run it. Boosted first, then back to 0 dB: the same bits.
+TEST (FastFilters, PlateBlockFormsSkipAFlatMidPairExactly)
+{
+    expectBlockFormBits<SK_PlateReverb> ([] (SK_PlateReverb& e, double fs)
+                                         {
+                                             e.setSampleRate (fs);
+                                             e.setModulation (0.5f);
+                                         },
+                                         [] (SK_PlateReverb& e, float* l, float* r, int k) { e.processBlock (l, r, 0.7f, k); },
+                                         [] (SK_PlateReverb& e, bool later)
+                                         {
+                                             e.setDecayGain (later ? 0.6f : 0.85f);
+                                             e.setMidGain (later ? 0.0f : 4.0f);
+                                         });
+
+    expectBlockFormBits<SK_Plate2Reverb> ([] (SK_Plate2Reverb& e, double fs)
+                                          {
+                                              e.setRandomSeed (4);
+                                              e.setSampleRate (fs);
+                                              e.setModulation (0.5f);
+                                          },
+                                          [] (SK_Plate2Reverb& e, float* l, float* r, int k) { e.process (l, r, 0.7f, k); },
+                                          [] (SK_Plate2Reverb& e, bool later)
+                                          {
+                                              e.setDecay (later ? 0.6f : 0.85f);
+                                              e.setMidGain (later ? 0.0f : -4.0f);
+                                          });
+
+    // and the skip is reached: back at 0 dB the states settle at exactly 0
+    auto p = std::make_unique<SK_PlateReverb>();
+    p->fastFilters = true;
+    p->setSampleRate (48000.0);
+    p->setMidGain (4.0f);
+    auto l = noise (48000, 7, 0.5f), r = noise (48000, 8, 0.5f);
+    p->processBlock (l.data(), r.data(), 1.0f, 24000);
+    p->setMidGain (0.0f);
+    for (int start = 24000; start < 48000; start += 64)
+        p->processBlock (l.data() + start, r.data() + start, 1.0f, 64);
+    EXPECT_TRUE (p->midL.z1 == 0.0 && p->midL.z2 == 0.0 && p->midR.z1 == 0.0 && p->midR.z2 == 0.0);
 }

@@ -1,0 +1,268 @@
+#pragma once
+
+#include "SK_DelayLine.h"
+#include "SK_Denormals.h"
+#include "SK_PlateFilterLanes.h"
+#include "SK_FloorGuard.h"
+#include "SK_QuadratureOsc.h"
+#include "SK_SaturatingOnePole.h"
+#include "SK_SmoothedGain.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <limits>
+
+#if defined(__SSE2__)
+// The front both plates' block forms share with the fast filters: freeze
+// glide, the two long lines' glides and reads, the input low-pass and the two
+// tone filters as lanes of SK_PlateFilterLanes (run), with the sine run of
+// Plate 1's oscillators and the lines' writes as copies. Line A is read before
+// this sample's write, line B one write later. Inputs and targets go four
+// samples at a time, then one loop whose reads fill the filters' recursion;
+// every value has the per-sample form's operations and bits. The callers hold
+// the clone attribute (no fused multiply-add: the read positions keep their
+// bits), so run is inlined into their clones.
+struct SK_PlateTankReads
+{
+    static constexpr int maxChunk = 64;
+
+    struct Line
+    {
+        SK_DelayLine& line;
+        float scale, baseMs, gain;   // target (baseMs + guard (mod * scale * depth * gain)) ms
+    };
+
+    // Outputs per sample: the input minus its low-pass, the two tone filters'
+    // outputs (A's, then B's), the freeze complement and the freeze.
+    struct Out
+    {
+        float* dryL;
+        float* dryR;
+        float* highpass;
+        float* toneA;
+        float* toneB;
+        float* opens;
+        float* frozen;
+    };
+
+    // skFloorGuard's limit as a float: v <= it exactly when (double) v <= the limit
+    static inline float floorGuardThreshold() noexcept
+    {
+        constexpr double limit = -9.94626945e17;
+        float f = (float) limit;
+        if ((double) f > limit)
+            f = std::nextafter (f, -std::numeric_limits<float>::infinity());
+        return f;
+    }
+
+    // SK_DelayLine::write for each of x[0..n), as runs of copies.
+    static inline void writeRun (SK_DelayLine& line, const float* x, int n) noexcept
+    {
+        const int size = line.size;
+        int w = line.writeIndex;
+
+        if (n <= 0 || size <= 0 || (size_t) size != line.buffer.size())
+        {
+            for (int i = 0; i < n; ++i)
+                line.write (x[i]);
+            return;
+        }
+
+        if (w >= size || w < 0)
+            w = ((w % size) + size) % size;
+
+        for (int i = 0; i < n;)
+        {
+            if (w >= size)
+                w = 0;
+
+            const int run = std::min (n - i, size - w);
+            std::copy (x + i, x + i + run, line.buffer.data() + w);
+            w += run;
+            i += run;
+        }
+
+        line.writeIndex = w;
+    }
+
+    // SK_QuadratureOsc::tickSine over a run, out[i] its sine as a float: the
+    // phase in a local, the oscillator's own step only where the phase wraps.
+    static inline void sines (sonderik::SK_QuadratureOsc& lfo, float* out, int n) noexcept
+    {
+        for (int start = 0; start < n; start += maxChunk)
+            sineRun (lfo, out + start, std::min (maxChunk, n - start));
+    }
+
+    static inline void sineRun (sonderik::SK_QuadratureOsc& lfo, float* out, int n) noexcept
+    {
+        const double* table = lfo.getTable (sonderik::SK_QuadratureOsc::sine);
+        const int tableSize = lfo.tableSize;
+        const float size = (float) tableSize, step = lfo.increment;
+        float p = lfo.phase;
+
+        // The phases first (a wrap takes the oscillator's own step), then the
+        // table reads, which depend on no step: the loop can run them as lanes.
+        alignas (32) float phases[maxChunk];
+        bool stepped[maxChunk];
+        bool anyStepped = false;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float next = p + step;
+            const bool inside = next < size && next >= 0.0f && p >= 0.0f;
+            phases[i] = inside ? p : 0.0f;   // a stepped sample's read below is not used
+            stepped[i] = ! inside;
+
+            if (! inside)
+            {
+                anyStepped = true;
+                lfo.phase = p;
+                lfo.tickSine();
+                out[i] = (float) lfo.sineOut;
+                p = lfo.phase;
+                continue;
+            }
+
+            p = next;
+        }
+
+        for (int i = 0; i < n; ++i)
+        {
+            // interpolateLinear for a phase inside the table: only the next index wraps
+            const int whole = (int) phases[i];
+            const int following = whole + 1 < tableSize ? whole + 1 : 0;
+            const double t = (double) phases[i] - whole;
+            const float v = skFloorGuard ((float) ((1.0 - t) * table[whole] + t * table[following]));
+
+            if (! anyStepped || ! stepped[i])
+                out[i] = v;
+        }
+
+        if (n > 0)
+            lfo.sineOut = (double) out[n - 1];
+
+        lfo.phase = p;
+    }
+
+    // The lines' glides stay inside them over the chunk (the caller checks).
+    [[gnu::always_inline]] static inline void run (const float* left, const float* right, int n, const float* modA, const float* modB, float depth,
+                            float msToSamples, Line a, Line b, SK_SmoothedGain& freeze, SK_SaturatingOnePole& input,
+                            SK_SaturatingOnePole& toneA, SK_SaturatingOnePole& toneB, const Out& out) noexcept
+    {
+        alignas (16) float ys[4 * (maxChunk + 4)];
+
+        const float* dataA = a.line.buffer.data();
+        const float* dataB = b.line.buffer.data();
+        const int sizeA = a.line.size, sizeB = b.line.size;
+        int wA = a.line.writeIndex, wB = b.line.writeIndex;
+        auto wrapped = [] (int w, int size) { return (w >= size || w < 0) ? ((w % size) + size) % size : w; };
+
+        // the delay is finite and inside the line here: one wrap of the position
+        auto read = [] (const float* data, int size, int w, float delay) noexcept
+        {
+            float p = (float) w - delay;
+            if (p < 0.0f) p += (float) size;
+            const int whole = (int) p;
+            const float f = p - (float) whole;
+            // p may round up to the size itself: that reads the newest sample
+            const int i0 = whole > 0 ? whole - 1 : size - 1;
+            const int i1 = whole < size ? whole : 0;
+            return (1.0f - f) * data[i0] + f * data[i1];
+        };
+
+        float e = freeze.value;
+        const float eTarget = freeze.target, eComplement = freeze.complement, eCoefficient = freeze.coefficient;
+        const bool frozenSettled = skFlushTinyOrInvalid (eTarget * eComplement + e * eCoefficient) == e;
+
+        float glideA = a.line.smoothedDelay, glideB = b.line.smoothedDelay;
+        float targetA = a.line.targetDelay, targetB = b.line.targetDelay;
+        const float cA = a.line.smoothCoefficient, kA = a.line.smoothComplement;
+        const float cB = b.line.smoothCoefficient, kB = b.line.smoothComplement;
+        const float gainA = a.gain, gainB = b.gain;
+
+        const auto filters = SK_PlateFilterLanes::prepare (_mm_setr_ps (input.g, toneA.g, toneB.g, 0.0f));
+        __m128 state = _mm_setr_ps (input.state, toneA.state, toneB.state, 0.0f);
+
+        // The inputs and the lines' targets first, four samples at a time.
+        alignas (16) float targetsA[maxChunk + 4], targetsB[maxChunk + 4];
+        {
+            const __m128 largest = _mm_set1_ps (FLT_MAX), guardAt = _mm_set1_ps (floorGuardThreshold());
+            const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+            const __m128 scaleA = _mm_set1_ps (a.scale), scaleB = _mm_set1_ps (b.scale), depths = _mm_set1_ps (depth);
+            const __m128 gainsA = _mm_set1_ps (gainA), gainsB = _mm_set1_ps (gainB), ms = _mm_set1_ps (msToSamples);
+            const __m128 baseA = _mm_set1_ps (a.baseMs), baseB = _mm_set1_ps (b.baseMs);
+            auto finite = [&] (__m128 v) { return _mm_and_ps (v, _mm_cmple_ps (_mm_and_ps (v, magnitude), largest)); };
+            auto guard = [&] (__m128 v) { return _mm_andnot_ps (_mm_cmple_ps (v, guardAt), v); };
+            int i = 0;
+
+            for (; i + 4 <= n; i += 4)
+            {
+                _mm_store_ps (out.dryL + i, finite (_mm_loadu_ps (left + i)));
+                _mm_store_ps (out.dryR + i, finite (_mm_loadu_ps (right + i)));
+                const __m128 mA = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (_mm_loadu_ps (modA + i), scaleA), depths), gainsA);
+                const __m128 mB = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (_mm_loadu_ps (modB + i), scaleB), depths), gainsB);
+                _mm_store_ps (targetsA + i, _mm_mul_ps (_mm_add_ps (guard (mA), baseA), ms));
+                _mm_store_ps (targetsB + i, _mm_mul_ps (_mm_add_ps (guard (mB), baseB), ms));
+            }
+
+            for (; i < n; ++i)
+            {
+                out.dryL[i] = skFiniteOrZero (left[i]);
+                out.dryR[i] = skFiniteOrZero (right[i]);
+                targetsA[i] = (skFloorGuard (modA[i] * a.scale * depth * gainA) + a.baseMs) * msToSamples;
+                targetsB[i] = (skFloorGuard (modB[i] * b.scale * depth * gainB) + b.baseMs) * msToSamples;
+            }
+        }
+
+        // Then one loop: the glides and reads of later samples overlap the
+        // filters' recursion.
+        for (int i = 0; i < n; ++i)
+        {
+            if (! frozenSettled)
+                e = skFlushTinyOrInvalid (eTarget * eComplement + e * eCoefficient);
+
+            const float open = 1.0f - e;
+
+            glideA = cA * glideA + kA * targetsA[i];
+            const float rA = read (dataA, sizeA, wA, skFloorGuard (glideA));
+
+            glideB = cB * glideB + kB * targetsB[i];
+            wB = wrapped (wB, sizeB) + 1;
+            const float rB = read (dataB, sizeB, wB, skFloorGuard (glideB));
+
+            const __m128 x = _mm_setr_ps (out.dryL[i] + out.dryR[i], (open * gainA + e) * rA, (open * gainB + e) * rB, 0.0f);
+            _mm_store_ps (ys + 4 * i, SK_PlateFilterLanes::processLowpass (x, filters, state));
+            out.opens[i] = open;
+            out.frozen[i] = e;
+
+            wA = wrapped (wA, sizeA) + 1;
+        }
+
+        if (n > 0)
+        {
+            targetA = targetsA[n - 1];
+            targetB = targetsB[n - 1];
+        }
+
+        for (int i = 0; i < n; ++i)
+        {
+            out.highpass[i] = (out.dryL[i] + out.dryR[i]) - ys[4 * i];
+            out.toneA[i] = ys[4 * i + 1];
+            out.toneB[i] = ys[4 * i + 2];
+        }
+
+        freeze.value = e;
+        a.line.smoothedDelay = glideA;
+        b.line.smoothedDelay = glideB;
+        a.line.targetDelay = targetA;
+        b.line.targetDelay = targetB;
+
+        alignas (16) float states[4];
+        _mm_store_ps (states, state);
+        input.state = states[0];
+        toneA.state = states[1];
+        toneB.state = states[2];
+    }
+};
+#endif
