@@ -82,7 +82,8 @@ SK_LANE_INLINE void finiteOrZeroLanes (Singles& v) noexcept
 }
 
 // The band and low outputs are state nobody reads back; they are recorded
-// only where asked (the last step of a block).
+// (flushed) only where asked, the last step of a block, and the output mixes
+// them before the flush (within -200 dB of the filter's own step).
 template <bool record>
 SK_LANE_INLINE void svfLanes (SvfLanes& f, Singles& x) noexcept
 {
@@ -90,14 +91,13 @@ SK_LANE_INLINE void svfLanes (SvfLanes& f, Singles& x) noexcept
     const Doubles u = in - f.ic2;
     const Doubles band = f.a1 * f.ic1 + f.a2 * u;
     const Doubles low = f.ic2 + f.a2 * f.ic1 + f.a3 * u;
-    Doubles bandOut = band, lowOut = low;
-    flushLanes (bandOut);
-    flushLanes (lowOut);
 
     if constexpr (record)
     {
-        f.band = bandOut;
-        f.low = lowOut;
+        f.band = band;
+        f.low = low;
+        flushLanes (f.band);
+        flushLanes (f.low);
     }
 
     Doubles ic1 = 2.0 * band - f.ic1, ic2 = 2.0 * low - f.ic2;
@@ -107,7 +107,7 @@ SK_LANE_INLINE void svfLanes (SvfLanes& f, Singles& x) noexcept
     finiteOrZeroLanes (ic2);
     f.ic1 = ic1;
     f.ic2 = ic2;
-    x = __builtin_convertvector (f.m0 * in + f.m1 * bandOut + f.m2 * lowOut, Singles);
+    x = __builtin_convertvector (f.m0 * in + f.m1 * band + f.m2 * low, Singles);
 }
 
 SK_LANE_INLINE void onePoleLanes (OnePoleLanes& f, Singles& x, bool highPass) noexcept

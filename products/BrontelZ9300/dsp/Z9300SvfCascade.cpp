@@ -42,9 +42,13 @@ SK_LANE_INLINE void finiteOrZero (Doubles& v) noexcept
     v = magnitude <= DBL_MAX ? v : Doubles {};
 }
 
-// SK_SvfFilter::processSample on four lanes. The masked form keeps the state
-// of a lane whose input is not a sample of this block, and records the band
-// and low outputs; the steady form leaves them to the last (masked) step.
+// SK_SvfFilter::processSample on four lanes, but for two liberties taken
+// for speed (within -200 dB of it): the AVX2 build fuses multiplies with
+// adds, and the output mixes the band and low values before their denormal
+// flush (the flush then guards only what is kept: the integrators and the
+// recorded outputs). The masked form keeps the state of a lane whose input is
+// not a sample of this block, and records the band and low outputs; the
+// steady form leaves them to the last (masked) step.
 template <bool masked>
 SK_LANE_INLINE Singles step (const Coefficients& c, Doubles& ic1, Doubles& ic2, Quad& outputs,
                              Singles input, const Mask& active) noexcept
@@ -53,9 +57,6 @@ SK_LANE_INLINE Singles step (const Coefficients& c, Doubles& ic1, Doubles& ic2, 
     const Doubles u = x - ic2;
     const Doubles band = c.a1 * ic1 + c.a2 * u;
     const Doubles low = ic2 + c.a2 * ic1 + c.a3 * u;
-    Doubles bandOut = band, lowOut = low;
-    flush (bandOut);
-    flush (lowOut);
     Doubles nextIc1 = 2.0 * band - ic1, nextIc2 = 2.0 * low - ic2;
     flush (nextIc1);
     flush (nextIc2);
@@ -64,6 +65,9 @@ SK_LANE_INLINE Singles step (const Coefficients& c, Doubles& ic1, Doubles& ic2, 
 
     if constexpr (masked)
     {
+        Doubles bandOut = band, lowOut = low;
+        flush (bandOut);
+        flush (lowOut);
         outputs.band = active ? bandOut : outputs.band;
         outputs.low = active ? lowOut : outputs.low;
         ic1 = active ? nextIc1 : ic1;
@@ -77,7 +81,7 @@ SK_LANE_INLINE Singles step (const Coefficients& c, Doubles& ic1, Doubles& ic2, 
         ic2 = nextIc2;
     }
 
-    return __builtin_convertvector (c.m0 * x + c.m1 * bandOut + c.m2 * lowOut, Singles);
+    return __builtin_convertvector (c.m0 * x + c.m1 * band + c.m2 * low, Singles);
 }
 
 template <size_t numQuads>
@@ -188,13 +192,13 @@ SK_LANE_INLINE void processQuads (SK_SvfFilter* leftBands, SK_SvfFilter* rightBa
     }
 }
 
-SK_SIMD_CLONES_EXACT
+SK_SIMD_CLONES
 void processUpTo6 (SK_SvfFilter* l, SK_SvfFilter* r, int numBands, float* left, float* right, int n) noexcept
 {
     processQuads<3> (l, r, numBands, left, right, n);
 }
 
-SK_SIMD_CLONES_EXACT
+SK_SIMD_CLONES
 void processUpTo10 (SK_SvfFilter* l, SK_SvfFilter* r, int numBands, float* left, float* right, int n) noexcept
 {
     processQuads<5> (l, r, numBands, left, right, n);
