@@ -77,6 +77,7 @@ struct SteadyGroup
     float* data[4];
     int size = 0, start = 0;
     float delay[4];
+    bool exactSteps[4];   // every read position below is exact in float
 };
 
 bool steadyCheck (SK_CombDelay* const combs[4], int numSamples, SteadyGroup& group) noexcept
@@ -108,6 +109,14 @@ bool steadyCheck (SK_CombDelay* const combs[4], int numSamples, SteadyGroup& gro
 
         group.data[l] = c.line.buffer.data();
         group.delay[l] = s;
+
+        // s < 2^e has no bits below 2^(e - 24); every position the read
+        // computes (r - s, wrapped by one length) is a multiple of that and
+        // smaller than the length, so it is exact in float when the length
+        // is at most 2^e. Four consecutive positions then share one fraction.
+        int exponent = 0;
+        std::frexp (s, &exponent);
+        group.exactSteps[l] = exponent < 31 && (long long) group.size <= (1LL << exponent);
     }
 
     return group.start >= 0 && group.start <= group.size;
@@ -140,6 +149,26 @@ void steadyReads (const SteadyGroup& group, int numSamples, int* position, float
 
         for (int l = 0; l < 4; ++l)
         {
+            float* const data = group.data[l];
+
+            // Exact positions a sample apart that do not wrap: the first
+            // sample's position, fraction and indices serve all four.
+            if (group.exactSteps[l] && position[k + 3] == position[k] + 3)
+            {
+                float p = (float) position[k] - group.delay[l];
+                p = p >= (float) size ? p - (float) size : p;
+                p = p < 0.0f ? p + (float) size : p;
+                const int whole = (int) p;
+
+                if (whole >= 1 && whole + 3 < size)
+                {
+                    const __m128 f = _mm_set1_ps (p - (float) whole);
+                    rows[l] = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (one, f), _mm_loadu_ps (data + whole - 1)),
+                                          _mm_mul_ps (f, _mm_loadu_ps (data + whole)));
+                    continue;
+                }
+            }
+
             // SK_DelayLine::readFractionalAt for four samples of comb l
             __m128 p = _mm_sub_ps (rf, _mm_set1_ps (group.delay[l]));
             p = select (_mm_cmpge_ps (p, sizeF), _mm_sub_ps (p, sizeF), p);
@@ -157,7 +186,6 @@ void steadyReads (const SteadyGroup& group, int numSamples, int* position, float
                                  && _mm_movemask_epi8 (_mm_and_si128 (_mm_cmpeq_epi32 (newer, run),
                                                                       _mm_cmpeq_epi32 (older, _mm_sub_epi32 (run, oneI)))) == 0xffff;
             __m128 olderValue, newerValue;
-            float* const data = group.data[l];
 
             if (contiguous)
             {
