@@ -241,12 +241,12 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
 
     processInputStage (dry[0], dry[1], open, inL, inR, numSamples);
 
-    if (modulatorsStopped && modulationDepth == 0.0f)
-    {
-        for (auto& targets : groupTargets)
-            std::memset (targets, 0, sizeof (int) * 4 * (size_t) numSamples);
-    }
-    else
+    // Stopped modulators aim every comb at 0: the combs read one table of
+    // zeros instead of a cleared copy per slice.
+    alignas (16) static constexpr int stoppedTargets[4 * slice] = {};
+    const bool stopped = modulatorsStopped && modulationDepth == 0.0f;
+
+    if (! stopped)
     {
         for (int j = 0; j < numCombsPerSide; ++j)
         {
@@ -302,7 +302,9 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
         all[c] = &combs[(size_t) c];
 
     const float* const groupIns[numGroups] = { groupIn[0], groupIn[1], groupIn[2] };
-    const int* const groupTargetSets[numGroups] = { groupTargets[0], groupTargets[1], groupTargets[2] };
+    const int* const groupTargetSets[numGroups] = { stopped ? stoppedTargets : groupTargets[0],
+                                                    stopped ? stoppedTargets : groupTargets[1],
+                                                    stopped ? stoppedTargets : groupTargets[2] };
     float* const groupOuts[numGroups] = { groupOut[0], groupOut[1], groupOut[2] };
     SK_CombDelay::processBlock4x3 (all, groupIns, damp, frozen, groupTargetSets, groupOuts, numSamples);
 
