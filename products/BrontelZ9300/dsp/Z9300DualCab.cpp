@@ -87,7 +87,9 @@ SK_LANE_INLINE void finiteOrZeroLanes (Singles& v) noexcept
 template <bool record>
 SK_LANE_INLINE void svfLanes (SvfLanes& f, Singles& x) noexcept
 {
-    const Doubles in = __builtin_convertvector (x, Doubles);
+    // element by element: GCC widens a whole vector in two halves through
+    // memory in the AVX2 clone, this form in one instruction
+    const Doubles in = Doubles { x[0], x[1], x[2], x[3] };
     const Doubles u = in - f.ic2;
     const Doubles band = f.a1 * f.ic1 + f.a2 * u;
     const Doubles low = f.ic2 + f.a2 * f.ic1 + f.a3 * u;

@@ -53,7 +53,9 @@ template <bool masked>
 SK_LANE_INLINE Singles step (const Coefficients& c, Doubles& ic1, Doubles& ic2, Quad& outputs,
                              Singles input, const Mask& active) noexcept
 {
-    const Doubles x = __builtin_convertvector (input, Doubles);
+    // element by element: GCC widens a whole vector in two halves through
+    // memory in the AVX2 clone, this form in one instruction
+    const Doubles x = Doubles { input[0], input[1], input[2], input[3] };
     const Doubles u = x - ic2;
     const Doubles band = c.a1 * ic1 + c.a2 * u;
     const Doubles low = ic2 + c.a2 * ic1 + c.a3 * u;
