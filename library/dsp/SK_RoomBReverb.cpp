@@ -401,7 +401,7 @@ void SK_RoomBReverb::processInputStage (const float* dryL, const float* dryR, co
 
     const __m128 g = _mm_setr_ps (inputFilters[0].g, inputFilters[1].g, 0.0f, 0.0f);
     const __m128 one = _mm_set1_ps (1.0f), two = _mm_set1_ps (2.0f), zero = _mm_setzero_ps();
-    const __m128 gPlusOne = _mm_add_ps (_mm_mul_ps (g, one), one);
+    const __m128 inverseGPlusOne = _mm_div_ps (one, _mm_add_ps (_mm_mul_ps (g, one), one));
     const __m128 guard = _mm_set1_ps (0.1f), largest = _mm_set1_ps (FLT_MAX), magnitudeMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
     const __m128 gain = _mm_set1_ps (inputGain);
     const __m128 signMask = _mm_set1_ps (-0.0f), smallLimit = _mm_set1_ps (0.625f);
@@ -412,14 +412,30 @@ void SK_RoomBReverb::processInputStage (const float* dryL, const float* dryR, co
         const __m128 s = _mm_setr_ps (saturated[0][k], saturated[1][k], 0.0f, 0.0f);
         const __m128 x = _mm_setr_ps (dryL[k], dryR[k], 0.0f, 0.0f);
 
-        // SK_SaturatingOnePole::evaluate (s, true)
+        // SK_SaturatingOnePole::evaluate (s, true), its divisions by g + 1
+        // and by y0 taken out of the recursion's path (within a few units in
+        // the last place): this loop is one chain from sample to sample.
         const __m128 numerator = _mm_add_ps (_mm_mul_ps (g, s), state);
-        const __m128 y0 = _mm_div_ps (numerator, gPlusOne);
-        // the filter's output mostly stays below 0.625, where the tanh is
-        // its short polynomial alone (the same bits, half the latency)
+        const __m128 y0 = _mm_mul_ps (numerator, inverseGPlusOne);
         const __m128 beyondSmall = _mm_cmpnle_ps (_mm_andnot_ps (signMask, y0), smallLimit);
-        const __m128 tanhY = _mm_movemask_ps (beyondSmall) == 0 ? sk_fast::smallTanhf4 (y0) : sk_fast::tanhf4 (y0);
-        const __m128 t = sk_exact::selectLanes (_mm_cmpneq_ps (y0, zero), _mm_div_ps (tanhY, y0), one);
+        __m128 t;
+
+        if (_mm_movemask_ps (beyondSmall) == 0)
+        {
+            // tanh (y) / y = 1 + z P(z), z = y^2, with the short tanh
+            // polynomial's P, in Estrin's order
+            const __m128 z = _mm_mul_ps (y0, y0);
+            const __m128 z2 = _mm_mul_ps (z, z);
+            const __m128 low = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (1.33314422036e-1f), z), _mm_set1_ps (-3.33332819422e-1f));
+            const __m128 middle = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (2.06390887954e-2f), z), _mm_set1_ps (-5.37397155531e-2f));
+            const __m128 high = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (-5.70498872745e-3f), z2), middle);
+            t = _mm_add_ps (_mm_mul_ps (z, _mm_add_ps (_mm_mul_ps (high, z2), low)), one);
+        }
+        else
+        {
+            t = sk_exact::selectLanes (_mm_cmpneq_ps (y0, zero), _mm_div_ps (sk_fast::tanhf4 (y0), y0), one);
+        }
+
         const __m128 lp = _mm_div_ps (numerator, _mm_add_ps (_mm_mul_ps (g, t), one));
 
         // skFiniteOrZero (skFlushDenormal (2 lp - state))
