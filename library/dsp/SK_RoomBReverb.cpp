@@ -2,6 +2,7 @@
 
 #include "SK_ExactTanhLanes.h"
 #include "SK_FastTanhLanes.h"
+#include "SK_SimdClones.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -382,34 +383,27 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
     }
 }
 
-// The saturating low-cut of both inputs: in = (x - lp) * open * inputGain,
-// lp the saturating one-pole's output for tanh (x). The input tanh of four
-// samples is taken at once, and the two filters run as two lanes with the
-// scalar step's operations; the tanh is a fast one within 2 units in the last
-// place of the C library's, so the output stays within -120 dB of the exact.
-void SK_RoomBReverb::processInputStage (const float* dryL, const float* dryR, const float* open,
-                                        float* inL, float* inR, int numSamples) noexcept
+#if defined(__SSE2__)
+namespace
 {
-   #if defined(__SSE2__)
-    constexpr int slice = 256;
-    alignas (16) float saturated[2][slice + 4];
-    const float* const dry[2] = { dryL, dryR };
-
-    for (int c = 0; c < 2; ++c)
-        for (int k = 0; k < numSamples; k += 4)
-            _mm_store_ps (saturated[c] + k, sk_fast::tanhf4 (_mm_loadu_ps (dry[c] + k)));
-
-    const __m128 g = _mm_setr_ps (inputFilters[0].g, inputFilters[1].g, 0.0f, 0.0f);
+// The two saturating low-cut filters of processInputStage, sample by sample:
+// one dependency chain, so the AVX2 clone's fused multiply-adds shorten it.
+SK_SIMD_CLONES
+void inputStageRun (const float* saturatedL, const float* saturatedR, const float* dryL, const float* dryR,
+                    const float* open, float gL, float gR, float inputGain, float& stateL, float& stateR,
+                    float* inL, float* inR, int numSamples) noexcept
+{
+    const __m128 g = _mm_setr_ps (gL, gR, 0.0f, 0.0f);
     const __m128 one = _mm_set1_ps (1.0f), two = _mm_set1_ps (2.0f), zero = _mm_setzero_ps();
     const __m128 inverseGPlusOne = _mm_div_ps (one, _mm_add_ps (_mm_mul_ps (g, one), one));
     const __m128 guard = _mm_set1_ps (0.1f), largest = _mm_set1_ps (FLT_MAX), magnitudeMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
     const __m128 gain = _mm_set1_ps (inputGain);
     const __m128 signMask = _mm_set1_ps (-0.0f), smallLimit = _mm_set1_ps (0.625f);
-    __m128 state = _mm_setr_ps (inputFilters[0].state, inputFilters[1].state, 0.0f, 0.0f);
+    __m128 state = _mm_setr_ps (stateL, stateR, 0.0f, 0.0f);
 
     for (int k = 0; k < numSamples; ++k)
     {
-        const __m128 s = _mm_setr_ps (saturated[0][k], saturated[1][k], 0.0f, 0.0f);
+        const __m128 s = _mm_setr_ps (saturatedL[k], saturatedR[k], 0.0f, 0.0f);
         const __m128 x = _mm_setr_ps (dryL[k], dryR[k], 0.0f, 0.0f);
 
         // SK_SaturatingOnePole::evaluate (s, true), its divisions by g + 1
@@ -452,8 +446,33 @@ void SK_RoomBReverb::processInputStage (const float* dryL, const float* dryR, co
 
     alignas (16) float states[4];
     _mm_store_ps (states, state);
-    inputFilters[0].state = states[0];
-    inputFilters[1].state = states[1];
+    stateL = states[0];
+    stateR = states[1];
+}
+}
+#endif
+
+// The saturating low-cut of both inputs: in = (x - lp) * open * inputGain,
+// lp the saturating one-pole's output for tanh (x). The input tanh of four
+// samples is taken at once, and the two filters run as two lanes
+// (inputStageRun); the tanh is a fast one within 2 units in the last place of
+// the C library's, and the filter step moves by a few more units where it
+// multiplies by reciprocals and fuses, so the output stays within -120 dB of
+// the exact.
+void SK_RoomBReverb::processInputStage (const float* dryL, const float* dryR, const float* open,
+                                        float* inL, float* inR, int numSamples) noexcept
+{
+   #if defined(__SSE2__)
+    constexpr int slice = 256;
+    alignas (16) float saturated[2][slice + 4];
+    const float* const dry[2] = { dryL, dryR };
+
+    for (int c = 0; c < 2; ++c)
+        for (int k = 0; k < numSamples; k += 4)
+            _mm_store_ps (saturated[c] + k, sk_fast::tanhf4 (_mm_loadu_ps (dry[c] + k)));
+
+    inputStageRun (saturated[0], saturated[1], dryL, dryR, open, inputFilters[0].g, inputFilters[1].g, inputGain,
+                   inputFilters[0].state, inputFilters[1].state, inL, inR, numSamples);
    #else
     auto inputStage = [this] (SK_SaturatingOnePole& filter, float x, float openness)
     {
