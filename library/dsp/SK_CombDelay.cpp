@@ -139,6 +139,7 @@ void steadyReads (const SteadyGroup& group, int numSamples, int* position, float
     const __m128i sizeI = _mm_set1_epi32 (size), oneI = _mm_set1_epi32 (1), zeroI = _mm_setzero_si128();
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f);
     const __m128i steps = _mm_setr_epi32 (0, 1, 2, 3);
+    const __m128 stepsF = _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f);
     const auto select = [] (__m128 mask, __m128 a, __m128 b) { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); };
 
     for (int k = 0; k < padded; k += 4)
@@ -173,6 +174,24 @@ void steadyReads (const SteadyGroup& group, int numSamples, int* position, float
             __m128 p = _mm_sub_ps (rf, _mm_set1_ps (group.delay[l]));
             p = select (_mm_cmpge_ps (p, sizeF), _mm_sub_ps (p, sizeF), p);
             p = select (_mm_cmplt_ps (p, zero), _mm_add_ps (p, sizeF), p);
+
+            // Positions exactly a sample apart (the differences are exact
+            // once the first is at least 3) share the first one's fraction,
+            // and their indices run on from its own.
+            const float p0 = _mm_cvtss_f32 (p);
+
+            if (p0 >= 3.0f && _mm_movemask_ps (_mm_cmpeq_ps (_mm_sub_ps (p, _mm_set1_ps (p0)), stepsF)) == 0xf)
+            {
+                const int first = (int) p0;
+
+                if (first >= 1 && first + 3 < size)
+                {
+                    const __m128 f = _mm_set1_ps (p0 - (float) first);
+                    rows[l] = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (one, f), _mm_loadu_ps (data + first - 1)),
+                                          _mm_mul_ps (f, _mm_loadu_ps (data + first)));
+                    continue;
+                }
+            }
 
             const __m128i whole = _mm_cvttps_epi32 (p);
             const __m128 f = _mm_sub_ps (p, _mm_cvtepi32_ps (whole));
