@@ -1,4 +1,5 @@
 #include "SK_CombDelay.h"
+#include "SK_SimdClones.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -72,6 +73,10 @@ namespace
 {
 constexpr int steadyMaxSamples = 256;
 
+// The steady steps are inlined into the entry points below, which are
+// compiled for AVX2 as well (never fused: the same bits, VEX encodings).
+#define SK_STEADY_INLINE inline __attribute__ ((always_inline))
+
 struct SteadyGroup
 {
     float* data[4];
@@ -80,7 +85,7 @@ struct SteadyGroup
     bool exactSteps[4];   // every read position below is exact in float
 };
 
-bool steadyCheck (SK_CombDelay* const combs[4], int numSamples, SteadyGroup& group) noexcept
+SK_STEADY_INLINE bool steadyCheck (SK_CombDelay* const combs[4], int numSamples, SteadyGroup& group) noexcept
 {
     if (numSamples > steadyMaxSamples || numSamples <= 0)
         return false;
@@ -124,7 +129,7 @@ bool steadyCheck (SK_CombDelay* const combs[4], int numSamples, SteadyGroup& gro
 
 // The read position before each write, as SK_DelayLine::writeAt leaves it,
 // and the delayed value of every sample.
-void steadyReads (const SteadyGroup& group, int numSamples, int* position, float (*y)[4]) noexcept
+SK_STEADY_INLINE void steadyReads (const SteadyGroup& group, int numSamples, int* position, float (*y)[4]) noexcept
 {
     const int size = group.size;
     const int padded = (numSamples + 3) & ~3;
@@ -233,7 +238,7 @@ void steadyReads (const SteadyGroup& group, int numSamples, int* position, float
 // The recursions of G groups in one loop: their chains are independent, so
 // one group's latency hides behind the others'.
 template <std::size_t G>
-void steadyRecursions (SK_CombDelay* const* const combs[G], const float* const in[G], const float* damping,
+SK_STEADY_INLINE void steadyRecursions (SK_CombDelay* const* const combs[G], const float* const in[G], const float* damping,
                        const bool* frozen, const int* const targets[G], float* const out[G],
                        float (* const y[G])[4], float (* const written[G])[4], int numSamples) noexcept
 {
@@ -304,7 +309,7 @@ void steadyRecursions (SK_CombDelay* const* const combs[G], const float* const i
 }
 
 // The writes, four samples of one comb at a time where they do not wrap.
-void steadyWrites (SK_CombDelay* const combs[4], const SteadyGroup& group, const int* position,
+SK_STEADY_INLINE void steadyWrites (SK_CombDelay* const combs[4], const SteadyGroup& group, const int* position,
                    const float (*written)[4], int numSamples) noexcept
 {
     const int size = group.size;
@@ -351,7 +356,7 @@ void steadyWrites (SK_CombDelay* const combs[4], const SteadyGroup& group, const
 }
 
 template <std::size_t G>
-bool processBlocksSteady (SK_CombDelay* const* const combs[G], const float* const in[G], const float* damping,
+SK_STEADY_INLINE bool processBlocksSteady (SK_CombDelay* const* const combs[G], const float* const in[G], const float* damping,
                           const bool* frozen, const int* const targets[G], float* const out[G], int numSamples) noexcept
 {
     SteadyGroup groups[G];
@@ -381,6 +386,7 @@ bool processBlocksSteady (SK_CombDelay* const* const combs[G], const float* cons
 }
 } // namespace
 
+SK_SIMD_CLONES_EXACT
 static bool processBlock4Steady (SK_CombDelay* const combs[4], const float* in, const float* damping,
                                  const bool* frozen, const int* targets, float* out, int numSamples) noexcept
 {
@@ -573,13 +579,21 @@ void SK_CombDelay::processBlock4 (SK_CombDelay* const combs[4], const float* in,
    #endif
 }
 
+#if defined(__SSE2__)
+SK_SIMD_CLONES_EXACT
+static bool processBlock4x3Steady (SK_CombDelay* const combs[12], const float* const in[3], const float* damping,
+                                   const bool* frozen, const int* const targets[3], float* const out[3], int numSamples) noexcept
+{
+    SK_CombDelay* const* const groups[3] = { combs, combs + 4, combs + 8 };
+    return processBlocksSteady<3> (groups, in, damping, frozen, targets, out, numSamples);
+}
+#endif
+
 void SK_CombDelay::processBlock4x3 (SK_CombDelay* const combs[12], const float* const in[3], const float* damping,
                                     const bool* frozen, const int* const targets[3], float* const out[3], int numSamples) noexcept
 {
    #if defined(__SSE2__)
-    SK_CombDelay* const* const groups[3] = { combs, combs + 4, combs + 8 };
-
-    if (processBlocksSteady<3> (groups, in, damping, frozen, targets, out, numSamples))
+    if (processBlock4x3Steady (combs, in, damping, frozen, targets, out, numSamples))
         return;
    #endif
 
