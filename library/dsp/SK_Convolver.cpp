@@ -381,6 +381,9 @@ private:
         std::vector<int> fdlPosition;
     };
 
+    // The channel's copies, sums and transform hand-overs run eight floats
+    // wide in the AVX2 clone (no arithmetic that could fuse).
+    SK_SIMD_CLONES
     void processChannel (int channel, int responseChannel, float* data, int numSamples) noexcept
     {
         auto& s = state[channel];
@@ -427,6 +430,7 @@ private:
 
     // The block just completed is convolved with every partition of the
     // level; the result belongs offset - blockSize samples ahead.
+    SK_SIMD_CLONES
     void runLevel (size_t levelIndex, ChannelState& s, int& position, int channel, int responseChannel) noexcept
     {
         Level& level = *levels[levelIndex];
