@@ -135,7 +135,7 @@ void voiceLanes (VoicingLanes& state, float* const* lanes, int numSamples) noexc
     const int n = numSamples;
     Singles carry[lastStage] = {};
 
-    const auto stepAll = [&] (int t, auto edgeTag)
+    const auto stepAll = [&] (int t, auto edgeTag) __attribute__ ((always_inline))
     {
         constexpr bool edge = decltype (edgeTag)::value;
         const auto active = [&] (int k) { return ! edge || (t - k >= 0 && t - k < n); };
