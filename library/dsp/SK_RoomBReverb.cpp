@@ -133,6 +133,7 @@ void SK_RoomBReverb::process (float* left, float* right, float mix, int numSampl
 // number of samples longer than the run, no read sees this run's writes: the
 // reads come first, then the recursion-free step, then the writes. Same
 // operations, same bits.
+SK_SIMD_CLONES_EXACT
 static void allpassRun (SK_SimpleDelay& ap, const float* x, float* out, int delay, int numSamples) noexcept
 {
     constexpr float g = 0.7f;
@@ -182,6 +183,8 @@ static void allpassRun (SK_SimpleDelay& ap, const float* x, float* out, int dela
     ap.writeIndex = start + numSamples < length ? start + numSamples : start + numSamples - length;
 }
 
+// Compiled for AVX2 as well, never fused: the same bits, VEX encodings.
+SK_SIMD_CLONES_EXACT
 void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int numSamples) noexcept
 {
     constexpr int slice = 256;
@@ -459,6 +462,7 @@ void inputStageRun (const float* saturatedL, const float* saturatedR, const floa
 // the C library's, and the filter step moves by a few more units where it
 // multiplies by reciprocals and fuses, so the output stays within -120 dB of
 // the exact.
+SK_SIMD_CLONES_EXACT
 void SK_RoomBReverb::processInputStage (const float* dryL, const float* dryR, const float* open,
                                         float* inL, float* inR, int numSamples) noexcept
 {
