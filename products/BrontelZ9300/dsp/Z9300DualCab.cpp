@@ -275,6 +275,8 @@ void Z9300DualCab::process (juce::AudioBuffer<float>& buffer) noexcept
         processSlice (buffer, start, juce::jmin (capacity, numSamples - start), numChannels);
 }
 
+// Compiled for AVX2 as well, never fused (the same bits).
+SK_SIMD_CLONES_EXACT
 void Z9300DualCab::processSlice (juce::AudioBuffer<float>& buffer, int start, int length, int numChannels) noexcept
 {
     // Views onto the preallocated work buffers, cut to this slice.
