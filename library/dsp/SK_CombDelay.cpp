@@ -1,4 +1,5 @@
 #include "SK_CombDelay.h"
+#include "SK_SimdClones.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -72,14 +73,19 @@ namespace
 {
 constexpr int steadyMaxSamples = 256;
 
+// The steady steps are inlined into the entry points below, which are
+// compiled for AVX2 as well (never fused: the same bits, VEX encodings).
+#define SK_STEADY_INLINE inline __attribute__ ((always_inline))
+
 struct SteadyGroup
 {
     float* data[4];
     int size = 0, start = 0;
     float delay[4];
+    bool exactSteps[4];   // every read position below is exact in float
 };
 
-bool steadyCheck (SK_CombDelay* const combs[4], int numSamples, SteadyGroup& group) noexcept
+SK_STEADY_INLINE bool steadyCheck (SK_CombDelay* const combs[4], int numSamples, SteadyGroup& group) noexcept
 {
     if (numSamples > steadyMaxSamples || numSamples <= 0)
         return false;
@@ -108,6 +114,14 @@ bool steadyCheck (SK_CombDelay* const combs[4], int numSamples, SteadyGroup& gro
 
         group.data[l] = c.line.buffer.data();
         group.delay[l] = s;
+
+        // s < 2^e has no bits below 2^(e - 24); every position the read
+        // computes (r - s, wrapped by one length) is a multiple of that and
+        // smaller than the length, so it is exact in float when the length
+        // is at most 2^e. Four consecutive positions then share one fraction.
+        int exponent = 0;
+        std::frexp (s, &exponent);
+        group.exactSteps[l] = exponent < 31 && (long long) group.size <= (1LL << exponent);
     }
 
     return group.start >= 0 && group.start <= group.size;
@@ -115,7 +129,7 @@ bool steadyCheck (SK_CombDelay* const combs[4], int numSamples, SteadyGroup& gro
 
 // The read position before each write, as SK_DelayLine::writeAt leaves it,
 // and the delayed value of every sample.
-void steadyReads (const SteadyGroup& group, int numSamples, int* position, float (*y)[4]) noexcept
+SK_STEADY_INLINE void steadyReads (const SteadyGroup& group, int numSamples, int* position, float (*y)[4]) noexcept
 {
     const int size = group.size;
     const int padded = (numSamples + 3) & ~3;
@@ -130,6 +144,7 @@ void steadyReads (const SteadyGroup& group, int numSamples, int* position, float
     const __m128i sizeI = _mm_set1_epi32 (size), oneI = _mm_set1_epi32 (1), zeroI = _mm_setzero_si128();
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f);
     const __m128i steps = _mm_setr_epi32 (0, 1, 2, 3);
+    const __m128 stepsF = _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f);
     const auto select = [] (__m128 mask, __m128 a, __m128 b) { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); };
 
     for (int k = 0; k < padded; k += 4)
@@ -140,10 +155,48 @@ void steadyReads (const SteadyGroup& group, int numSamples, int* position, float
 
         for (int l = 0; l < 4; ++l)
         {
+            float* const data = group.data[l];
+
+            // Exact positions a sample apart that do not wrap: the first
+            // sample's position, fraction and indices serve all four.
+            if (group.exactSteps[l] && position[k + 3] == position[k] + 3)
+            {
+                float p = (float) position[k] - group.delay[l];
+                p = p >= (float) size ? p - (float) size : p;
+                p = p < 0.0f ? p + (float) size : p;
+                const int whole = (int) p;
+
+                if (whole >= 1 && whole + 3 < size)
+                {
+                    const __m128 f = _mm_set1_ps (p - (float) whole);
+                    rows[l] = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (one, f), _mm_loadu_ps (data + whole - 1)),
+                                          _mm_mul_ps (f, _mm_loadu_ps (data + whole)));
+                    continue;
+                }
+            }
+
             // SK_DelayLine::readFractionalAt for four samples of comb l
             __m128 p = _mm_sub_ps (rf, _mm_set1_ps (group.delay[l]));
             p = select (_mm_cmpge_ps (p, sizeF), _mm_sub_ps (p, sizeF), p);
             p = select (_mm_cmplt_ps (p, zero), _mm_add_ps (p, sizeF), p);
+
+            // Positions exactly a sample apart (the differences are exact
+            // once the first is at least 3) share the first one's fraction,
+            // and their indices run on from its own.
+            const float p0 = _mm_cvtss_f32 (p);
+
+            if (p0 >= 3.0f && _mm_movemask_ps (_mm_cmpeq_ps (_mm_sub_ps (p, _mm_set1_ps (p0)), stepsF)) == 0xf)
+            {
+                const int first = (int) p0;
+
+                if (first >= 1 && first + 3 < size)
+                {
+                    const __m128 f = _mm_set1_ps (p0 - (float) first);
+                    rows[l] = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (one, f), _mm_loadu_ps (data + first - 1)),
+                                          _mm_mul_ps (f, _mm_loadu_ps (data + first)));
+                    continue;
+                }
+            }
 
             const __m128i whole = _mm_cvttps_epi32 (p);
             const __m128 f = _mm_sub_ps (p, _mm_cvtepi32_ps (whole));
@@ -157,7 +210,6 @@ void steadyReads (const SteadyGroup& group, int numSamples, int* position, float
                                  && _mm_movemask_epi8 (_mm_and_si128 (_mm_cmpeq_epi32 (newer, run),
                                                                       _mm_cmpeq_epi32 (older, _mm_sub_epi32 (run, oneI)))) == 0xffff;
             __m128 olderValue, newerValue;
-            float* const data = group.data[l];
 
             if (contiguous)
             {
@@ -186,7 +238,7 @@ void steadyReads (const SteadyGroup& group, int numSamples, int* position, float
 // The recursions of G groups in one loop: their chains are independent, so
 // one group's latency hides behind the others'.
 template <std::size_t G>
-void steadyRecursions (SK_CombDelay* const* const combs[G], const float* const in[G], const float* damping,
+SK_STEADY_INLINE void steadyRecursions (SK_CombDelay* const* const combs[G], const float* const in[G], const float* damping,
                        const bool* frozen, const int* const targets[G], float* const out[G],
                        float (* const y[G])[4], float (* const written[G])[4], int numSamples) noexcept
 {
@@ -257,7 +309,7 @@ void steadyRecursions (SK_CombDelay* const* const combs[G], const float* const i
 }
 
 // The writes, four samples of one comb at a time where they do not wrap.
-void steadyWrites (SK_CombDelay* const combs[4], const SteadyGroup& group, const int* position,
+SK_STEADY_INLINE void steadyWrites (SK_CombDelay* const combs[4], const SteadyGroup& group, const int* position,
                    const float (*written)[4], int numSamples) noexcept
 {
     const int size = group.size;
@@ -304,7 +356,7 @@ void steadyWrites (SK_CombDelay* const combs[4], const SteadyGroup& group, const
 }
 
 template <std::size_t G>
-bool processBlocksSteady (SK_CombDelay* const* const combs[G], const float* const in[G], const float* damping,
+SK_STEADY_INLINE bool processBlocksSteady (SK_CombDelay* const* const combs[G], const float* const in[G], const float* damping,
                           const bool* frozen, const int* const targets[G], float* const out[G], int numSamples) noexcept
 {
     SteadyGroup groups[G];
@@ -334,6 +386,7 @@ bool processBlocksSteady (SK_CombDelay* const* const combs[G], const float* cons
 }
 } // namespace
 
+SK_SIMD_CLONES_EXACT
 static bool processBlock4Steady (SK_CombDelay* const combs[4], const float* in, const float* damping,
                                  const bool* frozen, const int* targets, float* out, int numSamples) noexcept
 {
@@ -526,13 +579,21 @@ void SK_CombDelay::processBlock4 (SK_CombDelay* const combs[4], const float* in,
    #endif
 }
 
+#if defined(__SSE2__)
+SK_SIMD_CLONES_EXACT
+static bool processBlock4x3Steady (SK_CombDelay* const combs[12], const float* const in[3], const float* damping,
+                                   const bool* frozen, const int* const targets[3], float* const out[3], int numSamples) noexcept
+{
+    SK_CombDelay* const* const groups[3] = { combs, combs + 4, combs + 8 };
+    return processBlocksSteady<3> (groups, in, damping, frozen, targets, out, numSamples);
+}
+#endif
+
 void SK_CombDelay::processBlock4x3 (SK_CombDelay* const combs[12], const float* const in[3], const float* damping,
                                     const bool* frozen, const int* const targets[3], float* const out[3], int numSamples) noexcept
 {
    #if defined(__SSE2__)
-    SK_CombDelay* const* const groups[3] = { combs, combs + 4, combs + 8 };
-
-    if (processBlocksSteady<3> (groups, in, damping, frozen, targets, out, numSamples))
+    if (processBlock4x3Steady (combs, in, damping, frozen, targets, out, numSamples))
         return;
    #endif
 

@@ -124,6 +124,34 @@ void complexMultiplyAdd2 (float* __restrict accRe, float* __restrict accIm,
     }
 }
 
+// The first partitions of a pass write the accumulator instead of adding to
+// zeros it would have to be cleared to first.
+SK_SIMD_CLONES
+void complexMultiply (float* __restrict accRe, float* __restrict accIm,
+                      const float* __restrict aRe, const float* __restrict aIm,
+                      const float* __restrict bRe, const float* __restrict bIm, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        accRe[i] = aRe[i] * bRe[i] - aIm[i] * bIm[i];
+        accIm[i] = aRe[i] * bIm[i] + aIm[i] * bRe[i];
+    }
+}
+
+SK_SIMD_CLONES
+void complexMultiply2 (float* __restrict accRe, float* __restrict accIm,
+                       const float* __restrict aRe, const float* __restrict aIm,
+                       const float* __restrict bRe, const float* __restrict bIm,
+                       const float* __restrict cRe, const float* __restrict cIm,
+                       const float* __restrict dRe, const float* __restrict dIm, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        accRe[i] = aRe[i] * bRe[i] - aIm[i] * bIm[i] + cRe[i] * dRe[i] - cIm[i] * dIm[i];
+        accIm[i] = aRe[i] * bIm[i] + aIm[i] * bRe[i] + cRe[i] * dIm[i] + cIm[i] * dRe[i];
+    }
+}
+
 // Resampling and normalisation as juce::dsp::Convolution does them, so that a
 // response sounds the same through either.
 juce::AudioBuffer<float> resampled (const juce::AudioBuffer<float>& buffer, double sourceRate, double destinationRate)
@@ -269,7 +297,8 @@ private:
             frame = frameBuffer.get();
             spectrum = complexBuffer.get();
             output = out.get();
-            forward = fftwf_plan_dft_r2c_1d (fftSize, frame, reinterpret_cast<fftwf_complex*> (spectrum), FFTW_ESTIMATE);
+            forward = fftwf_plan_dft_r2c_1d (fftSize, frame, reinterpret_cast<fftwf_complex*> (spectrum),
+                                             FFTW_ESTIMATE | FFTW_PRESERVE_INPUT);
             inverse = fftwf_plan_dft_c2r_1d (fftSize, reinterpret_cast<fftwf_complex*> (spectrum), output,
                                              FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
             if (forward == nullptr || inverse == nullptr)
@@ -352,6 +381,9 @@ private:
         std::vector<int> fdlPosition;
     };
 
+    // The channel's copies, sums and transform hand-overs run eight floats
+    // wide in the AVX2 clone (no arithmetic that could fuse).
+    SK_SIMD_CLONES
     void processChannel (int channel, int responseChannel, float* data, int numSamples) noexcept
     {
         auto& s = state[channel];
@@ -398,6 +430,7 @@ private:
 
     // The block just completed is convolved with every partition of the
     // level; the result belongs offset - blockSize samples ahead.
+    SK_SIMD_CLONES
     void runLevel (size_t levelIndex, ChannelState& s, int& position, int channel, int responseChannel) noexcept
     {
         Level& level = *levels[levelIndex];
@@ -411,7 +444,6 @@ private:
         const auto ringMask = (juce::int64) ringSize - 1;
 
         const float* recent = s.history.get() + ((s.time - 1) & historyMask) + historySize - 2 * block + 1;
-        std::copy (recent, recent + 2 * block, frame.get());
 
         float* fdlRe = level.fdl[2 * channel].get();
         float* fdlIm = level.fdl[2 * channel + 1].get();
@@ -419,7 +451,18 @@ private:
         if (! takeLeaderSpectrum (levelIndex, s.time, recent, channel, fdlRe + (size_t) position * (size_t) stride,
                                   fdlIm + (size_t) position * (size_t) stride))
         {
-            fftwf_execute (level.forward);
+            // The frame is read where it lies in the history (a whole number
+            // of blocks into an FFTW allocation, so aligned as the plan's).
+            if (fftwf_alignment_of (const_cast<float*> (recent)) == fftwf_alignment_of (level.frame))
+            {
+                fftwf_execute_dft_r2c (level.forward, const_cast<float*> (recent), reinterpret_cast<fftwf_complex*> (level.spectrum));
+            }
+            else
+            {
+                std::copy (recent, recent + 2 * block, frame.get());
+                fftwf_execute (level.forward);
+            }
+
             level.split (fdlRe + (size_t) position * (size_t) stride, fdlIm + (size_t) position * (size_t) stride);
         }
 
@@ -428,8 +471,6 @@ private:
 
         float* accRe = spectrumRe.get();
         float* accIm = spectrumIm.get();
-        std::fill (accRe, accRe + stride, 0.0f);
-        std::fill (accIm, accIm + stride, 0.0f);
 
         const float* hRe = level.responseRe[responseChannel].get();
         const float* hIm = level.responseIm[responseChannel].get();
@@ -440,14 +481,15 @@ private:
         for (; k + 1 < active.size(); k += 2)
         {
             const int p = active[k], q = active[k + 1];
-            complexMultiplyAdd2 (accRe, accIm,
+            (k == 0 ? complexMultiply2 : complexMultiplyAdd2) (accRe, accIm,
                                  row (hRe, p), row (hIm, p), row (fdlRe, slot (p)), row (fdlIm, slot (p)),
                                  row (hRe, q), row (hIm, q), row (fdlRe, slot (q)), row (fdlIm, slot (q)), stride);
         }
         if (k < active.size())
         {
             const int p = active[k];
-            complexMultiplyAdd (accRe, accIm, row (hRe, p), row (hIm, p), row (fdlRe, slot (p)), row (fdlIm, slot (p)), stride);
+            (k == 0 ? complexMultiply : complexMultiplyAdd) (accRe, accIm, row (hRe, p), row (hIm, p),
+                                                             row (fdlRe, slot (p)), row (fdlIm, slot (p)), stride);
         }
 
         level.interleave (accRe, accIm);

@@ -2,6 +2,7 @@
 
 #include "SK_ExactTanhLanes.h"
 #include "SK_FastTanhLanes.h"
+#include "SK_SimdClones.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -132,6 +133,7 @@ void SK_RoomBReverb::process (float* left, float* right, float mix, int numSampl
 // number of samples longer than the run, no read sees this run's writes: the
 // reads come first, then the recursion-free step, then the writes. Same
 // operations, same bits.
+SK_SIMD_CLONES_EXACT
 static void allpassRun (SK_SimpleDelay& ap, const float* x, float* out, int delay, int numSamples) noexcept
 {
     constexpr float g = 0.7f;
@@ -181,6 +183,8 @@ static void allpassRun (SK_SimpleDelay& ap, const float* x, float* out, int dela
     ap.writeIndex = start + numSamples < length ? start + numSamples : start + numSamples - length;
 }
 
+// Compiled for AVX2 as well, never fused: the same bits, VEX encodings.
+SK_SIMD_CLONES_EXACT
 void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int numSamples) noexcept
 {
     constexpr int slice = 256;
@@ -241,12 +245,12 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
 
     processInputStage (dry[0], dry[1], open, inL, inR, numSamples);
 
-    if (modulatorsStopped && modulationDepth == 0.0f)
-    {
-        for (auto& targets : groupTargets)
-            std::memset (targets, 0, sizeof (int) * 4 * (size_t) numSamples);
-    }
-    else
+    // Stopped modulators aim every comb at 0: the combs read one table of
+    // zeros instead of a cleared copy per slice.
+    alignas (16) static constexpr int stoppedTargets[4 * slice] = {};
+    const bool stopped = modulatorsStopped && modulationDepth == 0.0f;
+
+    if (! stopped)
     {
         for (int j = 0; j < numCombsPerSide; ++j)
         {
@@ -302,7 +306,9 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
         all[c] = &combs[(size_t) c];
 
     const float* const groupIns[numGroups] = { groupIn[0], groupIn[1], groupIn[2] };
-    const int* const groupTargetSets[numGroups] = { groupTargets[0], groupTargets[1], groupTargets[2] };
+    const int* const groupTargetSets[numGroups] = { stopped ? stoppedTargets : groupTargets[0],
+                                                    stopped ? stoppedTargets : groupTargets[1],
+                                                    stopped ? stoppedTargets : groupTargets[2] };
     float* const groupOuts[numGroups] = { groupOut[0], groupOut[1], groupOut[2] };
     SK_CombDelay::processBlock4x3 (all, groupIns, damp, frozen, groupTargetSets, groupOuts, numSamples);
 
@@ -380,44 +386,53 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
     }
 }
 
-// The saturating low-cut of both inputs: in = (x - lp) * open * inputGain,
-// lp the saturating one-pole's output for tanh (x). The input tanh of four
-// samples is taken at once, and the two filters run as two lanes with the
-// scalar step's operations; the tanh is a fast one within 2 units in the last
-// place of the C library's, so the output stays within -120 dB of the exact.
-void SK_RoomBReverb::processInputStage (const float* dryL, const float* dryR, const float* open,
-                                        float* inL, float* inR, int numSamples) noexcept
+#if defined(__SSE2__)
+namespace
 {
-   #if defined(__SSE2__)
-    constexpr int slice = 256;
-    alignas (16) float saturated[2][slice + 4];
-    const float* const dry[2] = { dryL, dryR };
-
-    for (int c = 0; c < 2; ++c)
-        for (int k = 0; k < numSamples; k += 4)
-            _mm_store_ps (saturated[c] + k, sk_fast::tanhf4 (_mm_loadu_ps (dry[c] + k)));
-
-    const __m128 g = _mm_setr_ps (inputFilters[0].g, inputFilters[1].g, 0.0f, 0.0f);
+// The two saturating low-cut filters of processInputStage, sample by sample:
+// one dependency chain, so the AVX2 clone's fused multiply-adds shorten it.
+SK_SIMD_CLONES
+void inputStageRun (const float* saturatedL, const float* saturatedR, const float* dryL, const float* dryR,
+                    const float* open, float gL, float gR, float inputGain, float& stateL, float& stateR,
+                    float* inL, float* inR, int numSamples) noexcept
+{
+    const __m128 g = _mm_setr_ps (gL, gR, 0.0f, 0.0f);
     const __m128 one = _mm_set1_ps (1.0f), two = _mm_set1_ps (2.0f), zero = _mm_setzero_ps();
-    const __m128 gPlusOne = _mm_add_ps (_mm_mul_ps (g, one), one);
+    const __m128 inverseGPlusOne = _mm_div_ps (one, _mm_add_ps (_mm_mul_ps (g, one), one));
     const __m128 guard = _mm_set1_ps (0.1f), largest = _mm_set1_ps (FLT_MAX), magnitudeMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
     const __m128 gain = _mm_set1_ps (inputGain);
     const __m128 signMask = _mm_set1_ps (-0.0f), smallLimit = _mm_set1_ps (0.625f);
-    __m128 state = _mm_setr_ps (inputFilters[0].state, inputFilters[1].state, 0.0f, 0.0f);
+    __m128 state = _mm_setr_ps (stateL, stateR, 0.0f, 0.0f);
 
     for (int k = 0; k < numSamples; ++k)
     {
-        const __m128 s = _mm_setr_ps (saturated[0][k], saturated[1][k], 0.0f, 0.0f);
+        const __m128 s = _mm_setr_ps (saturatedL[k], saturatedR[k], 0.0f, 0.0f);
         const __m128 x = _mm_setr_ps (dryL[k], dryR[k], 0.0f, 0.0f);
 
-        // SK_SaturatingOnePole::evaluate (s, true)
+        // SK_SaturatingOnePole::evaluate (s, true), its divisions by g + 1
+        // and by y0 taken out of the recursion's path (within a few units in
+        // the last place): this loop is one chain from sample to sample.
         const __m128 numerator = _mm_add_ps (_mm_mul_ps (g, s), state);
-        const __m128 y0 = _mm_div_ps (numerator, gPlusOne);
-        // the filter's output mostly stays below 0.625, where the tanh is
-        // its short polynomial alone (the same bits, half the latency)
+        const __m128 y0 = _mm_mul_ps (numerator, inverseGPlusOne);
         const __m128 beyondSmall = _mm_cmpnle_ps (_mm_andnot_ps (signMask, y0), smallLimit);
-        const __m128 tanhY = _mm_movemask_ps (beyondSmall) == 0 ? sk_fast::smallTanhf4 (y0) : sk_fast::tanhf4 (y0);
-        const __m128 t = sk_exact::selectLanes (_mm_cmpneq_ps (y0, zero), _mm_div_ps (tanhY, y0), one);
+        __m128 t;
+
+        if (_mm_movemask_ps (beyondSmall) == 0)
+        {
+            // tanh (y) / y = 1 + z P(z), z = y^2, with the short tanh
+            // polynomial's P, in Estrin's order
+            const __m128 z = _mm_mul_ps (y0, y0);
+            const __m128 z2 = _mm_mul_ps (z, z);
+            const __m128 low = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (1.33314422036e-1f), z), _mm_set1_ps (-3.33332819422e-1f));
+            const __m128 middle = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (2.06390887954e-2f), z), _mm_set1_ps (-5.37397155531e-2f));
+            const __m128 high = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (-5.70498872745e-3f), z2), middle);
+            t = _mm_add_ps (_mm_mul_ps (z, _mm_add_ps (_mm_mul_ps (high, z2), low)), one);
+        }
+        else
+        {
+            t = sk_exact::selectLanes (_mm_cmpneq_ps (y0, zero), _mm_div_ps (sk_fast::tanhf4 (y0), y0), one);
+        }
+
         const __m128 lp = _mm_div_ps (numerator, _mm_add_ps (_mm_mul_ps (g, t), one));
 
         // skFiniteOrZero (skFlushDenormal (2 lp - state))
@@ -434,8 +449,34 @@ void SK_RoomBReverb::processInputStage (const float* dryL, const float* dryR, co
 
     alignas (16) float states[4];
     _mm_store_ps (states, state);
-    inputFilters[0].state = states[0];
-    inputFilters[1].state = states[1];
+    stateL = states[0];
+    stateR = states[1];
+}
+}
+#endif
+
+// The saturating low-cut of both inputs: in = (x - lp) * open * inputGain,
+// lp the saturating one-pole's output for tanh (x). The input tanh of four
+// samples is taken at once, and the two filters run as two lanes
+// (inputStageRun); the tanh is a fast one within 2 units in the last place of
+// the C library's, and the filter step moves by a few more units where it
+// multiplies by reciprocals and fuses, so the output stays within -120 dB of
+// the exact.
+SK_SIMD_CLONES_EXACT
+void SK_RoomBReverb::processInputStage (const float* dryL, const float* dryR, const float* open,
+                                        float* inL, float* inR, int numSamples) noexcept
+{
+   #if defined(__SSE2__)
+    constexpr int slice = 256;
+    alignas (16) float saturated[2][slice + 4];
+    const float* const dry[2] = { dryL, dryR };
+
+    for (int c = 0; c < 2; ++c)
+        for (int k = 0; k < numSamples; k += 4)
+            _mm_store_ps (saturated[c] + k, sk_fast::tanhf4 (_mm_loadu_ps (dry[c] + k)));
+
+    inputStageRun (saturated[0], saturated[1], dryL, dryR, open, inputFilters[0].g, inputFilters[1].g, inputGain,
+                   inputFilters[0].state, inputFilters[1].state, inL, inR, numSamples);
    #else
     auto inputStage = [this] (SK_SaturatingOnePole& filter, float x, float openness)
     {

@@ -3,6 +3,7 @@
 #include "Z9300AudioProcessor.h"
 #include "SK_Denormals.h"
 #include "SK_SmoothedGainRun.h"
+#include "SK_SimdClones.h"
 
 #include <cmath>
 
@@ -97,6 +98,9 @@ void Z9300AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     }
 }
 
+// Compiled for AVX2 as well, never fused (the same bits): the chunk's
+// copies and mixes run eight samples wide.
+SK_SIMD_CLONES_EXACT
 void Z9300AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) noexcept
 {
     const auto numIns = getTotalNumInputChannels();

@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <type_traits>
 
 namespace
 {
@@ -56,34 +57,51 @@ SK_LANE_INLINE void flushLanes (Doubles& v) noexcept
     v = (v + guard) - guard;
 }
 
+// The absolute value by clearing the sign bit: one operation, same bits.
+using DoubleBits = long long __attribute__ ((vector_size (4 * sizeof (long long))));
+using SingleBits = int __attribute__ ((vector_size (4 * sizeof (int))));
+#define SK_MAGNITUDE_OF_DOUBLES(v) ((Doubles) ((DoubleBits) (v) & (DoubleBits {} + 0x7fffffffffffffffLL)))
+#define SK_MAGNITUDE_OF_SINGLES(v) ((Singles) ((SingleBits) (v) & (SingleBits {} + 0x7fffffff)))
+
 SK_LANE_INLINE void finiteOrZeroLanes (Doubles& v) noexcept
 {
-    const Doubles magnitude = v < 0.0 ? -v : v;
+    const Doubles magnitude = SK_MAGNITUDE_OF_DOUBLES (v);
     v = magnitude <= DBL_MAX ? v : Doubles {};
 }
 
 SK_LANE_INLINE void flushTinyOrInvalidLanes (Singles& v) noexcept
 {
-    const Singles magnitude = v < 0.0f ? -v : v;
+    const Singles magnitude = SK_MAGNITUDE_OF_SINGLES (v);
     v = (magnitude >= 1.0e-30f) & (magnitude <= FLT_MAX) ? v : Singles {};
 }
 
 SK_LANE_INLINE void finiteOrZeroLanes (Singles& v) noexcept
 {
-    const Singles magnitude = v < 0.0f ? -v : v;
+    const Singles magnitude = SK_MAGNITUDE_OF_SINGLES (v);
     v = magnitude <= FLT_MAX ? v : Singles {};
 }
 
+// The band and low outputs are state nobody reads back; they are recorded
+// (flushed) only where asked, the last step of a block, and the output mixes
+// them before the flush (within -200 dB of the filter's own step).
+template <bool record>
 SK_LANE_INLINE void svfLanes (SvfLanes& f, Singles& x) noexcept
 {
-    const Doubles in = __builtin_convertvector (x, Doubles);
+    // element by element: GCC widens a whole vector in two halves through
+    // memory in the AVX2 clone, this form in one instruction
+    const Doubles in = Doubles { x[0], x[1], x[2], x[3] };
     const Doubles u = in - f.ic2;
     const Doubles band = f.a1 * f.ic1 + f.a2 * u;
     const Doubles low = f.ic2 + f.a2 * f.ic1 + f.a3 * u;
-    f.band = band;
-    f.low = low;
-    flushLanes (f.band);
-    flushLanes (f.low);
+
+    if constexpr (record)
+    {
+        f.band = band;
+        f.low = low;
+        flushLanes (f.band);
+        flushLanes (f.low);
+    }
+
     Doubles ic1 = 2.0 * band - f.ic1, ic2 = 2.0 * low - f.ic2;
     flushLanes (ic1);
     flushLanes (ic2);
@@ -91,7 +109,7 @@ SK_LANE_INLINE void svfLanes (SvfLanes& f, Singles& x) noexcept
     finiteOrZeroLanes (ic2);
     f.ic1 = ic1;
     f.ic2 = ic2;
-    x = __builtin_convertvector (f.m0 * in + f.m1 * f.band + f.m2 * f.low, Singles);
+    x = __builtin_convertvector (f.m0 * in + f.m1 * band + f.m2 * low, Singles);
 }
 
 SK_LANE_INLINE void onePoleLanes (OnePoleLanes& f, Singles& x, bool highPass) noexcept
@@ -103,32 +121,104 @@ SK_LANE_INLINE void onePoleLanes (OnePoleLanes& f, Singles& x, bool highPass) no
     x = highPass ? x - y : y;
 }
 
+// The six stages run skewed: at step t stage k takes sample t - k, so the
+// stages of one step are independent and overlap instead of waiting for each
+// other. Each stage still sees its samples in order, so the result is that
+// of running the chain sample by sample.
 SK_SIMD_CLONES
 void voiceLanes (VoicingLanes& state, float* const* lanes, int numSamples) noexcept
 {
     // A local copy that nothing else can reach stays in registers; the
     // audio buffers written below could otherwise alias the states.
     VoicingLanes v = state;
+    constexpr int lastStage = 5;
+    const int n = numSamples;
+    Singles carry[lastStage] = {};
 
-    for (int i = 0; i < numSamples; ++i)
+    const auto stepAll = [&] (int t, auto edgeTag) __attribute__ ((always_inline))
     {
-        Singles x = { lanes[0][i], lanes[1][i], lanes[2][i], lanes[3][i] };
+        constexpr bool edge = decltype (edgeTag)::value;
+        const auto active = [&] (int k) { return ! edge || (t - k >= 0 && t - k < n); };
+        // The last sample of a stage is always taken by an edge step.
+        const auto last = [&] (int k) { return edge && t - k == n - 1; };
+        Singles next[lastStage];
 
-        svfLanes (v.delay, x);
-        onePoleLanes (v.highPass, x, true);
-        onePoleLanes (v.lowPass, x, false);
-        svfLanes (v.resonance, x);
-        svfLanes (v.air, x);
+        for (int k = 0; k < lastStage; ++k)
+            next[k] = carry[k];
 
-        Singles power = v.powerTarget * v.powerComplement + v.powerValue * v.powerCoefficient;
-        flushTinyOrInvalidLanes (power);
-        v.powerValue = power;
+        if (active (0))
+        {
+            Singles x = { lanes[0][t], lanes[1][t], lanes[2][t], lanes[3][t] };
 
-        Singles y = x * power;
-        finiteOrZeroLanes (y);
+            if (last (0))
+                svfLanes<true> (v.delay, x);
+            else
+                svfLanes<false> (v.delay, x);
 
-        for (int l = 0; l < numLanes; ++l)
-            lanes[l][i] = y[l];
+            next[0] = x;
+        }
+
+        if (active (1))
+        {
+            Singles x = carry[0];
+            onePoleLanes (v.highPass, x, true);
+            next[1] = x;
+        }
+
+        if (active (2))
+        {
+            Singles x = carry[1];
+            onePoleLanes (v.lowPass, x, false);
+            next[2] = x;
+        }
+
+        if (active (3))
+        {
+            Singles x = carry[2];
+
+            if (last (3))
+                svfLanes<true> (v.resonance, x);
+            else
+                svfLanes<false> (v.resonance, x);
+
+            next[3] = x;
+        }
+
+        if (active (4))
+        {
+            Singles x = carry[3];
+
+            if (last (4))
+                svfLanes<true> (v.air, x);
+            else
+                svfLanes<false> (v.air, x);
+
+            next[4] = x;
+        }
+
+        if (active (lastStage))
+        {
+            Singles power = v.powerTarget * v.powerComplement + v.powerValue * v.powerCoefficient;
+            flushTinyOrInvalidLanes (power);
+            v.powerValue = power;
+
+            Singles y = carry[4] * power;
+            finiteOrZeroLanes (y);
+
+            for (int l = 0; l < numLanes; ++l)
+                lanes[l][t - lastStage] = y[l];
+        }
+
+        for (int k = 0; k < lastStage; ++k)
+            carry[k] = next[k];
+    };
+
+    for (int t = 0; t < n + lastStage; ++t)
+    {
+        if (t >= lastStage && t < n - 1)
+            stepAll (t, std::false_type {});
+        else
+            stepAll (t, std::true_type {});
     }
 
     state = v;
@@ -185,6 +275,8 @@ void Z9300DualCab::process (juce::AudioBuffer<float>& buffer) noexcept
         processSlice (buffer, start, juce::jmin (capacity, numSamples - start), numChannels);
 }
 
+// Compiled for AVX2 as well, never fused (the same bits).
+SK_SIMD_CLONES_EXACT
 void Z9300DualCab::processSlice (juce::AudioBuffer<float>& buffer, int start, int length, int numChannels) noexcept
 {
     // Views onto the preallocated work buffers, cut to this slice.

@@ -1,6 +1,7 @@
 #include "Z9300InputEq.h"
 
 #include "SK_FastErf.h"
+#include "SK_SimdClones.h"
 #include "Z9300SoftCurves.h"
 #include "Z9300SvfCascade.h"
 #include "SK_SmoothedGainRun.h"
@@ -84,6 +85,9 @@ void Z9300InputEq::processChannel (juce::AudioBuffer<float>& buffer, int channel
     }
 }
 
+// The AVX2 clone fuses the boost filters' multiply-adds: a shorter chain
+// from sample to sample (within -120 dB).
+SK_SIMD_CLONES
 void Z9300InputEq::processStereo (Z9300InputEq& left, Z9300InputEq& right, juce::AudioBuffer<float>& buffer) noexcept
 {
    #if defined(__SSE2__)

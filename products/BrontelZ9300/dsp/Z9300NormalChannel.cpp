@@ -1,6 +1,7 @@
 #include "Z9300NormalChannel.h"
 #include "Z9300AmpStages.h"
 #include "SK_FastErf.h"
+#include "SK_SimdClones.h"
 #include "Z9300SoftCurves.h"
 
 #include <algorithm>
@@ -165,26 +166,15 @@ float Z9300NormalChannel::processSample (float x) noexcept
     return skFiniteOrZero (o * outputLevel);
 }
 
-void Z9300NormalChannel::processPair (Z9300NormalChannel& left, Z9300NormalChannel& right,
-                                      float* leftSamples, float* rightSamples, int numSamples, float volume) noexcept
+namespace
+{
+// The lanes of processPair; the AVX2 clone fuses their multiply-adds, which
+// shortens the filters' chains from sample to sample (within -120 dB).
+SK_SIMD_CLONES
+void processPairLanes (Z9300NormalChannel& left, Z9300NormalChannel& right,
+                       float* leftSamples, float* rightSamples, int numSamples, float volume) noexcept
 {
     const bool crunch = left.crunch;
-    const auto erfCurve = SK_OpAmpStage::SoftCurve::erf;
-    const bool sameCurves = left.inputAmp.softCurve == erfCurve && right.inputAmp.softCurve == erfCurve
-                         && left.distAmp.softCurve == erfCurve && right.distAmp.softCurve == erfCurve
-                         && left.outAmp.softCurve == erfCurve && right.outAmp.softCurve == erfCurve;
-
-    if (right.crunch != crunch || ! sameCurves)
-    {
-        for (int i = 0; i < numSamples; ++i)
-        {
-            leftSamples[i] = volume * left.processSample (leftSamples[i]);
-            rightSamples[i] = volume * right.processSample (rightSamples[i]);
-        }
-
-        return;
-    }
-
     OnePoleLanes inputHighpass (left.inputHighpass, right.inputHighpass);
     OnePoleLanes interStageHighpass (left.interStageHighpass, right.interStageHighpass);
     OnePoleLanes postDistortionLowpass (left.postDistortionLowpass, right.postDistortionLowpass);
@@ -272,4 +262,28 @@ void Z9300NormalChannel::processPair (Z9300NormalChannel& left, Z9300NormalChann
     distAmp.output.store (left.distAmp.outputFilter, right.distAmp.outputFilter);
     outAmp.output.store (left.outAmp.outputFilter, right.outAmp.outputFilter);
     toneStack.store (left.toneStack, right.toneStack);
+}
+}
+
+void Z9300NormalChannel::processPair (Z9300NormalChannel& left, Z9300NormalChannel& right,
+                                      float* leftSamples, float* rightSamples, int numSamples, float volume) noexcept
+{
+    const bool crunch = left.crunch;
+    const auto erfCurve = SK_OpAmpStage::SoftCurve::erf;
+    const bool sameCurves = left.inputAmp.softCurve == erfCurve && right.inputAmp.softCurve == erfCurve
+                         && left.distAmp.softCurve == erfCurve && right.distAmp.softCurve == erfCurve
+                         && left.outAmp.softCurve == erfCurve && right.outAmp.softCurve == erfCurve;
+
+    if (right.crunch != crunch || ! sameCurves)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            leftSamples[i] = volume * left.processSample (leftSamples[i]);
+            rightSamples[i] = volume * right.processSample (rightSamples[i]);
+        }
+
+        return;
+    }
+
+    processPairLanes (left, right, leftSamples, rightSamples, numSamples, volume);
 }

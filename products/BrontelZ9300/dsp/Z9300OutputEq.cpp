@@ -1,5 +1,6 @@
 #include "Z9300OutputEq.h"
 
+#include "SK_SimdClones.h"
 #include "Z9300SvfCascade.h"
 #include "SK_SmoothedGainRun.h"
 
@@ -58,6 +59,8 @@ void Z9300OutputEq::processChannel (juce::AudioBuffer<float>& buffer, int channe
     }
 }
 
+// Compiled for AVX2 as well, never fused (the same bits).
+SK_SIMD_CLONES_EXACT
 void Z9300OutputEq::processStereo (Z9300OutputEq& left, Z9300OutputEq& right, juce::AudioBuffer<float>& buffer) noexcept
 {
    #if defined(__SSE2__)

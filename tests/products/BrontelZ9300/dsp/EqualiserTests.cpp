@@ -187,10 +187,11 @@ TEST (Z9300Equalisers, BoostOpAmpTransfer)
 
 // The stereo path runs both channels as vector lanes; it must give what each
 // channel gives alone: shaped bands, fades of the power and trims inside a
-// block, different settings per side, damaged input samples. The bands and
-// the output equaliser match bit for bit; the input equaliser's boost takes
-// a rational erf, so its output stays within -100 dB (error energy) and no
-// sample moves by more than -80 dB of the signal's RMS.
+// block, different settings per side, damaged input samples. The bands run
+// fused multiply-adds in the AVX2 build, so the output equaliser stays within
+// -200 dB (error energy) and the band states within 1e-12 of their size; the
+// input equaliser's boost takes a rational erf, so its output stays within
+// -100 dB and no sample moves by more than -80 dB of the signal's RMS.
 TEST (Z9300Equalisers, StereoPathMatchesEachChannel)
 {
     constexpr int length = 6000;
@@ -200,11 +201,26 @@ TEST (Z9300Equalisers, StereoPathMatchesEachChannel)
     right[2000] = std::numeric_limits<float>::infinity();
     left[3001] = 1.0e-39f;
 
-    const auto equal = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, const char* what)
+    const auto closeTo = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, const char* what)
     {
+        double error = 0.0, energy = 0.0;
+
         for (int ch = 0; ch < 2; ++ch)
-            ASSERT_EQ (0, std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()))
-                << what << " channel " << ch;
+            for (int i = 0; i < a.getNumSamples(); ++i)
+            {
+                ASSERT_TRUE (std::isfinite (b.getSample (ch, i))) << what << " channel " << ch << " sample " << i;
+                const double d = (double) a.getSample (ch, i) - (double) b.getSample (ch, i);
+                error += d * d;
+                energy += (double) a.getSample (ch, i) * a.getSample (ch, i);
+            }
+
+        ASSERT_GT (energy, 0.0) << what;
+        EXPECT_LT (10.0 * std::log10 (error / energy + 1.0e-300), -200.0) << what;
+    };
+
+    const auto sameState = [] (double reference, double fast)
+    {
+        return std::abs (fast - reference) <= 1.0e-12 * std::max (1.0e-3, std::abs (reference));
     };
 
     for (double fs : { 44100.0, 48000.0, 96000.0 })
@@ -283,13 +299,14 @@ TEST (Z9300Equalisers, StereoPathMatchesEachChannel)
             }
 
             SCOPED_TRACE (juce::String (fs) + " Hz, blocks of " + juce::String (block));
-            equal (ref, fast, "equalised output");
+            closeTo (ref, fast, "equalised output");
             EXPECT_LT (10.0 * std::log10 (inputError / inputEnergy + 1.0e-300), -100.0);
             EXPECT_LT (inputWorst, 1.0e-4 * std::sqrt (inputEnergy / (2.0 * length)));
 
             for (int c = 0; c < 2; ++c)
                 for (int b = 0; b < Z9300InputEq::numBands; ++b)
-                    ASSERT_TRUE (inRef[c].bands[b].ic1eq == inFast[c].bands[b].ic1eq
-                                 && inRef[c].bands[b].ic2eq == inFast[c].bands[b].ic2eq);
+                    ASSERT_TRUE (sameState (inRef[c].bands[b].ic1eq, inFast[c].bands[b].ic1eq)
+                                 && sameState (inRef[c].bands[b].ic2eq, inFast[c].bands[b].ic2eq))
+                        << "band " << b << " channel " << c;
         }
 }
