@@ -32,40 +32,67 @@ namespace
 {
 constexpr int chunk = 256;   // samples per part pass (both lanes: 4 KB per buffer)
 
-// SK_AsymmetricClipper on both lanes: each lane reads its own curve.
+// SK_AsymmetricClipper on both lanes: each lane reads its own curve, point
+// i and i + 1 in one load from the padded curve. The position is held to the
+// curve (a no-op for any position the rails allow), so no read leaves it.
 struct Clipper
 {
     const float* curveA;
     const float* curveB;
-    size_t sizeA, sizeB;
-    V lo, hi, scale;
+    V lo, hi, scale, last;
     MorrelOnePoleLanes dc;
 
     Clipper (const SK_AsymmetricClipper& a, const SK_AsymmetricClipper& b) noexcept
-        : curveA (a.curve.data()), curveB (b.curve.data()), sizeA (a.curve.size()), sizeB (b.curve.size()),
+        : curveA (padded (a)), curveB (padded (b)),
           lo (pair ((float) a.lowerRail, (float) b.lowerRail)), hi (pair ((float) a.upperRail, (float) b.upperRail)),
-          scale (pair (a.getCurveScale(), b.getCurveScale())), dc (a.dcFilter, b.dcFilter) {}
+          scale (pair (a.getCurveScale(), b.getCurveScale())), last (pair (lastPoint (a), lastPoint (b))), dc (a.dcFilter, b.dcFilter) {}
 
     void store (SK_AsymmetricClipper& a, SK_AsymmetricClipper& b) const noexcept   { dc.store (a.dcFilter, b.dcFilter); }
 
-    // The curve alone (no state): block loops run it apart from the
-    // recursions around it.
-    inline V lookup (V x) const noexcept
+    static const float* padded (const SK_AsymmetricClipper& c) noexcept
     {
-        const V xc = clampHighFirst (x, lo, hi);
-        const V p = scale * (xc - lo);
-        const __m128i i = _mm_cvttps_epi32 (p);
-        const V frac = p - _mm_cvtepi32_ps (i);
-        const auto ia = (size_t) _mm_cvtsi128_si32 (i);
-        const auto ib = (size_t) _mm_cvtsi128_si32 (_mm_shuffle_epi32 (i, 1));
+        static constexpr float zeros[2] = { 0.0f, 0.0f };
+        return c.paddedCurve.size() >= 2 ? c.paddedCurve.data() : zeros;
+    }
 
-        const V y0 = pair (ia < sizeA ? curveA[ia] : 0.0f, ib < sizeB ? curveB[ib] : 0.0f);
-        const V y1 = pair (ia + 1 < sizeA ? curveA[ia + 1] : 0.0f, ib + 1 < sizeB ? curveB[ib + 1] : 0.0f);
+    static float lastPoint (const SK_AsymmetricClipper& c) noexcept
+    {
+        return c.paddedCurve.size() > 2 ? (float) (c.paddedCurve.size() - 3) : 0.0f;
+    }
+
+    // Points i and i + 1 of a curve as the low two floats.
+    static V pointPair (const float* curve, int i) noexcept
+    {
+        return _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (curve + i)));
+    }
+
+    // The interpolation between the points around each lane's position.
+    static V interpolate (V frac, V y0, V y1) noexcept
+    {
         V below = (all (1.0f) - frac) * y0;
         V above = frac * y1;
         skKeepValue (below);
         skKeepValue (above);
         return below + above;
+    }
+
+    inline V position (V x) const noexcept
+    {
+        const V xc = clampHighFirst (x, lo, hi);
+        const V p = scale * (xc - lo);
+        return _mm_min_ps (_mm_max_ps (p, _mm_setzero_ps()), last);
+    }
+
+    // The curve alone (no state): block loops run it apart from the
+    // recursions around it.
+    inline V lookup (V x) const noexcept
+    {
+        const V p = position (x);
+        const __m128i i = _mm_cvttps_epi32 (p);
+        const V frac = p - _mm_cvtepi32_ps (i);
+        const V ab = _mm_unpacklo_ps (pointPair (curveA, _mm_cvtsi128_si32 (i)),
+                                      pointPair (curveB, _mm_cvtsi128_si32 (_mm_shuffle_epi32 (i, 1))));
+        return interpolate (frac, _mm_movelh_ps (ab, ab), _mm_movehl_ps (ab, ab));
     }
 
     // The DC-blocking high-pass after the curve.
@@ -75,23 +102,15 @@ struct Clipper
     // each lane with its channel's curve.
     inline V lookupTwo (V x) const noexcept
     {
-        const V xc = clampHighFirst (x, lo, hi);
-        const V p = scale * (xc - lo);
+        const V p = position (x);
         const __m128i i = _mm_cvttps_epi32 (p);
         const V frac = p - _mm_cvtepi32_ps (i);
         alignas (16) int index[4];
         _mm_store_si128 (reinterpret_cast<__m128i*> (index), i);
-        const auto i0 = (size_t) index[0], i1 = (size_t) index[1], i2 = (size_t) index[2], i3 = (size_t) index[3];
 
-        const V y0 = _mm_setr_ps (i0 < sizeA ? curveA[i0] : 0.0f, i1 < sizeB ? curveB[i1] : 0.0f,
-                                  i2 < sizeA ? curveA[i2] : 0.0f, i3 < sizeB ? curveB[i3] : 0.0f);
-        const V y1 = _mm_setr_ps (i0 + 1 < sizeA ? curveA[i0 + 1] : 0.0f, i1 + 1 < sizeB ? curveB[i1 + 1] : 0.0f,
-                                  i2 + 1 < sizeA ? curveA[i2 + 1] : 0.0f, i3 + 1 < sizeB ? curveB[i3 + 1] : 0.0f);
-        V below = (all (1.0f) - frac) * y0;
-        V above = frac * y1;
-        skKeepValue (below);
-        skKeepValue (above);
-        return below + above;
+        const V first = _mm_unpacklo_ps (pointPair (curveA, index[0]), pointPair (curveB, index[1]));
+        const V second = _mm_unpacklo_ps (pointPair (curveA, index[2]), pointPair (curveB, index[3]));
+        return interpolate (frac, _mm_movelh_ps (first, second), _mm_movehl_ps (second, first));
     }
 
     void lookupAll (V* x, int m) const noexcept
@@ -136,7 +155,7 @@ struct Envelope
         envelope = flushTinyOrInvalid ((envelope - a) * k + a);
 
         const V y = (envelope * all (0.8f) * amount + v) * gain;
-        return select (_mm_cmpgt_ps (y, all (-limit)), select (_mm_cmplt_ps (y, all (limit)), y, all (limit)), all (-limit));
+        return clampSymmetric (y, all (limit));
     }
 };
 
@@ -632,7 +651,7 @@ void branchLanes (MorrelPreampStage& pa, MorrelPreampStage& pb, V* p, bool withP
         for (int i = 0; i < m; ++i)
         {
             const V x = h[i];
-            const V limited = select (_mm_cmpgt_ps (x, -lim), select (_mm_cmplt_ps (x, lim), x, lim), -lim);
+            const V limited = clampSymmetric (x, lim);
             h[i] = times (hFinal.highpass (limited), outputGain) * hSmoother.tick();
         }
     }

@@ -34,16 +34,24 @@ inline D select (D mask, D a, D b) noexcept    { return _mm_or_pd (_mm_and_pd (m
 inline V absolute (V v) noexcept               { return _mm_andnot_ps (_mm_set1_ps (-0.0f), v); }
 inline D absolute (D v) noexcept               { return _mm_andnot_pd (_mm_set1_pd (-0.0), v); }
 
-// lo > x ? lo : (x < hi ? x : hi), as the scalar clamps read it (NaN gives lo).
+// lo > x ? lo : (x < hi ? x : hi), as the scalar clamps read it (NaN gives
+// hi), for lo < hi: min and max give the same values (only a zero at lo
+// might change its sign; no clamp here has a zero bound).
 inline V clampLowFirst (V x, V lo, V hi) noexcept
 {
-    return select (_mm_cmpgt_ps (lo, x), lo, select (_mm_cmplt_ps (x, hi), x, hi));
+    return _mm_max_ps (_mm_min_ps (x, hi), lo);
 }
 
-// x < lo ? lo : (x < hi ? x : hi) (NaN gives hi).
+// x < lo ? lo : (x < hi ? x : hi) (NaN gives hi), the same for lo < hi.
 inline V clampHighFirst (V x, V lo, V hi) noexcept
 {
-    return select (_mm_cmplt_ps (x, lo), lo, select (_mm_cmplt_ps (x, hi), x, hi));
+    return _mm_max_ps (_mm_min_ps (x, hi), lo);
+}
+
+// y > -limit ? (y < limit ? y : limit) : -limit (NaN gives -limit).
+inline V clampSymmetric (V y, V limit) noexcept
+{
+    return _mm_min_ps (_mm_max_ps (y, -limit), limit);
 }
 
 inline V flushTinyOrInvalid (V v) noexcept
