@@ -6,8 +6,9 @@
 // lanes carry a second filter: the same filter of the other branch, or the
 // next filter of a series one sample behind. The saturating high-pass and the
 // boost's tone op-amp use a rational tanh (relative error below 4e-7), the
-// AVX2 clone fuses multiply-adds outside the float recursions: the results
-// stay within -100 dB of the scalar path.
+// branches' gains are single-precision products, the AVX2 clone fuses
+// multiply-adds outside the float recursions: the results stay within
+// -100 dB of the scalar path.
 #include "MorrelAmpChain.h"
 #include "MorrelLanes.h"
 #include "MorrelNetworkLanes.h"
@@ -160,8 +161,15 @@ struct Envelope
 };
 
 // A single-precision value times a double gain, rounded once, as the
-// scalar stages form it.
-inline V times (V x, D gain) noexcept   { return narrow (widen (x) * gain); }
+// scalar stages form it: the boost's gains, whose roundings the rest of the
+// circuit magnifies most.
+inline V timesExact (V x, D gain) noexcept   { return narrow (widen (x) * gain); }
+
+// The same with the gain rounded to single precision and one float
+// product: three instructions fewer (and shorter waits on the recursions
+// around them) for the branches' gains, where the difference stays far below
+// the -100 dB the lanes keep to.
+inline V times (V x, D gain) noexcept   { return x * narrow (gain); }
 
 
 // Linear op-amp: the gain product, then the output low-pass.
@@ -200,9 +208,9 @@ void boostLanes (MorrelBoostStage& a, MorrelBoostStage& b, V* x, int m) noexcept
         MorrelOnePoleQuadLanes front (a.inputHighpass, b.inputHighpass, true, a.couplingHighpass, b.couplingHighpass, true),
                 back (a.gainLegHighpass, b.gainLegHighpass, true, a.clippingAmp.outputFilter, b.clippingAmp.outputFilter, false);
 
-        MorrelOnePoleQuadLanes::processFour (front, back, x, m, [&] (V v) { return times (v, gain); }, [] (V y) { return y; },
+        MorrelOnePoleQuadLanes::processFour (front, back, x, m, [&] (V v) { return timesExact (v, gain); }, [] (V y) { return y; },
                                              [&] (int i, V u) { coupled[i] = u; return u; },
-                                             [&] (V y) { return times (y, ampGain); }, [] (int) {});
+                                             [&] (V y) { return timesExact (y, ampGain); }, [] (int) {});
 
         front.store (a.inputHighpass, b.inputHighpass, a.couplingHighpass, b.couplingHighpass);
         back.store (a.gainLegHighpass, b.gainLegHighpass, a.clippingAmp.outputFilter, b.clippingAmp.outputFilter);
@@ -251,7 +259,7 @@ void boostLanes (MorrelBoostStage& a, MorrelBoostStage& b, V* x, int m) noexcept
         const D drive = pairD (a.toneAmp.gain / a.toneAmp.positiveRail, b.toneAmp.gain / b.toneAmp.positiveRail);
 
         for (int i = 0; i < m; ++i)
-            x[i] = times (toneOutput.lowpass (x[i]), drive);
+            x[i] = timesExact (toneOutput.lowpass (x[i]), drive);
 
         // Stateless: two samples per vector.
         int k = 0;
@@ -269,7 +277,7 @@ void boostLanes (MorrelBoostStage& a, MorrelBoostStage& b, V* x, int m) noexcept
         for (int i = 0; i < m; ++i)
         {
             const V L = level.tick();
-            const V z = ampFilter.lowpass (times (x[i], rail));
+            const V z = ampFilter.lowpass (timesExact (x[i], rail));
             const V O = output.tick();
             x[i] = narrow (widen (z * L) * allD (1.1220179796218872) * widen (O));
         }

@@ -29,7 +29,14 @@ inline double laneB (D v) noexcept             { return _mm_cvtsd_f64 (_mm_unpac
 inline D widen (V v) noexcept                  { return _mm_cvtps_pd (v); }
 inline V narrow (D d) noexcept                 { const V v = _mm_cvtpd_ps (d); return _mm_movelh_ps (v, v); }
 
-inline V select (V mask, V a, V b) noexcept    { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); }
+// Masks are all ones or all zeros per lane: the sign bit decides, which the
+// AVX2 clones read with one blend.
+typedef int MaskLanes __attribute__ ((vector_size (16)));
+inline V select (V mask, V a, V b) noexcept
+{
+    return (V) ((MaskLanes) mask < 0 ? (MaskLanes) a : (MaskLanes) b);
+}
+
 inline D select (D mask, D a, D b) noexcept    { return _mm_or_pd (_mm_and_pd (mask, a), _mm_andnot_pd (mask, b)); }
 inline V absolute (V v) noexcept               { return _mm_andnot_ps (_mm_set1_ps (-0.0f), v); }
 inline D absolute (D v) noexcept               { return _mm_andnot_pd (_mm_set1_pd (-0.0), v); }
