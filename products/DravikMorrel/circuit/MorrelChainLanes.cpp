@@ -240,7 +240,9 @@ void boostLanes (MorrelBoostStage& a, MorrelBoostStage& b, V* x, int m) noexcept
             V low = (all (1.0f) - T) * p;
             skKeepValue (high);
             skKeepValue (low);
-            x[i] = narrow (widen (high + low) + allD (0.5) * widen (r));
+            // A float sum rounded from double is the float sum (53 bits
+            // hold two 24-bit roundings), and r / 2 is exact.
+            x[i] = (high + low) + all (0.5f) * r;
         }
 
         toneBlend.unload (tone, blend);
@@ -464,7 +466,7 @@ void branchLanes (MorrelPreampStage& pa, MorrelPreampStage& pb, V* p, bool withP
             const V xo = inputs.process (_mm_movelh_ps (times (h[i], hGain), p[i] * pGain));
             h[i] = hStage1.highpass (_mm_movelh_ps (xo, xo));
             const V so = split.process (_mm_movehl_ps (xo, xo));
-            p[i] = narrow (widen (pGainLow.lowpass (pAmp1.process (_mm_movehl_ps (so, so)))) + widen (_mm_movelh_ps (so, so)));
+            p[i] = pGainLow.lowpass (pAmp1.process (_mm_movehl_ps (so, so))) + _mm_movelh_ps (so, so);
         }
 
         inputs.unload (hInput, pInput);
