@@ -61,10 +61,18 @@ inline V clampSymmetric (V y, V limit) noexcept
     return _mm_min_ps (_mm_max_ps (y, -limit), limit);
 }
 
+// v where 1e-30 <= |v| <= FLT_MAX, else 0. Positive floats order as their
+// bits, so the range is one signed compare on the magnitude's bits moved
+// down by 1e-30's (four instructions instead of five, the same lanes).
 inline V flushTinyOrInvalid (V v) noexcept
 {
-    const V a = absolute (v);
-    return _mm_and_ps (v, _mm_and_ps (_mm_cmpge_ps (a, all (1.0e-30f)), _mm_cmple_ps (a, all (FLT_MAX))));
+    const __m128i low = _mm_castps_si128 (all (1.0e-30f));
+    const __m128i high = _mm_castps_si128 (all (FLT_MAX));
+    const __m128i minimum = _mm_set1_epi32 (INT32_MIN);
+    const __m128i magnitude = _mm_and_si128 (_mm_castps_si128 (v), _mm_set1_epi32 (INT32_MAX));
+    const __m128i moved = _mm_add_epi32 (magnitude, _mm_sub_epi32 (minimum, low));
+    const __m128i limit = _mm_add_epi32 (_mm_add_epi32 (minimum, _mm_set1_epi32 (1)), _mm_sub_epi32 (high, low));
+    return _mm_and_ps (v, _mm_castsi128_ps (_mm_cmpgt_epi32 (limit, moved)));
 }
 
 inline D flushDenormal (D v) noexcept
