@@ -258,31 +258,33 @@ void boostLanes (MorrelBoostStage& a, MorrelBoostStage& b, V* x, int m) noexcept
         MorrelSmootherLanes level (a.levelSmoother, b.levelSmoother), output (a.outputSmoother, b.outputSmoother);
         MorrelOnePoleLanes toneOutput (a.toneOutputLowpass, b.toneOutputLowpass), ampFilter (a.toneAmp.outputFilter, b.toneAmp.outputFilter);
         const D rail = pairD (a.toneAmp.positiveRail, b.toneAmp.positiveRail);
-        const D drive = pairD (a.toneAmp.gain / a.toneAmp.positiveRail, b.toneAmp.gain / b.toneAmp.positiveRail);
+        const D driveGain = pairD (a.toneAmp.gain / a.toneAmp.positiveRail, b.toneAmp.gain / b.toneAmp.positiveRail);
 
-        for (int i = 0; i < m; ++i)
-            x[i] = timesExact (toneOutput.lowpass (x[i]), drive);
+        // The low-pass, the tanh and the op-amp's low-pass in one loop, two
+        // samples at a time: the tanh takes both in one vector, and the two
+        // low-passes' recursions wait side by side.
+        auto drive = [&] (int i) { return timesExact (toneOutput.lowpass (x[i]), driveGain); };
+        auto amplify = [&] (int i, V t)
+        {
+            const V L = level.tick();
+            const V z = ampFilter.lowpass (timesExact (t, rail));
+            const V O = output.tick();
+            x[i] = narrow (widen (z * L) * allD (1.1220179796218872) * widen (O));
+        };
 
-        // Stateless: two samples per vector.
         int k = 0;
 
         for (; k + 1 < m; k += 2)
         {
-            const V t = morrel::lanes::tanh (_mm_movelh_ps (x[k], x[k + 1]));
-            x[k] = _mm_movelh_ps (t, t);
-            x[k + 1] = _mm_movehl_ps (t, t);
+            const V u0 = drive (k);
+            const V u1 = drive (k + 1);
+            const V t = morrel::lanes::tanh (_mm_movelh_ps (u0, u1));
+            amplify (k, _mm_movelh_ps (t, t));
+            amplify (k + 1, _mm_movehl_ps (t, t));
         }
 
         if (k < m)
-            x[k] = morrel::lanes::tanh (x[k]);
-
-        for (int i = 0; i < m; ++i)
-        {
-            const V L = level.tick();
-            const V z = ampFilter.lowpass (timesExact (x[i], rail));
-            const V O = output.tick();
-            x[i] = narrow (widen (z * L) * allD (1.1220179796218872) * widen (O));
-        }
+            amplify (k, morrel::lanes::tanh (drive (k)));
 
         level.store (a.levelSmoother, b.levelSmoother);
         output.store (a.outputSmoother, b.outputSmoother);
