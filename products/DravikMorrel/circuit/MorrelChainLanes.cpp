@@ -390,6 +390,40 @@ inline void runBoth (V* h, HmPart&& hmPart, V* p, PreampPart&& preampPart, bool 
     }
 }
 
+// The HM's output stage (its last high-pass and gain, or the warm variant's
+// gain) and its fade-in, run by the final mixing loop: its recursion waits
+// beside the output op-amp's.
+struct HmOutput
+{
+    MorrelHmStage& a;
+    MorrelHmStage& b;
+    const bool warm, fading;
+    const D gain;
+    MorrelOnePoleLanes highpass;
+    MorrelSmootherLanes smoother;
+
+    HmOutput (MorrelHmStage& ha, MorrelHmStage& hb) noexcept
+        : a (ha), b (hb), warm (ha.warm != 0), fading (ha.fadeIn.running || hb.fadeIn.running),
+          gain (pairD (ha.outputGain, hb.outputGain)), highpass (ha.finalHighpass, hb.finalHighpass),
+          smoother (ha.outputSmoother, hb.outputSmoother) {}
+
+    inline V process (V x) noexcept
+    {
+        const V y = warm ? times (x, gain) * all (0.8f)
+                         : times (highpass.highpass (clampSymmetric (x, all (1.41f))), gain) * smoother.tick();
+        return fading ? y * pair (a.fadeIn.apply (1.0f), b.fadeIn.apply (1.0f)) : y;
+    }
+
+    void store() const noexcept
+    {
+        if (warm)
+            return;
+
+        highpass.store (a.finalHighpass, b.finalHighpass);
+        smoother.store (a.outputSmoother, b.outputSmoother);
+    }
+};
+
 // The preamp branch (p, unless the effects loop replaces it) and the HM
 // branch (h) side by side, part by part.
 void branchLanes (MorrelPreampStage& pa, MorrelPreampStage& pb, V* p, bool withPreamp,
@@ -418,20 +452,18 @@ void branchLanes (MorrelPreampStage& pa, MorrelPreampStage& pb, V* p, bool withP
     MorrelOnePoleLanes hInput (ha.inputHighpass, hb.inputHighpass), hStage1 (ha.stage1Highpass, hb.stage1Highpass),
             hStage2 (ha.stage2Highpass, hb.stage2Highpass), hOpFilter (ha.hmOp.outputFilter, hb.hmOp.outputFilter),
             hLow1 (ha.clipperLowpass, hb.clipperLowpass), hHigh (ha.postClipHighpass, hb.postClipHighpass),
-            hLow2 (ha.clipper2Lowpass, hb.clipper2Lowpass), hFinal (ha.finalHighpass, hb.finalHighpass);
+            hLow2 (ha.clipper2Lowpass, hb.clipper2Lowpass);
     Envelope envelope1 (ha.envelope1, hb.envelope1), envelope2 (ha.envelope2, hb.envelope2);
     Clipper hClipperA (ha.clipperA, hb.clipperA), hClipperS (ha.clipperS, hb.clipperS);
     // Each band pair in series as one pipelined four-lane filter.
     MorrelSvfPairLanes pass (ha.bandHighpass, hb.bandHighpass, ha.bandLowpass, hb.bandLowpass),
         lower (ha.bandMidCut, hb.bandMidCut, ha.bandGrind, hb.bandGrind),
         upper (ha.bandFixed, hb.bandFixed, ha.bandHigh, hb.bandHigh);
-    MorrelSmootherLanes hSmoother (ha.outputSmoother, hb.outputSmoother);
     const D hGain = pairD (ha.inputGain, hb.inputGain);
     const D gainA = pairD (ha.stageGainA, hb.stageGainA), gainU = pairD (ha.stageGainU, hb.stageGainU);
     const D opGain = pairD (ha.hmOp.gain, hb.hmOp.gain);
     const V negativeRail = pair ((float) ha.hmOp.negativeRail, (float) hb.hmOp.negativeRail);
     const V positiveRail = pair ((float) ha.hmOp.positiveRail, (float) hb.hmOp.positiveRail);
-    const D outputGain = pairD (ha.outputGain, hb.outputGain);
     const V minus = all (-0.0f);
 
     const V satG = pair (ha.saturating.g, hb.saturating.g), satBigG = pair (ha.saturating.G, hb.saturating.G);
@@ -650,26 +682,6 @@ void branchLanes (MorrelPreampStage& pa, MorrelPreampStage& pb, V* p, bool withP
     else
         upper.processBlock (h, m, [] (int) {});
 
-    // 10: the HM's output.
-    if (warm)
-    {
-        for (int i = 0; i < m; ++i)
-            h[i] = times (h[i], outputGain) * all (0.8f);
-    }
-    else
-    {
-        const V lim = all (1.41f);
-
-        for (int i = 0; i < m; ++i)
-        {
-            const V x = h[i];
-            const V limited = clampSymmetric (x, lim);
-            h[i] = times (hFinal.highpass (limited), outputGain) * hSmoother.tick();
-        }
-    }
-
-    applyFade (ha.fadeIn, hb.fadeIn, h, m);
-
     if (withPreamp)
     {
         pInput.store (pa.inputHighpass, pb.inputHighpass);
@@ -715,8 +727,6 @@ void branchLanes (MorrelPreampStage& pa, MorrelPreampStage& pb, V* p, bool withP
     envelope1.store (ha.envelope1, hb.envelope1);
     envelope2.store (ha.envelope2, hb.envelope2);
     pass.store (ha.bandHighpass, hb.bandHighpass, ha.bandLowpass, hb.bandLowpass);
-    hFinal.store (ha.finalHighpass, hb.finalHighpass);
-    hSmoother.store (ha.outputSmoother, hb.outputSmoother);
 }
 }
 
@@ -762,6 +772,7 @@ SK_SIMD_CLONES [[gnu::flatten]] void MorrelAmpChain::runLanes (MorrelAmpChain& a
 
         preampLevel.store (a.preampLevelSmoother, b.preampLevelSmoother);
 
+        HmOutput hmOutput (a.hm, b.hm);
         MorrelSmootherLanes hmLevel (a.hmLevelSmoother, b.hmLevelSmoother), mix (a.mixSmoother, b.mixSmoother),
                  master (a.masterSmoother, b.masterSmoother);
         LinearAmp amp (a.outputAmp, b.outputAmp);
@@ -798,12 +809,13 @@ SK_SIMD_CLONES [[gnu::flatten]] void MorrelAmpChain::runLanes (MorrelAmpChain& a
             if (! mix.settled)
                 followMix (mixNow);
 
-            const V y = (sineA * (v[i] * all (1.4f) * Lh) + sineB * p[i]) * all (2.0f) * g;
+            const V y = (sineA * (hmOutput.process (v[i]) * all (1.4f) * Lh) + sineB * p[i]) * all (2.0f) * g;
             const V out = lowpass.lowpass (amp.process (y));
             outA[i] = laneA (out);
             outB[i] = laneB (out);
         }
 
+        hmOutput.store();
         hmLevel.store (a.hmLevelSmoother, b.hmLevelSmoother);
         mix.store (a.mixSmoother, b.mixSmoother);
         master.store (a.masterSmoother, b.masterSmoother);
