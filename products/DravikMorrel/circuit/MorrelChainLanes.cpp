@@ -758,20 +758,6 @@ SK_SIMD_CLONES [[gnu::flatten]] void MorrelAmpChain::runLanes (MorrelAmpChain& a
         branchLanes (a.preamp, b.preamp, p, withPreamp, a.hm, b.hm, v, m);
 
         MorrelSmootherLanes preampLevel (a.preampLevelSmoother, b.preampLevelSmoother);
-
-        if (withPreamp)
-        {
-            for (int i = 0; i < m; ++i)
-                p[i] = p[i] * all (0.089f) * preampLevel.tick() * polarity;
-        }
-        else
-        {
-            for (int i = 0; i < m; ++i)
-                p[i] = preampLevel.tick() * pair (ra[start + i], rb[start + i]) * polarity;
-        }
-
-        preampLevel.store (a.preampLevelSmoother, b.preampLevelSmoother);
-
         HmOutput hmOutput (a.hm, b.hm);
         MorrelSmootherLanes hmLevel (a.hmLevelSmoother, b.hmLevelSmoother), mix (a.mixSmoother, b.mixSmoother),
                  master (a.masterSmoother, b.masterSmoother);
@@ -809,13 +795,16 @@ SK_SIMD_CLONES [[gnu::flatten]] void MorrelAmpChain::runLanes (MorrelAmpChain& a
             if (! mix.settled)
                 followMix (mixNow);
 
-            const V y = (sineA * (hmOutput.process (v[i]) * all (1.4f) * Lh) + sineB * p[i]) * all (2.0f) * g;
+            const V P = withPreamp ? p[i] * all (0.089f) * preampLevel.tick() * polarity
+                                   : preampLevel.tick() * pair (ra[start + i], rb[start + i]) * polarity;
+            const V y = (sineA * (hmOutput.process (v[i]) * all (1.4f) * Lh) + sineB * P) * all (2.0f) * g;
             const V out = lowpass.lowpass (amp.process (y));
             outA[i] = laneA (out);
             outB[i] = laneB (out);
         }
 
         hmOutput.store();
+        preampLevel.store (a.preampLevelSmoother, b.preampLevelSmoother);
         hmLevel.store (a.hmLevelSmoother, b.hmLevelSmoother);
         mix.store (a.mixSmoother, b.mixSmoother);
         master.store (a.masterSmoother, b.masterSmoother);
