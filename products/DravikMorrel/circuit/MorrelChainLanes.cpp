@@ -493,18 +493,22 @@ void branchLanes (MorrelPreampStage& pa, MorrelPreampStage& pb, V* p, bool withP
     // stage on the same signal.
     if (withPreamp)
     {
-        MorrelOnePoleQuadLanes inputs (hInput, true, pInput, true), split (pBypass, false, pStage1, true);
+        // Then the HM's first stage beside the preamp's first op-amp filter.
+        MorrelOnePoleQuadLanes inputs (hInput, true, pInput, true), split (pBypass, false, pStage1, true),
+                stages (hStage1, true, pAmp1.filter, false);
 
         for (int i = 0; i < m; ++i)
         {
             const V xo = inputs.process (_mm_movelh_ps (times (h[i], hGain), p[i] * pGain));
-            h[i] = hStage1.highpass (_mm_movelh_ps (xo, xo));
             const V so = split.process (_mm_movehl_ps (xo, xo));
-            p[i] = pGainLow.lowpass (pAmp1.process (_mm_movehl_ps (so, so))) + _mm_movelh_ps (so, so);
+            const V st = stages.process (_mm_movelh_ps (xo, times (_mm_movehl_ps (so, so), pAmp1.gain)));
+            h[i] = _mm_movelh_ps (st, st);
+            p[i] = pGainLow.lowpass (_mm_movehl_ps (st, st)) + _mm_movelh_ps (so, so);
         }
 
         inputs.unload (hInput, pInput);
         split.unload (pBypass, pStage1);
+        stages.unload (hStage1, pAmp1.filter);
     }
     else
     {
