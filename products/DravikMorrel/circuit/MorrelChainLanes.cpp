@@ -527,7 +527,7 @@ void branchLanes (MorrelPreampStage& pa, MorrelPreampStage& pb, V* p, bool withP
         return hOpFilter.lowpass (clampLowFirst (times (z1, opGain), negativeRail, positiveRail));
     };
 
-    if (withPreamp)
+    if (withPreamp && warm)
     {
         // The preamp's four filters as two pipelined series pairs.
         MorrelOnePoleQuadLanes front (pStage2High, true, pAmp2.filter, false), back (pStage2Low, false, pClipperHigh, true);
@@ -535,13 +535,34 @@ void branchLanes (MorrelPreampStage& pa, MorrelPreampStage& pb, V* p, bool withP
         auto amplify = [&] (V y) { return times (y, pAmp2.gain); };
         auto through = [] (int, V u) { return u; };
 
-        if (warm)
-            MorrelOnePoleQuadLanes::processFour (front, back, p, m, same, amplify, through, same, [&] (int i) { h[i] = warmStage2 (h[i]); });
-        else
-            MorrelOnePoleQuadLanes::processFour (front, back, p, m, same, amplify, through, same, [&] (int i) { h[i] = coldStage2 (h[i]); });
+        MorrelOnePoleQuadLanes::processFour (front, back, p, m, same, amplify, through, same, [&] (int i) { h[i] = warmStage2 (h[i]); });
 
         front.unload (pStage2High, pAmp2.filter);
         back.unload (pStage2Low, pClipperHigh);
+    }
+    else if (withPreamp)
+    {
+        // The cold variant's three filters beside three of the preamp's at
+        // the same sample: the stage's high-pass with the preamp's second
+        // stage high-pass, the envelope's high-pass with the op-amp filter,
+        // the op-amp's low-pass with the stage's low-pass.
+        MorrelOnePoleQuadLanes first (hStage2, true, pStage2High, true), second (envelope2.highpass, true, pAmp2.filter, false),
+                third (hOpFilter, false, pStage2Low, false);
+
+        for (int i = 0; i < m; ++i)
+        {
+            const V y1 = first.process (_mm_movelh_ps (_mm_xor_ps (envelope1.process (h[i], 3.7f), minus), p[i]));
+            const V e = envelope2.process (_mm_movelh_ps (y1, y1), 4.2f);
+            const V y2 = second.process (_mm_movelh_ps (e, times (_mm_movehl_ps (y1, y1), pAmp2.gain)));
+            const V z = clampLowFirst (times (_mm_xor_ps (_mm_movelh_ps (y2, y2), minus), opGain), negativeRail, positiveRail);
+            const V y3 = third.process (_mm_movelh_ps (z, _mm_movehl_ps (y2, y2)));
+            h[i] = _mm_movelh_ps (y3, y3);
+            p[i] = pClipperHigh.highpass (_mm_movehl_ps (y3, y3));
+        }
+
+        first.unload (hStage2, pStage2High);
+        second.unload (envelope2.highpass, pAmp2.filter);
+        third.unload (hOpFilter, pStage2Low);
     }
     else if (warm)
     {
