@@ -3,6 +3,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace
 {
@@ -79,26 +80,134 @@ void MorrelOversampler::Stage::design (float widthUp, float dBUp, float widthDow
     delay = _mm_setzero_ps();
 }
 
-void MorrelOversampler::Stage::processUp (const float* a, const float* b, float* outA, float* outB, int n) noexcept
+// The chains with their step count fixed at compile time: the states stay
+// in registers across a block (a count known only at run time keeps them in
+// memory, one store and load per step and sample).
+namespace
 {
+template <int Steps, bool Extra>
+void upChain (V* alpha, V* state, const float* a, const float* b, float* outA, float* outB, int n) noexcept
+{
+    constexpr size_t total = (size_t) Steps + (Extra ? 1 : 0);
+    V k[total], s[total];
+
+    for (size_t j = 0; j < total; ++j)
+    {
+        k[j] = alpha[j];
+        s[j] = state[j];
+    }
+
     for (int i = 0; i < n; ++i)
     {
-        V x = pairOf (a[i], b[i]);
+        V x = _mm_unpacklo_ps (_mm_load_ss (a + i), _mm_load_ss (b + i));
+        x = _mm_movelh_ps (x, x);
 
-        for (int k = 0; k < up.steps; ++k)
-            x = allpass (x, up.alpha[k], up.state[k]);
+        for (int j = 0; j < Steps; ++j)
+            x = allpass (x, k[j], s[j]);
 
         const V delayed = x;
 
-        if (up.extra)
-            x = allpass (x, up.alpha[up.steps], up.state[up.steps]);
+        if constexpr (Extra)
+            x = allpass (x, k[Steps], s[Steps]);
 
-        alignas (16) float y[4];
-        _mm_store_ps (y, _mm_shuffle_ps (x, delayed, _MM_SHUFFLE (3, 2, 1, 0)));
-        outA[2 * i] = y[0];
-        outB[2 * i] = y[1];
-        outA[2 * i + 1] = y[2];
-        outB[2 * i + 1] = y[3];
+        // Lanes: a and b of the direct path, then of the delayed one; a's
+        // two outputs to outA, b's to outB.
+        const V y = _mm_shuffle_ps (x, delayed, _MM_SHUFFLE (3, 2, 1, 0));
+        const V ab = _mm_shuffle_ps (y, y, _MM_SHUFFLE (3, 1, 2, 0));
+        _mm_storel_pi (reinterpret_cast<__m64*> (outA + 2 * i), ab);
+        _mm_storeh_pi (reinterpret_cast<__m64*> (outB + 2 * i), ab);
+    }
+
+    for (size_t j = 0; j < total; ++j)
+        state[j] = s[j];
+}
+
+template <int Steps, bool Extra>
+void downChain (V* alpha, V* state, V& delay, const float* a, const float* b, float* outA, float* outB, int n) noexcept
+{
+    constexpr size_t total = (size_t) Steps + (Extra ? 1 : 0);
+    V k[total], s[total];
+
+    for (size_t j = 0; j < total; ++j)
+    {
+        k[j] = alpha[j];
+        s[j] = state[j];
+    }
+
+    const V half = _mm_set1_ps (0.5f);
+    V d = delay;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const V pa = _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (a + 2 * i)));
+        const V pb = _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (b + 2 * i)));
+        V x = _mm_unpacklo_ps (pa, pb);
+
+        for (int j = 0; j < Steps; ++j)
+            x = allpass (x, k[j], s[j]);
+
+        const V delayed = x;
+
+        if constexpr (Extra)
+            x = allpass (x, k[Steps], s[Steps]);
+
+        const V y = _mm_mul_ps (_mm_add_ps (d, x), half);
+        d = _mm_movehl_ps (delayed, delayed);
+        _mm_store_ss (outA + i, y);
+        _mm_store_ss (outB + i, _mm_shuffle_ps (y, y, 1));
+    }
+
+    delay = d;
+
+    for (size_t j = 0; j < total; ++j)
+        state[j] = s[j];
+}
+
+template <int Steps>
+bool dispatch (bool up, bool extra, V* alpha, V* state, V& delay, const float* a, const float* b, float* outA, float* outB, int n) noexcept
+{
+    if (up)
+        (extra ? upChain<Steps, true> : upChain<Steps, false>) (alpha, state, a, b, outA, outB, n);
+    else
+        (extra ? downChain<Steps, true> : downChain<Steps, false>) (alpha, state, delay, a, b, outA, outB, n);
+
+    return true;
+}
+
+template <int... Counts>
+bool runChain (int steps, bool up, bool extra, V* alpha, V* state, V& delay,
+               const float* a, const float* b, float* outA, float* outB, int n, std::integer_sequence<int, Counts...>) noexcept
+{
+    return ((steps == Counts + 1 && dispatch<Counts + 1> (up, extra, alpha, state, delay, a, b, outA, outB, n)) || ...);
+}
+
+constexpr int compiledSteps = 8;
+}
+
+void MorrelOversampler::Stage::processUp (const float* a, const float* b, float* outA, float* outB, int n) noexcept
+{
+    if (! runChain (up.steps, true, up.extra, up.alpha, up.state, delay, a, b, outA, outB, n,
+                    std::make_integer_sequence<int, compiledSteps>()))
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            V x = pairOf (a[i], b[i]);
+
+            for (int k = 0; k < up.steps; ++k)
+                x = allpass (x, up.alpha[k], up.state[k]);
+
+            const V delayed = x;
+
+            if (up.extra)
+                x = allpass (x, up.alpha[up.steps], up.state[up.steps]);
+
+            alignas (16) float y[4];
+            _mm_store_ps (y, _mm_shuffle_ps (x, delayed, _MM_SHUFFLE (3, 2, 1, 0)));
+            outA[2 * i] = y[0];
+            outB[2 * i] = y[1];
+            outA[2 * i + 1] = y[2];
+            outB[2 * i + 1] = y[3];
+        }
     }
 
     up.snap();
@@ -106,24 +215,28 @@ void MorrelOversampler::Stage::processUp (const float* a, const float* b, float*
 
 void MorrelOversampler::Stage::processDown (const float* a, const float* b, float* outA, float* outB, int n) noexcept
 {
-    const V half = _mm_set1_ps (0.5f);
-
-    for (int i = 0; i < n; ++i)
+    if (! runChain (down.steps, false, down.extra, down.alpha, down.state, delay, a, b, outA, outB, n,
+                    std::make_integer_sequence<int, compiledSteps>()))
     {
-        V x = _mm_setr_ps (a[2 * i], b[2 * i], a[2 * i + 1], b[2 * i + 1]);
+        const V half = _mm_set1_ps (0.5f);
 
-        for (int k = 0; k < down.steps; ++k)
-            x = allpass (x, down.alpha[k], down.state[k]);
+        for (int i = 0; i < n; ++i)
+        {
+            V x = _mm_setr_ps (a[2 * i], b[2 * i], a[2 * i + 1], b[2 * i + 1]);
 
-        const V delayed = x;
+            for (int k = 0; k < down.steps; ++k)
+                x = allpass (x, down.alpha[k], down.state[k]);
 
-        if (down.extra)
-            x = allpass (x, down.alpha[down.steps], down.state[down.steps]);
+            const V delayed = x;
 
-        const V y = _mm_mul_ps (_mm_add_ps (delay, x), half);
-        delay = _mm_movehl_ps (delayed, delayed);
-        outA[i] = _mm_cvtss_f32 (y);
-        outB[i] = _mm_cvtss_f32 (_mm_shuffle_ps (y, y, 1));
+            if (down.extra)
+                x = allpass (x, down.alpha[down.steps], down.state[down.steps]);
+
+            const V y = _mm_mul_ps (_mm_add_ps (delay, x), half);
+            delay = _mm_movehl_ps (delayed, delayed);
+            outA[i] = _mm_cvtss_f32 (y);
+            outB[i] = _mm_cvtss_f32 (_mm_shuffle_ps (y, y, 1));
+        }
     }
 
     down.snap();

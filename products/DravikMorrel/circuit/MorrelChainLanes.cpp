@@ -6,8 +6,9 @@
 // lanes carry a second filter: the same filter of the other branch, or the
 // next filter of a series one sample behind. The saturating high-pass and the
 // boost's tone op-amp use a rational tanh (relative error below 4e-7), the
-// AVX2 clone fuses multiply-adds outside the float recursions: the results
-// stay within -100 dB of the scalar path.
+// branches' gains are single-precision products, the AVX2 clone fuses
+// multiply-adds outside the float recursions: the results stay within
+// -100 dB of the scalar path.
 #include "MorrelAmpChain.h"
 #include "MorrelLanes.h"
 #include "MorrelNetworkLanes.h"
@@ -32,40 +33,67 @@ namespace
 {
 constexpr int chunk = 256;   // samples per part pass (both lanes: 4 KB per buffer)
 
-// SK_AsymmetricClipper on both lanes: each lane reads its own curve.
+// SK_AsymmetricClipper on both lanes: each lane reads its own curve, point
+// i and i + 1 in one load from the padded curve. The position is held to the
+// curve (a no-op for any position the rails allow), so no read leaves it.
 struct Clipper
 {
     const float* curveA;
     const float* curveB;
-    size_t sizeA, sizeB;
-    V lo, hi, scale;
+    V lo, hi, scale, last;
     MorrelOnePoleLanes dc;
 
     Clipper (const SK_AsymmetricClipper& a, const SK_AsymmetricClipper& b) noexcept
-        : curveA (a.curve.data()), curveB (b.curve.data()), sizeA (a.curve.size()), sizeB (b.curve.size()),
+        : curveA (padded (a)), curveB (padded (b)),
           lo (pair ((float) a.lowerRail, (float) b.lowerRail)), hi (pair ((float) a.upperRail, (float) b.upperRail)),
-          scale (pair (a.getCurveScale(), b.getCurveScale())), dc (a.dcFilter, b.dcFilter) {}
+          scale (pair (a.getCurveScale(), b.getCurveScale())), last (pair (lastPoint (a), lastPoint (b))), dc (a.dcFilter, b.dcFilter) {}
 
     void store (SK_AsymmetricClipper& a, SK_AsymmetricClipper& b) const noexcept   { dc.store (a.dcFilter, b.dcFilter); }
 
-    // The curve alone (no state): block loops run it apart from the
-    // recursions around it.
-    inline V lookup (V x) const noexcept
+    static const float* padded (const SK_AsymmetricClipper& c) noexcept
     {
-        const V xc = clampHighFirst (x, lo, hi);
-        const V p = scale * (xc - lo);
-        const __m128i i = _mm_cvttps_epi32 (p);
-        const V frac = p - _mm_cvtepi32_ps (i);
-        const auto ia = (size_t) _mm_cvtsi128_si32 (i);
-        const auto ib = (size_t) _mm_cvtsi128_si32 (_mm_shuffle_epi32 (i, 1));
+        static constexpr float zeros[2] = { 0.0f, 0.0f };
+        return c.paddedCurve.size() >= 2 ? c.paddedCurve.data() : zeros;
+    }
 
-        const V y0 = pair (ia < sizeA ? curveA[ia] : 0.0f, ib < sizeB ? curveB[ib] : 0.0f);
-        const V y1 = pair (ia + 1 < sizeA ? curveA[ia + 1] : 0.0f, ib + 1 < sizeB ? curveB[ib + 1] : 0.0f);
+    static float lastPoint (const SK_AsymmetricClipper& c) noexcept
+    {
+        return c.paddedCurve.size() > 2 ? (float) (c.paddedCurve.size() - 3) : 0.0f;
+    }
+
+    // Points i and i + 1 of a curve as the low two floats.
+    static V pointPair (const float* curve, int i) noexcept
+    {
+        return _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (curve + i)));
+    }
+
+    // The interpolation between the points around each lane's position.
+    static V interpolate (V frac, V y0, V y1) noexcept
+    {
         V below = (all (1.0f) - frac) * y0;
         V above = frac * y1;
         skKeepValue (below);
         skKeepValue (above);
         return below + above;
+    }
+
+    inline V position (V x) const noexcept
+    {
+        const V xc = clampHighFirst (x, lo, hi);
+        const V p = scale * (xc - lo);
+        return _mm_min_ps (_mm_max_ps (p, _mm_setzero_ps()), last);
+    }
+
+    // The curve alone (no state): block loops run it apart from the
+    // recursions around it.
+    inline V lookup (V x) const noexcept
+    {
+        const V p = position (x);
+        const __m128i i = _mm_cvttps_epi32 (p);
+        const V frac = p - _mm_cvtepi32_ps (i);
+        const V ab = _mm_unpacklo_ps (pointPair (curveA, _mm_cvtsi128_si32 (i)),
+                                      pointPair (curveB, _mm_cvtsi128_si32 (_mm_shuffle_epi32 (i, 1))));
+        return interpolate (frac, _mm_movelh_ps (ab, ab), _mm_movehl_ps (ab, ab));
     }
 
     // The DC-blocking high-pass after the curve.
@@ -75,23 +103,15 @@ struct Clipper
     // each lane with its channel's curve.
     inline V lookupTwo (V x) const noexcept
     {
-        const V xc = clampHighFirst (x, lo, hi);
-        const V p = scale * (xc - lo);
+        const V p = position (x);
         const __m128i i = _mm_cvttps_epi32 (p);
         const V frac = p - _mm_cvtepi32_ps (i);
         alignas (16) int index[4];
         _mm_store_si128 (reinterpret_cast<__m128i*> (index), i);
-        const auto i0 = (size_t) index[0], i1 = (size_t) index[1], i2 = (size_t) index[2], i3 = (size_t) index[3];
 
-        const V y0 = _mm_setr_ps (i0 < sizeA ? curveA[i0] : 0.0f, i1 < sizeB ? curveB[i1] : 0.0f,
-                                  i2 < sizeA ? curveA[i2] : 0.0f, i3 < sizeB ? curveB[i3] : 0.0f);
-        const V y1 = _mm_setr_ps (i0 + 1 < sizeA ? curveA[i0 + 1] : 0.0f, i1 + 1 < sizeB ? curveB[i1 + 1] : 0.0f,
-                                  i2 + 1 < sizeA ? curveA[i2 + 1] : 0.0f, i3 + 1 < sizeB ? curveB[i3 + 1] : 0.0f);
-        V below = (all (1.0f) - frac) * y0;
-        V above = frac * y1;
-        skKeepValue (below);
-        skKeepValue (above);
-        return below + above;
+        const V first = _mm_unpacklo_ps (pointPair (curveA, index[0]), pointPair (curveB, index[1]));
+        const V second = _mm_unpacklo_ps (pointPair (curveA, index[2]), pointPair (curveB, index[3]));
+        return interpolate (frac, _mm_movelh_ps (first, second), _mm_movehl_ps (second, first));
     }
 
     void lookupAll (V* x, int m) const noexcept
@@ -136,13 +156,20 @@ struct Envelope
         envelope = flushTinyOrInvalid ((envelope - a) * k + a);
 
         const V y = (envelope * all (0.8f) * amount + v) * gain;
-        return select (_mm_cmpgt_ps (y, all (-limit)), select (_mm_cmplt_ps (y, all (limit)), y, all (limit)), all (-limit));
+        return clampSymmetric (y, all (limit));
     }
 };
 
 // A single-precision value times a double gain, rounded once, as the
-// scalar stages form it.
-inline V times (V x, D gain) noexcept   { return narrow (widen (x) * gain); }
+// scalar stages form it: the boost's gains, whose roundings the rest of the
+// circuit magnifies most.
+inline V timesExact (V x, D gain) noexcept   { return narrow (widen (x) * gain); }
+
+// The same with the gain rounded to single precision and one float
+// product: three instructions fewer (and shorter waits on the recursions
+// around them) for the branches' gains, where the difference stays far below
+// the -100 dB the lanes keep to.
+inline V times (V x, D gain) noexcept   { return x * narrow (gain); }
 
 
 // Linear op-amp: the gain product, then the output low-pass.
@@ -181,9 +208,9 @@ void boostLanes (MorrelBoostStage& a, MorrelBoostStage& b, V* x, int m) noexcept
         MorrelOnePoleQuadLanes front (a.inputHighpass, b.inputHighpass, true, a.couplingHighpass, b.couplingHighpass, true),
                 back (a.gainLegHighpass, b.gainLegHighpass, true, a.clippingAmp.outputFilter, b.clippingAmp.outputFilter, false);
 
-        MorrelOnePoleQuadLanes::processFour (front, back, x, m, [&] (V v) { return times (v, gain); }, [] (V y) { return y; },
+        MorrelOnePoleQuadLanes::processFour (front, back, x, m, [&] (V v) { return timesExact (v, gain); }, [] (V y) { return y; },
                                              [&] (int i, V u) { coupled[i] = u; return u; },
-                                             [&] (V y) { return times (y, ampGain); }, [] (int) {});
+                                             [&] (V y) { return timesExact (y, ampGain); }, [] (int) {});
 
         front.store (a.inputHighpass, b.inputHighpass, a.couplingHighpass, b.couplingHighpass);
         back.store (a.gainLegHighpass, b.gainLegHighpass, a.clippingAmp.outputFilter, b.clippingAmp.outputFilter);
@@ -213,7 +240,9 @@ void boostLanes (MorrelBoostStage& a, MorrelBoostStage& b, V* x, int m) noexcept
             V low = (all (1.0f) - T) * p;
             skKeepValue (high);
             skKeepValue (low);
-            x[i] = narrow (widen (high + low) + allD (0.5) * widen (r));
+            // A float sum rounded from double is the float sum (53 bits
+            // hold two 24-bit roundings), and r / 2 is exact.
+            x[i] = (high + low) + all (0.5f) * r;
         }
 
         toneBlend.unload (tone, blend);
@@ -229,31 +258,33 @@ void boostLanes (MorrelBoostStage& a, MorrelBoostStage& b, V* x, int m) noexcept
         MorrelSmootherLanes level (a.levelSmoother, b.levelSmoother), output (a.outputSmoother, b.outputSmoother);
         MorrelOnePoleLanes toneOutput (a.toneOutputLowpass, b.toneOutputLowpass), ampFilter (a.toneAmp.outputFilter, b.toneAmp.outputFilter);
         const D rail = pairD (a.toneAmp.positiveRail, b.toneAmp.positiveRail);
-        const D drive = pairD (a.toneAmp.gain / a.toneAmp.positiveRail, b.toneAmp.gain / b.toneAmp.positiveRail);
+        const D driveGain = pairD (a.toneAmp.gain / a.toneAmp.positiveRail, b.toneAmp.gain / b.toneAmp.positiveRail);
 
-        for (int i = 0; i < m; ++i)
-            x[i] = times (toneOutput.lowpass (x[i]), drive);
+        // The low-pass, the tanh and the op-amp's low-pass in one loop, two
+        // samples at a time: the tanh takes both in one vector, and the two
+        // low-passes' recursions wait side by side.
+        auto drive = [&] (int i) { return timesExact (toneOutput.lowpass (x[i]), driveGain); };
+        auto amplify = [&] (int i, V t)
+        {
+            const V L = level.tick();
+            const V z = ampFilter.lowpass (timesExact (t, rail));
+            const V O = output.tick();
+            x[i] = narrow (widen (z * L) * allD (1.1220179796218872) * widen (O));
+        };
 
-        // Stateless: two samples per vector.
         int k = 0;
 
         for (; k + 1 < m; k += 2)
         {
-            const V t = morrel::lanes::tanh (_mm_movelh_ps (x[k], x[k + 1]));
-            x[k] = _mm_movelh_ps (t, t);
-            x[k + 1] = _mm_movehl_ps (t, t);
+            const V u0 = drive (k);
+            const V u1 = drive (k + 1);
+            const V t = morrel::lanes::tanh (_mm_movelh_ps (u0, u1));
+            amplify (k, _mm_movelh_ps (t, t));
+            amplify (k + 1, _mm_movehl_ps (t, t));
         }
 
         if (k < m)
-            x[k] = morrel::lanes::tanh (x[k]);
-
-        for (int i = 0; i < m; ++i)
-        {
-            const V L = level.tick();
-            const V z = ampFilter.lowpass (times (x[i], rail));
-            const V O = output.tick();
-            x[i] = narrow (widen (z * L) * allD (1.1220179796218872) * widen (O));
-        }
+            amplify (k, morrel::lanes::tanh (drive (k)));
 
         level.store (a.levelSmoother, b.levelSmoother);
         output.store (a.outputSmoother, b.outputSmoother);
@@ -359,6 +390,40 @@ inline void runBoth (V* h, HmPart&& hmPart, V* p, PreampPart&& preampPart, bool 
     }
 }
 
+// The HM's output stage (its last high-pass and gain, or the warm variant's
+// gain) and its fade-in, run by the final mixing loop: its recursion waits
+// beside the output op-amp's.
+struct HmOutput
+{
+    MorrelHmStage& a;
+    MorrelHmStage& b;
+    const bool warm, fading;
+    const D gain;
+    MorrelOnePoleLanes highpass;
+    MorrelSmootherLanes smoother;
+
+    HmOutput (MorrelHmStage& ha, MorrelHmStage& hb) noexcept
+        : a (ha), b (hb), warm (ha.warm != 0), fading (ha.fadeIn.running || hb.fadeIn.running),
+          gain (pairD (ha.outputGain, hb.outputGain)), highpass (ha.finalHighpass, hb.finalHighpass),
+          smoother (ha.outputSmoother, hb.outputSmoother) {}
+
+    inline V process (V x) noexcept
+    {
+        const V y = warm ? times (x, gain) * all (0.8f)
+                         : times (highpass.highpass (clampSymmetric (x, all (1.41f))), gain) * smoother.tick();
+        return fading ? y * pair (a.fadeIn.apply (1.0f), b.fadeIn.apply (1.0f)) : y;
+    }
+
+    void store() const noexcept
+    {
+        if (warm)
+            return;
+
+        highpass.store (a.finalHighpass, b.finalHighpass);
+        smoother.store (a.outputSmoother, b.outputSmoother);
+    }
+};
+
 // The preamp branch (p, unless the effects loop replaces it) and the HM
 // branch (h) side by side, part by part.
 void branchLanes (MorrelPreampStage& pa, MorrelPreampStage& pb, V* p, bool withPreamp,
@@ -387,20 +452,18 @@ void branchLanes (MorrelPreampStage& pa, MorrelPreampStage& pb, V* p, bool withP
     MorrelOnePoleLanes hInput (ha.inputHighpass, hb.inputHighpass), hStage1 (ha.stage1Highpass, hb.stage1Highpass),
             hStage2 (ha.stage2Highpass, hb.stage2Highpass), hOpFilter (ha.hmOp.outputFilter, hb.hmOp.outputFilter),
             hLow1 (ha.clipperLowpass, hb.clipperLowpass), hHigh (ha.postClipHighpass, hb.postClipHighpass),
-            hLow2 (ha.clipper2Lowpass, hb.clipper2Lowpass), hFinal (ha.finalHighpass, hb.finalHighpass);
+            hLow2 (ha.clipper2Lowpass, hb.clipper2Lowpass);
     Envelope envelope1 (ha.envelope1, hb.envelope1), envelope2 (ha.envelope2, hb.envelope2);
     Clipper hClipperA (ha.clipperA, hb.clipperA), hClipperS (ha.clipperS, hb.clipperS);
     // Each band pair in series as one pipelined four-lane filter.
     MorrelSvfPairLanes pass (ha.bandHighpass, hb.bandHighpass, ha.bandLowpass, hb.bandLowpass),
         lower (ha.bandMidCut, hb.bandMidCut, ha.bandGrind, hb.bandGrind),
         upper (ha.bandFixed, hb.bandFixed, ha.bandHigh, hb.bandHigh);
-    MorrelSmootherLanes hSmoother (ha.outputSmoother, hb.outputSmoother);
     const D hGain = pairD (ha.inputGain, hb.inputGain);
     const D gainA = pairD (ha.stageGainA, hb.stageGainA), gainU = pairD (ha.stageGainU, hb.stageGainU);
     const D opGain = pairD (ha.hmOp.gain, hb.hmOp.gain);
     const V negativeRail = pair ((float) ha.hmOp.negativeRail, (float) hb.hmOp.negativeRail);
     const V positiveRail = pair ((float) ha.hmOp.positiveRail, (float) hb.hmOp.positiveRail);
-    const D outputGain = pairD (ha.outputGain, hb.outputGain);
     const V minus = all (-0.0f);
 
     const V satG = pair (ha.saturating.g, hb.saturating.g), satBigG = pair (ha.saturating.G, hb.saturating.G);
@@ -430,18 +493,22 @@ void branchLanes (MorrelPreampStage& pa, MorrelPreampStage& pb, V* p, bool withP
     // stage on the same signal.
     if (withPreamp)
     {
-        MorrelOnePoleQuadLanes inputs (hInput, true, pInput, true), split (pBypass, false, pStage1, true);
+        // Then the HM's first stage beside the preamp's first op-amp filter.
+        MorrelOnePoleQuadLanes inputs (hInput, true, pInput, true), split (pBypass, false, pStage1, true),
+                stages (hStage1, true, pAmp1.filter, false);
 
         for (int i = 0; i < m; ++i)
         {
             const V xo = inputs.process (_mm_movelh_ps (times (h[i], hGain), p[i] * pGain));
-            h[i] = hStage1.highpass (_mm_movelh_ps (xo, xo));
             const V so = split.process (_mm_movehl_ps (xo, xo));
-            p[i] = narrow (widen (pGainLow.lowpass (pAmp1.process (_mm_movehl_ps (so, so)))) + widen (_mm_movelh_ps (so, so)));
+            const V st = stages.process (_mm_movelh_ps (xo, times (_mm_movehl_ps (so, so), pAmp1.gain)));
+            h[i] = _mm_movelh_ps (st, st);
+            p[i] = pGainLow.lowpass (_mm_movehl_ps (st, st)) + _mm_movelh_ps (so, so);
         }
 
         inputs.unload (hInput, pInput);
         split.unload (pBypass, pStage1);
+        stages.unload (hStage1, pAmp1.filter);
     }
     else
     {
@@ -460,7 +527,7 @@ void branchLanes (MorrelPreampStage& pa, MorrelPreampStage& pb, V* p, bool withP
         return hOpFilter.lowpass (clampLowFirst (times (z1, opGain), negativeRail, positiveRail));
     };
 
-    if (withPreamp)
+    if (withPreamp && warm)
     {
         // The preamp's four filters as two pipelined series pairs.
         MorrelOnePoleQuadLanes front (pStage2High, true, pAmp2.filter, false), back (pStage2Low, false, pClipperHigh, true);
@@ -468,13 +535,34 @@ void branchLanes (MorrelPreampStage& pa, MorrelPreampStage& pb, V* p, bool withP
         auto amplify = [&] (V y) { return times (y, pAmp2.gain); };
         auto through = [] (int, V u) { return u; };
 
-        if (warm)
-            MorrelOnePoleQuadLanes::processFour (front, back, p, m, same, amplify, through, same, [&] (int i) { h[i] = warmStage2 (h[i]); });
-        else
-            MorrelOnePoleQuadLanes::processFour (front, back, p, m, same, amplify, through, same, [&] (int i) { h[i] = coldStage2 (h[i]); });
+        MorrelOnePoleQuadLanes::processFour (front, back, p, m, same, amplify, through, same, [&] (int i) { h[i] = warmStage2 (h[i]); });
 
         front.unload (pStage2High, pAmp2.filter);
         back.unload (pStage2Low, pClipperHigh);
+    }
+    else if (withPreamp)
+    {
+        // The cold variant's three filters beside three of the preamp's at
+        // the same sample: the stage's high-pass with the preamp's second
+        // stage high-pass, the envelope's high-pass with the op-amp filter,
+        // the op-amp's low-pass with the stage's low-pass.
+        MorrelOnePoleQuadLanes first (hStage2, true, pStage2High, true), second (envelope2.highpass, true, pAmp2.filter, false),
+                third (hOpFilter, false, pStage2Low, false);
+
+        for (int i = 0; i < m; ++i)
+        {
+            const V y1 = first.process (_mm_movelh_ps (_mm_xor_ps (envelope1.process (h[i], 3.7f), minus), p[i]));
+            const V e = envelope2.process (_mm_movelh_ps (y1, y1), 4.2f);
+            const V y2 = second.process (_mm_movelh_ps (e, times (_mm_movehl_ps (y1, y1), pAmp2.gain)));
+            const V z = clampLowFirst (times (_mm_xor_ps (_mm_movelh_ps (y2, y2), minus), opGain), negativeRail, positiveRail);
+            const V y3 = third.process (_mm_movelh_ps (z, _mm_movehl_ps (y2, y2)));
+            h[i] = _mm_movelh_ps (y3, y3);
+            p[i] = pClipperHigh.highpass (_mm_movehl_ps (y3, y3));
+        }
+
+        first.unload (hStage2, pStage2High);
+        second.unload (envelope2.highpass, pAmp2.filter);
+        third.unload (hOpFilter, pStage2Low);
     }
     else if (warm)
     {
@@ -619,26 +707,6 @@ void branchLanes (MorrelPreampStage& pa, MorrelPreampStage& pb, V* p, bool withP
     else
         upper.processBlock (h, m, [] (int) {});
 
-    // 10: the HM's output.
-    if (warm)
-    {
-        for (int i = 0; i < m; ++i)
-            h[i] = times (h[i], outputGain) * all (0.8f);
-    }
-    else
-    {
-        const V lim = all (1.41f);
-
-        for (int i = 0; i < m; ++i)
-        {
-            const V x = h[i];
-            const V limited = select (_mm_cmpgt_ps (x, -lim), select (_mm_cmplt_ps (x, lim), x, lim), -lim);
-            h[i] = times (hFinal.highpass (limited), outputGain) * hSmoother.tick();
-        }
-    }
-
-    applyFade (ha.fadeIn, hb.fadeIn, h, m);
-
     if (withPreamp)
     {
         pInput.store (pa.inputHighpass, pb.inputHighpass);
@@ -684,8 +752,6 @@ void branchLanes (MorrelPreampStage& pa, MorrelPreampStage& pb, V* p, bool withP
     envelope1.store (ha.envelope1, hb.envelope1);
     envelope2.store (ha.envelope2, hb.envelope2);
     pass.store (ha.bandHighpass, hb.bandHighpass, ha.bandLowpass, hb.bandLowpass);
-    hFinal.store (ha.finalHighpass, hb.finalHighpass);
-    hSmoother.store (ha.outputSmoother, hb.outputSmoother);
 }
 }
 
@@ -717,20 +783,7 @@ SK_SIMD_CLONES [[gnu::flatten]] void MorrelAmpChain::runLanes (MorrelAmpChain& a
         branchLanes (a.preamp, b.preamp, p, withPreamp, a.hm, b.hm, v, m);
 
         MorrelSmootherLanes preampLevel (a.preampLevelSmoother, b.preampLevelSmoother);
-
-        if (withPreamp)
-        {
-            for (int i = 0; i < m; ++i)
-                p[i] = p[i] * all (0.089f) * preampLevel.tick() * polarity;
-        }
-        else
-        {
-            for (int i = 0; i < m; ++i)
-                p[i] = preampLevel.tick() * pair (ra[start + i], rb[start + i]) * polarity;
-        }
-
-        preampLevel.store (a.preampLevelSmoother, b.preampLevelSmoother);
-
+        HmOutput hmOutput (a.hm, b.hm);
         MorrelSmootherLanes hmLevel (a.hmLevelSmoother, b.hmLevelSmoother), mix (a.mixSmoother, b.mixSmoother),
                  master (a.masterSmoother, b.masterSmoother);
         LinearAmp amp (a.outputAmp, b.outputAmp);
@@ -767,12 +820,16 @@ SK_SIMD_CLONES [[gnu::flatten]] void MorrelAmpChain::runLanes (MorrelAmpChain& a
             if (! mix.settled)
                 followMix (mixNow);
 
-            const V y = (sineA * (v[i] * all (1.4f) * Lh) + sineB * p[i]) * all (2.0f) * g;
+            const V P = withPreamp ? p[i] * all (0.089f) * preampLevel.tick() * polarity
+                                   : preampLevel.tick() * pair (ra[start + i], rb[start + i]) * polarity;
+            const V y = (sineA * (hmOutput.process (v[i]) * all (1.4f) * Lh) + sineB * P) * all (2.0f) * g;
             const V out = lowpass.lowpass (amp.process (y));
             outA[i] = laneA (out);
             outB[i] = laneB (out);
         }
 
+        hmOutput.store();
+        preampLevel.store (a.preampLevelSmoother, b.preampLevelSmoother);
         hmLevel.store (a.hmLevelSmoother, b.hmLevelSmoother);
         mix.store (a.mixSmoother, b.mixSmoother);
         master.store (a.masterSmoother, b.masterSmoother);

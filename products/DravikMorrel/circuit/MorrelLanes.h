@@ -29,27 +29,50 @@ inline double laneB (D v) noexcept             { return _mm_cvtsd_f64 (_mm_unpac
 inline D widen (V v) noexcept                  { return _mm_cvtps_pd (v); }
 inline V narrow (D d) noexcept                 { const V v = _mm_cvtpd_ps (d); return _mm_movelh_ps (v, v); }
 
-inline V select (V mask, V a, V b) noexcept    { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); }
+// Masks are all ones or all zeros per lane: the sign bit decides, which the
+// AVX2 clones read with one blend.
+typedef int MaskLanes __attribute__ ((vector_size (16)));
+inline V select (V mask, V a, V b) noexcept
+{
+    return (V) ((MaskLanes) mask < 0 ? (MaskLanes) a : (MaskLanes) b);
+}
+
 inline D select (D mask, D a, D b) noexcept    { return _mm_or_pd (_mm_and_pd (mask, a), _mm_andnot_pd (mask, b)); }
 inline V absolute (V v) noexcept               { return _mm_andnot_ps (_mm_set1_ps (-0.0f), v); }
 inline D absolute (D v) noexcept               { return _mm_andnot_pd (_mm_set1_pd (-0.0), v); }
 
-// lo > x ? lo : (x < hi ? x : hi), as the scalar clamps read it (NaN gives lo).
+// lo > x ? lo : (x < hi ? x : hi), as the scalar clamps read it (NaN gives
+// hi), for lo < hi: min and max give the same values (only a zero at lo
+// might change its sign; no clamp here has a zero bound).
 inline V clampLowFirst (V x, V lo, V hi) noexcept
 {
-    return select (_mm_cmpgt_ps (lo, x), lo, select (_mm_cmplt_ps (x, hi), x, hi));
+    return _mm_max_ps (_mm_min_ps (x, hi), lo);
 }
 
-// x < lo ? lo : (x < hi ? x : hi) (NaN gives hi).
+// x < lo ? lo : (x < hi ? x : hi) (NaN gives hi), the same for lo < hi.
 inline V clampHighFirst (V x, V lo, V hi) noexcept
 {
-    return select (_mm_cmplt_ps (x, lo), lo, select (_mm_cmplt_ps (x, hi), x, hi));
+    return _mm_max_ps (_mm_min_ps (x, hi), lo);
 }
 
+// y > -limit ? (y < limit ? y : limit) : -limit (NaN gives -limit).
+inline V clampSymmetric (V y, V limit) noexcept
+{
+    return _mm_min_ps (_mm_max_ps (y, -limit), limit);
+}
+
+// v where 1e-30 <= |v| <= FLT_MAX, else 0. Positive floats order as their
+// bits, so the range is one signed compare on the magnitude's bits moved
+// down by 1e-30's (four instructions instead of five, the same lanes).
 inline V flushTinyOrInvalid (V v) noexcept
 {
-    const V a = absolute (v);
-    return _mm_and_ps (v, _mm_and_ps (_mm_cmpge_ps (a, all (1.0e-30f)), _mm_cmple_ps (a, all (FLT_MAX))));
+    const __m128i low = _mm_castps_si128 (all (1.0e-30f));
+    const __m128i high = _mm_castps_si128 (all (FLT_MAX));
+    const __m128i minimum = _mm_set1_epi32 (INT32_MIN);
+    const __m128i magnitude = _mm_and_si128 (_mm_castps_si128 (v), _mm_set1_epi32 (INT32_MAX));
+    const __m128i moved = _mm_add_epi32 (magnitude, _mm_sub_epi32 (minimum, low));
+    const __m128i limit = _mm_add_epi32 (_mm_add_epi32 (minimum, _mm_set1_epi32 (1)), _mm_sub_epi32 (high, low));
+    return _mm_and_ps (v, _mm_castsi128_ps (_mm_cmpgt_epi32 (limit, moved)));
 }
 
 inline D flushDenormal (D v) noexcept

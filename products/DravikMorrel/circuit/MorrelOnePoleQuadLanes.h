@@ -76,11 +76,46 @@ public:
         return _mm_movehl_ps (y, y);
     }
 
-    // Four filters in series as two pipelined pairs, the back pair one
-    // sample behind the front one, over a block in place: in maps the
-    // input, frontBetween and backBetween the first filter's output of each
-    // pair, middle (i, u) the front pair's output u of sample i; alongside (i)
-    // runs once per sample in the same loop.
+    // The two in series, the second two samples behind the first (its input
+    // then comes from the step before the last, so a costly between does
+    // not hold up the next step): push the first two samples, next each
+    // further one (giving the second's output of the sample two before),
+    // then finish twice (once for a single sample, after skipOne).
+    template <typename Between>
+    inline void push (V x, Between&& between) noexcept
+    {
+        const V kept = s;
+        const V y = process (x);
+        s = select (upperLanes(), kept, s);
+        older = carry;
+        carry = between (y);
+    }
+
+    template <typename Between>
+    inline V nextLagging (V x, Between&& between) noexcept
+    {
+        const V y = process (_mm_movelh_ps (x, older));
+        older = carry;
+        carry = between (y);
+        return _mm_movehl_ps (y, y);
+    }
+
+    inline void skipOne() noexcept   { older = carry; }
+
+    inline V finishLagging() noexcept
+    {
+        const V kept = s;
+        const V y = process (_mm_movelh_ps (older, older));
+        s = select (upperLanes(), s, kept);
+        older = carry;
+        return _mm_movehl_ps (y, y);
+    }
+
+    // Four filters in series as two pipelined pairs, the back pair after the
+    // front one, over a block in place: in maps the input, frontBetween and
+    // backBetween the first filter's output of each pair, middle (i, u) the
+    // front pair's output u of sample i; alongside (i) runs once per sample
+    // in the same loop.
     template <typename In, typename FrontBetween, typename Middle, typename BackBetween, typename Alongside>
     static void processFour (MorrelOnePoleQuadLanes& front, MorrelOnePoleQuadLanes& back, V* x, int m, In&& in,
                              FrontBetween&& frontBetween, Middle&& middle, BackBetween&& backBetween, Alongside&& alongside) noexcept
@@ -88,33 +123,36 @@ public:
         if (m <= 0)
             return;
 
+        // The back pair's step for the front's output u of sample j.
+        auto backStep = [&] (int j, V u)
+        {
+            if (j < 2)
+                back.push (u, backBetween);
+            else
+                x[j - 2] = back.nextLagging (u, backBetween);
+        };
+
         front.start (in (x[0]), frontBetween);
         alongside (0);
 
+        for (int i = 1; i < m; ++i)
+        {
+            backStep (i - 1, middle (i - 1, front.next (in (x[i]), frontBetween)));
+            alongside (i);
+        }
+
+        backStep (m - 1, middle (m - 1, front.finish()));
+
         if (m > 1)
-        {
-            back.start (middle (0, front.next (in (x[1]), frontBetween)), backBetween);
-            alongside (1);
-
-            for (int i = 2; i < m; ++i)
-            {
-                const V u = middle (i - 1, front.next (in (x[i]), frontBetween));
-                x[i - 2] = back.next (u, backBetween);
-                alongside (i);
-            }
-
-            x[m - 2] = back.next (middle (m - 1, front.finish()), backBetween);
-        }
+            x[m - 2] = back.finishLagging();
         else
-        {
-            back.start (middle (0, front.finish()), backBetween);
-        }
+            back.skipOne();
 
-        x[m - 1] = back.finish();
+        x[m - 1] = back.finishLagging();
     }
 
 private:
-    V carry {};
+    V carry {}, older {};
 
     static V upperLanes() noexcept   { return _mm_castsi128_ps (_mm_setr_epi32 (0, 0, -1, -1)); }
 };

@@ -21,10 +21,15 @@ inline D4 allQ (double v) noexcept              { return D4 { v, v, v, v }; }
 inline D lowHalf (D4 v) noexcept                { return D { v[0], v[1] }; }
 inline D highHalf (D4 v) noexcept               { return D { v[2], v[3] }; }
 
+typedef long long M4 __attribute__ ((vector_size (32)));
+
+// |v| by clearing the sign bits (one operation; a compare and a blend as
+// v < 0 ? -v : v).
+inline D4 magnitude (D4 v) noexcept             { return (D4) ((M4) v & ~(M4) allQ (-0.0)); }
+
 inline D4 flushTinyOrInvalid (D4 v) noexcept
 {
-    typedef long long M4 __attribute__ ((vector_size (32)));
-    const D4 a = v < 0.0 ? -v : v;
+    const D4 a = magnitude (v);
     const M4 keep = (a >= allQ (1.0e-300)) & (a <= allQ (DBL_MAX));
     return (D4) ((M4) v & keep);
 }

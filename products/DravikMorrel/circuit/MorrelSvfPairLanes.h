@@ -92,9 +92,7 @@ private:
 
     static D4 finiteOrZero (D4 v) noexcept
     {
-        typedef long long M4 __attribute__ ((vector_size (32)));
-        const D4 a = v < 0.0 ? -v : v;
-        return (D4) ((M4) v & (M4) (a <= allQ (DBL_MAX)));
+        return (D4) ((M4) v & (M4) (magnitude (v) <= allQ (DBL_MAX)));
     }
 
     inline D4 step (D4 x) noexcept

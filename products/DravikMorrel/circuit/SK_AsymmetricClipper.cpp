@@ -44,6 +44,7 @@ void SK_AsymmetricClipper::buildCurve()
 {
     curve.clear();
     curveScale = 0.0f;
+    paddedCurve.assign (2, 0.0f);
 
     if (! (std::isfinite (lowerRail) && std::isfinite (upperRail) && upperRail > lowerRail))
         return;
@@ -65,4 +66,6 @@ void SK_AsymmetricClipper::buildCurve()
     }
 
     curveScale = (float) (size - 1) / (hi - lo);
+    paddedCurve = curve;
+    paddedCurve.resize (curve.size() + 2, 0.0f);
 }

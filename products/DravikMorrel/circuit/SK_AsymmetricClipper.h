@@ -53,6 +53,10 @@ public:
     double upperRail = 5.0;
     std::vector<float> curve;
 
+    // The curve and two zeros after it: a lookup may read point i + 1 of
+    // any i on the curve without a bounds check (block forms read pairs).
+    std::vector<float> paddedCurve;
+
     // Curve points per volt (0 until a curve is built).
     float getCurveScale() const noexcept   { return curveScale; }
 

@@ -67,6 +67,43 @@ TEST (MorrelAudioPath, PowerAndCabinetOffGiveTheInputBitForBitWithNoLatency)
     EXPECT_EQ (p.getLatencySamples(), 0);
 }
 
+// In HQ the dry path is the input delayed sample for sample: by the
+// reported latency (whole samples) and the one sample its delay line reads
+// ahead of this sample's write.
+TEST (MorrelAudioPath, PowerAndCabinetOffInHqGiveTheDelayedInputBitForBit)
+{
+    MorrelAudioProcessor p;
+    p.prepareToPlay (rate, block);
+    powerAndCabinetOff (p);
+    param (p, HQ)->setValue (1.0f);
+
+    juce::AudioBuffer<float> buffer (4, block);
+    juce::MidiBuffer midi;
+    std::vector<float> input[2], output[2];
+
+    for (int b = 0; b < 20; ++b)
+    {
+        buffer.clear();
+        fillGuitarLike (buffer, 2, rate, (juce::int64) b * block);
+
+        for (int ch = 0; ch < 2; ++ch)
+            input[ch].insert (input[ch].end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + block);
+
+        p.processBlock (buffer, midi);
+
+        for (int ch = 0; ch < 2; ++ch)
+            output[ch].insert (output[ch].end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + block);
+    }
+
+    p.applyHostUpdates();
+    const auto latency = (size_t) p.getLatencySamples();
+    ASSERT_GT (latency, 0u);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (size_t i = latency; i < output[ch].size(); ++i)
+            ASSERT_EQ (output[ch][i], input[ch][i - latency - 1]) << "channel " << ch << " sample " << i;
+}
+
 TEST (MorrelAudioPath, HqReportsTheOversamplersLatencyFromTheMessageThread)
 {
     MorrelAudioProcessor p;
