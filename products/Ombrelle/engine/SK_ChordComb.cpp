@@ -19,6 +19,7 @@ void SK_ChordComb::setSampleRate (double fs)
 
     feedback = 0.98f;
     lowpass = 0.0f;
+    tunedNote = std::numeric_limits<int>::min();
     setDelayTime (periodMs (60.0));
 }
 
@@ -29,7 +30,12 @@ double SK_ChordComb::periodMs (double note) noexcept
 
 void SK_ChordComb::setNote (int note) noexcept
 {
+    if (note == tunedNote && rate == tunedRate && baseSmoother.target == delay)
+        return;
+
     setDelayTime (periodMs ((double) note));
+    tunedNote = note;
+    tunedRate = rate;
 }
 
 void SK_ChordComb::setDelayTime (double ms) noexcept

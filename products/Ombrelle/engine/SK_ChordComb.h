@@ -3,6 +3,8 @@
 #include "SK_DelayLine.h"
 #include "SK_SmoothedGain.h"
 
+#include <limits>
+
 // One feedback comb of the chord resonator, tuned to a MIDI note. A retune
 // glides: the whole-sample delay is approached by a 100 ms smoother, which a
 // 10 ms smoother follows. The loop carries a one-pole damping low-pass.
@@ -42,4 +44,9 @@ public:
 
 private:
     void setDelayTime (double ms) noexcept;
+
+    // The note and rate the delay was last set for: the per-block retune
+    // then skips the power and the division when nothing moved.
+    int tunedNote = std::numeric_limits<int>::min();
+    double tunedRate = 0.0;
 };

@@ -64,18 +64,46 @@ float gainFromModulation (float m) noexcept
 // The two channels' saturating one-pole low-passes, g per sample, as lanes of
 // one recursion in the fast form: within float rounding of the exact step,
 // with one division on the state's path instead of four and tanh.
-void runOnePolePair (const float* xa, const float* xb, const float* ga, const float* gb, float* ya, float* yb,
+[[gnu::noinline]] void runOnePolePair (const float* xa, const float* xb, const float* ga, const float* gb, float* ya, float* yb,
                      SK_SaturatingOnePole& a, SK_SaturatingOnePole& b, int n) noexcept
 {
    #if defined(__SSE2__)
     using Lanes = SK_FastSaturatingOnePoleLanes;
+    constexpr int most = SK_GrainPool::maxRun;
+    jassert (n <= most);
+
+    // The input shaping and the reciprocal gains depend on no state: four
+    // samples of a channel at a time first, so the recursion runs alone.
+    alignas (16) float sa[most], sb[most], Ga[most], Gb[most];
+    int j = 0;
+
+    for (; j + 4 <= n; j += 4)
+    {
+        _mm_store_ps (sa + j, Lanes::tanh4 (_mm_loadu_ps (xa + j)));
+        _mm_store_ps (sb + j, Lanes::tanh4 (_mm_loadu_ps (xb + j)));
+        _mm_store_ps (Ga + j, Lanes::reciprocalGains (_mm_loadu_ps (ga + j)));
+        _mm_store_ps (Gb + j, Lanes::reciprocalGains (_mm_loadu_ps (gb + j)));
+    }
+
+    for (; j < n; ++j)
+    {
+        alignas (16) float s[4], r[4];
+        _mm_store_ps (s, Lanes::tanh4 (_mm_setr_ps (xa[j], xb[j], 0.0f, 0.0f)));
+        _mm_store_ps (r, Lanes::reciprocalGains (_mm_setr_ps (ga[j], gb[j], 0.0f, 0.0f)));
+        sa[j] = s[0];
+        sb[j] = s[1];
+        Ga[j] = r[0];
+        Gb[j] = r[1];
+    }
+
     __m128 state = _mm_setr_ps (a.state, b.state, 0.0f, 0.0f);
 
-    for (int j = 0; j < n; ++j)
+    for (j = 0; j < n; ++j)
     {
         const __m128 gains = _mm_setr_ps (ga[j], gb[j], 0.0f, 0.0f);
         alignas (16) float y[4];
-        _mm_store_ps (y, Lanes::processLowpass (_mm_setr_ps (xa[j], xb[j], 0.0f, 0.0f), gains, Lanes::reciprocalGains (gains), state));
+        _mm_store_ps (y, Lanes::processLowpassShaped (_mm_setr_ps (sa[j], sb[j], 0.0f, 0.0f), gains,
+                                                      _mm_setr_ps (Ga[j], Gb[j], 0.0f, 0.0f), state));
         ya[j] = y[0];
         yb[j] = y[1];
     }

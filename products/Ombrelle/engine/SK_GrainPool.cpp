@@ -168,14 +168,25 @@ SK_SIMD_CLONES bool SK_GrainPool::processQuietRun (const SK_GrainRecorder& buffe
     const float span = (float) L;
     const uint32_t inUse = slots >= 32 ? 0xffffffffu : ((1u << slots) - 1u);
 
-    // The playheads walk as process() walks them; the gain follows the
+    // The playheads walk as process() walks them (the speed holds over the
+    // run: its inputs change only between runs); the gain follows the
     // active count sample by sample, voices ending where their grain ends.
-    for (int j = 0; j < m; ++j)
+    if (m > 0)
     {
         const float speed = stretchSpeed();
 
         if (speed != 0.0f)
-            advancePlayheads (speed, span);
+        {
+            if (perGrainStretch)
+            {
+                for (int j = 0; j < m; ++j)
+                    advancePlayheads (speed, span);
+            }
+            else
+            {
+                stretchPlayheads[0] = advanceSharedPlayhead (stretchPlayheads[0], speed, m * slots, span);
+            }
+        }
     }
 
     std::array<int, maxRun> ending {};
