@@ -45,6 +45,9 @@ public:
 private:
     void setDelayTime (double ms) noexcept;
 
+    static constexpr int maxChunk = 64;
+    static void readRun (const float* data, int size, int w, float delay, float* y, int count) noexcept;
+
     // The note and rate the delay was last set for: the per-block retune
     // then skips the power and the division when nothing moved.
     int tunedNote = std::numeric_limits<int>::min();

@@ -378,17 +378,18 @@ TEST (ChordResonator, FullDampingWhileRingingLeavesNoHeldOffset)
 }
 
 // The block form gives processSample's bits, through glides (a tune move,
-// decay, gain and mix modulation) and the settled stretches between them.
+// decay, gain and mix modulation) and the settled stretches between them;
+// high roots keep the combs' loops shorter than a block, low ones longer.
 TEST (SK_ChordResonator, BlockFormGivesTheSampleFormsBits)
 {
-    for (const int row : { 1, 10 })
+    for (const auto& [row, root] : { std::pair { 1, 96 }, std::pair { 10, 96 }, std::pair { 1, 40 }, std::pair { 10, 30 } })
     {
         SK_ChordResonator a, b;
 
         for (auto* r : { &a, &b })
         {
             r->setSampleRate (48000.0);
-            r->setRootNote (96);
+            r->setRootNote (root);
             r->setChordType (row);
             r->dampingBase = 0.3f;
             r->mix.target = 0.7f;
