@@ -293,8 +293,7 @@ void SifteronAudioProcessor::runOutputChain (float* left, float* right, const fl
 
         if (effects)
         {
-            chords[0].processBlock (yl, cl, count);
-            chords[1].processBlock (yr, cr, count);
+            SK_ChordResonator::processBlockPair (chords[0], yl, cl, chords[1], yr, cr, count);
 
             for (int i = 0; i < count; ++i)
             {

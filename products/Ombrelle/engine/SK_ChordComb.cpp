@@ -134,6 +134,50 @@ void SK_ChordComb::readRun (const float* data, int size, int w, float delay, flo
 }
 #endif
 
+bool SK_ChordComb::delayClearOf (float delay, int size, int n) noexcept
+{
+    return delay >= (float) (n + 1) && delay <= (float) (size - n - 4);
+}
+
+bool SK_ChordComb::glidesSettled() const noexcept
+{
+    return skIsSettled (offsetSmoother) && skIsSettled (baseSmoother)
+           && delaySmoother.target == baseSmoother.value + offsetSmoother.value && skIsSettled (delaySmoother);
+}
+
+bool SK_ChordComb::readsClearOfBlock (int n) const noexcept
+{
+   #if defined(__SSE2__)
+    return n > 0 && n <= maxChunk && glidesSettled() && delayClearOf (guardDelay (delaySmoother.value), line.size, n)
+           && line.size == (int) line.buffer.size();
+   #else
+    juce::ignoreUnused (n);
+    return false;
+   #endif
+}
+
+void SK_ChordComb::readBlock (float* y, int n) const noexcept
+{
+   #if defined(__SSE2__)
+    readRun (line.buffer.data(), line.size, line.writeIndex, guardDelay (delaySmoother.value), y, n);
+   #else
+    juce::ignoreUnused (y, n);
+   #endif
+}
+
+void SK_ChordComb::writeBlock (const float* v, int stride, int n, float lowpassAfter) noexcept
+{
+    float* data = line.buffer.data();
+    const int size = line.size;
+    int w = line.writeIndex;
+
+    for (int j = 0; j < n; ++j)
+        w = SK_DelayLine::writeAt (data, size, w, v[(size_t) (j * stride)]);
+
+    line.writeIndex = w;
+    lowpass = lowpassAfter;
+}
+
 void SK_ChordComb::processBlock (const float* x, const float* damping, float* acc, float scale, int n) noexcept
 {
     auto offsetS = offsetSmoother, baseS = baseSmoother, delayS = delaySmoother;
@@ -144,8 +188,7 @@ void SK_ChordComb::processBlock (const float* x, const float* damping, float* ac
     const float fb = feedback;
 
     // Settled glides give the same delay every sample.
-    if (skIsSettled (offsetS) && skIsSettled (baseS) && delayS.target == baseS.value + offsetS.value
-        && skIsSettled (delayS))
+    if (glidesSettled())
     {
         const float delayNow = guardDelay (delayS.value);
 
@@ -156,7 +199,7 @@ void SK_ChordComb::processBlock (const float* x, const float* damping, float* ac
         {
             const int count = std::min (maxChunk, n);
 
-            if (! (delayNow >= (float) (count + 1) && delayNow <= (float) (size - count - 4)))
+            if (! delayClearOf (delayNow, size, count))
                 break;
 
             alignas (16) float y[maxChunk];

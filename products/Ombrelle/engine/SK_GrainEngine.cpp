@@ -6,6 +6,7 @@
 #include "SK_SmootherSettled.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <cmath>
 
@@ -401,7 +402,16 @@ void SK_GrainEngine::updateModulation() noexcept
     for (int d = M::smear; d < M::numDestinations; ++d)
         modulationValues[(size_t) (d - M::smear)] = values[(size_t) d];
 
-    grainGainSmoother.target = gainFromModulation (getModulationValue (M::grainVolume));
+    // The power only when the modulation moved (bit for bit).
+    const float volume = getModulationValue (M::grainVolume);
+
+    if (std::memcmp (&volume, &lastVolumeModulation, sizeof (float)) != 0)
+    {
+        lastVolumeModulation = volume;
+        volumeModulationGain = gainFromModulation (volume);
+    }
+
+    grainGainSmoother.target = volumeModulationGain;
     blendSmoother.target = getModulationValue (M::blend);
 }
 

@@ -108,4 +108,6 @@ private:
     float distanceModulation = 0.0f;
     std::array<float, numBlockModulations> modulationValues {};
     SK_SmoothedGain cutoffSmoother, grainGainSmoother, blendSmoother;
+    float lastVolumeModulation = 0.0f;
+    float volumeModulationGain = 1.0f;   // the gain for lastVolumeModulation
 };
