@@ -555,7 +555,8 @@ SK_SIMD_CLONES void SK_GrainEngine::processStereoRun (float* left, float* right,
     if (onePoles && single[0] && single[1])
     {
         // Both loops carry a recursion: the one-poles' runs a group of four
-        // samples ahead of the feedback's, so the processor overlaps them.
+        // samples ahead of the feedback's in the same loop, so the processor
+        // overlaps them; the saturator takes a group at a time.
         constexpr int group = 4;
         const bool high[2] = { filters[0].getType() == SK_GrainFilter::hpf6, filters[1].getType() == SK_GrainFilter::hpf6 };
         OnePolePairRun pair;
@@ -578,28 +579,20 @@ SK_SIMD_CLONES void SK_GrainEngine::processStereoRun (float* left, float* right,
                     filtered[c][j] = both[c * n + j - j0];
         };
 
-        int j0 = 0, j1 = std::min (m, group);
-        pair.steps (0, j1, filtered[0], filtered[1]);
-        shape (0, j1);
+        const int first = std::min (m, group);
+        pair.steps (0, first, filtered[0], filtered[1]);
+        shape (0, first);
 
-        while (j0 < m)
+        for (int j = 0; j < m; ++j)
         {
-            const int k1 = std::min (m, j1 + group);
+            if (j % group == 0 && j > 0)
+                shape (j, std::min (m, j + group));
 
-            if (k1 > j1)
-                pair.steps (j1, k1, filtered[0], filtered[1]);
+            if (j + group < m)
+                pair.steps (j + group, j + group + 1, filtered[0], filtered[1]);
 
-            for (int j = j0; j < j1; ++j)
-            {
-                followWrites (0, j);
-                followWrites (1, j);
-            }
-
-            if (k1 > j1)
-                shape (j1, k1);
-
-            j0 = j1;
-            j1 = k1;
+            followWrites (0, j);
+            followWrites (1, j);
         }
 
         pair.finish (filters[0].onePole, filters[1].onePole);
