@@ -133,17 +133,11 @@ struct OnePolePairRun
     const float* ga = nullptr;
     const float* gb = nullptr;
 };
-#endif
-
+#else
+// The scalar steps, g per sample.
 void runOnePolePair (const float* xa, const float* xb, const float* ga, const float* gb, float* ya, float* yb,
                      SK_SaturatingOnePole& a, SK_SaturatingOnePole& b, int n) noexcept
 {
-   #if defined(__SSE2__)
-    OnePolePairRun run;
-    run.prepare (xa, xb, ga, gb, a, b, n);
-    run.steps (0, n, ya, yb);
-    run.finish (a, b);
-   #else
     const float lastA = a.g, lastB = b.g;
 
     for (int j = 0; j < n; ++j)
@@ -156,8 +150,8 @@ void runOnePolePair (const float* xa, const float* xb, const float* ga, const fl
 
     a.g = lastA;
     b.g = lastB;
-   #endif
 }
+#endif
 }
 
 SK_GrainEngine::SK_GrainEngine()
@@ -520,8 +514,21 @@ SK_SIMD_CLONES void SK_GrainEngine::processStereoRun (float* left, float* right,
         }
     }
 
-    // The quiet grains read the buffer as it stands: they wait on nothing
-    // the run computes.
+   #if defined(__SSE2__)
+    // The one-poles' first steps go ahead of the quiet grains, which wait on
+    // nothing the run computes, so the processor runs both at once.
+    constexpr int group = 4;
+    const int first = std::min (m, group);
+    OnePolePairRun pair;
+
+    if (onePoles)
+    {
+        pair.prepare (dry[0], dry[1], g[0], g[1], filters[0].onePole, filters[1].onePole, m);
+        pair.steps (0, first, filtered[0], filtered[1]);
+    }
+   #endif
+
+    // The quiet grains read the buffer as it stands.
     bool near[2];
     const bool steady[2] = { recorders[0].isSteady (freeze), recorders[1].isSteady (freeze) };
 
@@ -552,15 +559,12 @@ SK_SIMD_CLONES void SK_GrainEngine::processStereoRun (float* left, float* right,
     };
 
    #if defined(__SSE2__)
-    if (onePoles && single[0] && single[1])
+    if (onePoles && single[0] && single[1] && interleaveOnePoles)
     {
         // Both loops carry a recursion: the one-poles' runs a group of four
         // samples ahead of the feedback's in the same loop, so the processor
         // overlaps them; the saturator takes a group at a time.
-        constexpr int group = 4;
         const bool high[2] = { filters[0].getType() == SK_GrainFilter::hpf6, filters[1].getType() == SK_GrainFilter::hpf6 };
-        OnePolePairRun pair;
-        pair.prepare (dry[0], dry[1], g[0], g[1], filters[0].onePole, filters[1].onePole, m);
 
         // High-pass and saturator for samples [j0, j1), both channels in one block.
         const auto shape = [&] (int j0, int j1) noexcept
@@ -579,8 +583,6 @@ SK_SIMD_CLONES void SK_GrainEngine::processStereoRun (float* left, float* right,
                     filtered[c][j] = both[c * n + j - j0];
         };
 
-        const int first = std::min (m, group);
-        pair.steps (0, first, filtered[0], filtered[1]);
         shape (0, first);
 
         for (int j = 0; j < m; ++j)
@@ -602,7 +604,12 @@ SK_SIMD_CLONES void SK_GrainEngine::processStereoRun (float* left, float* right,
     {
         if (onePoles)
         {
+           #if defined(__SSE2__)
+            pair.steps (first, m, filtered[0], filtered[1]);
+            pair.finish (filters[0].onePole, filters[1].onePole);
+           #else
             runOnePolePair (dry[0], dry[1], g[0], g[1], filtered[0], filtered[1], filters[0].onePole, filters[1].onePole, m);
+           #endif
 
             for (size_t c = 0; c < 2; ++c)
                 if (filters[c].getType() == SK_GrainFilter::hpf6)
