@@ -517,7 +517,7 @@ SK_SIMD_CLONES void SK_GrainEngine::processStereoRun (float* left, float* right,
    #if defined(__SSE2__)
     // The one-poles' first steps go ahead of the quiet grains, which wait on
     // nothing the run computes, so the processor runs both at once.
-    constexpr int group = 4;
+    constexpr int group = 8;
     const int first = std::min (m, group);
     OnePolePairRun pair;
 
@@ -561,7 +561,7 @@ SK_SIMD_CLONES void SK_GrainEngine::processStereoRun (float* left, float* right,
    #if defined(__SSE2__)
     if (onePoles && single[0] && single[1] && interleaveOnePoles)
     {
-        // Both loops carry a recursion: the one-poles' runs a group of four
+        // Both loops carry a recursion: the one-poles' runs a group of eight
         // samples ahead of the feedback's in the same loop, so the processor
         // overlaps them; the saturator takes a group at a time.
         const bool high[2] = { filters[0].getType() == SK_GrainFilter::hpf6, filters[1].getType() == SK_GrainFilter::hpf6 };
