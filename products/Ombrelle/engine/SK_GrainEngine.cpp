@@ -533,7 +533,12 @@ SK_SIMD_CLONES void SK_GrainEngine::processStereoRun (float* left, float* right,
     const bool steady[2] = { recorders[0].isSteady (freeze), recorders[1].isSteady (freeze) };
 
     for (size_t c = 0; c < 2; ++c)
-        near[c] = pools[c].processQuietRun (recorders[c], grains[c], m);
+        pools[c].beginQuietRun (recorders[c], m);
+
+    SK_GrainPool::followGainsPair (pools[0], pools[1], m);
+
+    for (size_t c = 0; c < 2; ++c)
+        near[c] = pools[c].finishQuietRun (recorders[c], grains[c], m);
 
     const int lag[2] = { near[0] ? pools[0].nearReadLag() : 0, near[1] ? pools[1].nearReadLag() : 0 };
     const bool single[2] = { near[0] && lag[0] < 2, near[1] && lag[1] < 2 };
