@@ -171,8 +171,19 @@ void SK_ChordComb::writeBlock (const float* v, int stride, int n, float lowpassA
     const int size = line.size;
     int w = line.writeIndex;
 
-    for (int j = 0; j < n; ++j)
-        w = SK_DelayLine::writeAt (data, size, w, v[(size_t) (j * stride)]);
+    if (n > 0)
+    {
+        // writeAt's steps: the index wrapped before each write, one past the
+        // last write kept.
+        int at = (w >= size || w < 0) ? ((w % size) + size) % size : w;
+
+        for (int j = 0; j < n; ++j)
+        {
+            data[(size_t) at] = v[(size_t) (j * stride)];
+            w = at + 1;
+            at = w < size ? w : 0;
+        }
+    }
 
     line.writeIndex = w;
     lowpass = lowpassAfter;
