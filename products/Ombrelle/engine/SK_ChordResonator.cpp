@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__)
  #include <emmintrin.h>
@@ -88,8 +89,15 @@ void SK_ChordResonator::applyModulation (float decay, float tune, float gain, fl
     const int shift = (int) (127.0f * std::clamp (tune, -2.0f, 2.0f));
     retune (rootNote + shift, true);
 
-    // a huge gain would give an infinite target: the clamp on use bounds it
-    gainModulation.target = gainForDb (std::min (12.0f * gain, 100.0f));
+    // a huge gain would give an infinite target: the clamp on use bounds it;
+    // the power only when the gain moved (bit for bit)
+    if (std::memcmp (&gain, &lastGainModulation, sizeof (float)) != 0)
+    {
+        lastGainModulation = gain;
+        gainModulationTarget = gainForDb (std::min (12.0f * gain, 100.0f));
+    }
+
+    gainModulation.target = gainModulationTarget;
 
     if (mixModulation.target != mix_)
         mixModulation.target = mix_;

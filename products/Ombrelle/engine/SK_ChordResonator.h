@@ -83,6 +83,9 @@ public:
 private:
     void retune (int root, bool clampNotes) noexcept;
 
+    float lastGainModulation = 0.0f;
+    float gainModulationTarget = 1.0f;   // gainForDb of 12 x lastGainModulation
+
     // processBlock's parts: the input and damping per sample (acc zeroed),
     // and the gain and mix after the combs.
     void beginBlock (const float* in, float* x, float* d, float* acc, int n) noexcept;
