@@ -257,7 +257,27 @@ void SifteronAudioProcessor::runOutputChain (float* left, float* right, const fl
 {
     const float latency = hqOn ? (float) oversampler->getLatencyInSamples() : 0.0f;
     constexpr int chunk = SK_ChordResonator::maxBlock;
-    float dl[chunk], dr[chunk], yl[chunk], yr[chunk], cl[chunk], cr[chunk], k[chunk], r[chunk], m[chunk];
+    float dl[chunk], dr[chunk], k[chunk], r[chunk], m[chunk];
+
+    // Left and right side by side, so a full chunk's saturators run as one block.
+    float wet[2][chunk], comb[2][chunk];
+    float* const yl = wet[0];
+    float* const yr = wet[1];
+    float* const cl = comb[0];
+    float* const cr = comb[1];
+
+    const auto tanhBoth = [] (float (*x)[chunk], int length) noexcept
+    {
+        if (length == chunk)
+        {
+            SK_MathLanes::tanh (x[0], x[0], 2 * chunk);
+        }
+        else
+        {
+            SK_MathLanes::tanh (x[0], x[0], length);
+            SK_MathLanes::tanh (x[1], x[1], length);
+        }
+    };
 
     // In chunks: the smoothers and dry lines frame by frame, the chords comb
     // by comb, the saturators as lanes, then the plate (as a block when its
@@ -293,8 +313,7 @@ void SifteronAudioProcessor::runOutputChain (float* left, float* right, const fl
 
         if (effects)
         {
-            chords[0].processBlock (yl, cl, count);
-            chords[1].processBlock (yr, cr, count);
+            SK_ChordResonator::processBlockPair (chords[0], yl, cl, chords[1], yr, cr, count);
 
             for (int i = 0; i < count; ++i)
             {
@@ -302,8 +321,7 @@ void SifteronAudioProcessor::runOutputChain (float* left, float* right, const fl
                 cr[i] *= 0.25f;
             }
 
-            SK_MathLanes::tanh (cl, cl, count);
-            SK_MathLanes::tanh (cr, cr, count);
+            tanhBoth (comb, count);
 
             for (int i = 0; i < count; ++i)
             {
@@ -311,8 +329,7 @@ void SifteronAudioProcessor::runOutputChain (float* left, float* right, const fl
                 yr[i] = 0.25f * (4.0f * cr[i] * k[i] + (1.0f - k[i]) * yr[i]);
             }
 
-            SK_MathLanes::tanh (yl, yl, count);
-            SK_MathLanes::tanh (yr, yr, count);
+            tanhBoth (wet, count);
 
             for (int i = 0; i < count; ++i)
             {

@@ -3,6 +3,8 @@
 #include "SK_DelayLine.h"
 #include "SK_SmoothedGain.h"
 
+#include <limits>
+
 // One feedback comb of the chord resonator, tuned to a MIDI note. A retune
 // glides: the whole-sample delay is approached by a 100 ms smoother, which a
 // 10 ms smoother follows. The loop carries a one-pole damping low-pass.
@@ -24,6 +26,15 @@ public:
     // same steps, with the smoothers and the write index held in registers.
     void processBlock (const float* x, const float* damping, float* acc, float scale, int n) noexcept;
 
+    // Block steps for running several combs as lanes of one loop, for n up
+    // to maxChunk: whether the glides are settled on a loop longer than the
+    // block (every read then comes before the block's writes), the block's
+    // reads, and its writes (stride apart) with the low-pass state after them.
+    static constexpr int maxChunk = 64;
+    bool readsClearOfBlock (int n) const noexcept;
+    void readBlock (float* y, int n) const noexcept;
+    void writeBlock (const float* v, int stride, int n, float lowpassAfter) noexcept;
+
     // Period of a MIDI note in ms (A4 = 440 Hz).
     static double periodMs (double note) noexcept;
 
@@ -42,4 +53,13 @@ public:
 
 private:
     void setDelayTime (double ms) noexcept;
+
+    static bool delayClearOf (float delay, int size, int n) noexcept;
+    bool glidesSettled() const noexcept;
+    static void readRun (const float* data, int size, int w, float delay, float* y, int count) noexcept;
+
+    // The note and rate the delay was last set for: the per-block retune
+    // then skips the power and the division when nothing moved.
+    int tunedNote = std::numeric_limits<int>::min();
+    double tunedRate = 0.0;
 };

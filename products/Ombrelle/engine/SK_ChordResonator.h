@@ -55,6 +55,13 @@ public:
     static constexpr int maxBlock = 64;
     void processBlock (const float* in, float* out, int n) noexcept;
 
+    // processBlock on two resonators (each in == out allowed). Where every
+    // comb of both is settled on a loop longer than the block, all of them
+    // run as the lanes of one loop (the same bits), so that their low-pass
+    // recursions overlap instead of following one another.
+    static void processBlockPair (SK_ChordResonator& a, const float* inA, float* outA,
+                                  SK_ChordResonator& b, const float* inB, float* outB, int n) noexcept;
+
     // dB to linear, exactly 0 at -100 dB or below.
     static float gainForDb (float db) noexcept;
 
@@ -75,4 +82,13 @@ public:
 
 private:
     void retune (int root, bool clampNotes) noexcept;
+
+    float lastGainModulation = 0.0f;
+    float gainModulationTarget = 1.0f;   // gainForDb of 12 x lastGainModulation
+
+    // processBlock's parts: the input and damping per sample (acc zeroed),
+    // and the gain and mix after the combs.
+    void beginBlock (const float* in, float* x, float* d, float* acc, int n) noexcept;
+    void endBlock (const float* x, const float* acc, float* out, int n) noexcept;
+    bool combsRunAsLanes (int n) const noexcept;
 };

@@ -6,6 +6,7 @@
 #include "SK_SmootherSettled.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <cmath>
 
@@ -64,27 +65,79 @@ float gainFromModulation (float m) noexcept
 // The two channels' saturating one-pole low-passes, g per sample, as lanes of
 // one recursion in the fast form: within float rounding of the exact step,
 // with one division on the state's path instead of four and tanh.
+#if defined(__SSE2__)
+// The input shaping and the reciprocal gains depend on no state: four samples
+// of a channel at a time first. The recursion then runs in pieces, so a
+// caller can put work that does not wait on it between them. Not inlined
+// into the AVX2 clones: the steps keep their unfused bits.
+struct OnePolePairRun
+{
+    using Lanes = SK_FastSaturatingOnePoleLanes;
+    static constexpr int most = SK_GrainPool::maxRun;
+
+    [[gnu::noinline]] void prepare (const float* xa, const float* xb, const float* ga_, const float* gb_,
+                                    const SK_SaturatingOnePole& a, const SK_SaturatingOnePole& b, int n) noexcept
+    {
+        jassert (n <= most);
+        ga = ga_;
+        gb = gb_;
+        int j = 0;
+
+        for (; j + 4 <= n; j += 4)
+        {
+            _mm_store_ps (sa + j, Lanes::tanh4 (_mm_loadu_ps (xa + j)));
+            _mm_store_ps (sb + j, Lanes::tanh4 (_mm_loadu_ps (xb + j)));
+            _mm_store_ps (Ga + j, Lanes::reciprocalGains (_mm_loadu_ps (ga + j)));
+            _mm_store_ps (Gb + j, Lanes::reciprocalGains (_mm_loadu_ps (gb + j)));
+        }
+
+        for (; j < n; ++j)
+        {
+            alignas (16) float s[4], r[4];
+            _mm_store_ps (s, Lanes::tanh4 (_mm_setr_ps (xa[j], xb[j], 0.0f, 0.0f)));
+            _mm_store_ps (r, Lanes::reciprocalGains (_mm_setr_ps (ga[j], gb[j], 0.0f, 0.0f)));
+            sa[j] = s[0];
+            sb[j] = s[1];
+            Ga[j] = r[0];
+            Gb[j] = r[1];
+        }
+
+        _mm_store_ps (state, _mm_setr_ps (a.state, b.state, 0.0f, 0.0f));
+    }
+
+    [[gnu::noinline]] void steps (int from, int to, float* ya, float* yb) noexcept
+    {
+        __m128 s = _mm_load_ps (state);
+
+        for (int j = from; j < to; ++j)
+        {
+            alignas (16) float y[4];
+            _mm_store_ps (y, Lanes::processLowpassShaped (_mm_setr_ps (sa[j], sb[j], 0.0f, 0.0f),
+                                                          _mm_setr_ps (ga[j], gb[j], 0.0f, 0.0f),
+                                                          _mm_setr_ps (Ga[j], Gb[j], 0.0f, 0.0f), s));
+            ya[j] = y[0];
+            yb[j] = y[1];
+        }
+
+        _mm_store_ps (state, s);
+    }
+
+    void finish (SK_SaturatingOnePole& a, SK_SaturatingOnePole& b) const noexcept
+    {
+        a.state = state[0];
+        b.state = state[1];
+    }
+
+    alignas (16) float sa[most], sb[most], Ga[most], Gb[most];
+    alignas (16) float state[4];
+    const float* ga = nullptr;
+    const float* gb = nullptr;
+};
+#else
+// The scalar steps, g per sample.
 void runOnePolePair (const float* xa, const float* xb, const float* ga, const float* gb, float* ya, float* yb,
                      SK_SaturatingOnePole& a, SK_SaturatingOnePole& b, int n) noexcept
 {
-   #if defined(__SSE2__)
-    using Lanes = SK_FastSaturatingOnePoleLanes;
-    __m128 state = _mm_setr_ps (a.state, b.state, 0.0f, 0.0f);
-
-    for (int j = 0; j < n; ++j)
-    {
-        const __m128 gains = _mm_setr_ps (ga[j], gb[j], 0.0f, 0.0f);
-        alignas (16) float y[4];
-        _mm_store_ps (y, Lanes::processLowpass (_mm_setr_ps (xa[j], xb[j], 0.0f, 0.0f), gains, Lanes::reciprocalGains (gains), state));
-        ya[j] = y[0];
-        yb[j] = y[1];
-    }
-
-    alignas (16) float states[4];
-    _mm_store_ps (states, state);
-    a.state = states[0];
-    b.state = states[1];
-   #else
     const float lastA = a.g, lastB = b.g;
 
     for (int j = 0; j < n; ++j)
@@ -97,8 +150,8 @@ void runOnePolePair (const float* xa, const float* xb, const float* ga, const fl
 
     a.g = lastA;
     b.g = lastB;
-   #endif
 }
+#endif
 }
 
 SK_GrainEngine::SK_GrainEngine()
@@ -343,7 +396,16 @@ void SK_GrainEngine::updateModulation() noexcept
     for (int d = M::smear; d < M::numDestinations; ++d)
         modulationValues[(size_t) (d - M::smear)] = values[(size_t) d];
 
-    grainGainSmoother.target = gainFromModulation (getModulationValue (M::grainVolume));
+    // The power only when the modulation moved (bit for bit).
+    const float volume = getModulationValue (M::grainVolume);
+
+    if (std::memcmp (&volume, &lastVolumeModulation, sizeof (float)) != 0)
+    {
+        lastVolumeModulation = volume;
+        volumeModulationGain = gainFromModulation (volume);
+    }
+
+    grainGainSmoother.target = volumeModulationGain;
     blendSmoother.target = getModulationValue (M::blend);
 }
 
@@ -452,45 +514,34 @@ SK_SIMD_CLONES void SK_GrainEngine::processStereoRun (float* left, float* right,
         }
     }
 
+   #if defined(__SSE2__)
+    // The one-poles' first steps go ahead of the quiet grains, which wait on
+    // nothing the run computes, so the processor runs both at once.
+    constexpr int group = 8;
+    const int first = std::min (m, group);
+    OnePolePairRun pair;
+
     if (onePoles)
     {
-        runOnePolePair (dry[0], dry[1], g[0], g[1], filtered[0], filtered[1], filters[0].onePole, filters[1].onePole, m);
-
-        for (size_t c = 0; c < 2; ++c)
-            if (filters[c].getType() == SK_GrainFilter::hpf6)
-                for (int j = 0; j < m; ++j)
-                    filtered[c][j] = dry[c][j] - filtered[c][j];
+        pair.prepare (dry[0], dry[1], g[0], g[1], filters[0].onePole, filters[1].onePole, m);
+        pair.steps (0, first, filtered[0], filtered[1]);
     }
+   #endif
 
+    // The quiet grains read the buffer as it stands.
     bool near[2];
     const bool steady[2] = { recorders[0].isSteady (freeze), recorders[1].isSteady (freeze) };
 
     for (size_t c = 0; c < 2; ++c)
-    {
-        SK_GrainFilter::saturateBlock (filtered[c], m, saturation);
-        near[c] = pools[c].processQuietRun (recorders[c], grains[c], m);
+        pools[c].beginQuietRun (recorders[c], m);
 
-        if (! near[c])
-        {
-            fed[c][0] = lastGrain[c] * feedback;
-            for (int j = 1; j < m; ++j)
-                fed[c][j] = grains[c][j - 1] * feedback;
+    SK_GrainPool::followGainsPair (pools[0], pools[1], m);
 
-            SK_ExactAtanLanes::process (fed[c], fed[c], m);
+    for (size_t c = 0; c < 2; ++c)
+        near[c] = pools[c].finishQuietRun (recorders[c], grains[c], m);
 
-            for (int j = 0; j < m; ++j)
-            {
-                fed[c][j] = bounded (2.0f * fed[c][j] / pi);
-
-                if (steady[c])
-                    recorders[c].writeSteady (filtered[c][j] + fed[c][j]);
-                else
-                    recorders[c].write (filtered[c][j] + fed[c][j], freeze);
-            }
-
-            lastGrain[c] = grains[c][m - 1];
-        }
-    }
+    const int lag[2] = { near[0] ? pools[0].nearReadLag() : 0, near[1] ? pools[1].nearReadLag() : 0 };
+    const bool single[2] = { near[0] && lag[0] < 2, near[1] && lag[1] < 2 };
 
     // Grains at the write head follow each write; the two channels' chains
     // run in one loop so the processor overlaps them.
@@ -512,59 +563,141 @@ SK_SIMD_CLONES void SK_GrainEngine::processStereoRun (float* left, float* right,
         lastGrain[c] = grains[c][j];
     };
 
-    // Reads lagging the writes by d samples leave d grains free of the next d
-    // writes: those grains first, then their feedback terms as one block.
-    const auto followInSteps = [&] (size_t c, int d) noexcept
+   #if defined(__SSE2__)
+    if (onePoles && single[0] && single[1] && interleaveOnePoles)
     {
-        for (int j0 = 0; j0 < m; j0 += d)
+        // Both loops carry a recursion: the one-poles' runs a group of eight
+        // samples ahead of the feedback's in the same loop, so the processor
+        // overlaps them; the saturator takes a group at a time.
+        const bool high[2] = { filters[0].getType() == SK_GrainFilter::hpf6, filters[1].getType() == SK_GrainFilter::hpf6 };
+
+        // High-pass and saturator for samples [j0, j1), both channels in one block.
+        const auto shape = [&] (int j0, int j1) noexcept
         {
-            const int j1 = std::min (m, j0 + d);
+            const int n = j1 - j0;
+            float both[2 * group];
 
-            for (int j = j0; j < j1; ++j)
-                grains[c][j] += pools[c].processNearVoices (recorders[c], j);
+            for (int c = 0; c < 2; ++c)
+                for (int j = j0; j < j1; ++j)
+                    both[c * n + j - j0] = high[c] ? dry[c][j] - filtered[c][j] : filtered[c][j];
 
-            fed[c][j0] = lastGrain[c] * feedback;
-            for (int j = j0 + 1; j < j1; ++j)
-                fed[c][j] = grains[c][j - 1] * feedback;
+            SK_GrainFilter::saturateBlock (both, 2 * n, saturation);
 
-            SK_ExactAtanLanes::process (fed[c] + j0, fed[c] + j0, j1 - j0);
+            for (int c = 0; c < 2; ++c)
+                for (int j = j0; j < j1; ++j)
+                    filtered[c][j] = both[c * n + j - j0];
+        };
 
-            for (int j = j0; j < j1; ++j)
-            {
-                fed[c][j] = bounded (2.0f * fed[c][j] / pi);
+        shape (0, first);
 
-                if (steady[c])
-                    recorders[c].writeSteady (filtered[c][j] + fed[c][j]);
-                else
-                    recorders[c].write (filtered[c][j] + fed[c][j], freeze);
-            }
-
-            lastGrain[c] = grains[c][j1 - 1];
-        }
-    };
-
-    const int lag[2] = { near[0] ? pools[0].nearReadLag() : 0, near[1] ? pools[1].nearReadLag() : 0 };
-
-    for (size_t c = 0; c < 2; ++c)
-        if (near[c] && lag[c] >= 2)
-            followInSteps (c, lag[c]);
-
-    const bool single[2] = { near[0] && lag[0] < 2, near[1] && lag[1] < 2 };
-
-    if (single[0] && single[1])
-    {
         for (int j = 0; j < m; ++j)
         {
+            if (j % group == 0 && j > 0)
+                shape (j, std::min (m, j + group));
+
+            if (j + group < m)
+                pair.steps (j + group, j + group + 1, filtered[0], filtered[1]);
+
             followWrites (0, j);
             followWrites (1, j);
         }
+
+        pair.finish (filters[0].onePole, filters[1].onePole);
     }
     else
+   #endif
     {
+        if (onePoles)
+        {
+           #if defined(__SSE2__)
+            pair.steps (first, m, filtered[0], filtered[1]);
+            pair.finish (filters[0].onePole, filters[1].onePole);
+           #else
+            runOnePolePair (dry[0], dry[1], g[0], g[1], filtered[0], filtered[1], filters[0].onePole, filters[1].onePole, m);
+           #endif
+
+            for (size_t c = 0; c < 2; ++c)
+                if (filters[c].getType() == SK_GrainFilter::hpf6)
+                    for (int j = 0; j < m; ++j)
+                        filtered[c][j] = dry[c][j] - filtered[c][j];
+        }
+
         for (size_t c = 0; c < 2; ++c)
-            if (single[c])
+        {
+            SK_GrainFilter::saturateBlock (filtered[c], m, saturation);
+
+            if (! near[c])
+            {
+                fed[c][0] = lastGrain[c] * feedback;
+                for (int j = 1; j < m; ++j)
+                    fed[c][j] = grains[c][j - 1] * feedback;
+
+                SK_ExactAtanLanes::process (fed[c], fed[c], m);
+
                 for (int j = 0; j < m; ++j)
-                    followWrites (c, j);
+                {
+                    fed[c][j] = bounded (2.0f * fed[c][j] / pi);
+
+                    if (steady[c])
+                        recorders[c].writeSteady (filtered[c][j] + fed[c][j]);
+                    else
+                        recorders[c].write (filtered[c][j] + fed[c][j], freeze);
+                }
+
+                lastGrain[c] = grains[c][m - 1];
+            }
+        }
+
+        // Reads lagging the writes by d samples leave d grains free of the next d
+        // writes: those grains first, then their feedback terms as one block.
+        const auto followInSteps = [&] (size_t c, int d) noexcept
+        {
+            for (int q0 = 0; q0 < m; q0 += d)
+            {
+                const int q1 = std::min (m, q0 + d);
+
+                for (int j = q0; j < q1; ++j)
+                    grains[c][j] += pools[c].processNearVoices (recorders[c], j);
+
+                fed[c][q0] = lastGrain[c] * feedback;
+                for (int j = q0 + 1; j < q1; ++j)
+                    fed[c][j] = grains[c][j - 1] * feedback;
+
+                SK_ExactAtanLanes::process (fed[c] + q0, fed[c] + q0, q1 - q0);
+
+                for (int j = q0; j < q1; ++j)
+                {
+                    fed[c][j] = bounded (2.0f * fed[c][j] / pi);
+
+                    if (steady[c])
+                        recorders[c].writeSteady (filtered[c][j] + fed[c][j]);
+                    else
+                        recorders[c].write (filtered[c][j] + fed[c][j], freeze);
+                }
+
+                lastGrain[c] = grains[c][q1 - 1];
+            }
+        };
+
+        for (size_t c = 0; c < 2; ++c)
+            if (near[c] && lag[c] >= 2)
+                followInSteps (c, lag[c]);
+
+        if (single[0] && single[1])
+        {
+            for (int j = 0; j < m; ++j)
+            {
+                followWrites (0, j);
+                followWrites (1, j);
+            }
+        }
+        else
+        {
+            for (size_t c = 0; c < 2; ++c)
+                if (single[c])
+                    for (int j = 0; j < m; ++j)
+                        followWrites (c, j);
+        }
     }
 
     lastFeedbackTerm = { fed[0][m - 1], fed[1][m - 1] };

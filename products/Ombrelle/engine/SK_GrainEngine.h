@@ -74,6 +74,11 @@ public:
     // The feedback term last added to a channel's recording.
     float getFeedbackTerm (int channel) const noexcept { return lastFeedbackTerm[(size_t) (channel != 0)]; }
 
+    // With grains at the write head in both channels, the one-poles' steps
+    // run inside the feedback loop (off: one after the other, as a check of
+    // the same bits).
+    bool interleaveOnePoles = true;
+
     std::array<SK_GrainFilter, 2> filters;
     std::array<SK_GrainRecorder, 2> recorders;
     SK_GrainScheduler scheduler;
@@ -108,4 +113,6 @@ private:
     float distanceModulation = 0.0f;
     std::array<float, numBlockModulations> modulationValues {};
     SK_SmoothedGain cutoffSmoother, grainGainSmoother, blendSmoother;
+    float lastVolumeModulation = 0.0f;
+    float volumeModulationGain = 1.0f;   // the gain for lastVolumeModulation
 };

@@ -160,22 +160,37 @@ bool SK_GrainPool::readsClearOfWrites (const SK_GrainVoice& voice, int W, int L,
     return from >= (double) m && from + (double) m * (double) voice.increment + 4.0 < (double) L;
 }
 
-SK_SIMD_CLONES bool SK_GrainPool::processQuietRun (const SK_GrainRecorder& buffer, float* out, int m) noexcept
+bool SK_GrainPool::processQuietRun (const SK_GrainRecorder& buffer, float* out, int m) noexcept
 {
-    const int L = buffer.getLength();
-    const int W = buffer.getWriteIndex();
-    const float* data = buffer.getData();
-    const float span = (float) L;
+    beginQuietRun (buffer, m);
+    followGains (m);
+    return finishQuietRun (buffer, out, m);
+}
+
+SK_SIMD_CLONES void SK_GrainPool::beginQuietRun (const SK_GrainRecorder& buffer, int m) noexcept
+{
+    const float span = (float) buffer.getLength();
     const uint32_t inUse = slots >= 32 ? 0xffffffffu : ((1u << slots) - 1u);
 
-    // The playheads walk as process() walks them; the gain follows the
+    // The playheads walk as process() walks them (the speed holds over the
+    // run: its inputs change only between runs); the gain follows the
     // active count sample by sample, voices ending where their grain ends.
-    for (int j = 0; j < m; ++j)
+    if (m > 0)
     {
         const float speed = stretchSpeed();
 
         if (speed != 0.0f)
-            advancePlayheads (speed, span);
+        {
+            if (perGrainStretch)
+            {
+                for (int j = 0; j < m; ++j)
+                    advancePlayheads (speed, span);
+            }
+            else
+            {
+                stretchPlayheads[0] = advanceSharedPlayhead (stretchPlayheads[0], speed, m * slots, span);
+            }
+        }
     }
 
     std::array<int, maxRun> ending {};
@@ -194,12 +209,51 @@ SK_SIMD_CLONES bool SK_GrainPool::processQuietRun (const SK_GrainRecorder& buffe
 
     for (int j = 0; j < m; ++j)
     {
-        const float target = playing > 2 ? gainTable[(size_t) (playing - 1)] : 1.0f;
-        outputGain += (target - outputGain) * 0.0005f;
-        runGains[(size_t) j] = outputGain;
+        runTargets[(size_t) j] = playing > 2 ? gainTable[(size_t) (playing - 1)] : 1.0f;
         playing -= ending[(size_t) j];
-        out[j] = 0.0f;
     }
+}
+
+SK_SIMD_CLONES void SK_GrainPool::followGains (int m) noexcept
+{
+    float g = outputGain;
+
+    for (int j = 0; j < m; ++j)
+    {
+        g += (runTargets[(size_t) j] - g) * 0.0005f;
+        runGains[(size_t) j] = g;
+    }
+
+    outputGain = g;
+}
+
+// The two glides in one loop: each waits on its last step only, so the
+// processor overlaps them.
+SK_SIMD_CLONES void SK_GrainPool::followGainsPair (SK_GrainPool& a, SK_GrainPool& b, int m) noexcept
+{
+    float ga = a.outputGain, gb = b.outputGain;
+
+    for (int j = 0; j < m; ++j)
+    {
+        ga += (a.runTargets[(size_t) j] - ga) * 0.0005f;
+        gb += (b.runTargets[(size_t) j] - gb) * 0.0005f;
+        a.runGains[(size_t) j] = ga;
+        b.runGains[(size_t) j] = gb;
+    }
+
+    a.outputGain = ga;
+    b.outputGain = gb;
+}
+
+SK_SIMD_CLONES bool SK_GrainPool::finishQuietRun (const SK_GrainRecorder& buffer, float* out, int m) noexcept
+{
+    const int L = buffer.getLength();
+    const int W = buffer.getWriteIndex();
+    const float* data = buffer.getData();
+    const uint32_t inUse = slots >= 32 ? 0xffffffffu : ((1u << slots) - 1u);
+
+    for (int j = 0; j < m; ++j)
+        out[j] = 0.0f;
 
     nearVoices = 0;
     numGroups = 0;

@@ -37,6 +37,14 @@ public:
     // returns whether there are any.
     static constexpr int maxRun = 16;
     bool processQuietRun (const SK_GrainRecorder& buffer, float* out, int m) noexcept;
+
+    // processQuietRun in three steps, so that two channels' gain glides can
+    // run side by side: the playhead walk and the gain targets, the glide,
+    // then the voices.
+    void beginQuietRun (const SK_GrainRecorder& buffer, int m) noexcept;
+    void followGains (int m) noexcept;
+    static void followGainsPair (SK_GrainPool& a, SK_GrainPool& b, int m) noexcept;
+    bool finishQuietRun (const SK_GrainRecorder& buffer, float* out, int m) noexcept;
     inline float processNearVoices (const SK_GrainRecorder& buffer, int j) noexcept
     {
         return nearVoicesAt<false> (buffer, j, 0.0f);
@@ -133,6 +141,7 @@ private:
     static constexpr int maxGroups = 4;
     uint32_t nearVoices = 0;
     std::array<float, maxRun> runGains {};
+    std::array<float, maxRun> runTargets {};
     int runWriteIndex = 0;
     int numGroups = 0;
     std::array<int, maxGroups> groupOffset {};

@@ -3,6 +3,7 @@
 #include "SK_SmoothedGain.h"
 #include "SK_WrapIndex.h"
 
+#include <algorithm>
 #include <vector>
 
 // One grain: a windowed, linearly interpolated forward reader of a record
@@ -156,13 +157,17 @@ public:
 
         // Rise: point k reads the table at k up to its end, then 1; fall: the
         // mirrored point windowPoints - k. Straight loops, one per piece.
+        // Each piece's condition holds up to a point and then no more, so its
+        // end is known before the loop.
         const float* table = rise.data();
+        const int riseEnd = std::clamp (std::min (windowPoints / 2 + 1, riseSize) - first, 0, count);
+        const int flatEnd = std::clamp (std::max (windowPoints / 2, windowPoints - riseSize) + 1 - first, riseEnd, count);
         int j = 0;
 
-        for (; j < count && 2 * (first + j) <= windowPoints && first + j < riseSize; ++j)
+        for (; j < riseEnd; ++j)
             out[j] = table[first + j] * gain[j];
 
-        for (; j < count && (2 * (first + j) <= windowPoints || windowPoints - (first + j) >= riseSize); ++j)
+        for (; j < flatEnd; ++j)
             out[j] = gain[j];
 
         for (; j < count; ++j)

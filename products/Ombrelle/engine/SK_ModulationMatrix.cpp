@@ -39,6 +39,7 @@ float SK_ModulationMatrix::getModulation (int destination)
 void SK_ModulationMatrix::getModulations (std::array<float, numDestinations>& out, uint32_t wanted)
 {
     std::array<float, numDestinations> sum {};
+    uint32_t aimed = 0;
 
     // In source order, as getModulation sums them.
     for (int i = 0; i < numSources; ++i)
@@ -47,14 +48,21 @@ void SK_ModulationMatrix::getModulations (std::array<float, numDestinations>& ou
 
         if (slot.destination >= 0 && slot.destination < numDestinations && (wanted >> slot.destination & 1u) != 0)
         {
+            aimed |= 1u << slot.destination;
             const float v = slot.source->getValue() * slot.amount;
             if (std::isfinite (v))
                 sum[(size_t) slot.destination] += v;
         }
     }
 
-    for (int d = 0; d < numDestinations; ++d)
-        out[(size_t) d] = (wanted >> d & 1u) != 0 ? juce::jlimit (-1.0f, 1.0f, sum[(size_t) d]) : 0.0f;
+    // Destinations no source is aimed at give 0, wanted or not.
+    out.fill (0.0f);
+
+    for (uint32_t m = aimed; m != 0; m &= m - 1)
+    {
+        const auto d = (size_t) __builtin_ctz (m);
+        out[d] = juce::jlimit (-1.0f, 1.0f, sum[d]);
+    }
 }
 
 void SK_ModulationMatrix::setAmount (int slot, float amount) noexcept

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -378,17 +379,18 @@ TEST (ChordResonator, FullDampingWhileRingingLeavesNoHeldOffset)
 }
 
 // The block form gives processSample's bits, through glides (a tune move,
-// decay, gain and mix modulation) and the settled stretches between them.
+// decay, gain and mix modulation) and the settled stretches between them;
+// high roots keep the combs' loops shorter than a block, low ones longer.
 TEST (SK_ChordResonator, BlockFormGivesTheSampleFormsBits)
 {
-    for (const int row : { 1, 10 })
+    for (const auto& [row, root] : { std::pair { 1, 96 }, std::pair { 10, 96 }, std::pair { 1, 40 }, std::pair { 10, 30 } })
     {
         SK_ChordResonator a, b;
 
         for (auto* r : { &a, &b })
         {
             r->setSampleRate (48000.0);
-            r->setRootNote (96);
+            r->setRootNote (root);
             r->setChordType (row);
             r->dampingBase = 0.3f;
             r->mix.target = 0.7f;
@@ -417,6 +419,59 @@ TEST (SK_ChordResonator, BlockFormGivesTheSampleFormsBits)
 
             for (int i = 0; i < n; ++i)
                 ASSERT_EQ (a.processSample (x[i]), y[i]) << "row " << row << " block " << block << " sample " << i;
+        }
+    }
+}
+
+// Two resonators run as one pair give the bits of each run on its own:
+// settled combs on loops longer than the block (the lanes), glides and short
+// loops (one comb at a time), and chords of five combs.
+TEST (SK_ChordResonator, PairGivesTheBitsOfEachOnItsOwn)
+{
+    struct Case { int rowA, rootA, rowB, rootB; };
+    constexpr Case cases[] { { 1, 40, 2, 45 }, { 4, 30, 0, 50 }, { 10, 36, 1, 40 }, { 1, 96, 1, 40 } };
+
+    for (const auto& c : cases)
+    {
+        SK_ChordResonator a, b, pa, pb;
+
+        for (auto* r : { &a, &b, &pa, &pb })
+        {
+            r->setSampleRate (48000.0);
+            r->dampingBase = 0.3f;
+            r->mix.target = 0.7f;
+        }
+
+        for (auto* r : { &a, &pa })  { r->setChordType (c.rowA); r->setRootNote (c.rootA); }
+        for (auto* r : { &b, &pb })  { r->setChordType (c.rowB); r->setRootNote (c.rootB); }
+
+        uint32_t noise = 9u;
+        const int sizes[] = { 64, 13, 64, 64, 40 };
+
+        for (int block = 0; block < 1200; ++block)
+        {
+            const int n = sizes[block % 5];
+            const float tune = block < 300 ? 0.0f : (block < 700 ? 0.05f : -0.02f);
+            const float moves = block % 200 < 10 ? 0.2f : 0.0f;
+
+            for (auto* r : { &a, &b, &pa, &pb })
+                r->applyModulation (moves, tune, -moves, moves);
+
+            float xa[64], xb[64], ya[64], yb[64], za[64], zb[64];
+
+            for (int i = 0; i < n; ++i)
+            {
+                noise = noise * 1664525u + 1013904223u;
+                xa[i] = (float) ((int32_t) noise) * 2.0e-10f;
+                xb[i] = -0.5f * xa[i];
+            }
+
+            a.processBlock (xa, ya, n);
+            b.processBlock (xb, yb, n);
+            SK_ChordResonator::processBlockPair (pa, xa, za, pb, xb, zb, n);
+
+            ASSERT_EQ (std::memcmp (ya, za, (size_t) n * sizeof (float)), 0) << c.rowA << " block " << block;
+            ASSERT_EQ (std::memcmp (yb, zb, (size_t) n * sizeof (float)), 0) << c.rowB << " block " << block;
         }
     }
 }

@@ -383,3 +383,51 @@ TEST (OmbrelleGrainEngine, RateSetUpKeepsMemoryThatIsLargeEnough)
     EXPECT_EQ (engine.recorders[0].getLength(), 1920000);
 }
 }
+
+// Grains reading at the write head (pitch 1, no stretch, position 0) with the
+// 6 dB types: the one-poles stepped inside the feedback loop give the bits of
+// the one-poles run first, through cutoff, feedback and saturation moves and
+// over uneven blocks.
+TEST (OmbrelleGrainEngine, OnePolesInsideTheFeedbackLoopKeepTheirBits)
+{
+    for (const int type : { (int) SK_GrainFilter::lpf6, (int) SK_GrainFilter::hpf6 })
+        for (const int block : { 64, 100 })
+        {
+            SK_GrainEngine a, b;
+
+            for (auto* e : { &a, &b })
+            {
+                setUp (*e, 48000.0);
+                e->setGrainTiming (20.0f, 0.5f);
+                e->setFilterType (type);
+                e->setFilterFrequency (type == SK_GrainFilter::lpf6 ? 19000.0f : 300.0f);
+                e->setFeedbackBase (0.5f);
+                e->setSaturation (0.3f);
+            }
+
+            b.interleaveOnePoles = false;
+            const int n = 48000;
+            auto l = sine (196.0, 48000.0, n, 0.6f), r = sine (293.7, 48000.0, n, 0.5f);
+            auto l2 = l, r2 = r;
+
+            for (int start = 0, k = 0; start < n; start += block, ++k)
+            {
+                const int count = std::min (block, n - start);
+
+                if (k == 200)
+                    for (auto* e : { &a, &b })
+                    {
+                        e->setFilterFrequency (type == SK_GrainFilter::lpf6 ? 2000.0f : 1200.0f);
+                        e->setFeedbackBase (0.9f);
+                        e->setSaturation (0.8f);
+                    }
+
+                a.processStereo (l.data() + start, r.data() + start, 1.0f, count);
+                b.processStereo (l2.data() + start, r2.data() + start, 1.0f, count);
+            }
+
+            EXPECT_GT (rms (l), 0.01);
+            ASSERT_EQ (std::memcmp (l.data(), l2.data(), l.size() * sizeof (float)), 0) << type << " " << block;
+            ASSERT_EQ (std::memcmp (r.data(), r2.data(), r.size() * sizeof (float)), 0) << type << " " << block;
+        }
+}
