@@ -8,6 +8,7 @@
 // unit in the last place would move a tap audibly), so the two give the same
 // bits; the vector code never fuses a multiply with an add.
 #include "SK_KestraneEngine.h"
+#include "KestraneShimmerBlock.h"
 #include "SK_ExactAtanLanes.h"
 #include "SK_Denormals.h"
 #include "SK_ExactTanhLanes.h"
@@ -149,11 +150,17 @@ Span spanOf (const float* delays, int count) noexcept
 }
 
 // The shifter's block form, compiled for AVX2 machines too (no fused
-// multiply-add: same bits); flattened so that its loop is compiled in each clone.
+// multiply-add: same bits); flattened so that its loops are compiled in each
+// clone. Lines out of step (never in this engine) take the library's form.
 SK_SIMD_CLONES_EXACT [[gnu::flatten]]
 void shimmerBlock (SK_ShimmerPitchShifter& shifter, float* samples, int count) noexcept
 {
-    skShimmerProcessBlock (shifter, samples, count);
+    const auto& lines = shifter.lines;
+
+    if (lines[0].size == lines[1].size && lines[0].writeIndex == lines[1].writeIndex && lines[0].size > 0)
+        KestraneShimmerBlock::process (shifter, samples, count);
+    else
+        skShimmerProcessBlock (shifter, samples, count);
 }
 
 // Decided when the library loads, so the audio thread never waits on a guard.
