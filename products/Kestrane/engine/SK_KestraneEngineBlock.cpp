@@ -13,7 +13,6 @@
 #include "SK_Denormals.h"
 #include "SK_ExactTanhLanes.h"
 #include "SK_QuadratureOsc.h"
-#include "SK_ShimmerPitchShifterBlock.h"
 #include "SK_SimdClones.h"
 #include "SK_SmoothedDelayWrite.h"
 #include "SK_WrapIndex.h"
@@ -147,20 +146,6 @@ Span spanOf (const float* delays, int count) noexcept
     hi = _mm_max_ps (hi, _mm_movehl_ps (hi, hi));
     hi = _mm_max_ss (hi, _mm_shuffle_ps (hi, hi, 1));
     return { _mm_cvtss_f32 (lo), _mm_cvtss_f32 (hi), _mm_movemask_ps (bad) == 0 };
-}
-
-// The shifter's block form, compiled for AVX2 machines too (no fused
-// multiply-add: same bits); flattened so that its loops are compiled in each
-// clone. Lines out of step (never in this engine) take the library's form.
-SK_SIMD_CLONES_EXACT [[gnu::flatten]]
-void shimmerBlock (SK_ShimmerPitchShifter& shifter, float* samples, int count) noexcept
-{
-    const auto& lines = shifter.lines;
-
-    if (lines[0].size == lines[1].size && lines[0].writeIndex == lines[1].writeIndex && lines[0].size > 0)
-        KestraneShimmerBlock::process (shifter, samples, count);
-    else
-        skShimmerProcessBlock (shifter, samples, count);
 }
 
 // Decided when the library loads, so the audio thread never waits on a guard.
@@ -946,7 +931,7 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
             for (int k = k0; k < k1; ++k)
                 s.shifted[k] = (float) s.loop[k];
 
-            shimmerBlock (shifter, s.shifted + k0, k1 - k0);
+            KestraneShimmerBlock::process (shifter, s.shifted + k0, k1 - k0);
 
             for (int k = k0; k < k1; ++k)
                 s.loop[k] += (double) (shimmerAmount * s.shifted[k]);

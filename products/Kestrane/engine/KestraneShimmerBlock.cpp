@@ -1,0 +1,577 @@
+#include "KestraneShimmerBlock.h"
+
+#include "SK_Denormals.h"
+#include "SK_ExactTanh.h"
+#include "SK_ExactTanhLanes.h"
+#include "SK_FloorGuard.h"
+#include "SK_QuadratureOsc.h"
+#include "SK_ShimmerPitchShifterBlock.h"
+#include "SK_WrapIndex.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <immintrin.h>
+
+namespace
+{
+constexpr int slice = KestraneShimmerBlock::slice;
+constexpr float invalidLimit = -9.94626945e17f;
+
+bool detectAvx2() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2");
+}
+
+// Decided when the library loads, so the audio thread never waits on a guard.
+const bool hasAvx2 = detectAvx2();
+
+// The heads' state between frames.
+struct Heads
+{
+    float head1, head2, gain1, gain2, smoothed1, smoothed2, target1, target2;
+    int index;
+};
+
+// What the audio pass needs of every frame of a slice.
+struct Reads
+{
+    alignas (32) float gain1[slice], gain2[slice], f1[slice], f2[slice];
+    alignas (32) int a0[slice], a1[slice], b0[slice], b1[slice], slot[slice];
+    bool direct1[slice], direct2[slice];
+    bool anyDirect;
+    float lowest, highest;   // the delays' span
+};
+
+struct Geometry
+{
+    float upper, lower, span, half, wobble, rate;
+    double halfRange, margin, centre;
+    float c1, cc1, c2, cc2;
+    int size;
+
+    explicit Geometry (const SK_ShimmerPitchShifter& p) noexcept
+        : upper ((float) (p.window - p.margin)), lower ((float) p.margin), span ((float) p.range),
+          half ((float) p.halfRange), wobble ((float) p.wobbleDepth), rate (p.rate),
+          halfRange ((double) p.halfRange), margin ((double) p.margin), centre ((double) (p.margin + p.halfRange)),
+          c1 (p.lines[0].smoothCoefficient), cc1 (p.lines[0].smoothComplement),
+          c2 (p.lines[1].smoothCoefficient), cc2 (p.lines[1].smoothComplement), size (p.lines[0].size)
+    {
+    }
+
+    // subtracts or adds the range until inside, without a loop whose length
+    // depends on the pitch setting
+    float wrapIntoWindow (float position) const noexcept
+    {
+        if (position > upper)
+            position -= span * std::ceil ((position - upper) / span);
+
+        if (position < lower)
+            position += span * std::ceil ((lower - position) / span);
+
+        return position;
+    }
+};
+
+//==============================================================================
+// One oscillator's steps: phase[k] is the phase frame k reads at. A step that
+// wraps goes through the oscillator itself (it draws its random values
+// there); every other step is the same add.
+float phasesOf (sonderik::SK_QuadratureOsc& lfo, const double* table, float* phase, int n) noexcept
+{
+    const float fsize = (float) lfo.tableSize;
+    const float inc = lfo.increment;
+    float p = lfo.phase;
+
+    for (int k = 0; k < n; ++k)
+    {
+        phase[k] = p;
+        const float next = p + inc;
+
+        if (next >= fsize || next < 0.0f)
+        {
+            lfo.phase = p;
+            lfo.nextTableValue (table);
+            p = lfo.phase;
+        }
+        else
+        {
+            p = next;
+        }
+    }
+
+    lfo.phase = p;
+    return n > 0 ? phase[n - 1] : 0.0f;
+}
+
+void tableValues (const double* table, int size, const float* phase, float* out, int n) noexcept
+{
+    for (int k = 0; k < n; ++k)
+        out[k] = sonderik::SK_QuadratureOsc::interpolateLinear (table, size, phase[k]);
+}
+
+__attribute__ ((target ("avx2")))
+void tableValuesAvx2 (const double* table, int size, const float* phase, float* out, int n) noexcept
+{
+    const __m128i top = _mm_set1_epi32 (size - 1), zero = _mm_setzero_si128(), sizes = _mm_set1_epi32 (size);
+    const __m256d one = _mm256_set1_pd (1.0);
+    int k = 0;
+
+    for (; k + 4 <= n; k += 4)
+    {
+        const __m128 p = _mm_loadu_ps (phase + k);
+        const __m128i whole = _mm_cvttps_epi32 (p);
+        const __m128i outside = _mm_or_si128 (_mm_cmplt_epi32 (whole, zero), _mm_cmpgt_epi32 (whole, top));
+
+        if (_mm_movemask_epi8 (outside) != 0)
+        {
+            tableValues (table, size, phase + k, out + k, 4);
+            continue;
+        }
+
+        __m128i next = _mm_add_epi32 (whole, _mm_set1_epi32 (1));
+        next = _mm_sub_epi32 (next, _mm_and_si128 (_mm_cmpgt_epi32 (next, top), sizes));
+        const __m256d t = _mm256_sub_pd (_mm256_cvtps_pd (p), _mm256_cvtepi32_pd (whole));
+        const __m256d a = _mm256_i32gather_pd (table, whole, 8);
+        const __m256d b = _mm256_i32gather_pd (table, next, 8);
+        const __m256d v = _mm256_add_pd (_mm256_mul_pd (_mm256_sub_pd (one, t), a), _mm256_mul_pd (t, b));
+        _mm_storeu_ps (out + k, _mm256_cvtpd_ps (v));
+    }
+
+    tableValues (table, size, phase + k, out + k, n - k);
+}
+
+//==============================================================================
+// SK_DelayLine::readFractionalAt's indices and fraction.
+void locate (int size, int writeIndex, float delay, int& i0, int& i1, float& f) noexcept
+{
+    if (! (delay >= 0.0f) || ! std::isfinite (delay))
+        delay = 0.0f;
+
+    const float fsize = (float) size;
+    float pos = (float) writeIndex - delay;
+    if (pos >= fsize) pos -= fsize;
+    if (pos < 0.0f)   pos += fsize;
+
+    const int whole = (int) pos;
+    f = pos - (float) whole;
+    i0 = skWrapIndex (whole - 1, size);
+    i1 = skWrapIndex (whole, size);
+}
+
+// the glide of SK_SmoothedDelayWriteRun::process
+float glide (float c, float cc, float& smoothed, float target) noexcept
+{
+    float d = c * smoothed + cc * target;
+    smoothed = d;
+    if (skFloorGuard (d) != d || d != d)
+    {
+        d = 0.0f;
+        smoothed = 0.0f;
+    }
+    return d;
+}
+
+// The positions frame by frame (any machine, any value).
+void positions (const Geometry& g, Heads& h, const float* w1, const float* w2, Reads& out, int n) noexcept
+{
+    out.anyDirect = true;   // the general audio pass
+
+    for (int k = 0; k < n; ++k)
+    {
+        h.head1 = g.wrapIntoWindow (skFiniteOrZero (h.head1 + g.rate));
+        h.head2 = g.wrapIntoWindow (h.head1 + g.half);
+
+        const float r = (float) (std::abs ((double) h.head1 - g.halfRange + g.margin) / g.centre);
+        h.gain2 = r;
+        h.gain1 = 1.0f - r;
+        out.gain1[k] = h.gain1;
+        out.gain2[k] = h.gain2;
+
+        const float t1 = h.head1 + w1[k] * g.wobble;
+        const float t2 = h.head2 + w2[k] * g.wobble;
+        h.target1 = t1 <= invalidLimit ? 0.0f : t1;
+        h.target2 = t2 <= invalidLimit ? 0.0f : t2;
+
+        const float d1 = glide (g.c1, g.cc1, h.smoothed1, h.target1);
+        const float d2 = glide (g.c2, g.cc2, h.smoothed2, h.target2);
+
+        out.direct1[k] = ! (d1 > 0.0001f);
+        out.direct2[k] = ! (d2 > 0.0001f);
+        locate (g.size, h.index, out.direct1[k] ? 0.0f : d1, out.a0[k], out.a1[k], out.f1[k]);
+        locate (g.size, h.index, out.direct2[k] ? 0.0f : d2, out.b0[k], out.b1[k], out.f2[k]);
+
+        if (h.index >= g.size || h.index < 0)
+            h.index = ((h.index % g.size) + g.size) % g.size;
+        out.slot[k] = h.index;
+        ++h.index;
+    }
+}
+
+// skFloorGuard's bound as the float at or below it: v <= it in float is
+// (double) v <= the bound.
+float floorOfRunaway() noexcept
+{
+    constexpr double bound = -9.94626945e17;
+    float f = (float) bound;
+    if ((double) f > bound)
+        f = std::nextafter (f, -FLT_MAX);
+    return f;
+}
+
+const float runawayFloat = floorOfRunaway();
+
+// What the lanes found over a slice's delays.
+struct LaneChecks
+{
+    __m256 bad, direct, lowest, highest;
+    __m256i outside;
+    int size;
+
+    __attribute__ ((target ("avx2"))) LaneChecks (float first, int s) noexcept
+        : bad (_mm256_setzero_ps()), direct (_mm256_setzero_ps()), lowest (_mm256_set1_ps (first)),
+          highest (lowest), outside (_mm256_setzero_si256()), size (s)
+    {
+    }
+};
+
+// skWrapIndex for indices at most one length out (others are flagged)
+__attribute__ ((target ("avx2")))
+inline __m256i wrapLanes (__m256i i, __m256i sizes, __m256i top) noexcept
+{
+    const __m256i negative = _mm256_cmpgt_epi32 (_mm256_setzero_si256(), i);
+    const __m256i beyond = _mm256_cmpgt_epi32 (i, top);
+    return _mm256_add_epi32 (i, _mm256_sub_epi32 (_mm256_and_si256 (negative, sizes), _mm256_and_si256 (beyond, sizes)));
+}
+
+// locate and the direct test of glide's result for eight frames
+__attribute__ ((target ("avx2")))
+inline void locateLanes (LaneChecks& c, const float* d, const int* pre, int k, int* i0, int* i1, float* f, bool* directOut) noexcept
+{
+    const __m256 runaway = _mm256_set1_ps (runawayFloat);
+    const __m256 nearZero = _mm256_set1_ps (0.0001f), fsize = _mm256_set1_ps ((float) c.size), zero = _mm256_setzero_ps();
+    const __m256 finiteLimit = _mm256_set1_ps (FLT_MAX), signBit = _mm256_set1_ps (-0.0f);
+    const __m256i sizes = _mm256_set1_epi32 (c.size), top = _mm256_set1_epi32 (c.size - 1), none = _mm256_set1_epi32 (-1);
+
+    const __m256 v = _mm256_load_ps (d + k);
+    c.bad = _mm256_or_ps (c.bad, _mm256_cmp_ps (v, v, _CMP_UNORD_Q));
+    c.bad = _mm256_or_ps (c.bad, _mm256_cmp_ps (v, runaway, _CMP_LE_OQ));
+    c.lowest = _mm256_min_ps (c.lowest, v);
+    c.highest = _mm256_max_ps (c.highest, v);
+
+    const __m256 isDirect = _mm256_cmp_ps (v, nearZero, _CMP_NGT_UQ);
+    c.direct = _mm256_or_ps (c.direct, isDirect);
+    const int directBits = _mm256_movemask_ps (isDirect);
+    for (int j = 0; j < 8; ++j)
+        directOut[k + j] = ((directBits >> j) & 1) != 0;
+
+    // readFractionalAt: a negative or non-finite delay (or a direct frame) reads at 0
+    const __m256 usable = _mm256_and_ps (_mm256_andnot_ps (isDirect, _mm256_cmp_ps (v, zero, _CMP_GE_OQ)),
+                                         _mm256_cmp_ps (_mm256_andnot_ps (signBit, v), finiteLimit, _CMP_LE_OQ));
+    const __m256 delay = _mm256_and_ps (v, usable);
+
+    __m256 pos = _mm256_sub_ps (_mm256_cvtepi32_ps (_mm256_load_si256 ((const __m256i*) (pre + k))), delay);
+    pos = _mm256_blendv_ps (pos, _mm256_sub_ps (pos, fsize), _mm256_cmp_ps (pos, fsize, _CMP_GE_OQ));
+    pos = _mm256_blendv_ps (pos, _mm256_add_ps (pos, fsize), _mm256_cmp_ps (pos, zero, _CMP_LT_OQ));
+    const __m256i whole = _mm256_cvttps_epi32 (pos);
+    _mm256_store_ps (f + k, _mm256_sub_ps (pos, _mm256_cvtepi32_ps (whole)));
+
+    const __m256i first = wrapLanes (_mm256_add_epi32 (whole, none), sizes, top);
+    const __m256i second = wrapLanes (whole, sizes, top);
+    const __m256i zeroI = _mm256_setzero_si256();
+    __m256i out = _mm256_or_si256 (_mm256_cmpgt_epi32 (zeroI, first), _mm256_cmpgt_epi32 (first, top));
+    out = _mm256_or_si256 (out, _mm256_or_si256 (_mm256_cmpgt_epi32 (zeroI, second), _mm256_cmpgt_epi32 (second, top)));
+    c.outside = _mm256_or_si256 (c.outside, out);
+    _mm256_store_si256 ((__m256i*) (i0 + k), first);
+    _mm256_store_si256 ((__m256i*) (i1 + k), second);
+}
+
+// The same on eight frames at a time. Returns false, with h untouched, where a
+// value leaves the ranges the lanes handle (a runaway glide, an index more
+// than one length out); the frame-by-frame form then runs.
+__attribute__ ((target ("avx2")))
+bool positionsAvx2 (const Geometry& g, Heads& state, const float* w1, const float* w2, Reads& out, int n) noexcept
+{
+    alignas (32) float head1[slice], head2[slice], t1[slice], t2[slice], d1[slice], d2[slice], in1[slice], in2[slice];
+    alignas (32) int pre[slice];
+    Heads h = state;
+
+    // The serial parts: the sweep, the write index.
+    for (int k = 0; k < n; ++k)
+    {
+        h.head1 = g.wrapIntoWindow (skFiniteOrZero (h.head1 + g.rate));
+        head1[k] = h.head1;
+        pre[k] = h.index;
+
+        if (h.index >= g.size || h.index < 0)
+            h.index = ((h.index % g.size) + g.size) % g.size;
+        out.slot[k] = h.index;
+        ++h.index;
+    }
+
+    // Lanes past the end repeat the last frame.
+    const int n8 = (n + 7) & ~7;
+    for (int k = n; k < n8; ++k)
+    {
+        head1[k] = head1[n - 1];
+        pre[k] = pre[n - 1];
+        in1[k] = w1[n - 1];
+        in2[k] = w2[n - 1];
+    }
+    std::copy (w1, w1 + n, in1);
+    std::copy (w2, w2 + n, in2);
+
+    const __m256 upper = _mm256_set1_ps (g.upper), lower = _mm256_set1_ps (g.lower), span = _mm256_set1_ps (g.span);
+    const __m256 half = _mm256_set1_ps (g.half), wobble = _mm256_set1_ps (g.wobble), one = _mm256_set1_ps (1.0f);
+    const __m256 invalid = _mm256_set1_ps (invalidLimit), zero = _mm256_setzero_ps();
+    const __m256d halfRange = _mm256_set1_pd (g.halfRange), margin = _mm256_set1_pd (g.margin), centre = _mm256_set1_pd (g.centre);
+    const __m256d magnitude = _mm256_castsi256_pd (_mm256_set1_epi64x (0x7fffffffffffffffLL));
+
+    for (int k = 0; k < n8; k += 8)
+    {
+        const __m256 h1 = _mm256_load_ps (head1 + k);
+        __m256 h2 = _mm256_add_ps (h1, half);
+        const __m256 down = _mm256_sub_ps (h2, _mm256_mul_ps (span, _mm256_ceil_ps (_mm256_div_ps (_mm256_sub_ps (h2, upper), span))));
+        h2 = _mm256_blendv_ps (h2, down, _mm256_cmp_ps (h2, upper, _CMP_GT_OQ));
+        const __m256 up = _mm256_add_ps (h2, _mm256_mul_ps (span, _mm256_ceil_ps (_mm256_div_ps (_mm256_sub_ps (lower, h2), span))));
+        h2 = _mm256_blendv_ps (h2, up, _mm256_cmp_ps (h2, lower, _CMP_LT_OQ));
+        _mm256_store_ps (head2 + k, h2);
+
+        const __m256d lo = _mm256_and_pd (_mm256_add_pd (_mm256_sub_pd (_mm256_cvtps_pd (_mm256_castps256_ps128 (h1)), halfRange), margin), magnitude);
+        const __m256d hi = _mm256_and_pd (_mm256_add_pd (_mm256_sub_pd (_mm256_cvtps_pd (_mm256_extractf128_ps (h1, 1)), halfRange), margin), magnitude);
+        const __m256 r = _mm256_set_m128 (_mm256_cvtpd_ps (_mm256_div_pd (hi, centre)), _mm256_cvtpd_ps (_mm256_div_pd (lo, centre)));
+        _mm256_store_ps (out.gain2 + k, r);
+        _mm256_store_ps (out.gain1 + k, _mm256_sub_ps (one, r));
+
+        const __m256 a = _mm256_add_ps (h1, _mm256_mul_ps (_mm256_load_ps (in1 + k), wobble));
+        const __m256 b = _mm256_add_ps (h2, _mm256_mul_ps (_mm256_load_ps (in2 + k), wobble));
+        _mm256_store_ps (t1 + k, _mm256_blendv_ps (a, zero, _mm256_cmp_ps (a, invalid, _CMP_LE_OQ)));
+        _mm256_store_ps (t2 + k, _mm256_blendv_ps (b, zero, _mm256_cmp_ps (b, invalid, _CMP_LE_OQ)));
+    }
+
+    // The glides, unguarded: checked below.
+    {
+        float s1 = h.smoothed1, s2 = h.smoothed2;
+        const float c1 = g.c1, cc1 = g.cc1, c2 = g.c2, cc2 = g.cc2;
+
+        for (int k = 0; k < n; ++k)
+        {
+            s1 = c1 * s1 + cc1 * t1[k];
+            s2 = c2 * s2 + cc2 * t2[k];
+            d1[k] = s1;
+            d2[k] = s2;
+        }
+
+        for (int k = n; k < n8; ++k)
+        {
+            d1[k] = s1;
+            d2[k] = s2;
+        }
+
+        h.smoothed1 = s1;
+        h.smoothed2 = s2;
+    }
+
+    LaneChecks checks (d1[0], g.size);
+    for (int k = 0; k < n8; k += 8)
+    {
+        locateLanes (checks, d1, pre, k, out.a0, out.a1, out.f1, out.direct1);
+        locateLanes (checks, d2, pre, k, out.b0, out.b1, out.f2, out.direct2);
+    }
+
+    if (_mm256_movemask_ps (checks.bad) != 0 || ! _mm256_testz_si256 (checks.outside, checks.outside))
+        return false;
+
+    __m128 l = _mm_min_ps (_mm256_castps256_ps128 (checks.lowest), _mm256_extractf128_ps (checks.lowest, 1));
+    __m128 u = _mm_max_ps (_mm256_castps256_ps128 (checks.highest), _mm256_extractf128_ps (checks.highest, 1));
+    l = _mm_min_ps (l, _mm_movehl_ps (l, l));
+    l = _mm_min_ss (l, _mm_shuffle_ps (l, l, 1));
+    u = _mm_max_ps (u, _mm_movehl_ps (u, u));
+    u = _mm_max_ss (u, _mm_shuffle_ps (u, u, 1));
+    out.lowest = _mm_cvtss_f32 (l);
+    out.highest = _mm_cvtss_f32 (u);
+    out.anyDirect = _mm256_movemask_ps (checks.direct) != 0;
+
+    h.head2 = head2[n - 1];
+    h.gain1 = out.gain1[n - 1];
+    h.gain2 = out.gain2[n - 1];
+    h.target1 = t1[n - 1];
+    h.target2 = t2[n - 1];
+    state = h;
+    return true;
+}
+
+//==============================================================================
+struct Voice
+{
+    float headSum, smoothedSum, filterState, lastInput, out1, out2;
+};
+
+// The audio, frame by frame.
+void audio (const Reads& r, Voice& v, float* data1, float* data2, float mix, float g, float G, float* samples, int n) noexcept
+{
+    for (int k = 0; k < n; ++k)
+    {
+        const float x = skFiniteOrZero (samples[k]);
+
+        float guarded = x + 1.0f;
+        skKeepValue (guarded);
+        v.lastInput = guarded - 1.0f;
+
+        v.out1 = r.direct1[k] ? x : (1.0f - r.f1[k]) * data1[r.a0[k]] + r.f1[k] * data1[r.a1[k]];
+        v.out2 = r.direct2[k] ? x : (1.0f - r.f2[k]) * data1[r.b0[k]] + r.f2[k] * data1[r.b1[k]];
+        data1[r.slot[k]] = v.lastInput;
+        data2[r.slot[k]] = v.lastInput;
+
+        v.headSum = v.out1 * r.gain1[k] + v.out2 * r.gain2[k];
+        v.smoothedSum = (v.smoothedSum - v.headSum) * 0.75f + v.headSum;
+
+        const float m = (1.0f - mix) * x + mix * v.smoothedSum;
+        const float lp = (g * m + v.filterState) * G;
+        v.filterState = skFlushTinyOrInvalid (2.0f * lp - v.filterState);
+        samples[k] = m - lp;
+    }
+}
+
+// The same with eight frames' reads gathered at once: only where every read
+// lies at least eight frames behind the write and no head reads directly, so
+// no read in a group of eight meets a write of the same group.
+__attribute__ ((target ("avx2")))
+void audioAvx2 (const Reads& r, Voice& v, float* data1, float* data2, float mix, float g, float G, float* samples, int n) noexcept
+{
+    alignas (32) float x[slice], written[slice], heads[slice], o1[slice], o2[slice];
+    std::fill (std::copy (samples, samples + n, x), x + slice, 0.0f);
+
+    const __m256 one = _mm256_set1_ps (1.0f), finiteLimit = _mm256_set1_ps (FLT_MAX), signBit = _mm256_set1_ps (-0.0f);
+    const float keep = 1.0f - mix;
+
+    for (int k0 = 0; k0 < n; k0 += 8)
+    {
+        __m256 in = _mm256_load_ps (x + k0);
+        in = _mm256_and_ps (in, _mm256_cmp_ps (_mm256_andnot_ps (signBit, in), finiteLimit, _CMP_LE_OQ));
+        _mm256_store_ps (x + k0, in);
+        _mm256_store_ps (written + k0, _mm256_sub_ps (_mm256_add_ps (in, one), one));
+
+        const __m256 f1 = _mm256_load_ps (r.f1 + k0), f2 = _mm256_load_ps (r.f2 + k0);
+        const __m256 a0 = _mm256_i32gather_ps (data1, _mm256_load_si256 ((const __m256i*) (r.a0 + k0)), 4);
+        const __m256 a1 = _mm256_i32gather_ps (data1, _mm256_load_si256 ((const __m256i*) (r.a1 + k0)), 4);
+        const __m256 b0 = _mm256_i32gather_ps (data1, _mm256_load_si256 ((const __m256i*) (r.b0 + k0)), 4);
+        const __m256 b1 = _mm256_i32gather_ps (data1, _mm256_load_si256 ((const __m256i*) (r.b1 + k0)), 4);
+        const __m256 h1 = _mm256_add_ps (_mm256_mul_ps (_mm256_sub_ps (one, f1), a0), _mm256_mul_ps (f1, a1));
+        const __m256 h2 = _mm256_add_ps (_mm256_mul_ps (_mm256_sub_ps (one, f2), b0), _mm256_mul_ps (f2, b1));
+        _mm256_store_ps (o1 + k0, h1);
+        _mm256_store_ps (o2 + k0, h2);
+        _mm256_store_ps (heads + k0, _mm256_add_ps (_mm256_mul_ps (h1, _mm256_load_ps (r.gain1 + k0)),
+                                                    _mm256_mul_ps (h2, _mm256_load_ps (r.gain2 + k0))));
+
+        const int k1 = std::min (n, k0 + 8);
+        float smoothed = v.smoothedSum, state = v.filterState;
+
+        for (int k = k0; k < k1; ++k)
+        {
+            data1[r.slot[k]] = written[k];
+            data2[r.slot[k]] = written[k];
+
+            const float hs = heads[k];
+            smoothed = (smoothed - hs) * 0.75f + hs;
+            const float m = keep * x[k] + mix * smoothed;
+            const float lp = (g * m + state) * G;
+            state = skFlushTinyOrInvalid (2.0f * lp - state);
+            samples[k] = m - lp;
+        }
+
+        v.smoothedSum = smoothed;
+        v.filterState = state;
+    }
+
+    v.headSum = heads[n - 1];
+    v.lastInput = written[n - 1];
+    v.out1 = o1[n - 1];
+    v.out2 = o2[n - 1];
+}
+
+void processSlice (SK_ShimmerPitchShifter& p, float* samples, int n) noexcept
+{
+    using Osc = sonderik::SK_QuadratureOsc;
+    const Geometry geometry (p);
+    alignas (32) float w1[slice], w2[slice];
+    Reads reads;
+
+    // The wobble oscillators
+    {
+        alignas (32) float phase[slice];
+        auto& lfo1 = p.lfos[0];
+        auto& lfo2 = p.lfos[1];
+        const double* table1 = lfo1.getTable (Osc::sine);
+        const double* table2 = lfo2.getTable (Osc::sine);
+
+        phasesOf (lfo1, table1, phase, n);
+        hasAvx2 ? tableValuesAvx2 (table1, lfo1.tableSize, phase, w1, n) : tableValues (table1, lfo1.tableSize, phase, w1, n);
+        phasesOf (lfo2, table2, phase, n);
+        hasAvx2 ? tableValuesAvx2 (table2, lfo2.tableSize, phase, w2, n) : tableValues (table2, lfo2.tableSize, phase, w2, n);
+        lfo1.value = (double) w1[n - 1];
+        lfo2.value = (double) w2[n - 1];
+    }
+
+    auto& line1 = p.lines[0];
+    auto& line2 = p.lines[1];
+    Heads heads { p.headPosition1, p.headPosition2, p.gain1, p.gain2, line1.smoothedDelay, line2.smoothedDelay,
+                  line1.targetDelay, line2.targetDelay, line1.writeIndex };
+
+    if (! (hasAvx2 && positionsAvx2 (geometry, heads, w1, w2, reads, n)))
+        positions (geometry, heads, w1, w2, reads, n);
+
+    auto& filter = p.outputFilter;
+    Voice voice { p.headSum, p.smoothedSum, filter.state, line1.lastInput, line1.lastOutput, line2.lastOutput };
+    const float reach = 8.0f + 1.0f;
+
+    if (hasAvx2 && ! reads.anyDirect && reads.lowest >= reach && reads.highest <= (float) geometry.size - reach)
+        audioAvx2 (reads, voice, line1.buffer.data(), line2.buffer.data(), p.mix, filter.g, filter.G, samples, n);
+    else
+        audio (reads, voice, line1.buffer.data(), line2.buffer.data(), p.mix, filter.g, filter.G, samples, n);
+
+    // The limiter feeds nothing back.
+    int k = 0;
+    for (; k + 4 <= n; k += 4)
+        _mm_storeu_ps (samples + k, sk_exact::tanhf4 (_mm_loadu_ps (samples + k)));
+    for (; k < n; ++k)
+        samples[k] = sk_exact::tanhf (samples[k]);
+
+    line1.writeIndex = line2.writeIndex = heads.index;
+    line1.smoothedDelay = heads.smoothed1;
+    line2.smoothedDelay = heads.smoothed2;
+    line1.targetDelay = heads.target1;
+    line2.targetDelay = heads.target2;
+    line1.lastInput = line2.lastInput = voice.lastInput;
+    line1.lastOutput = voice.out1;
+    line2.lastOutput = voice.out2;
+
+    p.headPosition1 = heads.head1;
+    p.headPosition2 = heads.head2;
+    p.gain1 = heads.gain1;
+    p.gain2 = heads.gain2;
+    p.headSum = voice.headSum;
+    p.smoothedSum = voice.smoothedSum;
+    filter.state = voice.filterState;
+}
+}
+
+void KestraneShimmerBlock::process (SK_ShimmerPitchShifter& p, float* samples, int count) noexcept
+{
+    const auto& lines = p.lines;
+
+    if (count <= 0)
+        return;
+
+    if (! (lines[0].size == lines[1].size && lines[0].writeIndex == lines[1].writeIndex && lines[0].size > 2 * slice))
+    {
+        skShimmerProcessBlock (p, samples, count);
+        return;
+    }
+
+    for (int start = 0; start < count; start += slice)
+        processSlice (p, samples + start, std::min (slice, count - start));
+
+    p.output = samples[count - 1];
+}
