@@ -1,4 +1,5 @@
 #include "KestraneShimmerBlock.h"
+#include "KestraneTableRun.h"
 
 #include "SK_Denormals.h"
 #include "SK_ExactTanh.h"
@@ -73,74 +74,6 @@ struct Geometry
         return position;
     }
 };
-
-//==============================================================================
-// One oscillator's steps: phase[k] is the phase frame k reads at. A step that
-// wraps goes through the oscillator itself (it draws its random values
-// there); every other step is the same add.
-float phasesOf (sonderik::SK_QuadratureOsc& lfo, const double* table, float* phase, int n) noexcept
-{
-    const float fsize = (float) lfo.tableSize;
-    const float inc = lfo.increment;
-    float p = lfo.phase;
-
-    for (int k = 0; k < n; ++k)
-    {
-        phase[k] = p;
-        const float next = p + inc;
-
-        if (next >= fsize || next < 0.0f)
-        {
-            lfo.phase = p;
-            lfo.nextTableValue (table);
-            p = lfo.phase;
-        }
-        else
-        {
-            p = next;
-        }
-    }
-
-    lfo.phase = p;
-    return n > 0 ? phase[n - 1] : 0.0f;
-}
-
-void tableValues (const double* table, int size, const float* phase, float* out, int n) noexcept
-{
-    for (int k = 0; k < n; ++k)
-        out[k] = sonderik::SK_QuadratureOsc::interpolateLinear (table, size, phase[k]);
-}
-
-__attribute__ ((target ("avx2")))
-void tableValuesAvx2 (const double* table, int size, const float* phase, float* out, int n) noexcept
-{
-    const __m128i top = _mm_set1_epi32 (size - 1), zero = _mm_setzero_si128(), sizes = _mm_set1_epi32 (size);
-    const __m256d one = _mm256_set1_pd (1.0);
-    int k = 0;
-
-    for (; k + 4 <= n; k += 4)
-    {
-        const __m128 p = _mm_loadu_ps (phase + k);
-        const __m128i whole = _mm_cvttps_epi32 (p);
-        const __m128i outside = _mm_or_si128 (_mm_cmplt_epi32 (whole, zero), _mm_cmpgt_epi32 (whole, top));
-
-        if (_mm_movemask_epi8 (outside) != 0)
-        {
-            tableValues (table, size, phase + k, out + k, 4);
-            continue;
-        }
-
-        __m128i next = _mm_add_epi32 (whole, _mm_set1_epi32 (1));
-        next = _mm_sub_epi32 (next, _mm_and_si128 (_mm_cmpgt_epi32 (next, top), sizes));
-        const __m256d t = _mm256_sub_pd (_mm256_cvtps_pd (p), _mm256_cvtepi32_pd (whole));
-        const __m256d a = _mm256_i32gather_pd (table, whole, 8);
-        const __m256d b = _mm256_i32gather_pd (table, next, 8);
-        const __m256d v = _mm256_add_pd (_mm256_mul_pd (_mm256_sub_pd (one, t), a), _mm256_mul_pd (t, b));
-        _mm_storeu_ps (out + k, _mm256_cvtpd_ps (v));
-    }
-
-    tableValues (table, size, phase + k, out + k, n - k);
-}
 
 //==============================================================================
 // SK_DelayLine::readFractionalAt's indices and fraction.
@@ -500,18 +433,10 @@ void processSlice (SK_ShimmerPitchShifter& p, float* samples, int n) noexcept
 
     // The wobble oscillators
     {
-        alignas (32) float phase[slice];
         auto& lfo1 = p.lfos[0];
         auto& lfo2 = p.lfos[1];
-        const double* table1 = lfo1.getTable (Osc::sine);
-        const double* table2 = lfo2.getTable (Osc::sine);
-
-        phasesOf (lfo1, table1, phase, n);
-        hasAvx2 ? tableValuesAvx2 (table1, lfo1.tableSize, phase, w1, n) : tableValues (table1, lfo1.tableSize, phase, w1, n);
-        phasesOf (lfo2, table2, phase, n);
-        hasAvx2 ? tableValuesAvx2 (table2, lfo2.tableSize, phase, w2, n) : tableValues (table2, lfo2.tableSize, phase, w2, n);
-        lfo1.value = (double) w1[n - 1];
-        lfo2.value = (double) w2[n - 1];
+        KestraneTableRun::run (lfo1, lfo1.getTable (Osc::sine), w1, n);
+        KestraneTableRun::run (lfo2, lfo2.getTable (Osc::sine), w2, n);
     }
 
     auto& line1 = p.lines[0];

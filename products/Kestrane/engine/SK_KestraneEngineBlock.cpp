@@ -9,6 +9,7 @@
 // bits; the vector code never fuses a multiply with an add.
 #include "SK_KestraneEngine.h"
 #include "KestraneShimmerBlock.h"
+#include "KestraneTableRun.h"
 #include "SK_ExactAtanLanes.h"
 #include "SK_Denormals.h"
 #include "SK_ExactTanhLanes.h"
@@ -514,11 +515,10 @@ void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLev
     SK_SmoothedGain preDelayGlide = preDelaySmoother, swell = swellFollower, echoGlide = echoSmoother;
     float phase = decimatorPhase, held = decimatorHeld, reduced = decimatorOutput, rectified = swellRectified;
 
+    static_assert (maxSubBlock <= KestraneTableRun::maximumSteps, "one run per sub-block");
+    KestraneTableRun::run (panOscillator, triangleTable, s.pan, count);
     for (int k = 0; k < count; ++k)
-    {
-        panOscillator.nextTableValue (triangleTable);
-        s.pan[k] = ((float) panOscillator.value + 1.0f) * 0.5f;
-    }
+        s.pan[k] = (s.pan[k] + 1.0f) * 0.5f;
 
     for (int k = 0; k < count; ++k)
     {
@@ -573,21 +573,63 @@ void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLev
             s.x[k] = skFiniteOrZero ((float) shelved[k]);
     }
 
-    for (int k = 0; k < count; ++k)
+    // The modulator's values, the echo targets they give, then the glide.
+    alignas (32) float targets[maxSubBlock];
+
+    if (echoOn)
     {
+        alignas (32) double modValues[maxSubBlock];
+
         if (modTable != nullptr)
-            modOscillator.nextTableValue (modTable);
-        else
-            modOscillator.nextValue (shape);
-        if (echoOn)
         {
-            double ms = echoMs + modOscillator.value * modDepth * depth;
-            ms = std::max (ms, minimumMs);
-            target = (float) (ms * fs * 0.001);
+            alignas (32) float values[maxSubBlock];
+            KestraneTableRun::run (modOscillator, modTable, values, count);
+            for (int k = 0; k < count; ++k)
+                modValues[k] = (double) values[k];
+        }
+        else
+        {
+            for (int k = 0; k < count; ++k)
+            {
+                modOscillator.nextValue (shape);
+                modValues[k] = modOscillator.value;
+            }
         }
 
-        echoGlide.target = target;
-        s.echoDelay[k] = std::max (0.0f, echoGlide.tick());
+        for (int k = 0; k < count; ++k)
+        {
+            double ms = echoMs + modValues[k] * modDepth * depth;
+            ms = std::max (ms, minimumMs);
+            targets[k] = (float) (ms * fs * 0.001);
+        }
+
+        target = targets[count - 1];
+    }
+    else
+    {
+        alignas (32) float values[maxSubBlock];
+
+        if (modTable != nullptr)
+            KestraneTableRun::run (modOscillator, modTable, values, count);
+        else
+            for (int k = 0; k < count; ++k)
+                modOscillator.nextValue (shape);
+
+        std::fill (targets, targets + count, target);
+    }
+
+    {
+        const float c = echoGlide.coefficient, cc = echoGlide.complement;
+        float v = echoGlide.value;
+
+        for (int k = 0; k < count; ++k)
+        {
+            v = skFlushTinyOrInvalid (targets[k] * cc + v * c);
+            s.echoDelay[k] = std::max (0.0f, v);
+        }
+
+        echoGlide.value = v;
+        echoGlide.target = targets[count - 1];
     }
 
     preDelay.store();
