@@ -13,7 +13,7 @@
 class KestraneShimmerBlock
 {
 public:
-    static constexpr int slice = 64;
+    static constexpr int slice = 128;
 
     // In place, count samples. Lines out of step (never after this engine's
     // own set-up) take the library's block form.

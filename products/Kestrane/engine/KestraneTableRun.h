@@ -12,5 +12,5 @@ public:
     static void run (sonderik::SK_QuadratureOsc& osc, const double* table, float* out, int n) noexcept;
 
     // At most this many steps per call.
-    static constexpr int maximumSteps = 64;
+    static constexpr int maximumSteps = 256;
 };

@@ -226,7 +226,7 @@ public:
     SK_SmoothedGain drySmoother, wetSmoother;
 
 private:
-    static constexpr int maxSubBlock = 64;
+    static constexpr int maxSubBlock = 128;
 
     // Per-frame values of one sub-block (members, so that the audio thread's
     // stack stays small).

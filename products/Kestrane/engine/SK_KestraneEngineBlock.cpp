@@ -343,7 +343,7 @@ void readConsecutive (const float* __restrict newer, const float* __restrict del
 
 // Steps 10 and 11 and the output of step 17 for a run of frames, as lanes
 // over the frames, each sum in processSample's order.
-constexpr int rowLength = 64;
+constexpr int rowLength = 128;
 
 SK_SIMD_CLONES_EXACT
 void sumReflections (const float* values, const bool* on, const float* gain, const float* mix,
