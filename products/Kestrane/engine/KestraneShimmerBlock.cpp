@@ -4,6 +4,7 @@
 #include "SK_Denormals.h"
 #include "SK_ExactTanh.h"
 #include "SK_ExactTanhLanes.h"
+#include "SK_ExactTanhLanes8.h"
 #include "SK_FloorGuard.h"
 #include "SK_QuadratureOsc.h"
 #include "SK_ShimmerPitchShifterBlock.h"
@@ -424,6 +425,25 @@ void audioAvx2 (const Reads& r, Voice& v, float* data1, float* data2, float mix,
     v.out2 = o2[n - 1];
 }
 
+// The limiter, the C library's tanhf bits
+void limit (float* samples, int n) noexcept
+{
+    int k = 0;
+    for (; k + 4 <= n; k += 4)
+        _mm_storeu_ps (samples + k, sk_exact::tanhf4 (_mm_loadu_ps (samples + k)));
+    for (; k < n; ++k)
+        samples[k] = sk_exact::tanhf (samples[k]);
+}
+
+__attribute__ ((target ("avx2")))
+void limitAvx2 (float* samples, int n) noexcept
+{
+    int k = 0;
+    for (; k + 8 <= n; k += 8)
+        _mm256_storeu_ps (samples + k, sk_exact::tanhf8 (_mm256_loadu_ps (samples + k)));
+    limit (samples + k, n - k);
+}
+
 void processSlice (SK_ShimmerPitchShifter& p, float* samples, int n) noexcept
 {
     using Osc = sonderik::SK_QuadratureOsc;
@@ -457,11 +477,10 @@ void processSlice (SK_ShimmerPitchShifter& p, float* samples, int n) noexcept
         audio (reads, voice, line1.buffer.data(), line2.buffer.data(), p.mix, filter.g, filter.G, samples, n);
 
     // The limiter feeds nothing back.
-    int k = 0;
-    for (; k + 4 <= n; k += 4)
-        _mm_storeu_ps (samples + k, sk_exact::tanhf4 (_mm_loadu_ps (samples + k)));
-    for (; k < n; ++k)
-        samples[k] = sk_exact::tanhf (samples[k]);
+    if (hasAvx2)
+        limitAvx2 (samples, n);
+    else
+        limit (samples, n);
 
     line1.writeIndex = line2.writeIndex = heads.index;
     line1.smoothedDelay = heads.smoothed1;

@@ -13,6 +13,7 @@
 #include "SK_ExactAtanLanes.h"
 #include "SK_Denormals.h"
 #include "SK_ExactTanhLanes.h"
+#include "SK_ExactTanhLanes8.h"
 #include "SK_QuadratureOsc.h"
 #include "SK_SimdClones.h"
 #include "SK_SmoothedDelayWrite.h"
@@ -157,6 +158,29 @@ bool detectAvx2() noexcept
 }
 
 const bool hasAvx2 = detectAvx2();
+
+// The loop's limiter: tanhf of the sum rounded to float, four or eight lanes.
+void limitLoop (const double* loop, float* out, int k, int end) noexcept
+{
+    for (; k + 4 <= end; k += 4)
+    {
+        const __m128 v = _mm_movelh_ps (_mm_cvtpd_ps (_mm_loadu_pd (loop + k)), _mm_cvtpd_ps (_mm_loadu_pd (loop + k + 2)));
+        _mm_storeu_ps (out + k, sk_exact::tanhf4 (v));
+    }
+    for (; k < end; ++k)
+        out[k] = sk_exact::tanhf ((float) loop[k]);
+}
+
+__attribute__ ((target ("avx2")))
+void limitLoopAvx2 (const double* loop, float* out, int k, int end) noexcept
+{
+    for (; k + 8 <= end; k += 8)
+    {
+        const __m256 v = _mm256_set_m128 (_mm256_cvtpd_ps (_mm256_loadu_pd (loop + k + 4)), _mm256_cvtpd_ps (_mm256_loadu_pd (loop + k)));
+        _mm256_storeu_ps (out + k, sk_exact::tanhf8 (v));
+    }
+    limitLoop (loop, out, k, end);
+}
 
 // The lanes of the diffusion times: eight triangles, then sixteen smoothers
 // (even diffusers first). Frame k's sixteen delays go to frames[k].
@@ -979,17 +1003,11 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
                 s.loop[k] += (double) (shimmerAmount * s.shifted[k]);
         }
 
-        // 16. Limit (in single precision, four lanes), equalise and write
-        {
-            int k = k0;
-            for (; k + 4 <= k1; k += 4)
-            {
-                const __m128 v = _mm_movelh_ps (_mm_cvtpd_ps (_mm_loadu_pd (s.loop + k)), _mm_cvtpd_ps (_mm_loadu_pd (s.loop + k + 2)));
-                _mm_storeu_ps (s.shifted + k, sk_exact::tanhf4 (v));
-            }
-            for (; k < k1; ++k)
-                s.shifted[k] = sk_exact::tanhf ((float) s.loop[k]);
-        }
+        // 16. Limit (in single precision, on lanes), equalise and write
+        if (hasAvx2)
+            limitLoopAvx2 (s.loop, s.shifted, k0, k1);
+        else
+            limitLoop (s.loop, s.shifted, k0, k1);
 
         {
             alignas (32) double limited[maxSubBlock], equalised[maxSubBlock];
