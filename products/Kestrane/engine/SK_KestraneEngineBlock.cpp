@@ -10,6 +10,7 @@
 #include "SK_KestraneEngine.h"
 #include "KestraneShimmerBlock.h"
 #include "KestraneTableRun.h"
+#include "KestraneDelayLanes.h"
 #include "SK_ExactAtanLanes.h"
 #include "SK_Denormals.h"
 #include "SK_ExactTanhLanes.h"
@@ -180,6 +181,93 @@ void limitLoopAvx2 (const double* loop, float* out, int k, int end) noexcept
         _mm256_storeu_ps (out + k, sk_exact::tanhf8 (v));
     }
     limitLoop (loop, out, k, end);
+}
+
+// The pre-delay over a sub-block with SK_SmoothedDelayWriteRun::process's
+// bits: the two glides first (they do not depend on the audio), the read
+// indices on lanes, then the reads and writes. False, with nothing changed,
+// where the lanes cannot stand in for the frame-by-frame form.
+__attribute__ ((target ("avx2")))
+bool preDelayRunAvx2 (SK_SmoothedDelayWriteRun& line, SK_SmoothedGain& glide, double fs, const float* in, float* out,
+                      int count) noexcept
+{
+    constexpr int n8max = 128;
+    alignas (32) float d[n8max], f[n8max];
+    alignas (32) int pre[n8max], i0[n8max], i1[n8max], slot[n8max];
+    bool direct[n8max];
+
+    if (count > n8max || count <= 0 || line.size <= 0)
+        return false;
+
+    // The glides, unguarded (checked on the lanes). A settled time glide
+    // gives its value at every tick.
+    SK_SmoothedGain ms = glide;
+    float smoothed = line.smoothed, target = line.target;
+    const float settled = skFlushTinyOrInvalid (ms.target * ms.complement + ms.value * ms.coefficient);
+    const float c = line.coefficient, cc = line.complement;
+
+    if (settled == ms.value)
+    {
+        target = (float) ((double) settled * fs * 0.001);
+        for (int k = 0; k < count; ++k)
+            d[k] = smoothed = c * smoothed + cc * target;
+    }
+    else
+    {
+        for (int k = 0; k < count; ++k)
+        {
+            target = (float) ((double) ms.tick() * fs * 0.001);
+            d[k] = smoothed = c * smoothed + cc * target;
+        }
+    }
+
+    int index = line.writeIndex;
+    const int size = line.size;
+    for (int k = 0; k < count; ++k)
+    {
+        pre[k] = index;
+        if (index >= size || index < 0)
+            index = ((index % size) + size) % size;
+        slot[k] = index;
+        ++index;
+    }
+
+    const int n8 = (count + 7) & ~7;
+    for (int k = count; k < n8; ++k)
+    {
+        d[k] = d[count - 1];
+        pre[k] = pre[count - 1];
+    }
+
+    kestrane::LaneChecks checks (d[0], size);
+    for (int k = 0; k < n8; k += 8)
+        kestrane::locateLanes (checks, d, pre, k, i0, i1, f, direct);
+
+    if (_mm256_movemask_ps (checks.bad) != 0 || ! _mm256_testz_si256 (checks.outside, checks.outside))
+        return false;
+
+    float* data = line.data;
+    float lastInput = line.lastInput, lastOutput = line.lastOutput;
+
+    for (int k = 0; k < count; ++k)
+    {
+        const float x = in[k];
+        float guarded = x + 1.0f;
+        skKeepValue (guarded);
+        lastInput = guarded - 1.0f;
+
+        lastOutput = direct[k] ? x : (1.0f - f[k]) * data[i0[k]] + f[k] * data[i1[k]];
+        out[k] = lastOutput;
+        data[slot[k]] = lastOutput * 0.0f + lastInput;
+    }
+
+    glide = ms;
+    line.smoothed = smoothed;
+    line.target = target;
+    line.writeIndex = index;
+    line.lastInput = lastInput;
+    line.lastOutput = lastOutput;
+    return true;
 }
 
 // The lanes of the diffusion times: eight triangles, then sixteen smoothers
@@ -555,13 +643,21 @@ void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLev
 
     SK_SmoothedDelayWriteRun preDelay (preDelayLine);
     alignas (32) double reducedRun[maxSubBlock], shelved[maxSubBlock];
+    alignas (32) float delayed[maxSubBlock];
+
+    if (! (hasAvx2 && preDelayRunAvx2 (preDelay, preDelayGlide, fs, s.x, delayed, count)))
+    {
+        for (int k = 0; k < count; ++k)
+        {
+            const float preDelayMs = preDelayGlide.tick();
+            preDelay.target = (float) ((double) preDelayMs * fs * 0.001);
+            delayed[k] = preDelay.process (s.x[k], 0.0f);
+        }
+    }
 
     for (int k = 0; k < count; ++k)
     {
-        const float mono = s.x[k];
-        const float preDelayMs = preDelayGlide.tick();
-        preDelay.target = (float) ((double) preDelayMs * fs * 0.001);
-        float c = preDelay.process (mono, 0.0f);
+        float c = delayed[k];
 
         phase += step;
         if (phase >= 1.0f)
