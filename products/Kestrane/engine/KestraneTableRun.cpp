@@ -22,6 +22,26 @@ float phasesOf (sonderik::SK_QuadratureOsc& lfo, const double* table, float* pha
     const float inc = lfo.increment;
     float p = lfo.phase;
 
+    // Forward from a phase that is not negative: only the top can be passed.
+    if (inc >= 0.0f && p >= 0.0f)
+    {
+        for (int k = 0; k < n; ++k)
+        {
+            phase[k] = p;
+            p += inc;
+
+            if (p >= fsize)
+            {
+                lfo.phase = phase[k];
+                lfo.nextTableValue (table);
+                p = lfo.phase;
+            }
+        }
+
+        lfo.phase = p;
+        return n > 0 ? phase[n - 1] : 0.0f;
+    }
+
     for (int k = 0; k < n; ++k)
     {
         phase[k] = p;

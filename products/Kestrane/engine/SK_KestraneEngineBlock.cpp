@@ -422,6 +422,63 @@ void stepDiffuserLanesWide (DiffuserLanes& L, float (*frames)[16], int count) no
 #undef SK_TO_SAMPLES8
 }
 
+// The diffusers' frame-major delays to one row per lane, eight frames at a
+// time, with each lane's span (lo, hi, bad: four lanes per entry). Returns
+// the frames done.
+__attribute__ ((target ("avx2")))
+int rowsOfFramesAvx2 (const float (*frames)[16], float* const* rows, int count, __m128* lo, __m128* hi, __m128* bad) noexcept
+{
+    int k = 0;
+
+    for (int half = 0; half < 2; ++half)
+    {
+        const int g = 8 * half;
+        __m256 low = _mm256_set_m128 (lo[2 * half + 1], lo[2 * half]);
+        __m256 high = _mm256_set_m128 (hi[2 * half + 1], hi[2 * half]);
+        __m256 wrong = _mm256_set_m128 (bad[2 * half + 1], bad[2 * half]);
+
+        for (k = 0; k + 8 <= count; k += 8)
+        {
+            __m256 r[8];
+            for (int i = 0; i < 8; ++i)
+            {
+                r[i] = _mm256_loadu_ps (frames[k + i] + g);
+                low = _mm256_min_ps (low, r[i]);
+                high = _mm256_max_ps (high, r[i]);
+                wrong = _mm256_or_ps (wrong, _mm256_cmp_ps (r[i], r[i], _CMP_UNORD_Q));
+            }
+
+            __m256 t[8], u[8];
+            for (int i = 0; i < 8; i += 2)
+            {
+                t[i] = _mm256_unpacklo_ps (r[i], r[i + 1]);
+                t[i + 1] = _mm256_unpackhi_ps (r[i], r[i + 1]);
+            }
+            for (int i = 0; i < 8; i += 4)
+            {
+                u[i] = _mm256_shuffle_ps (t[i], t[i + 2], 0x44);
+                u[i + 1] = _mm256_shuffle_ps (t[i], t[i + 2], 0xEE);
+                u[i + 2] = _mm256_shuffle_ps (t[i + 1], t[i + 3], 0x44);
+                u[i + 3] = _mm256_shuffle_ps (t[i + 1], t[i + 3], 0xEE);
+            }
+            for (int i = 0; i < 4; ++i)
+            {
+                _mm256_storeu_ps (rows[g + i] + k, _mm256_permute2f128_ps (u[i], u[i + 4], 0x20));
+                _mm256_storeu_ps (rows[g + i + 4] + k, _mm256_permute2f128_ps (u[i], u[i + 4], 0x31));
+            }
+        }
+
+        lo[2 * half] = _mm256_castps256_ps128 (low);
+        lo[2 * half + 1] = _mm256_extractf128_ps (low, 1);
+        hi[2 * half] = _mm256_castps256_ps128 (high);
+        hi[2 * half + 1] = _mm256_extractf128_ps (high, 1);
+        bad[2 * half] = _mm256_castps256_ps128 (wrong);
+        bad[2 * half + 1] = _mm256_extractf128_ps (wrong, 1);
+    }
+
+    return k;
+}
+
 // The first frame from k on (up to end) whose delay leaves [lo, hi).
 int endOfRange (const float* delays, int k, int end, float lo, float hi) noexcept
 {
@@ -824,7 +881,7 @@ void SK_KestraneEngine::runDiffuserTimes (int count) noexcept
         bad[g / 4] = _mm_setzero_ps();
     }
 
-    int k = 0;
+    int k = hasAvx2 ? rowsOfFramesAvx2 (frames, rows, count, lo, hi, bad) : 0;
     for (; k + 4 <= count; k += 4)
     {
         for (int g = 0; g < numDiffusers; g += 4)
