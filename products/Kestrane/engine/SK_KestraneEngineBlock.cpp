@@ -160,27 +160,43 @@ bool detectAvx2() noexcept
 
 const bool hasAvx2 = detectAvx2();
 
-// The loop's limiter: tanhf of the sum rounded to float, four or eight lanes.
-void limitLoop (const double* loop, float* out, int k, int end) noexcept
+// The loop's limiter: tanhf of the sum rounded to float, four or eight lanes,
+// then clamped to [-1, 1] in double.
+void limitLoop (const double* loop, double* limited, int k, int end) noexcept
 {
+    alignas (16) float out[4];
+
     for (; k + 4 <= end; k += 4)
     {
         const __m128 v = _mm_movelh_ps (_mm_cvtpd_ps (_mm_loadu_pd (loop + k)), _mm_cvtpd_ps (_mm_loadu_pd (loop + k + 2)));
-        _mm_storeu_ps (out + k, sk_exact::tanhf4 (v));
+        _mm_store_ps (out, sk_exact::tanhf4 (v));
+        for (int i = 0; i < 4; ++i)
+            limited[k + i] = std::clamp ((double) out[i], -1.0, 1.0);
     }
     for (; k < end; ++k)
-        out[k] = sk_exact::tanhf ((float) loop[k]);
+        limited[k] = std::clamp ((double) sk_exact::tanhf ((float) loop[k]), -1.0, 1.0);
 }
 
 __attribute__ ((target ("avx2")))
-void limitLoopAvx2 (const double* loop, float* out, int k, int end) noexcept
+void limitLoopAvx2 (const double* loop, double* limited, int k, int end) noexcept
 {
+    const __m256d low = _mm256_set1_pd (-1.0), high = _mm256_set1_pd (1.0);
+
+    // std::clamp's order: below the low end first, then above the high end
+    auto clamp = [low, high] (__m256d v) __attribute__ ((target ("avx2")))
+    {
+        v = _mm256_blendv_pd (v, low, _mm256_cmp_pd (v, low, _CMP_LT_OQ));
+        return _mm256_blendv_pd (v, high, _mm256_cmp_pd (high, v, _CMP_LT_OQ));
+    };
+
     for (; k + 8 <= end; k += 8)
     {
         const __m256 v = _mm256_set_m128 (_mm256_cvtpd_ps (_mm256_loadu_pd (loop + k + 4)), _mm256_cvtpd_ps (_mm256_loadu_pd (loop + k)));
-        _mm256_storeu_ps (out + k, sk_exact::tanhf8 (v));
+        const __m256 t = sk_exact::tanhf8 (v);
+        _mm256_storeu_pd (limited + k, clamp (_mm256_cvtps_pd (_mm256_castps256_ps128 (t))));
+        _mm256_storeu_pd (limited + k + 4, clamp (_mm256_cvtps_pd (_mm256_extractf128_ps (t, 1))));
     }
-    limitLoop (loop, out, k, end);
+    limitLoop (loop, limited, k, end);
 }
 
 // The pre-delay over a sub-block with SK_SmoothedDelayWriteRun::process's
@@ -1157,25 +1173,27 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
         }
 
         // 16. Limit (in single precision, on lanes), equalise and write
-        if (hasAvx2)
-            limitLoopAvx2 (s.loop, s.shifted, k0, k1);
-        else
-            limitLoop (s.loop, s.shifted, k0, k1);
-
         {
             alignas (32) double limited[maxSubBlock], equalised[maxSubBlock];
-            for (int k = k0; k < k1; ++k)
-                limited[k] = std::clamp ((double) s.shifted[k], -1.0, 1.0);
+
+            if (hasAvx2)
+                limitLoopAvx2 (s.loop, limited, k0, k1);
+            else
+                limitLoop (s.loop, limited, k0, k1);
+
             eqInput = (float) limited[k1 - 1];
 
             runCascade (eqLow, eqMid, eqHigh, limited + k0, equalised + k0, k1 - k0, false);
 
-            for (int k = k0; k < k1; ++k)
-            {
-                int position = at + k;
-                position -= position >= capacity ? capacity : 0;
-                memory[position] = eqFactor * (float) equalised[k];
-            }
+            // The frames up to the end of the memory, then those from its start
+            const int room = capacity - at;
+            const int split = std::clamp (room, k0, k1);
+            float* const upper = memory + at;
+
+            for (int k = k0; k < split; ++k)
+                upper[k] = eqFactor * (float) equalised[k];
+            for (int k = split; k < k1; ++k)
+                memory[k - room] = eqFactor * (float) equalised[k];
         }
 
         k0 = k1;
