@@ -750,14 +750,26 @@ void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLev
 
     if (sg > 0.0f)
     {
+        // The follower is the only serial part.
+        alignas (32) float env[maxSubBlock];
+        float value = swell.value;
+        const float cc = swell.complement, c0 = swell.coefficient;
+
         for (int k = 0; k < count; ++k)
         {
-            float c = (float) shelved[k];
-            rectified = std::abs (c);
-            swell.target = rectified;
-            const float env = swell.tick();
-            c = (float) ((double) (1.0f - swellShare) * (double) c + (double) (c * env * sg));
-            s.x[k] = skFiniteOrZero (c);
+            rectified = std::abs ((float) shelved[k]);
+            value = skFlushTinyOrInvalid (rectified * cc + value * c0);
+            env[k] = value;
+        }
+
+        swell.target = rectified;
+        swell.value = value;
+        const double keep = (double) (1.0f - swellShare);
+
+        for (int k = 0; k < count; ++k)
+        {
+            const float c = (float) shelved[k];
+            s.x[k] = skFiniteOrZero ((float) (keep * (double) c + (double) (c * env[k] * sg)));
         }
     }
     else
