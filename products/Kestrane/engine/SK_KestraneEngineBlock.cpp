@@ -594,6 +594,42 @@ void mixOutput (float* __restrict left, float* __restrict right, const float* ec
     }
 }
 
+// mixOutput four frames at a time (AVX2 machines; no fused multiply-add, same
+// bits); the frames left over go through mixOutput.
+__attribute__ ((target ("avx2")))
+void mixOutputAvx2 (float* __restrict left, float* __restrict right, const float* echo, bool echoOn, const float* pan,
+                    float w, const float* erL, const float* erR, const double* dL, const double* dR,
+                    const float* wet, const float* dry, const float* inL, const float* inR, int k0, int k1) noexcept
+{
+    const __m128 one = _mm_set1_ps (1.0f), width = _mm_set1_ps (w), rest = _mm_set1_ps (1.0f - w);
+    int k = k0;
+
+    for (; k + 4 <= k1; k += 4)
+    {
+        const __m128 e = echoOn ? _mm_loadu_ps (echo + k) : _mm_setzero_ps();
+        const __m128 p = _mm_loadu_ps (pan + k);
+        const __m128 eL = _mm_mul_ps (p, e);
+        const __m128 eR = _mm_mul_ps (_mm_sub_ps (one, p), e);
+        const __m128 shared = _mm_mul_ps (rest, e);
+        const __m128 aL = _mm_add_ps (_mm_add_ps (_mm_mul_ps (width, eL), shared), _mm_loadu_ps (erL + k));
+        const __m128 aR = _mm_add_ps (_mm_add_ps (_mm_mul_ps (width, eR), shared), _mm_loadu_ps (erR + k));
+
+        const __m128 w0 = _mm_loadu_ps (wet + 2 * k), w1 = _mm_loadu_ps (wet + 2 * k + 4);
+        const __m128 d0 = _mm_loadu_ps (dry + 2 * k), d1 = _mm_loadu_ps (dry + 2 * k + 4);
+        const __m128 wetL = _mm_shuffle_ps (w0, w1, 0x88), wetR = _mm_shuffle_ps (w0, w1, 0xdd);
+        const __m128 dryL = _mm_shuffle_ps (d0, d1, 0x88), dryR = _mm_shuffle_ps (d0, d1, 0xdd);
+
+        const __m256d l = _mm256_add_pd (_mm256_mul_pd (_mm256_cvtps_pd (wetL), _mm256_add_pd (_mm256_cvtps_pd (aL), _mm256_loadu_pd (dL + k))),
+                                         _mm256_cvtps_pd (_mm_mul_ps (dryL, _mm_loadu_ps (inL + k))));
+        const __m256d r = _mm256_add_pd (_mm256_mul_pd (_mm256_cvtps_pd (wetR), _mm256_add_pd (_mm256_cvtps_pd (aR), _mm256_loadu_pd (dR + k))),
+                                         _mm256_cvtps_pd (_mm_mul_ps (dryR, _mm_loadu_ps (inR + k))));
+        _mm_storeu_ps (left + k, _mm256_cvtpd_ps (l));
+        _mm_storeu_ps (right + k, _mm256_cvtpd_ps (r));
+    }
+
+    mixOutput (left, right, echo, echoOn, pan, w, erL, erR, dL, dR, wet, dry, inL, inR, k, k1);
+}
+
 // The memory read of readDelayAt for delays inside the memory, frame k's write
 // index being at + k (at most one length past the end).
 void readRun (const float* memory, int capacity, int at, const float* delays, float* values, int k0, int k1) noexcept
@@ -1150,7 +1186,10 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
         static_assert (maxSubBlock == rowLength, "rows of the scratch");
         sumReflections (s.erValue[0], erOn, erGain, s.erMix, s.erL, s.erR, k0, k1);
         sumDiffusers (s.diffuserValue[0], s.amount[0], on, s.dL, s.dR, k0, k1);
-        mixOutput (left, right, s.echoValue, echoOn, s.pan, w, s.erL, s.erR, s.dL, s.dR, s.wet, s.dry, s.inL, s.inR, k0, k1);
+        if (hasAvx2)
+            mixOutputAvx2 (left, right, s.echoValue, echoOn, s.pan, w, s.erL, s.erR, s.dL, s.dR, s.wet, s.dry, s.inL, s.inR, k0, k1);
+        else
+            mixOutput (left, right, s.echoValue, echoOn, s.pan, w, s.erL, s.erR, s.dL, s.dR, s.wet, s.dry, s.inL, s.inR, k0, k1);
 
         // 14. Recirculation input (the arctangent on lanes)
         {
