@@ -630,6 +630,40 @@ void mixOutputAvx2 (float* __restrict left, float* __restrict right, const float
     mixOutput (left, right, echo, echoOn, pan, w, erL, erR, dL, dR, wet, dry, inL, inR, k, k1);
 }
 
+// Step 14's high-pass over a run: the clamped sum of the two diffusion sums
+// through SK_BiquadFilter::processSample, its flushes as masks instead of
+// branches (same bits).
+SK_SIMD_CLONES_EXACT
+void highPassRun (SK_BiquadFilter& hp, const double* dL, const double* dR, double* out, int k0, int k1) noexcept
+{
+    for (int k = k0; k < k1; ++k)
+        out[k] = std::clamp (dL[k] + dR[k], -1.0, 1.0);
+
+    const __m128d a0 = _mm_set_sd (hp.a0), a1 = _mm_set_sd (hp.a1), a2 = _mm_set_sd (hp.a2);
+    const __m128d b1 = _mm_set_sd (hp.b1), b2 = _mm_set_sd (hp.b2);
+    const __m128d tiny = _mm_set_sd (1.0e-300), huge = _mm_set_sd (DBL_MAX);
+    const __m128d magnitude = _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffffLL));
+    __m128d z1 = _mm_set_sd (hp.z1), z2 = _mm_set_sd (hp.z2);
+
+    auto flush = [&] (__m128d v)
+    {
+        const __m128d a = _mm_and_pd (v, magnitude);
+        return _mm_and_pd (v, _mm_and_pd (_mm_cmpge_sd (a, tiny), _mm_cmple_sd (a, huge)));
+    };
+
+    for (int k = k0; k < k1; ++k)
+    {
+        const __m128d x = _mm_set_sd (out[k]);
+        const __m128d y = _mm_add_sd (_mm_mul_sd (x, a0), z1);
+        z1 = flush (_mm_sub_sd (_mm_add_sd (_mm_mul_sd (x, a1), z2), _mm_mul_sd (b1, y)));
+        z2 = flush (_mm_sub_sd (_mm_mul_sd (x, a2), _mm_mul_sd (b2, y)));
+        out[k] = _mm_cvtsd_f64 (y);
+    }
+
+    hp.z1 = _mm_cvtsd_f64 (z1);
+    hp.z2 = _mm_cvtsd_f64 (z2);
+}
+
 // The memory read of readDelayAt for delays inside the memory, frame k's write
 // index being at + k (at most one length past the end).
 void readRun (const float* memory, int capacity, int at, const float* delays, float* values, int k0, int k1) noexcept
@@ -1195,12 +1229,11 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
         {
             alignas (16) float bent[maxSubBlock];
 
+            alignas (32) double passed[maxSubBlock];
+            highPassRun (feedbackHighPass, s.dL, s.dR, passed, k0, k1);
+
             for (int k = k0; k < k1; ++k)
-            {
-                const double sum = std::clamp (s.dL[k] + s.dR[k], -1.0, 1.0);
-                const double h = feedbackHighPass.processSample (sum);
-                bent[k] = (float) (0.125 * (double) f * h);
-            }
+                bent[k] = (float) (0.125 * (double) f * passed[k]);
 
             SK_ExactAtanLanes::process (bent + k0, bent + k0, k1 - k0);
 
