@@ -264,8 +264,50 @@ bool preDelayRunAvx2 (SK_SmoothedDelayWriteRun& line, SK_SmoothedGain& glide, do
 
     float* data = line.data;
     float lastInput = line.lastInput, lastOutput = line.lastOutput;
+    int k = 0;
 
-    for (int k = 0; k < count; ++k)
+    // Eight frames' reads gathered at once where every read lies at least
+    // eight frames behind the write: no read meets a write of its group.
+    __m128 l = _mm_min_ps (_mm256_castps256_ps128 (checks.lowest), _mm256_extractf128_ps (checks.lowest, 1));
+    __m128 h = _mm_max_ps (_mm256_castps256_ps128 (checks.highest), _mm256_extractf128_ps (checks.highest, 1));
+    l = _mm_min_ps (l, _mm_movehl_ps (l, l));
+    l = _mm_min_ss (l, _mm_shuffle_ps (l, l, 1));
+    h = _mm_max_ps (h, _mm_movehl_ps (h, h));
+    h = _mm_max_ss (h, _mm_shuffle_ps (h, h, 1));
+    const float reach = 8.0f + 1.0f;
+
+    if (_mm256_movemask_ps (checks.direct) == 0 && _mm_cvtss_f32 (l) >= reach && _mm_cvtss_f32 (h) <= (float) size - reach)
+    {
+        const __m256 one = _mm256_set1_ps (1.0f), zero = _mm256_setzero_ps();
+        alignas (32) float written[8], read[8];
+
+        for (; k + 8 <= count; k += 8)
+        {
+            const __m256 x = _mm256_loadu_ps (in + k);
+            const __m256 inputs = _mm256_sub_ps (_mm256_add_ps (x, one), one);
+            const __m256 fr = _mm256_load_ps (f + k);
+            const __m256 older = _mm256_i32gather_ps (data, _mm256_load_si256 ((const __m256i*) (i0 + k)), 4);
+            const __m256 newer = _mm256_i32gather_ps (data, _mm256_load_si256 ((const __m256i*) (i1 + k)), 4);
+            const __m256 v = _mm256_add_ps (_mm256_mul_ps (_mm256_sub_ps (one, fr), older), _mm256_mul_ps (fr, newer));
+            _mm256_storeu_ps (out + k, v);
+            _mm256_store_ps (read, v);
+            _mm256_store_ps (written, _mm256_add_ps (_mm256_mul_ps (v, zero), inputs));
+
+            for (int i = 0; i < 8; ++i)
+                data[slot[k + i]] = written[i];
+
+            lastOutput = read[7];
+        }
+
+        if (k > 0)
+        {
+            float guarded = in[k - 1] + 1.0f;
+            skKeepValue (guarded);
+            lastInput = guarded - 1.0f;
+        }
+    }
+
+    for (; k < count; ++k)
     {
         const float x = in[k];
         float guarded = x + 1.0f;
