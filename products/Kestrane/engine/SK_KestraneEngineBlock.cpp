@@ -856,41 +856,8 @@ void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLev
     }
     reduced = (float) reducedRun[count - 1];
 
-    // The two cut shelves (and a pass-through third lane)
-    SK_BiquadFilter through;
-    runCascade (lowCut, highCut, through, reducedRun, shelved, count, true);
-
-    if (sg > 0.0f)
-    {
-        // The follower is the only serial part.
-        alignas (32) float env[maxSubBlock];
-        float value = swell.value;
-        const float cc = swell.complement, c0 = swell.coefficient;
-
-        for (int k = 0; k < count; ++k)
-        {
-            rectified = std::abs ((float) shelved[k]);
-            value = skFlushTinyOrInvalid (rectified * cc + value * c0);
-            env[k] = value;
-        }
-
-        swell.target = rectified;
-        swell.value = value;
-        const double keep = (double) (1.0f - swellShare);
-
-        for (int k = 0; k < count; ++k)
-        {
-            const float c = (float) shelved[k];
-            s.x[k] = skFiniteOrZero ((float) (keep * (double) c + (double) (c * env[k] * sg)));
-        }
-    }
-    else
-    {
-        for (int k = 0; k < count; ++k)
-            s.x[k] = skFiniteOrZero ((float) shelved[k]);
-    }
-
-    // The modulator's values, the echo targets they give, then the glide.
+    // The modulator's values, the echo targets they give, glided below with the
+    // swell's follower (two independent chains in one loop)
     alignas (32) float targets[maxSubBlock];
 
     if (echoOn)
@@ -935,18 +902,59 @@ void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLev
         std::fill (targets, targets + count, target);
     }
 
+    // The two cut shelves (and a pass-through third lane)
+    SK_BiquadFilter through;
+    runCascade (lowCut, highCut, through, reducedRun, shelved, count, true);
+
+    if (sg > 0.0f)
     {
-        const float c = echoGlide.coefficient, cc = echoGlide.complement;
-        float v = echoGlide.value;
+        // The follower and the echo glide are the serial parts.
+        alignas (32) float env[maxSubBlock];
+        float value = swell.value;
+        const float cc = swell.complement, c0 = swell.coefficient;
+        const float ec = echoGlide.coefficient, ecc = echoGlide.complement;
+        float glide = echoGlide.value;
 
         for (int k = 0; k < count; ++k)
         {
-            v = skFlushTinyOrInvalid (targets[k] * cc + v * c);
-            s.echoDelay[k] = std::max (0.0f, v);
+            rectified = std::abs ((float) shelved[k]);
+            value = skFlushTinyOrInvalid (rectified * cc + value * c0);
+            env[k] = value;
+
+            glide = skFlushTinyOrInvalid (targets[k] * ecc + glide * ec);
+            s.echoDelay[k] = std::max (0.0f, glide);
         }
 
-        echoGlide.value = v;
+        swell.target = rectified;
+        swell.value = value;
+        echoGlide.value = glide;
         echoGlide.target = targets[count - 1];
+        const double keep = (double) (1.0f - swellShare);
+
+        for (int k = 0; k < count; ++k)
+        {
+            const float c = (float) shelved[k];
+            s.x[k] = skFiniteOrZero ((float) (keep * (double) c + (double) (c * env[k] * sg)));
+        }
+    }
+    else
+    {
+        for (int k = 0; k < count; ++k)
+            s.x[k] = skFiniteOrZero ((float) shelved[k]);
+
+        {
+            const float c = echoGlide.coefficient, cc = echoGlide.complement;
+            float v = echoGlide.value;
+
+            for (int k = 0; k < count; ++k)
+            {
+                v = skFlushTinyOrInvalid (targets[k] * cc + v * c);
+                s.echoDelay[k] = std::max (0.0f, v);
+            }
+
+            echoGlide.value = v;
+            echoGlide.target = targets[count - 1];
+        }
     }
 
     preDelay.store();
