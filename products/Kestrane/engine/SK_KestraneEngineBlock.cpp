@@ -568,6 +568,37 @@ void readConsecutive (const float* __restrict newer, const float* __restrict del
     }
 }
 
+// readConsecutive for delays whose whole part is `whole` or whole + 1: the
+// newer sample of frame k is newer[k] or newer[k - 1]. Eight frames at a time
+// (AVX2 machines, no fused multiply-add: the same bits).
+__attribute__ ((target ("avx2")))
+void readAcrossOneAvx2 (const float* newer, const float* delays, float* values, int whole, int count) noexcept
+{
+    const __m256i next = _mm256_set1_epi32 (whole + 1);
+    const __m256 one = _mm256_set1_ps (1.0f);
+    int k = 0;
+
+    for (; k + 8 <= count; k += 8)
+    {
+        const __m256 d = _mm256_loadu_ps (delays + k);
+        const __m256i w = _mm256_cvttps_epi32 (d);
+        const __m256 later = _mm256_castsi256_ps (_mm256_cmpeq_epi32 (w, next));
+        const __m256 frac = _mm256_sub_ps (d, _mm256_cvtepi32_ps (w));
+        const __m256 a = _mm256_loadu_ps (newer + k), b = _mm256_loadu_ps (newer + k - 1), c = _mm256_loadu_ps (newer + k - 2);
+        const __m256 n = _mm256_blendv_ps (a, b, later);
+        const __m256 o = _mm256_blendv_ps (b, c, later);
+        _mm256_storeu_ps (values + k, _mm256_add_ps (_mm256_mul_ps (frac, o), _mm256_mul_ps (_mm256_sub_ps (one, frac), n)));
+    }
+
+    for (; k < count; ++k)
+    {
+        const int w = (int) delays[k];
+        const float frac = delays[k] - (float) w;
+        const float* p = newer - (w - whole);
+        values[k] = frac * p[k - 1] + (1.0f - frac) * p[k];
+    }
+}
+
 // Steps 10 and 11 and the output of step 17 for a run of frames, as lanes
 // over the frames, each sum in processSample's order.
 constexpr int rowLength = 128;
@@ -1250,6 +1281,20 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
                 if (newer >= 1 && newer + count <= capacity)
                 {
                     readConsecutive (memory + newer, delays, values, (float) whole, count);
+                    return;
+                }
+            }
+
+            // A slowly moving delay that crosses one whole sample in the run
+            if (hasAvx2 && oneRun && (int) span.hi - (int) span.lo == 1)
+            {
+                const int whole = (int) span.lo;
+                int newer = at - whole;
+                newer += newer < 0 ? capacity : 0;
+
+                if (newer >= 2 && newer + count <= capacity)
+                {
+                    readAcrossOneAvx2 (memory + newer, delays, values, whole, count);
                     return;
                 }
             }
