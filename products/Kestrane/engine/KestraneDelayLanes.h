@@ -46,8 +46,9 @@ inline __attribute__ ((target ("avx2"))) __m256i wrapLanes (__m256i i, __m256i s
     return _mm256_add_epi32 (i, _mm256_sub_epi32 (_mm256_and_si256 (negative, sizes), _mm256_and_si256 (beyond, sizes)));
 }
 
-// locate and the direct test of glide's result for eight frames
-inline __attribute__ ((target ("avx2"))) void locateLanes (LaneChecks& c, const float* d, const int* pre, int k, int* i0, int* i1, float* f, bool* directOut) noexcept
+// locate for eight frames; a frame that reads directly (delay not above
+// 0.0001) is only flagged in c.direct, its indices are those of no delay
+inline __attribute__ ((target ("avx2"))) void locateLanes (LaneChecks& c, const float* d, const int* pre, int k, int* i0, int* i1, float* f) noexcept
 {
     const __m256 runaway = _mm256_set1_ps (runawayFloat);
     const __m256 nearZero = _mm256_set1_ps (0.0001f), fsize = _mm256_set1_ps ((float) c.size), zero = _mm256_setzero_ps();
@@ -62,9 +63,6 @@ inline __attribute__ ((target ("avx2"))) void locateLanes (LaneChecks& c, const 
 
     const __m256 isDirect = _mm256_cmp_ps (v, nearZero, _CMP_NGT_UQ);
     c.direct = _mm256_or_ps (c.direct, isDirect);
-    const int directBits = _mm256_movemask_ps (isDirect);
-    for (int j = 0; j < 8; ++j)
-        directOut[k + j] = ((directBits >> j) & 1) != 0;
 
     // readFractionalAt: a negative or non-finite delay (or a direct frame) reads at 0
     const __m256 usable = _mm256_and_ps (_mm256_andnot_ps (isDirect, _mm256_cmp_ps (v, zero, _CMP_GE_OQ)),

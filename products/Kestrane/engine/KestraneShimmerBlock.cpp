@@ -233,8 +233,8 @@ bool positionsAvx2 (const Geometry& g, Heads& state, const float* w1, const floa
     kestrane::LaneChecks checks (d1[0], g.size);
     for (int k = 0; k < n8; k += 8)
     {
-        kestrane::locateLanes (checks, d1, pre, k, out.a0, out.a1, out.f1, out.direct1);
-        kestrane::locateLanes (checks, d2, pre, k, out.b0, out.b1, out.f2, out.direct2);
+        kestrane::locateLanes (checks, d1, pre, k, out.a0, out.a1, out.f1);
+        kestrane::locateLanes (checks, d2, pre, k, out.b0, out.b1, out.f2);
     }
 
     if (_mm256_movemask_ps (checks.bad) != 0 || ! _mm256_testz_si256 (checks.outside, checks.outside))
@@ -249,6 +249,13 @@ bool positionsAvx2 (const Geometry& g, Heads& state, const float* w1, const floa
     out.lowest = _mm_cvtss_f32 (l);
     out.highest = _mm_cvtss_f32 (u);
     out.anyDirect = _mm256_movemask_ps (checks.direct) != 0;
+
+    if (out.anyDirect)
+        for (int k = 0; k < n; ++k)
+        {
+            out.direct1[k] = ! (d1[k] > 0.0001f);
+            out.direct2[k] = ! (d2[k] > 0.0001f);
+        }
 
     h.head2 = head2[n - 1];
     h.gain1 = out.gain1[n - 1];

@@ -210,7 +210,6 @@ bool preDelayRunAvx2 (SK_SmoothedDelayWriteRun& line, SK_SmoothedGain& glide, do
     constexpr int n8max = 128;
     alignas (32) float d[n8max], f[n8max];
     alignas (32) int pre[n8max], i0[n8max], i1[n8max], slot[n8max];
-    bool direct[n8max];
 
     if (count > n8max || count <= 0 || line.size <= 0)
         return false;
@@ -257,7 +256,7 @@ bool preDelayRunAvx2 (SK_SmoothedDelayWriteRun& line, SK_SmoothedGain& glide, do
 
     kestrane::LaneChecks checks (d[0], size);
     for (int k = 0; k < n8; k += 8)
-        kestrane::locateLanes (checks, d, pre, k, i0, i1, f, direct);
+        kestrane::locateLanes (checks, d, pre, k, i0, i1, f);
 
     if (_mm256_movemask_ps (checks.bad) != 0 || ! _mm256_testz_si256 (checks.outside, checks.outside))
         return false;
@@ -314,7 +313,7 @@ bool preDelayRunAvx2 (SK_SmoothedDelayWriteRun& line, SK_SmoothedGain& glide, do
         skKeepValue (guarded);
         lastInput = guarded - 1.0f;
 
-        lastOutput = direct[k] ? x : (1.0f - f[k]) * data[i0[k]] + f[k] * data[i1[k]];
+        lastOutput = ! (d[k] > 0.0001f) ? x : (1.0f - f[k]) * data[i0[k]] + f[k] * data[i1[k]];
         out[k] = lastOutput;
         data[slot[k]] = lastOutput * 0.0f + lastInput;
     }
