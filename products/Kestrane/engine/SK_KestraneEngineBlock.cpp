@@ -335,7 +335,19 @@ struct DiffuserLanes
     float *base, *delay, *dCoefficient, *dComplement, *target;
     double rate;
     float depthMs, floorMs;
+    float wholeSamplesPerMs;   // rate / 1000 where that is a whole number, else 0
 };
+
+// (float) ((double) ms * rate * 0.001) for a float ms is ms * (rate / 1000)
+// rounded once to float where rate / 1000 is a whole number r: ms * rate is
+// exact in double, 0.001 is off by 2.1e-17 of itself, less than half a unit in
+// the last place of the exact double ms * r, so the double product is ms * r
+// and one float multiply gives the same rounding.
+float wholeSamplesPerMsOf (double rate) noexcept
+{
+    const double r = rate / 1000.0;
+    return r >= 1.0 && r < 65536.0 && r == std::floor (r) && r * 1000.0 == rate ? (float) r : 0.0f;
+}
 
 void stepDiffuserLanes (DiffuserLanes& L, float (*frames)[16], int count) noexcept
 {
@@ -445,6 +457,9 @@ void stepDiffuserLanesWide (DiffuserLanes& L, float (*frames)[16], int count) no
     const __m256 dccEven = _mm256_loadu_ps (L.dComplement), dccOdd = _mm256_loadu_ps (L.dComplement + 8);
     __m256 tEven = _mm256_loadu_ps (L.target), tOdd = _mm256_loadu_ps (L.target + 8);
 
+    const bool wholePerMs = L.wholeSamplesPerMs > 0.0f;
+    const __m256 perMsFloat = _mm256_set1_ps (L.wholeSamplesPerMs);
+
     for (int k = 0; k < count; ++k)
     {
         __m256 ph = _mm256_add_ps (p, inc);
@@ -457,8 +472,17 @@ void stepDiffuserLanesWide (DiffuserLanes& L, float (*frames)[16], int count) no
         const __m256 swing = _mm256_mul_ps (depth, v);
         const __m256 up = _mm256_max_ps (_mm256_add_ps (bEven, swing), floor);
         const __m256 down = _mm256_max_ps (_mm256_sub_ps (bOdd, swing), floor);
-        tEven = SK_TO_SAMPLES8 (up);
-        tOdd = SK_TO_SAMPLES8 (down);
+
+        if (wholePerMs)
+        {
+            tEven = _mm256_mul_ps (up, perMsFloat);
+            tOdd = _mm256_mul_ps (down, perMsFloat);
+        }
+        else
+        {
+            tEven = SK_TO_SAMPLES8 (up);
+            tOdd = SK_TO_SAMPLES8 (down);
+        }
 
         const __m256 nextEven = _mm256_add_ps (_mm256_mul_ps (tEven, dccEven), _mm256_mul_ps (dEven, dcEven));
         const __m256 nextOdd = _mm256_add_ps (_mm256_mul_ps (tOdd, dccOdd), _mm256_mul_ps (dOdd, dcOdd));
@@ -1038,7 +1062,7 @@ void SK_KestraneEngine::runDiffuserTimes (int count) noexcept
 
     DiffuserLanes lanes { phase, increment, value, coefficient, complement, raw,
                           base, delay, dCoefficient, dComplement, target,
-                          fs, diffuserDepthMs, msPerSample };
+                          fs, diffuserDepthMs, msPerSample, wholeSamplesPerMsOf (fs) };
     auto& frames = scratch.diffuserFrames;
 
     if (hasAvx2)

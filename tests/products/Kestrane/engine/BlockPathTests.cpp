@@ -79,7 +79,7 @@ TEST (KestraneEngineBlockPath, GivesTheFrameByFrameBits)
 
     for (const auto& setting : settings)
     {
-        for (const double rate : { 44100.0, 96000.0 })
+        for (const double rate : { 44100.0, 48000.0, 96000.0 })
         {
             SK_KestraneEngine a, b;
             for (auto* e : { &a, &b })
@@ -157,4 +157,30 @@ TEST (KestraneAtanLanes, GivesTheScalarBitsOverTheFloats)
     }
 
     EXPECT_TRUE (mismatches.empty()) << "first mismatch at 0x" << std::hex << mismatches.front();
+}
+
+// At a rate that is a whole number of samples per millisecond the engine turns
+// milliseconds into samples with one float multiply; that must round as the
+// double product with 0.001 does, for every float time the taps can take.
+TEST (KestraneMillisecondsToSamples, OneFloatMultiplyAtWholeRatesGivesTheDoubleRounding)
+{
+    int mismatches = 0;
+
+    for (const double rate : { 8000.0, 32000.0, 48000.0, 96000.0, 192000.0, 384000.0 })
+    {
+        const float perMs = (float) (rate / 1000.0);
+
+        for (uint32_t bits = 0x3a000000u; bits < 0x46000000u && mismatches < 4; bits += 37)   // ~0.0005 to 8192 ms
+        {
+            float ms;
+            std::memcpy (&ms, &bits, sizeof ms);
+            const float viaDouble = (float) ((double) ms * rate * 0.001);
+            const float viaFloat = ms * perMs;
+
+            if (std::memcmp (&viaDouble, &viaFloat, sizeof ms) != 0 && ++mismatches <= 3)
+                ADD_FAILURE() << ms << " ms at " << rate << ": " << viaFloat << " instead of " << viaDouble;
+        }
+    }
+
+    EXPECT_EQ (mismatches, 0);
 }
