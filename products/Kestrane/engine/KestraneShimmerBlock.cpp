@@ -154,17 +154,66 @@ bool positionsAvx2 (const Geometry& g, Heads& state, const float* w1, const floa
     alignas (32) int pre[slice];
     Heads h = state;
 
-    // The serial parts: the sweep, the write index.
-    for (int k = 0; k < n; ++k)
-    {
-        h.head1 = g.wrapIntoWindow (skFiniteOrZero (h.head1 + g.rate));
-        head1[k] = h.head1;
-        pre[k] = h.index;
+    // The sweep. A whole-sample rate from a whole-sample head adds exactly,
+    // so frame k's head is head + (k + 1) rate while no frame leaves the
+    // window (wrapIntoWindow leaves those alone); otherwise frame by frame.
+    bool swept = false;
 
-        if (h.index >= g.size || h.index < 0)
-            h.index = ((h.index % g.size) + g.size) % g.size;
-        out.slot[k] = h.index;
-        ++h.index;
+    if (g.rate == std::floor (g.rate) && h.head1 == std::floor (h.head1)
+        && std::abs (h.head1) < 4194304.0f && std::abs (g.rate) < 16384.0f)
+    {
+        const __m256 start = _mm256_set1_ps (h.head1), rate = _mm256_set1_ps (g.rate);
+        const __m256 lower = _mm256_set1_ps (g.lower), upper = _mm256_set1_ps (g.upper);
+        const __m256 steps = _mm256_setr_ps (1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f);
+        __m256 outside = _mm256_setzero_ps();
+
+        for (int k = 0; k < n; k += 8)
+        {
+            const __m256 v = _mm256_add_ps (start, _mm256_mul_ps (_mm256_add_ps (steps, _mm256_set1_ps ((float) k)), rate));
+            outside = _mm256_or_ps (outside, _mm256_or_ps (_mm256_cmp_ps (v, lower, _CMP_LT_OQ), _mm256_cmp_ps (v, upper, _CMP_GT_OQ)));
+            _mm256_store_ps (head1 + k, v);
+        }
+
+        // lanes past n may leave the window without harm: then check the frames
+        swept = _mm256_movemask_ps (outside) == 0;
+
+        if (! swept)
+        {
+            swept = true;
+            for (int k = 0; k < n; ++k)
+                if (head1[k] < g.lower || head1[k] > g.upper)
+                    swept = false;
+        }
+
+        if (swept)
+            h.head1 = head1[n - 1];
+    }
+
+    if (! swept)
+        for (int k = 0; k < n; ++k)
+        {
+            h.head1 = g.wrapIntoWindow (skFiniteOrZero (h.head1 + g.rate));
+            head1[k] = h.head1;
+        }
+
+    // The write index (before and after its wrap)
+    if (h.index >= 0 && h.index + n <= g.size)
+    {
+        for (int k = 0; k < n; ++k)
+            pre[k] = out.slot[k] = h.index + k;
+        h.index += n;
+    }
+    else
+    {
+        for (int k = 0; k < n; ++k)
+        {
+            pre[k] = h.index;
+
+            if (h.index >= g.size || h.index < 0)
+                h.index = ((h.index % g.size) + g.size) % g.size;
+            out.slot[k] = h.index;
+            ++h.index;
+        }
     }
 
     // Lanes past the end repeat the last frame.
