@@ -894,19 +894,25 @@ void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLev
         }
     }
 
+    // The sample-and-hold is the serial part; the blend runs on lanes.
+    alignas (32) float heldRun[maxSubBlock];
+
     for (int k = 0; k < count; ++k)
     {
-        float c = delayed[k];
-
         phase += step;
         if (phase >= 1.0f)
         {
             phase -= 1.0f;
-            held = c;
+            held = delayed[k];
         }
-        const float dc = c - held;
-        c = held * (1.0f - dc) + c * dc;
-        reducedRun[k] = (double) c;
+        heldRun[k] = held;
+    }
+
+    for (int k = 0; k < count; ++k)
+    {
+        const float c = delayed[k], h = heldRun[k];
+        const float dc = c - h;
+        reducedRun[k] = (double) (h * (1.0f - dc) + c * dc);
     }
     reduced = (float) reducedRun[count - 1];
 
