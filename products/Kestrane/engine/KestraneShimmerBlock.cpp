@@ -434,8 +434,7 @@ void processSlice (SK_ShimmerPitchShifter& p, float* samples, int n) noexcept
     {
         auto& lfo1 = p.lfos[0];
         auto& lfo2 = p.lfos[1];
-        KestraneTableRun::run (lfo1, lfo1.getTable (Osc::sine), w1, n);
-        KestraneTableRun::run (lfo2, lfo2.getTable (Osc::sine), w2, n);
+        KestraneTableRun::runPair (lfo1, lfo1.getTable (Osc::sine), w1, lfo2, lfo2.getTable (Osc::sine), w2, n);
     }
 
     auto& line1 = p.lines[0];

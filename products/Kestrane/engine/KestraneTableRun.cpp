@@ -63,6 +63,45 @@ float phasesOf (sonderik::SK_QuadratureOsc& lfo, const double* table, float* pha
     return n > 0 ? phase[n - 1] : 0.0f;
 }
 
+// Two oscillators' forward steps in one loop (two independent chains), where
+// both qualify; false, with nothing changed, otherwise.
+bool phasesOfPair (sonderik::SK_QuadratureOsc& a, const double* tableA, float* phaseA,
+                   sonderik::SK_QuadratureOsc& b, const double* tableB, float* phaseB, int n) noexcept
+{
+    const float sizeA = (float) a.tableSize, sizeB = (float) b.tableSize;
+    const float incA = a.increment, incB = b.increment;
+    float pa = a.phase, pb = b.phase;
+
+    if (! (incA >= 0.0f && pa >= 0.0f && incB >= 0.0f && pb >= 0.0f))
+        return false;
+
+    for (int k = 0; k < n; ++k)
+    {
+        phaseA[k] = pa;
+        phaseB[k] = pb;
+        pa += incA;
+        pb += incB;
+
+        if (pa >= sizeA)
+        {
+            a.phase = phaseA[k];
+            a.nextTableValue (tableA);
+            pa = a.phase;
+        }
+
+        if (pb >= sizeB)
+        {
+            b.phase = phaseB[k];
+            b.nextTableValue (tableB);
+            pb = b.phase;
+        }
+    }
+
+    a.phase = pa;
+    b.phase = pb;
+    return true;
+}
+
 void tableValues (const double* table, int size, const float* phase, float* out, int n) noexcept
 {
     for (int k = 0; k < n; ++k)
@@ -116,4 +155,34 @@ void KestraneTableRun::run (sonderik::SK_QuadratureOsc& osc, const double* table
         tableValues (table, osc.tableSize, phase, out, n);
 
     osc.value = (double) out[n - 1];
+}
+
+void KestraneTableRun::runPair (sonderik::SK_QuadratureOsc& a, const double* tableA, float* outA,
+                                sonderik::SK_QuadratureOsc& b, const double* tableB, float* outB, int n) noexcept
+{
+    if (n <= 0)
+        return;
+
+    alignas (32) float phaseA[maximumSteps], phaseB[maximumSteps];
+
+    if (! phasesOfPair (a, tableA, phaseA, b, tableB, phaseB, n))
+    {
+        run (a, tableA, outA, n);
+        run (b, tableB, outB, n);
+        return;
+    }
+
+    if (hasAvx2)
+    {
+        tableValuesAvx2 (tableA, a.tableSize, phaseA, outA, n);
+        tableValuesAvx2 (tableB, b.tableSize, phaseB, outB, n);
+    }
+    else
+    {
+        tableValues (tableA, a.tableSize, phaseA, outA, n);
+        tableValues (tableB, b.tableSize, phaseB, outB, n);
+    }
+
+    a.value = (double) outA[n - 1];
+    b.value = (double) outB[n - 1];
 }

@@ -11,6 +11,10 @@ class KestraneTableRun
 public:
     static void run (sonderik::SK_QuadratureOsc& osc, const double* table, float* out, int n) noexcept;
 
+    // run on two oscillators at once (their steps overlap).
+    static void runPair (sonderik::SK_QuadratureOsc& a, const double* tableA, float* outA,
+                         sonderik::SK_QuadratureOsc& b, const double* tableB, float* outB, int n) noexcept;
+
     // At most this many steps per call.
     static constexpr int maximumSteps = 256;
 };

@@ -867,7 +867,14 @@ void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLev
     float phase = decimatorPhase, held = decimatorHeld, reduced = decimatorOutput, rectified = swellRectified;
 
     static_assert (maxSubBlock <= KestraneTableRun::maximumSteps, "one run per sub-block");
-    KestraneTableRun::run (panOscillator, triangleTable, s.pan, count);
+    // The pan and (for a table shape) the modulation oscillator together
+    alignas (32) float modFloats[maxSubBlock];
+
+    if (modTable != nullptr)
+        KestraneTableRun::runPair (panOscillator, triangleTable, s.pan, modOscillator, modTable, modFloats, count);
+    else
+        KestraneTableRun::run (panOscillator, triangleTable, s.pan, count);
+
     for (int k = 0; k < count; ++k)
         s.pan[k] = (s.pan[k] + 1.0f) * 0.5f;
 
@@ -926,10 +933,8 @@ void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLev
 
         if (modTable != nullptr)
         {
-            alignas (32) float values[maxSubBlock];
-            KestraneTableRun::run (modOscillator, modTable, values, count);
             for (int k = 0; k < count; ++k)
-                modValues[k] = (double) values[k];
+                modValues[k] = (double) modFloats[k];
         }
         else
         {
@@ -951,11 +956,7 @@ void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLev
     }
     else
     {
-        alignas (32) float values[maxSubBlock];
-
-        if (modTable != nullptr)
-            KestraneTableRun::run (modOscillator, modTable, values, count);
-        else
+        if (modTable == nullptr)
             for (int k = 0; k < count; ++k)
                 modOscillator.nextValue (shape);
 
