@@ -47,12 +47,22 @@ void tickInto (SK_SmoothedGain& s, float* out, int count) noexcept
 }
 
 // Three biquads in series over n frames, pipelined across lanes: lane j runs
-// section j one frame behind lane j - 1. Each lane takes processSample's
-// steps, so the bits are the same. With toFloat a section's output is
-// rounded to float before the next takes it.
+// section j two frames behind lane j - 1, so a section's output has two
+// iterations to reach the next lane and the lanes' steps overlap. Each lane
+// takes processSample's steps; the tiny/invalid flush of the states moves to
+// the end of the run (off the per-frame chain), and an output that is not
+// finite leaves as 0. With toFloat a section's output is rounded to float
+// before the next takes it.
 typedef double SK_Lanes4 __attribute__ ((vector_size (32)));
 typedef float SK_FloatLanes4 __attribute__ ((vector_size (16)));
 typedef long long SK_Masks4 __attribute__ ((vector_size (32)));
+
+SK_SIMD_CLONES_EXACT
+void zeroNonFinite (double* out, int n) noexcept
+{
+    for (int k = 0; k < n; ++k)
+        out[k] = std::abs (out[k]) <= DBL_MAX ? out[k] : 0.0;
+}
 
 SK_SIMD_CLONES_EXACT
 void runCascade (SK_BiquadFilter& f0, SK_BiquadFilter& f1, SK_BiquadFilter& f2, const double* in, double* out,
@@ -60,17 +70,25 @@ void runCascade (SK_BiquadFilter& f0, SK_BiquadFilter& f1, SK_BiquadFilter& f2, 
 {
     auto between = [toFloat] (double v) { return toFloat ? (double) (float) v : v; };
 
-    if (n < 3)
+    if (n < 5)
     {
         for (int k = 0; k < n; ++k)
             out[k] = f2.processSample (between (f1.processSample (between (f0.processSample (in[k])))));
+        zeroNonFinite (out, n);
         return;
     }
 
-    // Lead in: afterwards section j has run up to frame 1 - j.
-    const double first = between (f0.processSample (in[0]));
-    const double second = between (f1.processSample (first));
-    SK_Lanes4 previous { between (f0.processSample (in[1])), second, 0.0, 0.0 };
+    // Lead in: section 0 runs frames 0..3, section 1 frames 0..1.
+    const double s00 = between (f0.processSample (in[0]));
+    const double s01 = between (f0.processSample (in[1]));
+    const double s02 = between (f0.processSample (in[2]));
+    const double s03 = between (f0.processSample (in[3]));
+    const double s10 = between (f1.processSample (s00));
+    const double s11 = between (f1.processSample (s01));
+
+    // The lanes' outputs of the iterations t - 2 and t - 1
+    SK_Lanes4 older { s02, s10, 0.0, 0.0 };
+    SK_Lanes4 newer { s03, s11, 0.0, 0.0 };
 
     SK_BiquadFilter* const sections[3] { &f0, &f1, &f2 };
     SK_Lanes4 a0 {}, a1 {}, a2 {}, b1 {}, b2 {}, z1 {}, z2 {};
@@ -81,37 +99,33 @@ void runCascade (SK_BiquadFilter& f0, SK_BiquadFilter& f1, SK_BiquadFilter& f2, 
         z1[j] = f.z1; z2[j] = f.z2;
     }
 
-    const SK_Lanes4 tiny { 1.0e-300, 1.0e-300, 1.0e-300, 1.0e-300 };
-    const SK_Lanes4 huge { DBL_MAX, DBL_MAX, DBL_MAX, DBL_MAX };
-    const SK_Masks4 magnitude { LLONG_MAX, LLONG_MAX, LLONG_MAX, LLONG_MAX };
-
-    for (int t = 2; t < n; ++t)
+    for (int t = 4; t < n; ++t)
     {
-        const SK_Lanes4 x { in[t], previous[0], previous[1], 0.0 };
+        const SK_Lanes4 x { in[t], older[0], older[1], 0.0 };
         const SK_Lanes4 y = x * a0 + z1;
+        z1 = x * a1 + z2 - b1 * y;
+        z2 = x * a2 - b2 * y;
 
-        const SK_Lanes4 v1 = x * a1 + z2 - b1 * y;
-        const SK_Lanes4 m1 = (SK_Lanes4) ((SK_Masks4) v1 & magnitude);
-        z1 = (SK_Lanes4) ((SK_Masks4) v1 & ((m1 >= tiny) & (m1 <= huge)));
-
-        const SK_Lanes4 v2 = x * a2 - b2 * y;
-        const SK_Lanes4 m2 = (SK_Lanes4) ((SK_Masks4) v2 & magnitude);
-        z2 = (SK_Lanes4) ((SK_Masks4) v2 & ((m2 >= tiny) & (m2 <= huge)));
-
-        out[t - 2] = y[2];
-        previous = toFloat ? __builtin_convertvector (__builtin_convertvector (y, SK_FloatLanes4), SK_Lanes4) : y;
+        out[t - 4] = y[2];
+        older = newer;
+        newer = toFloat ? __builtin_convertvector (__builtin_convertvector (y, SK_FloatLanes4), SK_Lanes4) : y;
     }
 
     for (int j = 0; j < 3; ++j)
     {
-        sections[j]->z1 = z1[j];
-        sections[j]->z2 = z2[j];
+        sections[j]->z1 = skFlushTinyOrInvalid (z1[j]);
+        sections[j]->z2 = skFlushTinyOrInvalid (z2[j]);
     }
 
-    // Lead out: the later sections finish the last two frames.
-    const double last = between (f1.processSample (previous[0]));
-    out[n - 2] = f2.processSample (previous[1]);
-    out[n - 1] = f2.processSample (last);
+    // Lead out: section 1 finishes two frames, section 2 four.
+    const double s1a = between (f1.processSample (older[0]));
+    const double s1b = between (f1.processSample (newer[0]));
+    out[n - 4] = f2.processSample (older[1]);
+    out[n - 3] = f2.processSample (newer[1]);
+    out[n - 2] = f2.processSample (s1a);
+    out[n - 1] = f2.processSample (s1b);
+
+    zeroNonFinite (out, n);
 }
 
 // Lowest and highest delay of a tap over a sub-block; not valid once one is
@@ -727,8 +741,7 @@ void mixOutputAvx2 (float* __restrict left, float* __restrict right, const float
 }
 
 // Step 14's high-pass over a run: the clamped sum of the two diffusion sums
-// through SK_BiquadFilter::processSample, its flushes as masks instead of
-// branches (same bits).
+// through SK_BiquadFilter::processSample's steps.
 SK_SIMD_CLONES_EXACT
 void highPassRun (SK_BiquadFilter& hp, const double* dL, const double* dR, double* out, int k0, int k1) noexcept
 {
@@ -737,27 +750,22 @@ void highPassRun (SK_BiquadFilter& hp, const double* dL, const double* dR, doubl
 
     const __m128d a0 = _mm_set_sd (hp.a0), a1 = _mm_set_sd (hp.a1), a2 = _mm_set_sd (hp.a2);
     const __m128d b1 = _mm_set_sd (hp.b1), b2 = _mm_set_sd (hp.b2);
-    const __m128d tiny = _mm_set_sd (1.0e-300), huge = _mm_set_sd (DBL_MAX);
-    const __m128d magnitude = _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffffLL));
     __m128d z1 = _mm_set_sd (hp.z1), z2 = _mm_set_sd (hp.z2);
 
-    auto flush = [&] (__m128d v)
-    {
-        const __m128d a = _mm_and_pd (v, magnitude);
-        return _mm_and_pd (v, _mm_and_pd (_mm_cmpge_sd (a, tiny), _mm_cmple_sd (a, huge)));
-    };
-
+    // The states' flush waits for the end of the run (off the per-frame
+    // chain); an output that is not finite leaves as 0.
     for (int k = k0; k < k1; ++k)
     {
         const __m128d x = _mm_set_sd (out[k]);
         const __m128d y = _mm_add_sd (_mm_mul_sd (x, a0), z1);
-        z1 = flush (_mm_sub_sd (_mm_add_sd (_mm_mul_sd (x, a1), z2), _mm_mul_sd (b1, y)));
-        z2 = flush (_mm_sub_sd (_mm_mul_sd (x, a2), _mm_mul_sd (b2, y)));
+        z1 = _mm_sub_sd (_mm_add_sd (_mm_mul_sd (x, a1), z2), _mm_mul_sd (b1, y));
+        z2 = _mm_sub_sd (_mm_mul_sd (x, a2), _mm_mul_sd (b2, y));
         out[k] = _mm_cvtsd_f64 (y);
     }
 
-    hp.z1 = _mm_cvtsd_f64 (z1);
-    hp.z2 = _mm_cvtsd_f64 (z2);
+    hp.z1 = skFlushTinyOrInvalid (_mm_cvtsd_f64 (z1));
+    hp.z2 = skFlushTinyOrInvalid (_mm_cvtsd_f64 (z2));
+    zeroNonFinite (out + k0, k1 - k0);
 }
 
 // The memory read of readDelayAt for delays inside the memory, frame k's write
