@@ -476,14 +476,16 @@ void stepDiffuserLanesWide (DiffuserLanes& L, float (*frames)[16], int count) no
 
     for (int k = 0; k < count; ++k)
     {
-        __m256 ph = _mm256_add_ps (p, inc);
-        ph = _mm256_sub_ps (ph, _mm256_and_ps (_mm256_cmp_ps (ph, one, _CMP_GT_OQ), four));
+        // The wrap as a select (x - 0 is x): the phase chain is an add and a blend.
+        const __m256 ph0 = _mm256_add_ps (p, inc);
+        const __m256 ph = _mm256_blendv_ps (ph0, _mm256_sub_ps (ph0, four), _mm256_cmp_ps (ph0, one, _CMP_GT_OQ));
         p = ph;
         r = _mm256_sub_ps (_mm256_andnot_ps (signBit, _mm256_sub_ps (two, _mm256_andnot_ps (signBit, ph))), one);
-        const __m256 vn = _mm256_add_ps (_mm256_mul_ps (r, cc), _mm256_mul_ps (v, c));
-        v = SK_FLUSH8 (vn);
+        // The smoothers run unflushed; what leaves them is flushed, and their
+        // states at the end (off the per-frame chain).
+        v = _mm256_add_ps (_mm256_mul_ps (r, cc), _mm256_mul_ps (v, c));
 
-        const __m256 swing = _mm256_mul_ps (depth, v);
+        const __m256 swing = _mm256_mul_ps (depth, SK_FLUSH8 (v));
         const __m256 up = _mm256_max_ps (_mm256_add_ps (bEven, swing), floor);
         const __m256 down = _mm256_max_ps (_mm256_sub_ps (bOdd, swing), floor);
 
@@ -500,12 +502,15 @@ void stepDiffuserLanesWide (DiffuserLanes& L, float (*frames)[16], int count) no
 
         const __m256 nextEven = _mm256_add_ps (_mm256_mul_ps (tEven, dccEven), _mm256_mul_ps (dEven, dcEven));
         const __m256 nextOdd = _mm256_add_ps (_mm256_mul_ps (tOdd, dccOdd), _mm256_mul_ps (dOdd, dcOdd));
-        dEven = SK_FLUSH8 (nextEven);
-        dOdd = SK_FLUSH8 (nextOdd);
-        _mm256_storeu_ps (frames[k], dEven);
-        _mm256_storeu_ps (frames[k] + 8, dOdd);
+        dEven = nextEven;
+        dOdd = nextOdd;
+        _mm256_storeu_ps (frames[k], SK_FLUSH8 (dEven));
+        _mm256_storeu_ps (frames[k] + 8, SK_FLUSH8 (dOdd));
     }
 
+    v = SK_FLUSH8 (v);
+    dEven = SK_FLUSH8 (dEven);
+    dOdd = SK_FLUSH8 (dOdd);
     _mm256_storeu_ps (L.phase, p);
     _mm256_storeu_ps (L.value, v);
     _mm256_storeu_ps (L.raw, r);
@@ -984,19 +989,21 @@ void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLev
         const float ec = echoGlide.coefficient, ecc = echoGlide.complement;
         float glide = echoGlide.value;
 
+        // Both run unflushed; what leaves them is flushed, and their states
+        // at the end (the flush off the per-frame chain).
         for (int k = 0; k < count; ++k)
         {
             rectified = std::abs ((float) shelved[k]);
-            value = skFlushTinyOrInvalid (rectified * cc + value * c0);
-            env[k] = value;
+            value = rectified * cc + value * c0;
+            env[k] = skFlushTinyOrInvalid (value);
 
-            glide = skFlushTinyOrInvalid (targets[k] * ecc + glide * ec);
-            s.echoDelay[k] = std::max (0.0f, glide);
+            glide = targets[k] * ecc + glide * ec;
+            s.echoDelay[k] = std::max (0.0f, skFlushTinyOrInvalid (glide));
         }
 
         swell.target = rectified;
-        swell.value = value;
-        echoGlide.value = glide;
+        swell.value = skFlushTinyOrInvalid (value);
+        echoGlide.value = skFlushTinyOrInvalid (glide);
         echoGlide.target = targets[count - 1];
         const double keep = (double) (1.0f - swellShare);
 
@@ -1017,11 +1024,11 @@ void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLev
 
             for (int k = 0; k < count; ++k)
             {
-                v = skFlushTinyOrInvalid (targets[k] * cc + v * c);
-                s.echoDelay[k] = std::max (0.0f, v);
+                v = targets[k] * cc + v * c;
+                s.echoDelay[k] = std::max (0.0f, skFlushTinyOrInvalid (v));
             }
 
-            echoGlide.value = v;
+            echoGlide.value = skFlushTinyOrInvalid (v);
             echoGlide.target = targets[count - 1];
         }
     }
