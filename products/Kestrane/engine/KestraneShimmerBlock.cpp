@@ -350,7 +350,7 @@ void audio (const Reads& r, Voice& v, float* data1, float* data2, float mix, flo
 // The same with eight frames' reads gathered at once: only where every read
 // lies at least eight frames behind the write and no head reads directly, so
 // no read in a group of eight meets a write of the same group.
-__attribute__ ((target ("avx2")))
+__attribute__ ((target ("avx2,fma"), optimize ("fp-contract=off")))
 void audioAvx2 (const Reads& r, Voice& v, float* data1, float* data2, float mix, float g, float G, float* samples, int n) noexcept
 {
     alignas (32) float x[slice], written[slice], heads[slice], o1[slice], o2[slice];
@@ -358,6 +358,13 @@ void audioAvx2 (const Reads& r, Voice& v, float* data1, float* data2, float mix,
 
     const __m256 one = _mm256_set1_ps (1.0f), finiteLimit = _mm256_set1_ps (FLT_MAX), signBit = _mm256_set1_ps (-0.0f);
     const float keep = 1.0f - mix;
+    const __m128 gLane = _mm_set_ss (g), GLane = _mm_set_ss (G), twoLane = _mm_set_ss (2.0f);
+
+    // The filter's state runs unflushed through the slice (its flush is off
+    // the per-frame chain, at the end). 2 lp is exact, so 2 lp - state fused
+    // rounds as the multiply and subtract do.
+    float smoothed = v.smoothedSum;
+    __m128 state = _mm_set_ss (v.filterState);
 
     for (int k0 = 0; k0 < n; k0 += 8)
     {
@@ -379,7 +386,6 @@ void audioAvx2 (const Reads& r, Voice& v, float* data1, float* data2, float mix,
                                                     _mm256_mul_ps (h2, _mm256_load_ps (r.gain2 + k0))));
 
         const int k1 = std::min (n, k0 + 8);
-        float smoothed = v.smoothedSum, state = v.filterState;
 
         for (int k = k0; k < k1; ++k)
         {
@@ -389,14 +395,21 @@ void audioAvx2 (const Reads& r, Voice& v, float* data1, float* data2, float mix,
             const float hs = heads[k];
             smoothed = (smoothed - hs) * 0.75f + hs;
             const float m = keep * x[k] + mix * smoothed;
-            const float lp = (g * m + state) * G;
-            state = skFlushTinyOrInvalid (2.0f * lp - state);
-            samples[k] = m - lp;
+            const __m128 lp = _mm_mul_ss (_mm_add_ss (_mm_mul_ss (gLane, _mm_set_ss (m)), state), GLane);
+            state = _mm_fmsub_ss (twoLane, lp, state);
+            samples[k] = m - _mm_cvtss_f32 (lp);
         }
-
-        v.smoothedSum = smoothed;
-        v.filterState = state;
     }
+
+    // A state that went invalid stays so to the end: then what left the
+    // filter is cleaned.
+    const float last = _mm_cvtss_f32 (state);
+    if (! (std::abs (last) <= FLT_MAX))
+        for (int k = 0; k < n; ++k)
+            samples[k] = skFiniteOrZero (samples[k]);
+
+    v.smoothedSum = smoothed;
+    v.filterState = skFlushTinyOrInvalid (last);
 
     v.headSum = heads[n - 1];
     v.lastInput = written[n - 1];
