@@ -1,6 +1,7 @@
 #include "KestraneShimmerBlock.h"
 #include "KestraneTableRun.h"
 #include "KestraneDelayLanes.h"
+#include "KestraneFastTanh8.h"
 
 #include "SK_Denormals.h"
 #include "SK_ExactTanh.h"
@@ -427,12 +428,13 @@ void limit (float* samples, int n) noexcept
         samples[k] = sk_exact::tanhf (samples[k]);
 }
 
-__attribute__ ((target ("avx2")))
+// AVX2 machines: the fast tanh
+__attribute__ ((target ("avx2,fma")))
 void limitAvx2 (float* samples, int n) noexcept
 {
     int k = 0;
     for (; k + 8 <= n; k += 8)
-        _mm256_storeu_ps (samples + k, sk_exact::tanhf8 (_mm256_loadu_ps (samples + k)));
+        _mm256_storeu_ps (samples + k, kestrane::fastTanh8 (_mm256_loadu_ps (samples + k)));
     limit (samples + k, n - k);
 }
 

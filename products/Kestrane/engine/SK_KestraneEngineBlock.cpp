@@ -11,6 +11,7 @@
 #include "KestraneShimmerBlock.h"
 #include "KestraneTableRun.h"
 #include "KestraneDelayLanes.h"
+#include "KestraneFastTanh8.h"
 #include "SK_ExactAtanLanes.h"
 #include "SK_Denormals.h"
 #include "SK_ExactTanhLanes.h"
@@ -191,24 +192,16 @@ void limitLoop (const double* loop, double* limited, int k, int end) noexcept
         limited[k] = std::clamp ((double) sk_exact::tanhf ((float) loop[k]), -1.0, 1.0);
 }
 
-__attribute__ ((target ("avx2")))
+// AVX2 machines: the fast tanh, already within [-1, 1] (so no clamp).
+__attribute__ ((target ("avx2,fma")))
 void limitLoopAvx2 (const double* loop, double* limited, int k, int end) noexcept
 {
-    const __m256d low = _mm256_set1_pd (-1.0), high = _mm256_set1_pd (1.0);
-
-    // std::clamp's order: below the low end first, then above the high end
-    auto clamp = [low, high] (__m256d v) __attribute__ ((target ("avx2")))
-    {
-        v = _mm256_blendv_pd (v, low, _mm256_cmp_pd (v, low, _CMP_LT_OQ));
-        return _mm256_blendv_pd (v, high, _mm256_cmp_pd (high, v, _CMP_LT_OQ));
-    };
-
     for (; k + 8 <= end; k += 8)
     {
         const __m256 v = _mm256_set_m128 (_mm256_cvtpd_ps (_mm256_loadu_pd (loop + k + 4)), _mm256_cvtpd_ps (_mm256_loadu_pd (loop + k)));
-        const __m256 t = sk_exact::tanhf8 (v);
-        _mm256_storeu_pd (limited + k, clamp (_mm256_cvtps_pd (_mm256_castps256_ps128 (t))));
-        _mm256_storeu_pd (limited + k + 4, clamp (_mm256_cvtps_pd (_mm256_extractf128_ps (t, 1))));
+        const __m256 t = kestrane::fastTanh8 (v);
+        _mm256_storeu_pd (limited + k, _mm256_cvtps_pd (_mm256_castps256_ps128 (t)));
+        _mm256_storeu_pd (limited + k + 4, _mm256_cvtps_pd (_mm256_extractf128_ps (t, 1)));
     }
     limitLoop (loop, limited, k, end);
 }

@@ -1,6 +1,8 @@
 // processBlock runs frames in sub-blocks and reads taps as runs; it must give
 // what processSample gives frame by frame, including loops shorter than a
-// sub-block, delays outside the memory and a memory smaller than a sub-block.
+// sub-block, delays outside the memory and a memory smaller than a sub-block:
+// bit for bit but for the limiters, which on AVX2 machines are a faster tanh,
+// so the sound is held within -100 dB of the frame-by-frame form.
 #include "KestraneEngineTestSupport.h"
 
 #include "SK_ExactAtan.h"
@@ -72,7 +74,7 @@ namespace
     };
 }
 
-TEST (KestraneEngineBlockPath, GivesTheFrameByFrameBits)
+TEST (KestraneEngineBlockPath, GivesTheFrameByFrameSound)
 {
     juce::ScopedNoDenormals noDenormals;
     constexpr int blockSizes[] { 512, 1, 63, 64, 65, 200, 7, 128 };
@@ -91,10 +93,10 @@ TEST (KestraneEngineBlockPath, GivesTheFrameByFrameBits)
 
             std::mt19937 rng (5);
             std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
-            bool same = true;
+            double error[2] {}, energy[2] {};
             int step = 0;
 
-            for (int done = 0; done < (int) rate && same; ++step)
+            for (int done = 0; done < (int) rate; ++step)
             {
                 setting.apply (a, step);
                 setting.apply (b, step);
@@ -112,14 +114,26 @@ TEST (KestraneEngineBlockPath, GivesTheFrameByFrameBits)
                 for (int i = 0; i < n; ++i)
                     b.processSample (l2.data(), r2.data(), 0.8f, 0.7f, i);
 
-                for (int i = 0; i < n && same; ++i)
+                for (int i = 0; i < n; ++i)
                 {
-                    same = l[(size_t) i] == l2[(size_t) i] && r[(size_t) i] == r2[(size_t) i];
-                    EXPECT_TRUE (same) << setting.name << " at " << rate << ", frame " << done + i << ": "
-                                       << l[(size_t) i] << " / " << l2[(size_t) i];
+                    ASSERT_TRUE (std::isfinite (l[(size_t) i]) && std::isfinite (r[(size_t) i]))
+                        << setting.name << " at " << rate << ", frame " << done + i;
+                    const double dl = (double) l[(size_t) i] - (double) l2[(size_t) i];
+                    const double dr = (double) r[(size_t) i] - (double) r2[(size_t) i];
+                    error[0] += dl * dl;
+                    error[1] += dr * dr;
+                    energy[0] += (double) l2[(size_t) i] * l2[(size_t) i];
+                    energy[1] += (double) r2[(size_t) i] * r2[(size_t) i];
                 }
 
                 done += n;
+            }
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                ASSERT_GT (energy[ch], 0.0) << setting.name;
+                EXPECT_LE (10.0 * std::log10 (std::max (error[ch], 1.0e-300) / energy[ch]), -100.0)
+                    << setting.name << " at " << rate << ", channel " << ch;
             }
 
             EXPECT_EQ (a.writeIndex, b.writeIndex) << setting.name;

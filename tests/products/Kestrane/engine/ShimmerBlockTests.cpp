@@ -1,7 +1,9 @@
 // Kestrane's block form of the shimmer shifter (positions first, one shared
 // memory for both heads, lanes where the machine has them) must give the
-// library shifter's bits, sample for sample, and leave a state from which the
-// per-sample form goes on unchanged.
+// library shifter's sound and leave a state from which the per-sample form
+// goes on unchanged. Everything up to the output limiter keeps the library's
+// bits; on AVX2 machines the limiter is a faster tanh, so the output is
+// held within -100 dB of the library's instead of bit for bit.
 #include "KestraneEngineTestSupport.h"
 
 #include "KestraneShimmerBlock.h"
@@ -36,7 +38,7 @@ namespace
     }
 }
 
-TEST (KestraneShimmerBlock, GivesTheLibraryShiftersBits)
+TEST (KestraneShimmerBlock, GivesTheLibraryShiftersSound)
 {
     juce::ScopedNoDenormals noDenormals;
     constexpr int blockSizes[] { 64, 1, 63, 512, 7, 65, 200, 8, 9 };
@@ -79,15 +81,20 @@ TEST (KestraneShimmerBlock, GivesTheLibraryShiftersBits)
             position += n;
         }
 
-        int mismatches = 0;
+        double error = 0.0, energy = 0.0, worst = 0.0;
         for (int i = 0; i < total; ++i)
         {
             const float expected = reference.processSample (in[(size_t) i]);
-            if (! sameBits (expected, out[(size_t) i]) && ++mismatches <= 3)
-                ADD_FAILURE() << "sample " << i << ": " << out[(size_t) i] << " instead of " << expected;
+            ASSERT_TRUE (std::isfinite (out[(size_t) i])) << "sample " << i;
+            const double d = (double) out[(size_t) i] - (double) expected;
+            error += d * d;
+            energy += (double) expected * expected;
+            worst = std::max (worst, std::abs (d));
         }
 
-        EXPECT_EQ (mismatches, 0);
+        ASSERT_GT (energy, 0.0);
+        EXPECT_LE (10.0 * std::log10 (std::max (error, 1.0e-300) / energy), -100.0);
+        EXPECT_LE (worst, 1.0e-5);   // no single sample off either
         EXPECT_TRUE (sameBits (reference.headPosition1, blocked.headPosition1));
         EXPECT_TRUE (sameBits (reference.lines[1].smoothedDelay, blocked.lines[1].smoothedDelay));
         EXPECT_EQ (reference.lines[1].writeIndex, blocked.lines[1].writeIndex);
