@@ -25,7 +25,7 @@ constexpr float invalidLimit = -9.94626945e17f;
 bool detectAvx2() noexcept
 {
     __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2");
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
 }
 
 // Decided when the library loads, so the audio thread never waits on a guard.
@@ -428,6 +428,15 @@ void limit (float* samples, int n) noexcept
         samples[k] = sk_exact::tanhf (samples[k]);
 }
 
+__attribute__ ((target ("avx2")))
+void limitExactAvx2 (float* samples, int n) noexcept
+{
+    int k = 0;
+    for (; k + 8 <= n; k += 8)
+        _mm256_storeu_ps (samples + k, sk_exact::tanhf8 (_mm256_loadu_ps (samples + k)));
+    limit (samples + k, n - k);
+}
+
 // AVX2 machines: the fast tanh
 __attribute__ ((target ("avx2,fma")))
 void limitAvx2 (float* samples, int n) noexcept
@@ -438,7 +447,7 @@ void limitAvx2 (float* samples, int n) noexcept
     limit (samples + k, n - k);
 }
 
-void processSlice (SK_ShimmerPitchShifter& p, float* samples, int n) noexcept
+void processSlice (SK_ShimmerPitchShifter& p, float* samples, int n, bool exactLimiter) noexcept
 {
     using Osc = sonderik::SK_QuadratureOsc;
     const Geometry geometry (p);
@@ -470,7 +479,9 @@ void processSlice (SK_ShimmerPitchShifter& p, float* samples, int n) noexcept
         audio (reads, voice, line1.buffer.data(), line2.buffer.data(), p.mix, filter.g, filter.G, samples, n);
 
     // The limiter feeds nothing back.
-    if (hasAvx2)
+    if (hasAvx2 && exactLimiter)
+        limitExactAvx2 (samples, n);
+    else if (hasAvx2)
         limitAvx2 (samples, n);
     else
         limit (samples, n);
@@ -494,7 +505,7 @@ void processSlice (SK_ShimmerPitchShifter& p, float* samples, int n) noexcept
 }
 }
 
-void KestraneShimmerBlock::process (SK_ShimmerPitchShifter& p, float* samples, int count) noexcept
+void KestraneShimmerBlock::process (SK_ShimmerPitchShifter& p, float* samples, int count, bool exactLimiter) noexcept
 {
     const auto& lines = p.lines;
 
@@ -508,7 +519,7 @@ void KestraneShimmerBlock::process (SK_ShimmerPitchShifter& p, float* samples, i
     }
 
     for (int start = 0; start < count; start += slice)
-        processSlice (p, samples + start, std::min (slice, count - start));
+        processSlice (p, samples + start, std::min (slice, count - start), exactLimiter);
 
     p.output = samples[count - 1];
 }

@@ -16,6 +16,7 @@ public:
     static constexpr int slice = 128;
 
     // In place, count samples. Lines out of step (never after this engine's
-    // own set-up) take the library's block form.
-    static void process (SK_ShimmerPitchShifter& p, float* samples, int count) noexcept;
+    // own set-up) take the library's block form. On AVX2 machines the output
+    // limiter is a fast tanh unless exactLimiter asks for the library's bits.
+    static void process (SK_ShimmerPitchShifter& p, float* samples, int count, bool exactLimiter = false) noexcept;
 };

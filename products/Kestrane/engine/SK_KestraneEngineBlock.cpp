@@ -170,7 +170,7 @@ Span spanOf (const float* delays, int count) noexcept
 bool detectAvx2() noexcept
 {
     __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2");
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
 }
 
 const bool hasAvx2 = detectAvx2();
@@ -190,6 +190,28 @@ void limitLoop (const double* loop, double* limited, int k, int end) noexcept
     }
     for (; k < end; ++k)
         limited[k] = std::clamp ((double) sk_exact::tanhf ((float) loop[k]), -1.0, 1.0);
+}
+
+__attribute__ ((target ("avx2")))
+void limitLoopExactAvx2 (const double* loop, double* limited, int k, int end) noexcept
+{
+    const __m256d low = _mm256_set1_pd (-1.0), high = _mm256_set1_pd (1.0);
+
+    // std::clamp's order: below the low end first, then above the high end
+    auto clamp = [low, high] (__m256d v) __attribute__ ((target ("avx2")))
+    {
+        v = _mm256_blendv_pd (v, low, _mm256_cmp_pd (v, low, _CMP_LT_OQ));
+        return _mm256_blendv_pd (v, high, _mm256_cmp_pd (high, v, _CMP_LT_OQ));
+    };
+
+    for (; k + 8 <= end; k += 8)
+    {
+        const __m256 v = _mm256_set_m128 (_mm256_cvtpd_ps (_mm256_loadu_pd (loop + k + 4)), _mm256_cvtpd_ps (_mm256_loadu_pd (loop + k)));
+        const __m256 t = sk_exact::tanhf8 (v);
+        _mm256_storeu_pd (limited + k, clamp (_mm256_cvtps_pd (_mm256_castps256_ps128 (t))));
+        _mm256_storeu_pd (limited + k + 4, clamp (_mm256_cvtps_pd (_mm256_extractf128_ps (t, 1))));
+    }
+    limitLoop (loop, limited, k, end);
 }
 
 // AVX2 machines: the fast tanh, already within [-1, 1] (so no clamp).
@@ -982,16 +1004,22 @@ void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLev
         const float ec = echoGlide.coefficient, ecc = echoGlide.complement;
         float glide = echoGlide.value;
 
-        // Both run unflushed; what leaves them is flushed, and their states
-        // at the end (the flush off the per-frame chain).
+        // Both run unflushed; what leaves them is flushed (on lanes), and
+        // their states at the end (the flush off the per-frame chain).
         for (int k = 0; k < count; ++k)
         {
             rectified = std::abs ((float) shelved[k]);
             value = rectified * cc + value * c0;
-            env[k] = skFlushTinyOrInvalid (value);
+            env[k] = value;
 
             glide = targets[k] * ecc + glide * ec;
-            s.echoDelay[k] = std::max (0.0f, skFlushTinyOrInvalid (glide));
+            s.echoDelay[k] = glide;
+        }
+
+        for (int k = 0; k < count; ++k)
+        {
+            env[k] = skFlushTinyOrInvalid (env[k]);
+            s.echoDelay[k] = std::max (0.0f, skFlushTinyOrInvalid (s.echoDelay[k]));
         }
 
         swell.target = rectified;
@@ -1018,8 +1046,11 @@ void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLev
             for (int k = 0; k < count; ++k)
             {
                 v = targets[k] * cc + v * c;
-                s.echoDelay[k] = std::max (0.0f, skFlushTinyOrInvalid (v));
+                s.echoDelay[k] = v;
             }
+
+            for (int k = 0; k < count; ++k)
+                s.echoDelay[k] = std::max (0.0f, skFlushTinyOrInvalid (s.echoDelay[k]));
 
             echoGlide.value = skFlushTinyOrInvalid (v);
             echoGlide.target = targets[count - 1];
@@ -1383,7 +1414,7 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
             for (int k = k0; k < k1; ++k)
                 s.shifted[k] = (float) s.loop[k];
 
-            KestraneShimmerBlock::process (shifter, s.shifted + k0, k1 - k0);
+            KestraneShimmerBlock::process (shifter, s.shifted + k0, k1 - k0, exactLimiters);
 
             for (int k = k0; k < k1; ++k)
                 s.loop[k] += (double) (shimmerAmount * s.shifted[k]);
@@ -1393,7 +1424,9 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
         {
             alignas (32) double limited[maxSubBlock], equalised[maxSubBlock];
 
-            if (hasAvx2)
+            if (hasAvx2 && exactLimiters)
+                limitLoopExactAvx2 (s.loop, limited, k0, k1);
+            else if (hasAvx2)
                 limitLoopAvx2 (s.loop, limited, k0, k1);
             else
                 limitLoop (s.loop, limited, k0, k1);

@@ -1,8 +1,8 @@
 // processBlock runs frames in sub-blocks and reads taps as runs; it must give
 // what processSample gives frame by frame, including loops shorter than a
 // sub-block, delays outside the memory and a memory smaller than a sub-block:
-// bit for bit but for the limiters, which on AVX2 machines are a faster tanh,
-// so the sound is held within -100 dB of the frame-by-frame form.
+// bit for bit with exact limiters; with the fast tanh of AVX2 machines (the
+// default) within -100 dB of the frame-by-frame form.
 #include "KestraneEngineTestSupport.h"
 
 #include "SK_ExactAtan.h"
@@ -74,8 +74,11 @@ namespace
     };
 }
 
-TEST (KestraneEngineBlockPath, GivesTheFrameByFrameSound)
+class KestraneEngineBlockPath : public ::testing::TestWithParam<bool> {};
+
+TEST_P (KestraneEngineBlockPath, GivesTheFrameByFrameSound)
 {
+    const bool exact = GetParam();
     juce::ScopedNoDenormals noDenormals;
     constexpr int blockSizes[] { 512, 1, 63, 64, 65, 200, 7, 128 };
 
@@ -90,13 +93,15 @@ TEST (KestraneEngineBlockPath, GivesTheFrameByFrameSound)
                 e->panOscillator.setRandomSeed (11);
                 e->setSampleRate (rate, setting.maxDelayMs);
             }
+            a.exactLimiters = exact;
 
             std::mt19937 rng (5);
             std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
             double error[2] {}, energy[2] {};
+            bool same = true;
             int step = 0;
 
-            for (int done = 0; done < (int) rate; ++step)
+            for (int done = 0; done < (int) rate && same; ++step)
             {
                 setting.apply (a, step);
                 setting.apply (b, step);
@@ -118,6 +123,14 @@ TEST (KestraneEngineBlockPath, GivesTheFrameByFrameSound)
                 {
                     ASSERT_TRUE (std::isfinite (l[(size_t) i]) && std::isfinite (r[(size_t) i]))
                         << setting.name << " at " << rate << ", frame " << done + i;
+
+                    if (exact && same)
+                    {
+                        same = l[(size_t) i] == l2[(size_t) i] && r[(size_t) i] == r2[(size_t) i];
+                        EXPECT_TRUE (same) << setting.name << " at " << rate << ", frame " << done + i << ": "
+                                           << l[(size_t) i] << " / " << l2[(size_t) i];
+                    }
+
                     const double dl = (double) l[(size_t) i] - (double) l2[(size_t) i];
                     const double dr = (double) r[(size_t) i] - (double) r2[(size_t) i];
                     error[0] += dl * dl;
@@ -140,6 +153,9 @@ TEST (KestraneEngineBlockPath, GivesTheFrameByFrameSound)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (Limiters, KestraneEngineBlockPath, ::testing::Values (true, false),
+                          [] (const auto& mode) { return mode.param ? std::string ("ExactBits") : std::string ("FastTanh"); });
 
 // The loop's arctangent lanes against the scalar routine: every 61st float
 // (both signs, every range of the reduction, tiny, huge, infinite, NaN), in

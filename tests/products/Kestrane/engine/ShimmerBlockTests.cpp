@@ -1,9 +1,8 @@
 // Kestrane's block form of the shimmer shifter (positions first, one shared
 // memory for both heads, lanes where the machine has them) must give the
-// library shifter's sound and leave a state from which the per-sample form
-// goes on unchanged. Everything up to the output limiter keeps the library's
-// bits; on AVX2 machines the limiter is a faster tanh, so the output is
-// held within -100 dB of the library's instead of bit for bit.
+// library shifter's bits with the exact limiter, its sound within -100 dB
+// with the fast tanh of AVX2 machines (the default), and leave a state from
+// which the per-sample form goes on unchanged.
 #include "KestraneEngineTestSupport.h"
 
 #include "KestraneShimmerBlock.h"
@@ -38,8 +37,11 @@ namespace
     }
 }
 
-TEST (KestraneShimmerBlock, GivesTheLibraryShiftersSound)
+class KestraneShimmerBlockForm : public ::testing::TestWithParam<bool> {};
+
+TEST_P (KestraneShimmerBlockForm, GivesTheLibraryShiftersSound)
 {
+    const bool exact = GetParam();
     juce::ScopedNoDenormals noDenormals;
     constexpr int blockSizes[] { 64, 1, 63, 512, 7, 65, 200, 8, 9 };
 
@@ -76,15 +78,18 @@ TEST (KestraneShimmerBlock, GivesTheLibraryShiftersSound)
                 for (int i = 0; i < n; ++i)
                     out[(size_t) (position + i)] = blocked.processSample (out[(size_t) (position + i)]);
             else
-                KestraneShimmerBlock::process (blocked, out.data() + position, n);
+                KestraneShimmerBlock::process (blocked, out.data() + position, n, exact);
 
             position += n;
         }
 
         double error = 0.0, energy = 0.0, worst = 0.0;
+        int mismatches = 0;
         for (int i = 0; i < total; ++i)
         {
             const float expected = reference.processSample (in[(size_t) i]);
+            if (exact && ! sameBits (expected, out[(size_t) i]) && ++mismatches <= 3)
+                ADD_FAILURE() << "sample " << i << ": " << out[(size_t) i] << " instead of " << expected;
             ASSERT_TRUE (std::isfinite (out[(size_t) i])) << "sample " << i;
             const double d = (double) out[(size_t) i] - (double) expected;
             error += d * d;
@@ -95,9 +100,13 @@ TEST (KestraneShimmerBlock, GivesTheLibraryShiftersSound)
         ASSERT_GT (energy, 0.0);
         EXPECT_LE (10.0 * std::log10 (std::max (error, 1.0e-300) / energy), -100.0);
         EXPECT_LE (worst, 1.0e-5);   // no single sample off either
+        EXPECT_EQ (mismatches, 0);
         EXPECT_TRUE (sameBits (reference.headPosition1, blocked.headPosition1));
         EXPECT_TRUE (sameBits (reference.lines[1].smoothedDelay, blocked.lines[1].smoothedDelay));
         EXPECT_EQ (reference.lines[1].writeIndex, blocked.lines[1].writeIndex);
         EXPECT_TRUE (reference.lines[1].buffer == blocked.lines[1].buffer);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (Limiters, KestraneShimmerBlockForm, ::testing::Values (true, false),
+                          [] (const auto& mode) { return mode.param ? std::string ("ExactBits") : std::string ("FastTanh"); });
