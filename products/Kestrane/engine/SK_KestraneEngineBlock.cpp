@@ -496,11 +496,14 @@ void stepDiffuserLanesWide (DiffuserLanes& L, float (*frames)[16], int count) no
         const __m256 ph = _mm256_blendv_ps (ph0, _mm256_sub_ps (ph0, four), _mm256_cmp_ps (ph0, one, _CMP_GT_OQ));
         p = ph;
         r = _mm256_sub_ps (_mm256_andnot_ps (signBit, _mm256_sub_ps (two, _mm256_andnot_ps (signBit, ph))), one);
-        // The smoothers run unflushed; what leaves them is flushed, and their
-        // states at the end (off the per-frame chain).
+        // The smoothers run unflushed through the sub-block; their states are
+        // flushed at the end. v stays within [-1, 1]; a tiny one moves no
+        // delay. A delay that is tiny reads as 0 does, and one that is not
+        // finite marks its span invalid, so the reads take the general path,
+        // which reads it as 0 too.
         v = _mm256_add_ps (_mm256_mul_ps (r, cc), _mm256_mul_ps (v, c));
 
-        const __m256 swing = _mm256_mul_ps (depth, SK_FLUSH8 (v));
+        const __m256 swing = _mm256_mul_ps (depth, v);
         const __m256 up = _mm256_max_ps (_mm256_add_ps (bEven, swing), floor);
         const __m256 down = _mm256_max_ps (_mm256_sub_ps (bOdd, swing), floor);
 
@@ -519,8 +522,8 @@ void stepDiffuserLanesWide (DiffuserLanes& L, float (*frames)[16], int count) no
         const __m256 nextOdd = _mm256_add_ps (_mm256_mul_ps (tOdd, dccOdd), _mm256_mul_ps (dOdd, dcOdd));
         dEven = nextEven;
         dOdd = nextOdd;
-        _mm256_storeu_ps (frames[k], SK_FLUSH8 (dEven));
-        _mm256_storeu_ps (frames[k] + 8, SK_FLUSH8 (dOdd));
+        _mm256_storeu_ps (frames[k], dEven);
+        _mm256_storeu_ps (frames[k] + 8, dOdd);
     }
 
     v = SK_FLUSH8 (v);
