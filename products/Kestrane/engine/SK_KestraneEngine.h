@@ -220,9 +220,10 @@ public:
     SK_BiquadFilter eqLow, eqMid, eqHigh;
     std::atomic<float> eqOutputFactor { 1.0f };
 
-    // On AVX2 machines the block path's limiters use a fast tanh (within a few
-    // units in the last place); true gives processSample's exact bits there.
-    bool exactLimiters = false;
+    // On AVX2/FMA machines the block path's limiters use a fast tanh (within a
+    // few units in the last place) and its biquad cascades fused steps; true
+    // gives processSample's exact bits there.
+    bool exactBits = false;
 
     // Output
     std::atomic<float> dryLevel { 1.0f };

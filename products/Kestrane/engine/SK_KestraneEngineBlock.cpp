@@ -129,6 +129,73 @@ void runCascade (SK_BiquadFilter& f0, SK_BiquadFilter& f1, SK_BiquadFilter& f2, 
     zeroNonFinite (out, n);
 }
 
+// runCascade on AVX2/FMA machines: the states' updates fused (one rounding
+// fewer each, a shorter chain from frame to frame); y keeps its separate
+// multiply and add, which is the shorter path from z1.
+__attribute__ ((target ("avx2,fma"), optimize ("fp-contract=off")))
+void runCascadeFused (SK_BiquadFilter& f0, SK_BiquadFilter& f1, SK_BiquadFilter& f2, const double* in, double* out,
+                 int n, bool toFloat) noexcept
+{
+    auto between = [toFloat] (double v) { return toFloat ? (double) (float) v : v; };
+
+    if (n < 5)
+    {
+        for (int k = 0; k < n; ++k)
+            out[k] = f2.processSample (between (f1.processSample (between (f0.processSample (in[k])))));
+        zeroNonFinite (out, n);
+        return;
+    }
+
+    // Lead in: section 0 runs frames 0..3, section 1 frames 0..1.
+    const double s00 = between (f0.processSample (in[0]));
+    const double s01 = between (f0.processSample (in[1]));
+    const double s02 = between (f0.processSample (in[2]));
+    const double s03 = between (f0.processSample (in[3]));
+    const double s10 = between (f1.processSample (s00));
+    const double s11 = between (f1.processSample (s01));
+
+    // The lanes' outputs of the iterations t - 2 and t - 1
+    SK_Lanes4 older { s02, s10, 0.0, 0.0 };
+    SK_Lanes4 newer { s03, s11, 0.0, 0.0 };
+
+    SK_BiquadFilter* const sections[3] { &f0, &f1, &f2 };
+    SK_Lanes4 a0 {}, a1 {}, a2 {}, b1 {}, b2 {}, z1 {}, z2 {};
+    for (int j = 0; j < 3; ++j)
+    {
+        const auto& f = *sections[j];
+        a0[j] = f.a0; a1[j] = f.a1; a2[j] = f.a2; b1[j] = f.b1; b2[j] = f.b2;
+        z1[j] = f.z1; z2[j] = f.z2;
+    }
+
+    for (int t = 4; t < n; ++t)
+    {
+        const SK_Lanes4 x { in[t], older[0], older[1], 0.0 };
+        const SK_Lanes4 y = (SK_Lanes4) _mm256_add_pd ((__m256d) (x * a0), (__m256d) z1);
+        z1 = (SK_Lanes4) _mm256_fnmadd_pd ((__m256d) b1, (__m256d) y, _mm256_fmadd_pd ((__m256d) x, (__m256d) a1, (__m256d) z2));
+        z2 = (SK_Lanes4) _mm256_fnmadd_pd ((__m256d) b2, (__m256d) y, (__m256d) (x * a2));
+
+        out[t - 4] = y[2];
+        older = newer;
+        newer = toFloat ? __builtin_convertvector (__builtin_convertvector (y, SK_FloatLanes4), SK_Lanes4) : y;
+    }
+
+    for (int j = 0; j < 3; ++j)
+    {
+        sections[j]->z1 = skFlushTinyOrInvalid (z1[j]);
+        sections[j]->z2 = skFlushTinyOrInvalid (z2[j]);
+    }
+
+    // Lead out: section 1 finishes two frames, section 2 four.
+    const double s1a = between (f1.processSample (older[0]));
+    const double s1b = between (f1.processSample (newer[0]));
+    out[n - 4] = f2.processSample (older[1]);
+    out[n - 3] = f2.processSample (newer[1]);
+    out[n - 2] = f2.processSample (s1a);
+    out[n - 1] = f2.processSample (s1b);
+
+    zeroNonFinite (out, n);
+}
+
 // Lowest and highest delay of a tap over a sub-block; not valid once one is
 // not a number.
 struct Span
@@ -996,7 +1063,10 @@ void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLev
 
     // The two cut shelves (and a pass-through third lane)
     SK_BiquadFilter through;
-    runCascade (lowCut, highCut, through, reducedRun, shelved, count, true);
+    if (hasAvx2 && ! exactBits)
+        runCascadeFused (lowCut, highCut, through, reducedRun, shelved, count, true);
+    else
+        runCascade (lowCut, highCut, through, reducedRun, shelved, count, true);
 
     if (sg > 0.0f)
     {
@@ -1417,7 +1487,7 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
             for (int k = k0; k < k1; ++k)
                 s.shifted[k] = (float) s.loop[k];
 
-            KestraneShimmerBlock::process (shifter, s.shifted + k0, k1 - k0, exactLimiters);
+            KestraneShimmerBlock::process (shifter, s.shifted + k0, k1 - k0, exactBits);
 
             for (int k = k0; k < k1; ++k)
                 s.loop[k] += (double) (shimmerAmount * s.shifted[k]);
@@ -1427,7 +1497,7 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
         {
             alignas (32) double limited[maxSubBlock], equalised[maxSubBlock];
 
-            if (hasAvx2 && exactLimiters)
+            if (hasAvx2 && exactBits)
                 limitLoopExactAvx2 (s.loop, limited, k0, k1);
             else if (hasAvx2)
                 limitLoopAvx2 (s.loop, limited, k0, k1);
@@ -1436,7 +1506,10 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
 
             eqInput = (float) limited[k1 - 1];
 
-            runCascade (eqLow, eqMid, eqHigh, limited + k0, equalised + k0, k1 - k0, false);
+            if (hasAvx2 && ! exactBits)
+                runCascadeFused (eqLow, eqMid, eqHigh, limited + k0, equalised + k0, k1 - k0, false);
+            else
+                runCascade (eqLow, eqMid, eqHigh, limited + k0, equalised + k0, k1 - k0, false);
 
             // The frames up to the end of the memory, then those from its start
             const int room = capacity - at;

@@ -93,7 +93,7 @@ TEST_P (KestraneEngineBlockPath, GivesTheFrameByFrameSound)
                 e->panOscillator.setRandomSeed (11);
                 e->setSampleRate (rate, setting.maxDelayMs);
             }
-            a.exactLimiters = exact;
+            a.exactBits = exact;
 
             std::mt19937 rng (5);
             std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
