@@ -858,6 +858,31 @@ void highPassRun (SK_BiquadFilter& hp, const double* dL, const double* dR, doubl
     zeroNonFinite (out + k0, k1 - k0);
 }
 
+// highPassRun on AVX2/FMA machines: the state updates fused.
+__attribute__ ((target ("avx2,fma"), optimize ("fp-contract=off")))
+void highPassRunFused (SK_BiquadFilter& hp, const double* dL, const double* dR, double* out, int k0, int k1) noexcept
+{
+    for (int k = k0; k < k1; ++k)
+        out[k] = std::clamp (dL[k] + dR[k], -1.0, 1.0);
+
+    const __m128d a0 = _mm_set_sd (hp.a0), a1 = _mm_set_sd (hp.a1), a2 = _mm_set_sd (hp.a2);
+    const __m128d b1 = _mm_set_sd (hp.b1), b2 = _mm_set_sd (hp.b2);
+    __m128d z1 = _mm_set_sd (hp.z1), z2 = _mm_set_sd (hp.z2);
+
+    for (int k = k0; k < k1; ++k)
+    {
+        const __m128d x = _mm_set_sd (out[k]);
+        const __m128d y = _mm_add_sd (_mm_mul_sd (x, a0), z1);
+        z1 = _mm_fnmadd_sd (b1, y, _mm_fmadd_sd (x, a1, z2));
+        z2 = _mm_fnmadd_sd (b2, y, _mm_mul_sd (x, a2));
+        out[k] = _mm_cvtsd_f64 (y);
+    }
+
+    hp.z1 = skFlushTinyOrInvalid (_mm_cvtsd_f64 (z1));
+    hp.z2 = skFlushTinyOrInvalid (_mm_cvtsd_f64 (z2));
+    zeroNonFinite (out + k0, k1 - k0);
+}
+
 // The memory read of readDelayAt for delays inside the memory, frame k's write
 // index being at + k (at most one length past the end).
 void readRun (const float* memory, int capacity, int at, const float* delays, float* values, int k0, int k1) noexcept
@@ -1467,7 +1492,10 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
             alignas (16) float bent[maxSubBlock];
 
             alignas (32) double passed[maxSubBlock];
-            highPassRun (feedbackHighPass, s.dL, s.dR, passed, k0, k1);
+            if (hasAvx2 && ! exactBits)
+                highPassRunFused (feedbackHighPass, s.dL, s.dR, passed, k0, k1);
+            else
+                highPassRun (feedbackHighPass, s.dL, s.dR, passed, k0, k1);
 
             for (int k = k0; k < k1; ++k)
                 bent[k] = (float) (0.125 * (double) f * passed[k]);
