@@ -319,9 +319,15 @@ bool preDelayRunAvx2 (SK_SmoothedDelayWriteRun& line, SK_SmoothedGain& glide, do
 
     if (settled == ms.value)
     {
+        // A delay glide that gives its value back at one step does at every step.
         target = (float) ((double) settled * fs * 0.001);
-        for (int k = 0; k < count; ++k)
-            d[k] = smoothed = c * smoothed + cc * target;
+        const float next = c * smoothed + cc * target;
+
+        if (next == smoothed)
+            std::fill (d, d + count, smoothed);
+        else
+            for (int k = 0; k < count; ++k)
+                d[k] = smoothed = c * smoothed + cc * target;
     }
     else
     {
@@ -334,13 +340,22 @@ bool preDelayRunAvx2 (SK_SmoothedDelayWriteRun& line, SK_SmoothedGain& glide, do
 
     int index = line.writeIndex;
     const int size = line.size;
-    for (int k = 0; k < count; ++k)
+    if (index >= 0 && index + count <= size)
     {
-        pre[k] = index;
-        if (index >= size || index < 0)
-            index = ((index % size) + size) % size;
-        slot[k] = index;
-        ++index;
+        for (int k = 0; k < count; ++k)
+            pre[k] = slot[k] = index + k;
+        index += count;
+    }
+    else
+    {
+        for (int k = 0; k < count; ++k)
+        {
+            pre[k] = index;
+            if (index >= size || index < 0)
+                index = ((index % size) + size) % size;
+            slot[k] = index;
+            ++index;
+        }
     }
 
     const int n8 = (count + 7) & ~7;
