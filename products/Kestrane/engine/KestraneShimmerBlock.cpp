@@ -352,7 +352,8 @@ void audio (const Reads& r, Voice& v, float* data1, float* data2, float mix, flo
 // lies at least eight frames behind the write and no head reads directly, so
 // no read in a group of eight meets a write of the same group.
 __attribute__ ((target ("avx2,fma"), optimize ("fp-contract=off")))
-void audioAvx2 (const Reads& r, Voice& v, float* data1, float* data2, float mix, float g, float G, float* samples, int n) noexcept
+void audioAvx2 (const Reads& r, Voice& v, float* data1, float* data2, float mix, float g, float G, float* samples, int n,
+                bool exact) noexcept
 {
     alignas (32) float x[slice], written[slice], heads[slice], o1[slice], o2[slice];
     std::fill (std::copy (samples, samples + n, x), x + slice, 0.0f);
@@ -366,6 +367,13 @@ void audioAvx2 (const Reads& r, Voice& v, float* data1, float* data2, float mix,
     // rounds as the multiply and subtract do.
     float smoothed = v.smoothedSum;
     __m128 state = _mm_set_ss (v.filterState);
+
+    // Not exact: both recurrences as one fused step each. The smoothing as
+    // 0.75 s + 0.25 h; the filter's next state 2 lp - s as (2G - 1) s + 2Gg m,
+    // with lp taken off the chain.
+    const __m128 threeQuarters = _mm_set_ss (0.75f), stateFactor = _mm_set_ss ((float) (2.0 * (double) G - 1.0));
+    const __m128 inputFactor = _mm_set_ss ((float) (2.0 * (double) G * (double) g));
+    __m128 smoothedLane = _mm_set_ss (smoothed);
 
     for (int k0 = 0; k0 < n; k0 += 8)
     {
@@ -388,6 +396,24 @@ void audioAvx2 (const Reads& r, Voice& v, float* data1, float* data2, float mix,
 
         const int k1 = std::min (n, k0 + 8);
 
+        if (! exact)
+        {
+            for (int k = k0; k < k1; ++k)
+            {
+                data1[r.slot[k]] = written[k];
+                data2[r.slot[k]] = written[k];
+
+                smoothedLane = _mm_fmadd_ss (threeQuarters, smoothedLane, _mm_set_ss (0.25f * heads[k]));
+                const float m = keep * x[k] + mix * _mm_cvtss_f32 (smoothedLane);
+                const __m128 mLane = _mm_set_ss (m);
+                const __m128 lp = _mm_mul_ss (_mm_add_ss (_mm_mul_ss (gLane, mLane), state), GLane);
+                state = _mm_fmadd_ss (stateFactor, state, _mm_mul_ss (inputFactor, mLane));
+                samples[k] = m - _mm_cvtss_f32 (lp);
+            }
+
+            continue;
+        }
+
         for (int k = k0; k < k1; ++k)
         {
             data1[r.slot[k]] = written[k];
@@ -409,7 +435,7 @@ void audioAvx2 (const Reads& r, Voice& v, float* data1, float* data2, float mix,
         for (int k = 0; k < n; ++k)
             samples[k] = skFiniteOrZero (samples[k]);
 
-    v.smoothedSum = smoothed;
+    v.smoothedSum = exact ? smoothed : _mm_cvtss_f32 (smoothedLane);
     v.filterState = skFlushTinyOrInvalid (last);
 
     v.headSum = heads[n - 1];
@@ -447,7 +473,7 @@ void limitAvx2 (float* samples, int n) noexcept
     limit (samples + k, n - k);
 }
 
-void processSlice (SK_ShimmerPitchShifter& p, float* samples, int n, bool exactLimiter) noexcept
+void processSlice (SK_ShimmerPitchShifter& p, float* samples, int n, bool exact) noexcept
 {
     using Osc = sonderik::SK_QuadratureOsc;
     const Geometry geometry (p);
@@ -474,12 +500,12 @@ void processSlice (SK_ShimmerPitchShifter& p, float* samples, int n, bool exactL
     const float reach = 8.0f + 1.0f;
 
     if (hasAvx2 && ! reads.anyDirect && reads.lowest >= reach && reads.highest <= (float) geometry.size - reach)
-        audioAvx2 (reads, voice, line1.buffer.data(), line2.buffer.data(), p.mix, filter.g, filter.G, samples, n);
+        audioAvx2 (reads, voice, line1.buffer.data(), line2.buffer.data(), p.mix, filter.g, filter.G, samples, n, exact);
     else
         audio (reads, voice, line1.buffer.data(), line2.buffer.data(), p.mix, filter.g, filter.G, samples, n);
 
     // The limiter feeds nothing back.
-    if (hasAvx2 && exactLimiter)
+    if (hasAvx2 && exact)
         limitExactAvx2 (samples, n);
     else if (hasAvx2)
         limitAvx2 (samples, n);
@@ -505,7 +531,7 @@ void processSlice (SK_ShimmerPitchShifter& p, float* samples, int n, bool exactL
 }
 }
 
-void KestraneShimmerBlock::process (SK_ShimmerPitchShifter& p, float* samples, int count, bool exactLimiter) noexcept
+void KestraneShimmerBlock::process (SK_ShimmerPitchShifter& p, float* samples, int count, bool exact) noexcept
 {
     const auto& lines = p.lines;
 
@@ -519,7 +545,7 @@ void KestraneShimmerBlock::process (SK_ShimmerPitchShifter& p, float* samples, i
     }
 
     for (int start = 0; start < count; start += slice)
-        processSlice (p, samples + start, std::min (slice, count - start), exactLimiter);
+        processSlice (p, samples + start, std::min (slice, count - start), exact);
 
     p.output = samples[count - 1];
 }
