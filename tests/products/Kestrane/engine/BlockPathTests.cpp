@@ -214,3 +214,42 @@ TEST (KestraneMillisecondsToSamples, OneFloatMultiplyAtWholeRatesGivesTheDoubleR
 
     EXPECT_EQ (mismatches, 0);
 }
+
+// The block path flushes its filters' states once per run instead of every
+// frame: a state that went invalid must still leave only finite output and be
+// reset by the end of the block, on both arithmetic paths.
+TEST_P (KestraneEngineBlockPath, InvalidFilterStatesLeaveOnlyFiniteOutput)
+{
+    juce::ScopedNoDenormals noDenormals;
+    SK_KestraneEngine e;
+    e.setSampleRate (48000.0);
+    everySection (e);
+    e.exactBits = GetParam();
+
+    std::mt19937 rng (3);
+    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
+    std::vector<float> l (256), r (256);
+    auto fill = [&] { for (size_t i = 0; i < l.size(); ++i) { l[i] = dist (rng); r[i] = dist (rng); } };
+
+    fill();
+    e.processBlock (l.data(), r.data(), 0.8f, 0.7f, 256);
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    e.lowCut.z1 = std::numeric_limits<double>::infinity();
+    e.eqMid.z2 = (double) nan;
+    e.feedbackHighPass.z1 = (double) nan;
+    e.shifter.outputFilter.state = nan;
+
+    for (int block = 0; block < 8; ++block)
+    {
+        fill();
+        e.processBlock (l.data(), r.data(), 0.8f, 0.7f, 256);
+
+        for (size_t i = 0; i < l.size(); ++i)
+            ASSERT_TRUE (std::isfinite (l[i]) && std::isfinite (r[i])) << "block " << block << ", frame " << i;
+    }
+
+    for (double z : { e.lowCut.z1, e.lowCut.z2, e.eqMid.z1, e.eqMid.z2, e.feedbackHighPass.z1, e.feedbackHighPass.z2 })
+        EXPECT_TRUE (std::isfinite (z));
+    EXPECT_TRUE (std::isfinite (e.shifter.outputFilter.state));
+}
