@@ -130,8 +130,13 @@ void tableValuesAvx2 (const double* table, int size, const float* phase, float* 
         __m128i next = _mm_add_epi32 (whole, _mm_set1_epi32 (1));
         next = _mm_sub_epi32 (next, _mm_and_si128 (_mm_cmpgt_epi32 (next, top), sizes));
         const __m256d t = _mm256_sub_pd (_mm256_cvtps_pd (p), _mm256_cvtepi32_pd (whole));
-        const __m256d a = _mm256_i32gather_pd (table, whole, 8);
-        const __m256d b = _mm256_i32gather_pd (table, next, 8);
+
+        // A slow oscillator reads one pair of entries for many steps: then
+        // two loads stand in for the gathers (the same values).
+        const int first = _mm_cvtsi128_si32 (whole);
+        const bool onePair = _mm_movemask_epi8 (_mm_cmpeq_epi32 (whole, _mm_set1_epi32 (first))) == 0xffff;
+        const __m256d a = onePair ? _mm256_set1_pd (table[first]) : _mm256_i32gather_pd (table, whole, 8);
+        const __m256d b = onePair ? _mm256_set1_pd (table[_mm_cvtsi128_si32 (next)]) : _mm256_i32gather_pd (table, next, 8);
         const __m256d v = _mm256_add_pd (_mm256_mul_pd (_mm256_sub_pd (one, t), a), _mm256_mul_pd (t, b));
         _mm_storeu_ps (out + k, _mm256_cvtpd_ps (v));
     }
