@@ -389,6 +389,7 @@ bool preDelayRunAvx2 (SK_SmoothedDelayWriteRun& line, SK_SmoothedGain& glide, do
     if (_mm256_movemask_ps (checks.direct) == 0 && _mm_cvtss_f32 (l) >= reach && _mm_cvtss_f32 (h) <= (float) size - reach)
     {
         const __m256 one = _mm256_set1_ps (1.0f), zero = _mm256_setzero_ps();
+        const __m256i steps = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7), oneBack = _mm256_set1_epi32 (1);
         alignas (32) float written[8], read[8];
 
         for (; k + 8 <= count; k += 8)
@@ -396,15 +397,35 @@ bool preDelayRunAvx2 (SK_SmoothedDelayWriteRun& line, SK_SmoothedGain& glide, do
             const __m256 x = _mm256_loadu_ps (in + k);
             const __m256 inputs = _mm256_sub_ps (_mm256_add_ps (x, one), one);
             const __m256 fr = _mm256_load_ps (f + k);
-            const __m256 older = _mm256_i32gather_ps (data, _mm256_load_si256 ((const __m256i*) (i0 + k)), 4);
-            const __m256 newer = _mm256_i32gather_ps (data, _mm256_load_si256 ((const __m256i*) (i1 + k)), 4);
+            const __m256i lower = _mm256_load_si256 ((const __m256i*) (i0 + k));
+            const __m256i upper = _mm256_load_si256 ((const __m256i*) (i1 + k));
+
+            // A settled delay reads eight neighbouring pairs: two loads give
+            // what the gathers would.
+            const int base = i1[k];
+            const __m256i ramp = _mm256_add_epi32 (_mm256_set1_epi32 (base), steps);
+            const __m256i same = _mm256_and_si256 (_mm256_cmpeq_epi32 (upper, ramp),
+                                                   _mm256_cmpeq_epi32 (lower, _mm256_sub_epi32 (ramp, oneBack)));
+            const bool straight = base >= 1 && base + 8 <= size && _mm256_movemask_epi8 (same) == -1;
+
+            const __m256 older = straight ? _mm256_loadu_ps (data + base - 1) : _mm256_i32gather_ps (data, lower, 4);
+            const __m256 newer = straight ? _mm256_loadu_ps (data + base) : _mm256_i32gather_ps (data, upper, 4);
             const __m256 v = _mm256_add_ps (_mm256_mul_ps (_mm256_sub_ps (one, fr), older), _mm256_mul_ps (fr, newer));
+            const __m256 toWrite = _mm256_add_ps (_mm256_mul_ps (v, zero), inputs);
             _mm256_storeu_ps (out + k, v);
             _mm256_store_ps (read, v);
-            _mm256_store_ps (written, _mm256_add_ps (_mm256_mul_ps (v, zero), inputs));
 
-            for (int i = 0; i < 8; ++i)
-                data[slot[k + i]] = written[i];
+            // Eight slots without a wrap take one store.
+            if (slot[k + 7] == slot[k] + 7)
+            {
+                _mm256_storeu_ps (data + slot[k], toWrite);
+            }
+            else
+            {
+                _mm256_store_ps (written, toWrite);
+                for (int i = 0; i < 8; ++i)
+                    data[slot[k + i]] = written[i];
+            }
 
             lastOutput = read[7];
         }
