@@ -194,9 +194,9 @@ void KestraneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     {
         auto* samples = buffer.getWritePointer (ch);
 
+        // a select rather than a branch, so that the loop runs on lanes
         for (int i = 0; i < numSamples; ++i)
-            if (! std::isfinite (samples[i]))
-                samples[i] = 0.0f;
+            samples[i] = std::abs (samples[i]) <= std::numeric_limits<float>::max() ? samples[i] : 0.0f;
     }
 
     const bool widenedMono = numIns == 1 && numOuts == 2 && numChannels >= 2;

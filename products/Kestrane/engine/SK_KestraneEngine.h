@@ -220,13 +220,18 @@ public:
     SK_BiquadFilter eqLow, eqMid, eqHigh;
     std::atomic<float> eqOutputFactor { 1.0f };
 
+    // On AVX2/FMA machines the block path's limiters use a fast tanh (within a
+    // few units in the last place) and its biquad cascades fused steps; true
+    // gives processSample's exact bits there.
+    bool exactBits = false;
+
     // Output
     std::atomic<float> dryLevel { 1.0f };
     std::atomic<float> wetLevel { 0.25f };
     SK_SmoothedGain drySmoother, wetSmoother;
 
 private:
-    static constexpr int maxSubBlock = 64;
+    static constexpr int maxSubBlock = 128;
 
     // Per-frame values of one sub-block (members, so that the audio thread's
     // stack stays small).

@@ -8,11 +8,15 @@
 // unit in the last place would move a tap audibly), so the two give the same
 // bits; the vector code never fuses a multiply with an add.
 #include "SK_KestraneEngine.h"
+#include "KestraneShimmerBlock.h"
+#include "KestraneTableRun.h"
+#include "KestraneDelayLanes.h"
+#include "KestraneFastTanh8.h"
 #include "SK_ExactAtanLanes.h"
 #include "SK_Denormals.h"
 #include "SK_ExactTanhLanes.h"
+#include "SK_ExactTanhLanes8.h"
 #include "SK_QuadratureOsc.h"
-#include "SK_ShimmerPitchShifterBlock.h"
 #include "SK_SimdClones.h"
 #include "SK_SmoothedDelayWrite.h"
 #include "SK_WrapIndex.h"
@@ -44,12 +48,22 @@ void tickInto (SK_SmoothedGain& s, float* out, int count) noexcept
 }
 
 // Three biquads in series over n frames, pipelined across lanes: lane j runs
-// section j one frame behind lane j - 1. Each lane takes processSample's
-// steps, so the bits are the same. With toFloat a section's output is
-// rounded to float before the next takes it.
+// section j two frames behind lane j - 1, so a section's output has two
+// iterations to reach the next lane and the lanes' steps overlap. Each lane
+// takes processSample's steps; the tiny/invalid flush of the states moves to
+// the end of the run (off the per-frame chain), and an output that is not
+// finite leaves as 0. With toFloat a section's output is rounded to float
+// before the next takes it.
 typedef double SK_Lanes4 __attribute__ ((vector_size (32)));
 typedef float SK_FloatLanes4 __attribute__ ((vector_size (16)));
 typedef long long SK_Masks4 __attribute__ ((vector_size (32)));
+
+SK_SIMD_CLONES_EXACT
+void zeroNonFinite (double* out, int n) noexcept
+{
+    for (int k = 0; k < n; ++k)
+        out[k] = std::abs (out[k]) <= DBL_MAX ? out[k] : 0.0;
+}
 
 SK_SIMD_CLONES_EXACT
 void runCascade (SK_BiquadFilter& f0, SK_BiquadFilter& f1, SK_BiquadFilter& f2, const double* in, double* out,
@@ -57,17 +71,25 @@ void runCascade (SK_BiquadFilter& f0, SK_BiquadFilter& f1, SK_BiquadFilter& f2, 
 {
     auto between = [toFloat] (double v) { return toFloat ? (double) (float) v : v; };
 
-    if (n < 3)
+    if (n < 5)
     {
         for (int k = 0; k < n; ++k)
             out[k] = f2.processSample (between (f1.processSample (between (f0.processSample (in[k])))));
+        zeroNonFinite (out, n);
         return;
     }
 
-    // Lead in: afterwards section j has run up to frame 1 - j.
-    const double first = between (f0.processSample (in[0]));
-    const double second = between (f1.processSample (first));
-    SK_Lanes4 previous { between (f0.processSample (in[1])), second, 0.0, 0.0 };
+    // Lead in: section 0 runs frames 0..3, section 1 frames 0..1.
+    const double s00 = between (f0.processSample (in[0]));
+    const double s01 = between (f0.processSample (in[1]));
+    const double s02 = between (f0.processSample (in[2]));
+    const double s03 = between (f0.processSample (in[3]));
+    const double s10 = between (f1.processSample (s00));
+    const double s11 = between (f1.processSample (s01));
+
+    // The lanes' outputs of the iterations t - 2 and t - 1
+    SK_Lanes4 older { s02, s10, 0.0, 0.0 };
+    SK_Lanes4 newer { s03, s11, 0.0, 0.0 };
 
     SK_BiquadFilter* const sections[3] { &f0, &f1, &f2 };
     SK_Lanes4 a0 {}, a1 {}, a2 {}, b1 {}, b2 {}, z1 {}, z2 {};
@@ -78,37 +100,100 @@ void runCascade (SK_BiquadFilter& f0, SK_BiquadFilter& f1, SK_BiquadFilter& f2, 
         z1[j] = f.z1; z2[j] = f.z2;
     }
 
-    const SK_Lanes4 tiny { 1.0e-300, 1.0e-300, 1.0e-300, 1.0e-300 };
-    const SK_Lanes4 huge { DBL_MAX, DBL_MAX, DBL_MAX, DBL_MAX };
-    const SK_Masks4 magnitude { LLONG_MAX, LLONG_MAX, LLONG_MAX, LLONG_MAX };
-
-    for (int t = 2; t < n; ++t)
+    for (int t = 4; t < n; ++t)
     {
-        const SK_Lanes4 x { in[t], previous[0], previous[1], 0.0 };
+        const SK_Lanes4 x { in[t], older[0], older[1], 0.0 };
         const SK_Lanes4 y = x * a0 + z1;
+        z1 = x * a1 + z2 - b1 * y;
+        z2 = x * a2 - b2 * y;
 
-        const SK_Lanes4 v1 = x * a1 + z2 - b1 * y;
-        const SK_Lanes4 m1 = (SK_Lanes4) ((SK_Masks4) v1 & magnitude);
-        z1 = (SK_Lanes4) ((SK_Masks4) v1 & ((m1 >= tiny) & (m1 <= huge)));
-
-        const SK_Lanes4 v2 = x * a2 - b2 * y;
-        const SK_Lanes4 m2 = (SK_Lanes4) ((SK_Masks4) v2 & magnitude);
-        z2 = (SK_Lanes4) ((SK_Masks4) v2 & ((m2 >= tiny) & (m2 <= huge)));
-
-        out[t - 2] = y[2];
-        previous = toFloat ? __builtin_convertvector (__builtin_convertvector (y, SK_FloatLanes4), SK_Lanes4) : y;
+        out[t - 4] = y[2];
+        older = newer;
+        newer = toFloat ? __builtin_convertvector (__builtin_convertvector (y, SK_FloatLanes4), SK_Lanes4) : y;
     }
 
     for (int j = 0; j < 3; ++j)
     {
-        sections[j]->z1 = z1[j];
-        sections[j]->z2 = z2[j];
+        sections[j]->z1 = skFlushTinyOrInvalid (z1[j]);
+        sections[j]->z2 = skFlushTinyOrInvalid (z2[j]);
     }
 
-    // Lead out: the later sections finish the last two frames.
-    const double last = between (f1.processSample (previous[0]));
-    out[n - 2] = f2.processSample (previous[1]);
-    out[n - 1] = f2.processSample (last);
+    // Lead out: section 1 finishes two frames, section 2 four.
+    const double s1a = between (f1.processSample (older[0]));
+    const double s1b = between (f1.processSample (newer[0]));
+    out[n - 4] = f2.processSample (older[1]);
+    out[n - 3] = f2.processSample (newer[1]);
+    out[n - 2] = f2.processSample (s1a);
+    out[n - 1] = f2.processSample (s1b);
+
+    zeroNonFinite (out, n);
+}
+
+// runCascade on AVX2/FMA machines: the states' updates fused (one rounding
+// fewer each, a shorter chain from frame to frame); y keeps its separate
+// multiply and add, which is the shorter path from z1.
+__attribute__ ((target ("avx2,fma"), optimize ("fp-contract=off")))
+void runCascadeFused (SK_BiquadFilter& f0, SK_BiquadFilter& f1, SK_BiquadFilter& f2, const double* in, double* out,
+                 int n, bool toFloat) noexcept
+{
+    auto between = [toFloat] (double v) { return toFloat ? (double) (float) v : v; };
+
+    if (n < 5)
+    {
+        for (int k = 0; k < n; ++k)
+            out[k] = f2.processSample (between (f1.processSample (between (f0.processSample (in[k])))));
+        zeroNonFinite (out, n);
+        return;
+    }
+
+    // Lead in: section 0 runs frames 0..3, section 1 frames 0..1.
+    const double s00 = between (f0.processSample (in[0]));
+    const double s01 = between (f0.processSample (in[1]));
+    const double s02 = between (f0.processSample (in[2]));
+    const double s03 = between (f0.processSample (in[3]));
+    const double s10 = between (f1.processSample (s00));
+    const double s11 = between (f1.processSample (s01));
+
+    // The lanes' outputs of the iterations t - 2 and t - 1
+    SK_Lanes4 older { s02, s10, 0.0, 0.0 };
+    SK_Lanes4 newer { s03, s11, 0.0, 0.0 };
+
+    SK_BiquadFilter* const sections[3] { &f0, &f1, &f2 };
+    SK_Lanes4 a0 {}, a1 {}, a2 {}, b1 {}, b2 {}, z1 {}, z2 {};
+    for (int j = 0; j < 3; ++j)
+    {
+        const auto& f = *sections[j];
+        a0[j] = f.a0; a1[j] = f.a1; a2[j] = f.a2; b1[j] = f.b1; b2[j] = f.b2;
+        z1[j] = f.z1; z2[j] = f.z2;
+    }
+
+    for (int t = 4; t < n; ++t)
+    {
+        const SK_Lanes4 x { in[t], older[0], older[1], 0.0 };
+        const SK_Lanes4 y = (SK_Lanes4) _mm256_add_pd ((__m256d) (x * a0), (__m256d) z1);
+        z1 = (SK_Lanes4) _mm256_fnmadd_pd ((__m256d) b1, (__m256d) y, _mm256_fmadd_pd ((__m256d) x, (__m256d) a1, (__m256d) z2));
+        z2 = (SK_Lanes4) _mm256_fnmadd_pd ((__m256d) b2, (__m256d) y, (__m256d) (x * a2));
+
+        out[t - 4] = y[2];
+        older = newer;
+        newer = toFloat ? __builtin_convertvector (__builtin_convertvector (y, SK_FloatLanes4), SK_Lanes4) : y;
+    }
+
+    for (int j = 0; j < 3; ++j)
+    {
+        sections[j]->z1 = skFlushTinyOrInvalid (z1[j]);
+        sections[j]->z2 = skFlushTinyOrInvalid (z2[j]);
+    }
+
+    // Lead out: section 1 finishes two frames, section 2 four.
+    const double s1a = between (f1.processSample (older[0]));
+    const double s1b = between (f1.processSample (newer[0]));
+    out[n - 4] = f2.processSample (older[1]);
+    out[n - 3] = f2.processSample (newer[1]);
+    out[n - 2] = f2.processSample (s1a);
+    out[n - 1] = f2.processSample (s1b);
+
+    zeroNonFinite (out, n);
 }
 
 // Lowest and highest delay of a tap over a sub-block; not valid once one is
@@ -148,22 +233,231 @@ Span spanOf (const float* delays, int count) noexcept
     return { _mm_cvtss_f32 (lo), _mm_cvtss_f32 (hi), _mm_movemask_ps (bad) == 0 };
 }
 
-// The shifter's block form, compiled for AVX2 machines too (no fused
-// multiply-add: same bits); flattened so that its loop is compiled in each clone.
-SK_SIMD_CLONES_EXACT [[gnu::flatten]]
-void shimmerBlock (SK_ShimmerPitchShifter& shifter, float* samples, int count) noexcept
-{
-    skShimmerProcessBlock (shifter, samples, count);
-}
-
 // Decided when the library loads, so the audio thread never waits on a guard.
 bool detectAvx2() noexcept
 {
     __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2");
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
 }
 
 const bool hasAvx2 = detectAvx2();
+
+// The loop's limiter: tanhf of the sum rounded to float, four or eight lanes,
+// then clamped to [-1, 1] in double.
+void limitLoop (const double* loop, double* limited, int k, int end) noexcept
+{
+    alignas (16) float out[4];
+
+    for (; k + 4 <= end; k += 4)
+    {
+        const __m128 v = _mm_movelh_ps (_mm_cvtpd_ps (_mm_loadu_pd (loop + k)), _mm_cvtpd_ps (_mm_loadu_pd (loop + k + 2)));
+        _mm_store_ps (out, sk_exact::tanhf4 (v));
+        for (int i = 0; i < 4; ++i)
+            limited[k + i] = std::clamp ((double) out[i], -1.0, 1.0);
+    }
+    for (; k < end; ++k)
+        limited[k] = std::clamp ((double) sk_exact::tanhf ((float) loop[k]), -1.0, 1.0);
+}
+
+__attribute__ ((target ("avx2")))
+void limitLoopExactAvx2 (const double* loop, double* limited, int k, int end) noexcept
+{
+    const __m256d low = _mm256_set1_pd (-1.0), high = _mm256_set1_pd (1.0);
+
+    // std::clamp's order: below the low end first, then above the high end
+    auto clamp = [low, high] (__m256d v) __attribute__ ((target ("avx2")))
+    {
+        v = _mm256_blendv_pd (v, low, _mm256_cmp_pd (v, low, _CMP_LT_OQ));
+        return _mm256_blendv_pd (v, high, _mm256_cmp_pd (high, v, _CMP_LT_OQ));
+    };
+
+    for (; k + 8 <= end; k += 8)
+    {
+        const __m256 v = _mm256_set_m128 (_mm256_cvtpd_ps (_mm256_loadu_pd (loop + k + 4)), _mm256_cvtpd_ps (_mm256_loadu_pd (loop + k)));
+        const __m256 t = sk_exact::tanhf8 (v);
+        _mm256_storeu_pd (limited + k, clamp (_mm256_cvtps_pd (_mm256_castps256_ps128 (t))));
+        _mm256_storeu_pd (limited + k + 4, clamp (_mm256_cvtps_pd (_mm256_extractf128_ps (t, 1))));
+    }
+    limitLoop (loop, limited, k, end);
+}
+
+// AVX2 machines: the fast tanh, already within [-1, 1] (so no clamp).
+__attribute__ ((target ("avx2,fma")))
+void limitLoopAvx2 (const double* loop, double* limited, int k, int end) noexcept
+{
+    for (; k + 8 <= end; k += 8)
+    {
+        const __m256 v = _mm256_set_m128 (_mm256_cvtpd_ps (_mm256_loadu_pd (loop + k + 4)), _mm256_cvtpd_ps (_mm256_loadu_pd (loop + k)));
+        const __m256 t = kestrane::fastTanh8 (v);
+        _mm256_storeu_pd (limited + k, _mm256_cvtps_pd (_mm256_castps256_ps128 (t)));
+        _mm256_storeu_pd (limited + k + 4, _mm256_cvtps_pd (_mm256_extractf128_ps (t, 1)));
+    }
+    limitLoop (loop, limited, k, end);
+}
+
+// The pre-delay over a sub-block with SK_SmoothedDelayWriteRun::process's
+// bits: the two glides first (they do not depend on the audio), the read
+// indices on lanes, then the reads and writes. False, with nothing changed,
+// where the lanes cannot stand in for the frame-by-frame form.
+__attribute__ ((target ("avx2")))
+bool preDelayRunAvx2 (SK_SmoothedDelayWriteRun& line, SK_SmoothedGain& glide, double fs, const float* in, float* out,
+                      int count) noexcept
+{
+    constexpr int n8max = 128;
+    alignas (32) float d[n8max], f[n8max];
+    alignas (32) int pre[n8max], i0[n8max], i1[n8max], slot[n8max];
+
+    if (count > n8max || count <= 0 || line.size <= 0)
+        return false;
+
+    // The glides, unguarded (checked on the lanes). A settled time glide
+    // gives its value at every tick.
+    SK_SmoothedGain ms = glide;
+    float smoothed = line.smoothed, target = line.target;
+    const float settled = skFlushTinyOrInvalid (ms.target * ms.complement + ms.value * ms.coefficient);
+    const float c = line.coefficient, cc = line.complement;
+
+    if (settled == ms.value)
+    {
+        // A delay glide that gives its value back at one step does at every step.
+        target = (float) ((double) settled * fs * 0.001);
+        const float next = c * smoothed + cc * target;
+
+        if (next == smoothed)
+            std::fill (d, d + count, smoothed);
+        else
+            for (int k = 0; k < count; ++k)
+                d[k] = smoothed = c * smoothed + cc * target;
+    }
+    else
+    {
+        for (int k = 0; k < count; ++k)
+        {
+            target = (float) ((double) ms.tick() * fs * 0.001);
+            d[k] = smoothed = c * smoothed + cc * target;
+        }
+    }
+
+    int index = line.writeIndex;
+    const int size = line.size;
+    if (index >= 0 && index + count <= size)
+    {
+        for (int k = 0; k < count; ++k)
+            pre[k] = slot[k] = index + k;
+        index += count;
+    }
+    else
+    {
+        for (int k = 0; k < count; ++k)
+        {
+            pre[k] = index;
+            if (index >= size || index < 0)
+                index = ((index % size) + size) % size;
+            slot[k] = index;
+            ++index;
+        }
+    }
+
+    const int n8 = (count + 7) & ~7;
+    for (int k = count; k < n8; ++k)
+    {
+        d[k] = d[count - 1];
+        pre[k] = pre[count - 1];
+    }
+
+    kestrane::LaneChecks checks (d[0], size);
+    for (int k = 0; k < n8; k += 8)
+        kestrane::locateLanes (checks, d, pre, k, i0, i1, f);
+
+    if (_mm256_movemask_ps (checks.bad) != 0 || ! _mm256_testz_si256 (checks.outside, checks.outside))
+        return false;
+
+    float* data = line.data;
+    float lastInput = line.lastInput, lastOutput = line.lastOutput;
+    int k = 0;
+
+    // Eight frames' reads gathered at once where every read lies at least
+    // eight frames behind the write: no read meets a write of its group.
+    __m128 l = _mm_min_ps (_mm256_castps256_ps128 (checks.lowest), _mm256_extractf128_ps (checks.lowest, 1));
+    __m128 h = _mm_max_ps (_mm256_castps256_ps128 (checks.highest), _mm256_extractf128_ps (checks.highest, 1));
+    l = _mm_min_ps (l, _mm_movehl_ps (l, l));
+    l = _mm_min_ss (l, _mm_shuffle_ps (l, l, 1));
+    h = _mm_max_ps (h, _mm_movehl_ps (h, h));
+    h = _mm_max_ss (h, _mm_shuffle_ps (h, h, 1));
+    const float reach = 8.0f + 1.0f;
+
+    if (_mm256_movemask_ps (checks.direct) == 0 && _mm_cvtss_f32 (l) >= reach && _mm_cvtss_f32 (h) <= (float) size - reach)
+    {
+        const __m256 one = _mm256_set1_ps (1.0f), zero = _mm256_setzero_ps();
+        const __m256i steps = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7), oneBack = _mm256_set1_epi32 (1);
+        alignas (32) float written[8], read[8];
+
+        for (; k + 8 <= count; k += 8)
+        {
+            const __m256 x = _mm256_loadu_ps (in + k);
+            const __m256 inputs = _mm256_sub_ps (_mm256_add_ps (x, one), one);
+            const __m256 fr = _mm256_load_ps (f + k);
+            const __m256i lower = _mm256_load_si256 ((const __m256i*) (i0 + k));
+            const __m256i upper = _mm256_load_si256 ((const __m256i*) (i1 + k));
+
+            // A settled delay reads eight neighbouring pairs: two loads give
+            // what the gathers would.
+            const int base = i1[k];
+            const __m256i ramp = _mm256_add_epi32 (_mm256_set1_epi32 (base), steps);
+            const __m256i same = _mm256_and_si256 (_mm256_cmpeq_epi32 (upper, ramp),
+                                                   _mm256_cmpeq_epi32 (lower, _mm256_sub_epi32 (ramp, oneBack)));
+            const bool straight = base >= 1 && base + 8 <= size && _mm256_movemask_epi8 (same) == -1;
+
+            const __m256 older = straight ? _mm256_loadu_ps (data + base - 1) : _mm256_i32gather_ps (data, lower, 4);
+            const __m256 newer = straight ? _mm256_loadu_ps (data + base) : _mm256_i32gather_ps (data, upper, 4);
+            const __m256 v = _mm256_add_ps (_mm256_mul_ps (_mm256_sub_ps (one, fr), older), _mm256_mul_ps (fr, newer));
+            const __m256 toWrite = _mm256_add_ps (_mm256_mul_ps (v, zero), inputs);
+            _mm256_storeu_ps (out + k, v);
+            _mm256_store_ps (read, v);
+
+            // Eight slots without a wrap take one store.
+            if (slot[k + 7] == slot[k] + 7)
+            {
+                _mm256_storeu_ps (data + slot[k], toWrite);
+            }
+            else
+            {
+                _mm256_store_ps (written, toWrite);
+                for (int i = 0; i < 8; ++i)
+                    data[slot[k + i]] = written[i];
+            }
+
+            lastOutput = read[7];
+        }
+
+        if (k > 0)
+        {
+            float guarded = in[k - 1] + 1.0f;
+            skKeepValue (guarded);
+            lastInput = guarded - 1.0f;
+        }
+    }
+
+    for (; k < count; ++k)
+    {
+        const float x = in[k];
+        float guarded = x + 1.0f;
+        skKeepValue (guarded);
+        lastInput = guarded - 1.0f;
+
+        lastOutput = ! (d[k] > 0.0001f) ? x : (1.0f - f[k]) * data[i0[k]] + f[k] * data[i1[k]];
+        out[k] = lastOutput;
+        data[slot[k]] = lastOutput * 0.0f + lastInput;
+    }
+
+    glide = ms;
+    line.smoothed = smoothed;
+    line.target = target;
+    line.writeIndex = index;
+    line.lastInput = lastInput;
+    line.lastOutput = lastOutput;
+    return true;
+}
 
 // The lanes of the diffusion times: eight triangles, then sixteen smoothers
 // (even diffusers first). Frame k's sixteen delays go to frames[k].
@@ -173,7 +467,19 @@ struct DiffuserLanes
     float *base, *delay, *dCoefficient, *dComplement, *target;
     double rate;
     float depthMs, floorMs;
+    float wholeSamplesPerMs;   // rate / 1000 where that is a whole number, else 0
 };
+
+// (float) ((double) ms * rate * 0.001) for a float ms is ms * (rate / 1000)
+// rounded once to float where rate / 1000 is a whole number r: ms * rate is
+// exact in double, 0.001 is off by 2.1e-17 of itself, less than half a unit in
+// the last place of the exact double ms * r, so the double product is ms * r
+// and one float multiply gives the same rounding.
+float wholeSamplesPerMsOf (double rate) noexcept
+{
+    const double r = rate / 1000.0;
+    return r >= 1.0 && r < 65536.0 && r == std::floor (r) && r * 1000.0 == rate ? (float) r : 0.0f;
+}
 
 void stepDiffuserLanes (DiffuserLanes& L, float (*frames)[16], int count) noexcept
 {
@@ -283,29 +589,49 @@ void stepDiffuserLanesWide (DiffuserLanes& L, float (*frames)[16], int count) no
     const __m256 dccEven = _mm256_loadu_ps (L.dComplement), dccOdd = _mm256_loadu_ps (L.dComplement + 8);
     __m256 tEven = _mm256_loadu_ps (L.target), tOdd = _mm256_loadu_ps (L.target + 8);
 
+    const bool wholePerMs = L.wholeSamplesPerMs > 0.0f;
+    const __m256 perMsFloat = _mm256_set1_ps (L.wholeSamplesPerMs);
+
     for (int k = 0; k < count; ++k)
     {
-        __m256 ph = _mm256_add_ps (p, inc);
-        ph = _mm256_sub_ps (ph, _mm256_and_ps (_mm256_cmp_ps (ph, one, _CMP_GT_OQ), four));
+        // The wrap as a select (x - 0 is x): the phase chain is an add and a blend.
+        const __m256 ph0 = _mm256_add_ps (p, inc);
+        const __m256 ph = _mm256_blendv_ps (ph0, _mm256_sub_ps (ph0, four), _mm256_cmp_ps (ph0, one, _CMP_GT_OQ));
         p = ph;
         r = _mm256_sub_ps (_mm256_andnot_ps (signBit, _mm256_sub_ps (two, _mm256_andnot_ps (signBit, ph))), one);
-        const __m256 vn = _mm256_add_ps (_mm256_mul_ps (r, cc), _mm256_mul_ps (v, c));
-        v = SK_FLUSH8 (vn);
+        // The smoothers run unflushed through the sub-block; their states are
+        // flushed at the end. v stays within [-1, 1]; a tiny one moves no
+        // delay. A delay that is tiny reads as 0 does, and one that is not
+        // finite marks its span invalid, so the reads take the general path,
+        // which reads it as 0 too.
+        v = _mm256_add_ps (_mm256_mul_ps (r, cc), _mm256_mul_ps (v, c));
 
         const __m256 swing = _mm256_mul_ps (depth, v);
         const __m256 up = _mm256_max_ps (_mm256_add_ps (bEven, swing), floor);
         const __m256 down = _mm256_max_ps (_mm256_sub_ps (bOdd, swing), floor);
-        tEven = SK_TO_SAMPLES8 (up);
-        tOdd = SK_TO_SAMPLES8 (down);
+
+        if (wholePerMs)
+        {
+            tEven = _mm256_mul_ps (up, perMsFloat);
+            tOdd = _mm256_mul_ps (down, perMsFloat);
+        }
+        else
+        {
+            tEven = SK_TO_SAMPLES8 (up);
+            tOdd = SK_TO_SAMPLES8 (down);
+        }
 
         const __m256 nextEven = _mm256_add_ps (_mm256_mul_ps (tEven, dccEven), _mm256_mul_ps (dEven, dcEven));
         const __m256 nextOdd = _mm256_add_ps (_mm256_mul_ps (tOdd, dccOdd), _mm256_mul_ps (dOdd, dcOdd));
-        dEven = SK_FLUSH8 (nextEven);
-        dOdd = SK_FLUSH8 (nextOdd);
+        dEven = nextEven;
+        dOdd = nextOdd;
         _mm256_storeu_ps (frames[k], dEven);
         _mm256_storeu_ps (frames[k] + 8, dOdd);
     }
 
+    v = SK_FLUSH8 (v);
+    dEven = SK_FLUSH8 (dEven);
+    dOdd = SK_FLUSH8 (dOdd);
     _mm256_storeu_ps (L.phase, p);
     _mm256_storeu_ps (L.value, v);
     _mm256_storeu_ps (L.raw, r);
@@ -315,6 +641,63 @@ void stepDiffuserLanesWide (DiffuserLanes& L, float (*frames)[16], int count) no
     _mm256_storeu_ps (L.target + 8, tOdd);
 #undef SK_FLUSH8
 #undef SK_TO_SAMPLES8
+}
+
+// The diffusers' frame-major delays to one row per lane, eight frames at a
+// time, with each lane's span (lo, hi, bad: four lanes per entry). Returns
+// the frames done.
+__attribute__ ((target ("avx2")))
+int rowsOfFramesAvx2 (const float (*frames)[16], float* const* rows, int count, __m128* lo, __m128* hi, __m128* bad) noexcept
+{
+    int k = 0;
+
+    for (int half = 0; half < 2; ++half)
+    {
+        const int g = 8 * half;
+        __m256 low = _mm256_set_m128 (lo[2 * half + 1], lo[2 * half]);
+        __m256 high = _mm256_set_m128 (hi[2 * half + 1], hi[2 * half]);
+        __m256 wrong = _mm256_set_m128 (bad[2 * half + 1], bad[2 * half]);
+
+        for (k = 0; k + 8 <= count; k += 8)
+        {
+            __m256 r[8];
+            for (int i = 0; i < 8; ++i)
+            {
+                r[i] = _mm256_loadu_ps (frames[k + i] + g);
+                low = _mm256_min_ps (low, r[i]);
+                high = _mm256_max_ps (high, r[i]);
+                wrong = _mm256_or_ps (wrong, _mm256_cmp_ps (r[i], r[i], _CMP_UNORD_Q));
+            }
+
+            __m256 t[8], u[8];
+            for (int i = 0; i < 8; i += 2)
+            {
+                t[i] = _mm256_unpacklo_ps (r[i], r[i + 1]);
+                t[i + 1] = _mm256_unpackhi_ps (r[i], r[i + 1]);
+            }
+            for (int i = 0; i < 8; i += 4)
+            {
+                u[i] = _mm256_shuffle_ps (t[i], t[i + 2], 0x44);
+                u[i + 1] = _mm256_shuffle_ps (t[i], t[i + 2], 0xEE);
+                u[i + 2] = _mm256_shuffle_ps (t[i + 1], t[i + 3], 0x44);
+                u[i + 3] = _mm256_shuffle_ps (t[i + 1], t[i + 3], 0xEE);
+            }
+            for (int i = 0; i < 4; ++i)
+            {
+                _mm256_storeu_ps (rows[g + i] + k, _mm256_permute2f128_ps (u[i], u[i + 4], 0x20));
+                _mm256_storeu_ps (rows[g + i + 4] + k, _mm256_permute2f128_ps (u[i], u[i + 4], 0x31));
+            }
+        }
+
+        lo[2 * half] = _mm256_castps256_ps128 (low);
+        lo[2 * half + 1] = _mm256_extractf128_ps (low, 1);
+        hi[2 * half] = _mm256_castps256_ps128 (high);
+        hi[2 * half + 1] = _mm256_extractf128_ps (high, 1);
+        bad[2 * half] = _mm256_castps256_ps128 (wrong);
+        bad[2 * half + 1] = _mm256_extractf128_ps (wrong, 1);
+    }
+
+    return k;
 }
 
 // The first frame from k on (up to end) whose delay leaves [lo, hi).
@@ -348,9 +731,40 @@ void readConsecutive (const float* __restrict newer, const float* __restrict del
     }
 }
 
+// readConsecutive for delays whose whole part is `whole` or whole + 1: the
+// newer sample of frame k is newer[k] or newer[k - 1]. Eight frames at a time
+// (AVX2 machines, no fused multiply-add: the same bits).
+__attribute__ ((target ("avx2")))
+void readAcrossOneAvx2 (const float* newer, const float* delays, float* values, int whole, int count) noexcept
+{
+    const __m256i next = _mm256_set1_epi32 (whole + 1);
+    const __m256 one = _mm256_set1_ps (1.0f);
+    int k = 0;
+
+    for (; k + 8 <= count; k += 8)
+    {
+        const __m256 d = _mm256_loadu_ps (delays + k);
+        const __m256i w = _mm256_cvttps_epi32 (d);
+        const __m256 later = _mm256_castsi256_ps (_mm256_cmpeq_epi32 (w, next));
+        const __m256 frac = _mm256_sub_ps (d, _mm256_cvtepi32_ps (w));
+        const __m256 a = _mm256_loadu_ps (newer + k), b = _mm256_loadu_ps (newer + k - 1), c = _mm256_loadu_ps (newer + k - 2);
+        const __m256 n = _mm256_blendv_ps (a, b, later);
+        const __m256 o = _mm256_blendv_ps (b, c, later);
+        _mm256_storeu_ps (values + k, _mm256_add_ps (_mm256_mul_ps (frac, o), _mm256_mul_ps (_mm256_sub_ps (one, frac), n)));
+    }
+
+    for (; k < count; ++k)
+    {
+        const int w = (int) delays[k];
+        const float frac = delays[k] - (float) w;
+        const float* p = newer - (w - whole);
+        values[k] = frac * p[k - 1] + (1.0f - frac) * p[k];
+    }
+}
+
 // Steps 10 and 11 and the output of step 17 for a run of frames, as lanes
 // over the frames, each sum in processSample's order.
-constexpr int rowLength = 64;
+constexpr int rowLength = 128;
 
 SK_SIMD_CLONES_EXACT
 void sumReflections (const float* values, const bool* on, const float* gain, const float* mix,
@@ -414,6 +828,95 @@ void mixOutput (float* __restrict left, float* __restrict right, const float* ec
         right[k] = (float) ((double) wet[2 * k + 1] * ((double) (w * eR + (1.0f - w) * e + erR[k]) + dR[k])
                             + (double) (dry[2 * k + 1] * inR[k]));
     }
+}
+
+// mixOutput four frames at a time (AVX2 machines; no fused multiply-add, same
+// bits); the frames left over go through mixOutput.
+__attribute__ ((target ("avx2")))
+void mixOutputAvx2 (float* __restrict left, float* __restrict right, const float* echo, bool echoOn, const float* pan,
+                    float w, const float* erL, const float* erR, const double* dL, const double* dR,
+                    const float* wet, const float* dry, const float* inL, const float* inR, int k0, int k1) noexcept
+{
+    const __m128 one = _mm_set1_ps (1.0f), width = _mm_set1_ps (w), rest = _mm_set1_ps (1.0f - w);
+    int k = k0;
+
+    for (; k + 4 <= k1; k += 4)
+    {
+        const __m128 e = echoOn ? _mm_loadu_ps (echo + k) : _mm_setzero_ps();
+        const __m128 p = _mm_loadu_ps (pan + k);
+        const __m128 eL = _mm_mul_ps (p, e);
+        const __m128 eR = _mm_mul_ps (_mm_sub_ps (one, p), e);
+        const __m128 shared = _mm_mul_ps (rest, e);
+        const __m128 aL = _mm_add_ps (_mm_add_ps (_mm_mul_ps (width, eL), shared), _mm_loadu_ps (erL + k));
+        const __m128 aR = _mm_add_ps (_mm_add_ps (_mm_mul_ps (width, eR), shared), _mm_loadu_ps (erR + k));
+
+        const __m128 w0 = _mm_loadu_ps (wet + 2 * k), w1 = _mm_loadu_ps (wet + 2 * k + 4);
+        const __m128 d0 = _mm_loadu_ps (dry + 2 * k), d1 = _mm_loadu_ps (dry + 2 * k + 4);
+        const __m128 wetL = _mm_shuffle_ps (w0, w1, 0x88), wetR = _mm_shuffle_ps (w0, w1, 0xdd);
+        const __m128 dryL = _mm_shuffle_ps (d0, d1, 0x88), dryR = _mm_shuffle_ps (d0, d1, 0xdd);
+
+        const __m256d l = _mm256_add_pd (_mm256_mul_pd (_mm256_cvtps_pd (wetL), _mm256_add_pd (_mm256_cvtps_pd (aL), _mm256_loadu_pd (dL + k))),
+                                         _mm256_cvtps_pd (_mm_mul_ps (dryL, _mm_loadu_ps (inL + k))));
+        const __m256d r = _mm256_add_pd (_mm256_mul_pd (_mm256_cvtps_pd (wetR), _mm256_add_pd (_mm256_cvtps_pd (aR), _mm256_loadu_pd (dR + k))),
+                                         _mm256_cvtps_pd (_mm_mul_ps (dryR, _mm_loadu_ps (inR + k))));
+        _mm_storeu_ps (left + k, _mm256_cvtpd_ps (l));
+        _mm_storeu_ps (right + k, _mm256_cvtpd_ps (r));
+    }
+
+    mixOutput (left, right, echo, echoOn, pan, w, erL, erR, dL, dR, wet, dry, inL, inR, k, k1);
+}
+
+// Step 14's high-pass over a run: the clamped sum of the two diffusion sums
+// through SK_BiquadFilter::processSample's steps.
+SK_SIMD_CLONES_EXACT
+void highPassRun (SK_BiquadFilter& hp, const double* dL, const double* dR, double* out, int k0, int k1) noexcept
+{
+    for (int k = k0; k < k1; ++k)
+        out[k] = std::clamp (dL[k] + dR[k], -1.0, 1.0);
+
+    const __m128d a0 = _mm_set_sd (hp.a0), a1 = _mm_set_sd (hp.a1), a2 = _mm_set_sd (hp.a2);
+    const __m128d b1 = _mm_set_sd (hp.b1), b2 = _mm_set_sd (hp.b2);
+    __m128d z1 = _mm_set_sd (hp.z1), z2 = _mm_set_sd (hp.z2);
+
+    // The states' flush waits for the end of the run (off the per-frame
+    // chain); an output that is not finite leaves as 0.
+    for (int k = k0; k < k1; ++k)
+    {
+        const __m128d x = _mm_set_sd (out[k]);
+        const __m128d y = _mm_add_sd (_mm_mul_sd (x, a0), z1);
+        z1 = _mm_sub_sd (_mm_add_sd (_mm_mul_sd (x, a1), z2), _mm_mul_sd (b1, y));
+        z2 = _mm_sub_sd (_mm_mul_sd (x, a2), _mm_mul_sd (b2, y));
+        out[k] = _mm_cvtsd_f64 (y);
+    }
+
+    hp.z1 = skFlushTinyOrInvalid (_mm_cvtsd_f64 (z1));
+    hp.z2 = skFlushTinyOrInvalid (_mm_cvtsd_f64 (z2));
+    zeroNonFinite (out + k0, k1 - k0);
+}
+
+// highPassRun on AVX2/FMA machines: the state updates fused.
+__attribute__ ((target ("avx2,fma"), optimize ("fp-contract=off")))
+void highPassRunFused (SK_BiquadFilter& hp, const double* dL, const double* dR, double* out, int k0, int k1) noexcept
+{
+    for (int k = k0; k < k1; ++k)
+        out[k] = std::clamp (dL[k] + dR[k], -1.0, 1.0);
+
+    const __m128d a0 = _mm_set_sd (hp.a0), a1 = _mm_set_sd (hp.a1), a2 = _mm_set_sd (hp.a2);
+    const __m128d b1 = _mm_set_sd (hp.b1), b2 = _mm_set_sd (hp.b2);
+    __m128d z1 = _mm_set_sd (hp.z1), z2 = _mm_set_sd (hp.z2);
+
+    for (int k = k0; k < k1; ++k)
+    {
+        const __m128d x = _mm_set_sd (out[k]);
+        const __m128d y = _mm_add_sd (_mm_mul_sd (x, a0), z1);
+        z1 = _mm_fnmadd_sd (b1, y, _mm_fmadd_sd (x, a1, z2));
+        z2 = _mm_fnmadd_sd (b2, y, _mm_mul_sd (x, a2));
+        out[k] = _mm_cvtsd_f64 (y);
+    }
+
+    hp.z1 = skFlushTinyOrInvalid (_mm_cvtsd_f64 (z1));
+    hp.z2 = skFlushTinyOrInvalid (_mm_cvtsd_f64 (z2));
+    zeroNonFinite (out + k0, k1 - k0);
 }
 
 // The memory read of readDelayAt for delays inside the memory, frame k's write
@@ -522,11 +1025,17 @@ void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLev
     SK_SmoothedGain preDelayGlide = preDelaySmoother, swell = swellFollower, echoGlide = echoSmoother;
     float phase = decimatorPhase, held = decimatorHeld, reduced = decimatorOutput, rectified = swellRectified;
 
+    static_assert (maxSubBlock <= KestraneTableRun::maximumSteps, "one run per sub-block");
+    // The pan and (for a table shape) the modulation oscillator together
+    alignas (32) float modFloats[maxSubBlock];
+
+    if (modTable != nullptr)
+        KestraneTableRun::runPair (panOscillator, triangleTable, s.pan, modOscillator, modTable, modFloats, count);
+    else
+        KestraneTableRun::run (panOscillator, triangleTable, s.pan, count);
+
     for (int k = 0; k < count; ++k)
-    {
-        panOscillator.nextTableValue (triangleTable);
-        s.pan[k] = ((float) panOscillator.value + 1.0f) * 0.5f;
-    }
+        s.pan[k] = (s.pan[k] + 1.0f) * 0.5f;
 
     for (int k = 0; k < count; ++k)
     {
@@ -539,63 +1048,147 @@ void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLev
 
     SK_SmoothedDelayWriteRun preDelay (preDelayLine);
     alignas (32) double reducedRun[maxSubBlock], shelved[maxSubBlock];
+    alignas (32) float delayed[maxSubBlock];
+
+    if (! (hasAvx2 && preDelayRunAvx2 (preDelay, preDelayGlide, fs, s.x, delayed, count)))
+    {
+        for (int k = 0; k < count; ++k)
+        {
+            const float preDelayMs = preDelayGlide.tick();
+            preDelay.target = (float) ((double) preDelayMs * fs * 0.001);
+            delayed[k] = preDelay.process (s.x[k], 0.0f);
+        }
+    }
+
+    // The sample-and-hold is the serial part; the blend runs on lanes.
+    alignas (32) float heldRun[maxSubBlock];
 
     for (int k = 0; k < count; ++k)
     {
-        const float mono = s.x[k];
-        const float preDelayMs = preDelayGlide.tick();
-        preDelay.target = (float) ((double) preDelayMs * fs * 0.001);
-        float c = preDelay.process (mono, 0.0f);
-
         phase += step;
         if (phase >= 1.0f)
         {
             phase -= 1.0f;
-            held = c;
+            held = delayed[k];
         }
-        const float dc = c - held;
-        c = held * (1.0f - dc) + c * dc;
-        reducedRun[k] = (double) c;
+        heldRun[k] = held;
+    }
+
+    for (int k = 0; k < count; ++k)
+    {
+        const float c = delayed[k], h = heldRun[k];
+        const float dc = c - h;
+        reducedRun[k] = (double) (h * (1.0f - dc) + c * dc);
     }
     reduced = (float) reducedRun[count - 1];
 
+    // The modulator's values, the echo targets they give, glided below with the
+    // swell's follower (two independent chains in one loop)
+    alignas (32) float targets[maxSubBlock];
+
+    if (echoOn)
+    {
+        alignas (32) double modValues[maxSubBlock];
+
+        if (modTable != nullptr)
+        {
+            for (int k = 0; k < count; ++k)
+                modValues[k] = (double) modFloats[k];
+        }
+        else
+        {
+            for (int k = 0; k < count; ++k)
+            {
+                modOscillator.nextValue (shape);
+                modValues[k] = modOscillator.value;
+            }
+        }
+
+        for (int k = 0; k < count; ++k)
+        {
+            double ms = echoMs + modValues[k] * modDepth * depth;
+            ms = std::max (ms, minimumMs);
+            targets[k] = (float) (ms * fs * 0.001);
+        }
+
+        target = targets[count - 1];
+    }
+    else
+    {
+        if (modTable == nullptr)
+            for (int k = 0; k < count; ++k)
+                modOscillator.nextValue (shape);
+
+        std::fill (targets, targets + count, target);
+    }
+
     // The two cut shelves (and a pass-through third lane)
     SK_BiquadFilter through;
-    runCascade (lowCut, highCut, through, reducedRun, shelved, count, true);
+    if (hasAvx2 && ! exactBits)
+        runCascadeFused (lowCut, highCut, through, reducedRun, shelved, count, true);
+    else
+        runCascade (lowCut, highCut, through, reducedRun, shelved, count, true);
 
     if (sg > 0.0f)
     {
+        // The follower and the echo glide are the serial parts.
+        alignas (32) float env[maxSubBlock];
+        float value = swell.value;
+        const float cc = swell.complement, c0 = swell.coefficient;
+        const float ec = echoGlide.coefficient, ecc = echoGlide.complement;
+        float glide = echoGlide.value;
+
+        // Both run unflushed; what leaves them is flushed (on lanes), and
+        // their states at the end (the flush off the per-frame chain).
         for (int k = 0; k < count; ++k)
         {
-            float c = (float) shelved[k];
-            rectified = std::abs (c);
-            swell.target = rectified;
-            const float env = swell.tick();
-            c = (float) ((double) (1.0f - swellShare) * (double) c + (double) (c * env * sg));
-            s.x[k] = skFiniteOrZero (c);
+            rectified = std::abs ((float) shelved[k]);
+            value = rectified * cc + value * c0;
+            env[k] = value;
+
+            glide = targets[k] * ecc + glide * ec;
+            s.echoDelay[k] = glide;
+        }
+
+        for (int k = 0; k < count; ++k)
+        {
+            env[k] = skFlushTinyOrInvalid (env[k]);
+            s.echoDelay[k] = std::max (0.0f, skFlushTinyOrInvalid (s.echoDelay[k]));
+        }
+
+        swell.target = rectified;
+        swell.value = skFlushTinyOrInvalid (value);
+        echoGlide.value = skFlushTinyOrInvalid (glide);
+        echoGlide.target = targets[count - 1];
+        const double keep = (double) (1.0f - swellShare);
+
+        for (int k = 0; k < count; ++k)
+        {
+            const float c = (float) shelved[k];
+            s.x[k] = skFiniteOrZero ((float) (keep * (double) c + (double) (c * env[k] * sg)));
         }
     }
     else
     {
         for (int k = 0; k < count; ++k)
             s.x[k] = skFiniteOrZero ((float) shelved[k]);
-    }
 
-    for (int k = 0; k < count; ++k)
-    {
-        if (modTable != nullptr)
-            modOscillator.nextTableValue (modTable);
-        else
-            modOscillator.nextValue (shape);
-        if (echoOn)
         {
-            double ms = echoMs + modOscillator.value * modDepth * depth;
-            ms = std::max (ms, minimumMs);
-            target = (float) (ms * fs * 0.001);
-        }
+            const float c = echoGlide.coefficient, cc = echoGlide.complement;
+            float v = echoGlide.value;
 
-        echoGlide.target = target;
-        s.echoDelay[k] = std::max (0.0f, echoGlide.tick());
+            for (int k = 0; k < count; ++k)
+            {
+                v = targets[k] * cc + v * c;
+                s.echoDelay[k] = v;
+            }
+
+            for (int k = 0; k < count; ++k)
+                s.echoDelay[k] = std::max (0.0f, skFlushTinyOrInvalid (s.echoDelay[k]));
+
+            echoGlide.value = skFlushTinyOrInvalid (v);
+            echoGlide.target = targets[count - 1];
+        }
     }
 
     preDelay.store();
@@ -649,7 +1242,7 @@ void SK_KestraneEngine::runDiffuserTimes (int count) noexcept
 
     DiffuserLanes lanes { phase, increment, value, coefficient, complement, raw,
                           base, delay, dCoefficient, dComplement, target,
-                          fs, diffuserDepthMs, msPerSample };
+                          fs, diffuserDepthMs, msPerSample, wholeSamplesPerMsOf (fs) };
     auto& frames = scratch.diffuserFrames;
 
     if (hasAvx2)
@@ -670,7 +1263,7 @@ void SK_KestraneEngine::runDiffuserTimes (int count) noexcept
         bad[g / 4] = _mm_setzero_ps();
     }
 
-    int k = 0;
+    int k = hasAvx2 ? rowsOfFramesAvx2 (frames, rows, count, lo, hi, bad) : 0;
     for (; k + 4 <= count; k += 4)
     {
         for (int g = 0; g < numDiffusers; g += 4)
@@ -895,6 +1488,20 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
                 }
             }
 
+            // A slowly moving delay that crosses one whole sample in the run
+            if (hasAvx2 && oneRun && (int) span.hi - (int) span.lo == 1)
+            {
+                const int whole = (int) span.lo;
+                int newer = at - whole;
+                newer += newer < 0 ? capacity : 0;
+
+                if (newer >= 2 && newer + count <= capacity)
+                {
+                    readAcrossOneAvx2 (memory + newer, delays, values, whole, count);
+                    return;
+                }
+            }
+
             readTap (delays, values, at, k0, k1);
         };
 
@@ -911,18 +1518,23 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
         static_assert (maxSubBlock == rowLength, "rows of the scratch");
         sumReflections (s.erValue[0], erOn, erGain, s.erMix, s.erL, s.erR, k0, k1);
         sumDiffusers (s.diffuserValue[0], s.amount[0], on, s.dL, s.dR, k0, k1);
-        mixOutput (left, right, s.echoValue, echoOn, s.pan, w, s.erL, s.erR, s.dL, s.dR, s.wet, s.dry, s.inL, s.inR, k0, k1);
+        if (hasAvx2)
+            mixOutputAvx2 (left, right, s.echoValue, echoOn, s.pan, w, s.erL, s.erR, s.dL, s.dR, s.wet, s.dry, s.inL, s.inR, k0, k1);
+        else
+            mixOutput (left, right, s.echoValue, echoOn, s.pan, w, s.erL, s.erR, s.dL, s.dR, s.wet, s.dry, s.inL, s.inR, k0, k1);
 
         // 14. Recirculation input (the arctangent on lanes)
         {
             alignas (16) float bent[maxSubBlock];
 
+            alignas (32) double passed[maxSubBlock];
+            if (hasAvx2 && ! exactBits)
+                highPassRunFused (feedbackHighPass, s.dL, s.dR, passed, k0, k1);
+            else
+                highPassRun (feedbackHighPass, s.dL, s.dR, passed, k0, k1);
+
             for (int k = k0; k < k1; ++k)
-            {
-                const double sum = std::clamp (s.dL[k] + s.dR[k], -1.0, 1.0);
-                const double h = feedbackHighPass.processSample (sum);
-                bent[k] = (float) (0.125 * (double) f * h);
-            }
+                bent[k] = (float) (0.125 * (double) f * passed[k]);
 
             SK_ExactAtanLanes::process (bent + k0, bent + k0, k1 - k0);
 
@@ -939,38 +1551,39 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
             for (int k = k0; k < k1; ++k)
                 s.shifted[k] = (float) s.loop[k];
 
-            shimmerBlock (shifter, s.shifted + k0, k1 - k0);
+            KestraneShimmerBlock::process (shifter, s.shifted + k0, k1 - k0, exactBits);
 
             for (int k = k0; k < k1; ++k)
                 s.loop[k] += (double) (shimmerAmount * s.shifted[k]);
         }
 
-        // 16. Limit (in single precision, four lanes), equalise and write
-        {
-            int k = k0;
-            for (; k + 4 <= k1; k += 4)
-            {
-                const __m128 v = _mm_movelh_ps (_mm_cvtpd_ps (_mm_loadu_pd (s.loop + k)), _mm_cvtpd_ps (_mm_loadu_pd (s.loop + k + 2)));
-                _mm_storeu_ps (s.shifted + k, sk_exact::tanhf4 (v));
-            }
-            for (; k < k1; ++k)
-                s.shifted[k] = sk_exact::tanhf ((float) s.loop[k]);
-        }
-
+        // 16. Limit (in single precision, on lanes), equalise and write
         {
             alignas (32) double limited[maxSubBlock], equalised[maxSubBlock];
-            for (int k = k0; k < k1; ++k)
-                limited[k] = std::clamp ((double) s.shifted[k], -1.0, 1.0);
+
+            if (hasAvx2 && exactBits)
+                limitLoopExactAvx2 (s.loop, limited, k0, k1);
+            else if (hasAvx2)
+                limitLoopAvx2 (s.loop, limited, k0, k1);
+            else
+                limitLoop (s.loop, limited, k0, k1);
+
             eqInput = (float) limited[k1 - 1];
 
-            runCascade (eqLow, eqMid, eqHigh, limited + k0, equalised + k0, k1 - k0, false);
+            if (hasAvx2 && ! exactBits)
+                runCascadeFused (eqLow, eqMid, eqHigh, limited + k0, equalised + k0, k1 - k0, false);
+            else
+                runCascade (eqLow, eqMid, eqHigh, limited + k0, equalised + k0, k1 - k0, false);
 
-            for (int k = k0; k < k1; ++k)
-            {
-                int position = at + k;
-                position -= position >= capacity ? capacity : 0;
-                memory[position] = eqFactor * (float) equalised[k];
-            }
+            // The frames up to the end of the memory, then those from its start
+            const int room = capacity - at;
+            const int split = std::clamp (room, k0, k1);
+            float* const upper = memory + at;
+
+            for (int k = k0; k < split; ++k)
+                upper[k] = eqFactor * (float) equalised[k];
+            for (int k = split; k < k1; ++k)
+                memory[k - room] = eqFactor * (float) equalised[k];
         }
 
         k0 = k1;
