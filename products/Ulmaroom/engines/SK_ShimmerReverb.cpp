@@ -1,5 +1,6 @@
 #include "SK_ShimmerReverb.h"
 #include "SK_SaturatingOnePoleLanes.h"
+#include "SK_ShimmerPitchShifterLanes.h"
 #include "SK_Denormals.h"
 #include "SK_SmoothedDelayWrite.h"
 
@@ -381,7 +382,9 @@ void SK_ShimmerReverb::process (float* left, float* right, float wet, int count)
 
         runToneFilters (inL, inR, fzs, aL, aR, n);
 
-        for (int i = 0; i < n; ++i)
+        const bool shifted = runShiftersAsLanes (aL, aR, vibratoAmountA, vibratoAmountB, pL, pR, n);
+
+        for (int i = 0; i < n && ! shifted; ++i)
         {
             // the shifters' rates move per sample, just before they run
             modulatePair (shiftersA, pitchA, vibratoAmountA[i]);
@@ -457,5 +460,72 @@ void SK_ShimmerReverb::runToneFilters (const float* iL, const float* iR, const f
         aL[i] = toneL.processLowpass (iL[i]) * (1.0f - fz[i]) + iL[i] * fz[i];
         aR[i] = toneR.processLowpass (iR[i]) * (1.0f - fz[i]) + iR[i] * fz[i];
     }
+   #endif
+}
+
+// The four shifters as the lanes of one step (A left, A right, B left, B
+// right), their rates and rest steps worked out first with modulatePair's
+// arithmetic; false, with nothing changed, where the lanes cannot serve.
+bool SK_ShimmerReverb::runShiftersAsLanes (const float* aL, const float* aR, const float* amountA, const float* amountB,
+                                           float* pL, float* pR, int n) noexcept
+{
+   #if defined(__SSE2__)
+    if (n <= 0 || shiftersA[0].semitones != shiftersA[1].semitones || shiftersB[0].semitones != shiftersB[1].semitones)
+        return false;
+
+    alignas (16) float io[4 * maxPiece], rates[4 * maxPiece];
+    bool rests[4 * maxPiece];
+
+    auto pairRate = [] (const std::array<SK_ShimmerPitchShifter, 2>& pair, float pitch, float vibrato, bool& rest)
+    {
+        rest = pitch + vibrato == 0.0f && pair[0].semitones == 0.0f;
+        if (rest)
+            return 0.0f;
+
+        const float effective = pair[0].semitones + vibrato * 1.0f;
+        return effective != 0.0f ? SK_ShimmerPitchShifter::rateForSemitones (effective) : 0.0f;
+    };
+
+    for (int i = 0; i < n; ++i)
+    {
+        bool restA, restB;
+        const float rA = pairRate (shiftersA, pitchA, amountA[i], restA);
+        const float rB = pairRate (shiftersB, pitchB, amountB[i], restB);
+        float* const r = rates + 4 * i;
+        bool* const z = rests + 4 * i;
+        float* const x = io + 4 * i;
+        r[0] = r[1] = rA;
+        r[2] = r[3] = rB;
+        z[0] = z[1] = restA;
+        z[2] = z[3] = restB;
+        x[0] = x[2] = 0.5f * aL[i];
+        x[1] = x[3] = 0.5f * aR[i];
+    }
+
+    SK_ShimmerPitchShifter* const lanes[] { &shiftersA[0], &shiftersA[1], &shiftersB[0], &shiftersB[1] };
+
+    if (! skShimmerProcessLanes (lanes, io, rates, rests, n))
+        return false;
+
+    for (int k = 0; k < 4; ++k)
+        lanes[k]->rate = rates[4 * (n - 1) + k];
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float fa = feedA.tick();
+        const float fb = feedB.tick();
+        const float* const y = io + 4 * i;
+        const float pA0 = y[0] * fa;
+        const float pA1 = y[1] * fa;
+        const float pB0 = y[2] * fb;
+        const float pB1 = y[3] * fb;
+        pL[i] = 0.5f * (pB0 + pA0);
+        pR[i] = 0.5f * (pB1 + pA1);
+    }
+
+    return true;
+   #else
+    juce::ignoreUnused (aL, aR, amountA, amountB, pL, pR, n);
+    return false;
    #endif
 }
