@@ -1,5 +1,5 @@
 #include "SK_ShimmerReverb.h"
-#include "SK_SaturatingOnePoleLanes.h"
+#include "SK_FastSaturatingOnePoleLanes.h"
 #include "SK_ShimmerPitchShifterLanes.h"
 #include "SK_Denormals.h"
 #include "SK_SmoothedDelayWrite.h"
@@ -438,14 +438,16 @@ void SK_ShimmerReverb::process (float* left, float* right, float wet, int count)
 void SK_ShimmerReverb::runToneFilters (const float* iL, const float* iR, const float* fz, float* aL, float* aR, int n) noexcept
 {
    #if defined(__SSE2__)
-    // Both tone filters as lanes of one step (the other two lanes idle at 0).
+    // Both tone filters as lanes of one step (the other two lanes idle at 0),
+    // in the fast form: within float rounding of the exact one.
     const __m128 gains = _mm_setr_ps (toneL.g, toneR.g, 0.0f, 0.0f);
+    const __m128 recips = SK_FastSaturatingOnePoleLanes::reciprocalGains (gains);
     __m128 states = _mm_setr_ps (toneL.state, toneR.state, 0.0f, 0.0f);
 
     for (int i = 0; i < n; ++i)
     {
         alignas (16) float y[4];
-        _mm_store_ps (y, SK_SaturatingOnePoleLanes::processLowpass (_mm_setr_ps (iL[i], iR[i], 0.0f, 0.0f), gains, states));
+        _mm_store_ps (y, SK_FastSaturatingOnePoleLanes::processLowpass (_mm_setr_ps (iL[i], iR[i], 0.0f, 0.0f), gains, recips, states));
         aL[i] = y[0] * (1.0f - fz[i]) + iL[i] * fz[i];
         aR[i] = y[1] * (1.0f - fz[i]) + iR[i] * fz[i];
     }
