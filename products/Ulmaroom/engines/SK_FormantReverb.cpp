@@ -37,6 +37,8 @@ void setBandpassCentre (SK_BiquadFilter& a, SK_BiquadFilter& b, double centre) n
 SK_FormantReverb::SK_FormantReverb()
     : scratchL ((size_t) maxPiece, 0.0f), scratchR ((size_t) maxPiece, 0.0f)
 {
+    // the hall's band limits in their fast form, as the Hall algorithm runs them
+    hall.fastFilters = true;
 }
 
 void SK_FormantReverb::setSampleRate (double fs)
