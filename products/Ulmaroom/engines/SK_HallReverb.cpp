@@ -2,6 +2,7 @@
 #include "SK_Denormals.h"
 #include "SK_FloorGuard.h"
 #include "SK_AllpassBlock.h"
+#include "SK_SettledAllpassBlock.h"
 #include "SK_BiquadFilterPair.h"
 #include "SK_FastSaturatingOnePoleLanes.h"
 #include "SK_SaturatingOnePoleLanes.h"
@@ -439,6 +440,9 @@ void SK_HallReverb::runRingChunk (float* left, float* right, const float (*dry)[
         const auto& base = stage == 0 ? allpass1Samples : allpass2Samples;
         const float* offsets = stage == 0 ? m1s : m2s;
 
+        if (runSettledAllpasses (stage == 0 ? firsts : seconds, rows, base.data(), offsets, n))
+            continue;
+
         if (SK_AllpassBlock::processModulatedLanes (stage == 0 ? firsts : seconds, rows, base.data(), offsets, n, 0.618f))
             continue;
 
@@ -528,6 +532,41 @@ void SK_HallReverb::runRingChunk (float* left, float* right, const float (*dry)[
     }
 }
 #endif
+
+// A chunk whose modulation offset holds still, with every glide settled on
+// its delay, runs each segment's all-pass on its own, four samples at a time.
+// The four are checked before any runs, so either all take this form or none.
+bool SK_HallReverb::runSettledAllpasses (SK_SimpleDelay* const* aps, float* const* rows, const int* base, const float* offsets, int n) noexcept
+{
+    if (n <= 0)
+        return false;
+
+    for (int j = 1; j < n; ++j)
+        if (offsets[j] != offsets[0])
+            return false;
+
+    int delays[numSegments];
+
+    for (int k = 0; k < numSegments; ++k)
+    {
+        const auto& ap = *aps[k];
+        delays[k] = (int) ((float) base[k] + offsets[0]);
+        const float next = ap.smoothedDelay * ap.smoothCoefficient + (float) delays[k] * ap.smoothComplement;
+
+        if (! (next == ap.smoothedDelay && ap.smoothedDelay > (float) (n + 2) && ap.smoothedDelay < (float) (ap.length - 2)
+               && ap.length == (int) ap.buffer.size() && ap.writeIndex >= 0 && ap.writeIndex < ap.length))
+            return false;
+    }
+
+    for (int k = 0; k < numSegments; ++k)
+    {
+        const bool done = SK_SettledAllpassBlock::process (*aps[k], rows[k], delays[k], n, 0.618f);
+        jassert (done);
+        juce::ignoreUnused (done);
+    }
+
+    return true;
+}
 
 bool SK_HallReverb::processSegmentsAsLanes (float x, float g, float m1, float m2, float* o) noexcept
 {

@@ -74,6 +74,8 @@ private:
     // changed) when a line's read would not be an old sample.
     bool processSegmentsAsLanes (float x, float g, float m1, float m2, float* o) noexcept;
 
+    bool runSettledAllpasses (SK_SimpleDelay* const* aps, float* const* rows, const int* base, const float* offsets, int n) noexcept;
+
     static constexpr int ringChunk = 64;
     bool canRunRingChunk (int n, float msToSamples) const noexcept;
     void runRingChunk (float* left, float* right, const float (*dry)[64], const float* input, const bool* frozenAt,
