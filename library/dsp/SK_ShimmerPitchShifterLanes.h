@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SK_ExactTanhLanes.h"
+#include "SK_FloorGuardLanes.h"
 #include "SK_QuadratureOsc.h"
 #include "SK_ShimmerPitchShifter.h"
 #include "SK_SmoothedDelayWrite.h"
@@ -28,16 +29,6 @@ inline bool linesInStep (const SK_ShimmerPitchShifter& s) noexcept
            && (size_t) a.size == a.buffer.size() && (size_t) b.size == b.buffer.size();
 }
 
-// The largest float at or below the floor guard's double limit: (double) f <= limit
-// exactly when f <= this.
-inline float floorGuardLimit() noexcept
-{
-    constexpr double limit = -9.94626945e17;
-    float f = (float) limit;
-    if ((double) f > limit)
-        f = std::nextafter (f, -FLT_MAX);
-    return f;
-}
 }
 
 inline bool skShimmerProcessLanes (SK_ShimmerPitchShifter* const* shifters, float* samples, const float* rates,
@@ -121,7 +112,7 @@ inline bool skShimmerProcessLanes (SK_ShimmerPitchShifter* const* shifters, floa
     const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
     const __m128 largest = _mm_set1_ps (FLT_MAX), tiny = _mm_set1_ps (1.0e-30f);
     const __m128 invalidLimit = _mm_set1_ps (-9.94626945e17f);
-    const __m128 guardLimit = _mm_set1_ps (sk_shimmer_lanes::floorGuardLimit());
+    const __m128 guardLimit = _mm_set1_ps (skFloorGuardLimit());
     const __m128 nearZero = _mm_set1_ps (0.0001f);
     const __m128i oneI = _mm_set1_epi32 (1), zeroI = _mm_setzero_si128();
 

@@ -1,6 +1,7 @@
 #include "SK_HallReverb.h"
 #include "SK_Denormals.h"
 #include "SK_FloorGuard.h"
+#include "SK_FloorGuardLanes.h"
 #include "SK_AllpassBlock.h"
 #include "SK_SettledAllpassBlock.h"
 #include "SK_BiquadFilterPair.h"
@@ -15,6 +16,48 @@
 
 namespace
 {
+#if defined(__SSE2__)
+// rows[k][j] <-> lanes[4 j + k] for the ring's four segments, four samples at a time
+void transposeToLanes (const float (*rows)[64], float* lanes, int n) noexcept
+{
+    int j = 0;
+
+    for (; j + 4 <= n; j += 4)
+    {
+        __m128 r0 = _mm_load_ps (rows[0] + j), r1 = _mm_load_ps (rows[1] + j), r2 = _mm_load_ps (rows[2] + j), r3 = _mm_load_ps (rows[3] + j);
+        _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+        _mm_store_ps (lanes + 4 * j, r0);
+        _mm_store_ps (lanes + 4 * j + 4, r1);
+        _mm_store_ps (lanes + 4 * j + 8, r2);
+        _mm_store_ps (lanes + 4 * j + 12, r3);
+    }
+
+    for (; j < n; ++j)
+        for (int k = 0; k < 4; ++k)
+            lanes[4 * j + k] = rows[k][j];
+}
+
+void transposeFromLanes (const float* lanes, float (*rows)[64], int n) noexcept
+{
+    int j = 0;
+
+    for (; j + 4 <= n; j += 4)
+    {
+        __m128 r0 = _mm_load_ps (lanes + 4 * j), r1 = _mm_load_ps (lanes + 4 * j + 4), r2 = _mm_load_ps (lanes + 4 * j + 8), r3 = _mm_load_ps (lanes + 4 * j + 12);
+        _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+        _mm_store_ps (rows[0] + j, r0);
+        _mm_store_ps (rows[1] + j, r1);
+        _mm_store_ps (rows[2] + j, r2);
+        _mm_store_ps (rows[3] + j, r3);
+    }
+
+    for (; j < n; ++j)
+        for (int k = 0; k < 4; ++k)
+            rows[k][j] = lanes[4 * j + k];
+}
+
+#endif
+
 void setOscillator (sonderik::SK_QuadratureOsc& lfo, float hz) noexcept
 {
     lfo.frequency = hz;
@@ -319,7 +362,7 @@ bool SK_HallReverb::canRunRingChunk (int n, float msToSamples) const noexcept
         const float longest = (lineMs[(size_t) k] + 0.5f) * msToSamples;
 
         if (! (line.smoothedDelay > lowest && line.smoothedDelay < highest && shortest > lowest && longest < highest
-               && line.size == (int) line.buffer.size()))
+               && line.size == (int) line.buffer.size() && line.writeIndex >= 0 && line.writeIndex <= line.size))
             return false;
     }
 
@@ -354,7 +397,6 @@ void SK_HallReverb::runRingChunk (float* left, float* right, const float (*dry)[
         w[k] = line.writeIndex;
     }
 
-    auto wrapped = [] (int i, int size) { return (i >= size || i < 0) ? ((i % size) + size) % size : i; };
     auto select = [] (__m128 m, __m128 a, __m128 b) { return _mm_or_ps (_mm_and_ps (m, a), _mm_andnot_ps (m, b)); };
 
     const float* data[numSegments] { lines[0].buffer.data(), lines[1].buffer.data(), lines[2].buffer.data(), lines[3].buffer.data() };
@@ -371,49 +413,67 @@ void SK_HallReverb::runRingChunk (float* left, float* right, const float (*dry)[
     lfo2.nextHeldRandoms (held2, second2, n);
     lfo3.nextSmoothRandoms (smooth3, numSegments * n);
 
+    const __m128 lineLengths = _mm_setr_ps (lineMs[0], lineMs[1], lineMs[2], lineMs[3]);
+    const __m128 depth = _mm_set1_ps (modDepth), toSamples = _mm_set1_ps (msToSamples), spread = _mm_set1_ps (0.45f);
+    const __m128 guardLimit = _mm_set1_ps (skFloorGuardLimit());
+    const __m128i sizesI = _mm_setr_epi32 (sizeOf[0], sizeOf[1], sizeOf[2], sizeOf[3]);
+    const __m128i oneI = _mm_set1_epi32 (1), zeroI = _mm_setzero_si128();
+    __m128i writes = _mm_setr_epi32 (w[0], w[1], w[2], w[3]);
+    __m128 targets = _mm_loadu_ps (target);
+
+    // the four reads of a sample side by side: reads[4 j + k]
+    alignas (16) float reads[4 * ringChunk];
+
     for (int j = 0; j < n; ++j)
     {
         m1s[j] = held1[j] * halfMs * modDepth;
         m2s[j] = (second2[j] * 0.25f - 0.125f) * halfMs * modDepth;
         gs[j] = frozenAt[j] ? 1.0f : G;
 
-        for (int k = 0; k < numSegments; ++k)
-        {
-            const float h3 = smooth3[numSegments * j + k];
-            target[k] = (skFloorGuard (h3 * 0.45f * modDepth) + lineMs[(size_t) k]) * msToSamples;
-        }
+        // (skFloorGuard (h3 * 0.45 * modDepth) + lineMs) * msToSamples
+        const __m128 swing = _mm_mul_ps (_mm_mul_ps (_mm_loadu_ps (smooth3 + numSegments * j), spread), depth);
+        targets = _mm_mul_ps (_mm_add_ps (skFloorGuardLanes (swing, guardLimit), lineLengths), toSamples);
 
         // the four reads as lanes, each with readFractionalAt's steps
-        glides = _mm_add_ps (_mm_mul_ps (coefficients, glides), _mm_mul_ps (complements, _mm_loadu_ps (target)));
+        glides = _mm_add_ps (_mm_mul_ps (coefficients, glides), _mm_mul_ps (complements, targets));
         const __m128 valid = _mm_and_ps (_mm_cmpge_ps (glides, zero), _mm_cmple_ps (_mm_and_ps (glides, magnitude), largest));
         const __m128 delay = _mm_and_ps (glides, valid);
-        __m128 p = _mm_sub_ps (_mm_cvtepi32_ps (_mm_setr_epi32 (w[0], w[1], w[2], w[3])), delay);
+        __m128 p = _mm_sub_ps (_mm_cvtepi32_ps (writes), delay);
         p = select (_mm_cmpge_ps (p, sizes), _mm_sub_ps (p, sizes), p);
         p = select (_mm_cmplt_ps (p, zero), _mm_add_ps (p, sizes), p);
 
         const __m128i whole = _mm_cvttps_epi32 (p);
         const __m128 f = _mm_sub_ps (p, _mm_cvtepi32_ps (whole));
-        alignas (16) int wholes[4];
-        _mm_store_si128 ((__m128i*) wholes, whole);
+        alignas (16) int before[4], at[4];
+        const __m128i previous = _mm_sub_epi32 (whole, oneI);
+        _mm_store_si128 ((__m128i*) before, _mm_add_epi32 (previous, _mm_and_si128 (_mm_cmplt_epi32 (previous, zeroI), sizesI)));
+        _mm_store_si128 ((__m128i*) at, _mm_sub_epi32 (whole, _mm_andnot_si128 (_mm_cmpgt_epi32 (sizesI, whole), sizesI)));
 
-        alignas (16) float da[4], db[4];
-
-        for (int k = 0; k < numSegments; ++k)
+        // a position more than one length out wraps as the scalar read does
+        if (_mm_movemask_epi8 (_mm_or_si128 (_mm_cmplt_epi32 (whole, zeroI), _mm_cmpgt_epi32 (whole, sizesI))) != 0)
         {
-            const int size = sizeOf[k];
-            da[k] = data[k][(size_t) skWrapIndex (wholes[k] - 1, size)];
-            db[k] = data[k][(size_t) skWrapIndex (wholes[k], size)];
-            w[k] = wrapped (w[k], size) + 1;
+            alignas (16) int wholes[4];
+            _mm_store_si128 ((__m128i*) wholes, whole);
+
+            for (int k = 0; k < numSegments; ++k)
+            {
+                before[k] = skWrapIndex (wholes[k] - 1, sizeOf[k]);
+                at[k] = skWrapIndex (wholes[k], sizeOf[k]);
+            }
         }
 
-        alignas (16) float reads[4];
-        _mm_store_ps (reads, _mm_add_ps (_mm_mul_ps (_mm_sub_ps (one, f), _mm_load_ps (da)), _mm_mul_ps (f, _mm_load_ps (db))));
+        const __m128 da = _mm_setr_ps (data[0][before[0]], data[1][before[1]], data[2][before[2]], data[3][before[3]]);
+        const __m128 db = _mm_setr_ps (data[0][at[0]], data[1][at[1]], data[2][at[2]], data[3][at[3]]);
+        _mm_store_ps (reads + 4 * j, _mm_add_ps (_mm_mul_ps (_mm_sub_ps (one, f), da), _mm_mul_ps (f, db)));
 
-        for (int k = 0; k < numSegments; ++k)
-            o[k][j] = reads[k];
+        // the write position after the line's write (it starts within [0, size])
+        writes = _mm_add_epi32 (_mm_sub_epi32 (writes, _mm_andnot_si128 (_mm_cmpgt_epi32 (sizesI, writes), sizesI)), oneI);
     }
 
+    transposeFromLanes (reads, o, n);
+
     _mm_storeu_ps (glide, glides);
+    _mm_storeu_ps (target, targets);
 
     for (int k = 0; k < numSegments; ++k)
     {
@@ -462,28 +522,33 @@ void SK_HallReverb::runRingChunk (float* left, float* right, const float (*dry)[
     const __m128 toneRecip = SK_FastSaturatingOnePoleLanes::reciprocalGains (toneG);
     const __m128 bandRecip = SK_FastSaturatingOnePoleLanes::reciprocalGains (bandG);
 
-    for (int j = 0; j < n; ++j)
+    alignas (16) float lanes[4 * ringChunk];
+    transposeToLanes (v, lanes, n);
+
+    if (fastFilters)
     {
-        const __m128 a = _mm_setr_ps (v[0][j], v[1][j], v[2][j], v[3][j]);
-        __m128 b;
+        // the tone filters' input shaping does not depend on their state: it runs first
+        alignas (16) float shaped[4 * ringChunk];
 
-        if (fastFilters)
+        for (int j = 0; j < n; ++j)
+            _mm_store_ps (shaped + 4 * j, SK_FastSaturatingOnePoleLanes::tanh4 (_mm_load_ps (lanes + 4 * j)));
+
+        for (int j = 0; j < n; ++j)
         {
-            const __m128 t = SK_FastSaturatingOnePoleLanes::processLowpass (a, toneG, toneRecip, toneState);
-            b = _mm_sub_ps (t, SK_FastSaturatingOnePoleLanes::processLowpass (t, bandG, bandRecip, bandState));
+            const __m128 t = SK_FastSaturatingOnePoleLanes::processLowpassShaped (_mm_load_ps (shaped + 4 * j), toneG, toneRecip, toneState);
+            _mm_store_ps (lanes + 4 * j, _mm_sub_ps (t, SK_FastSaturatingOnePoleLanes::processLowpass (t, bandG, bandRecip, bandState)));
         }
-        else
-        {
-            const __m128 t = SK_SaturatingOnePoleLanes::processLowpass (a, toneG, toneState);
-            b = _mm_sub_ps (t, SK_SaturatingOnePoleLanes::processLowpass (t, bandG, bandState));
-        }
-
-        alignas (16) float out[numSegments];
-        _mm_store_ps (out, b);
-
-        for (int k = 0; k < numSegments; ++k)
-            v[k][j] = out[k];
     }
+    else
+    {
+        for (int j = 0; j < n; ++j)
+        {
+            const __m128 t = SK_SaturatingOnePoleLanes::processLowpass (_mm_load_ps (lanes + 4 * j), toneG, toneState);
+            _mm_store_ps (lanes + 4 * j, _mm_sub_ps (t, SK_SaturatingOnePoleLanes::processLowpass (t, bandG, bandState)));
+        }
+    }
+
+    transposeFromLanes (lanes, v, n);
 
     alignas (16) float ts[numSegments], bs[numSegments];
     _mm_store_ps (ts, toneState);
