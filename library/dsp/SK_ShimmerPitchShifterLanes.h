@@ -17,7 +17,8 @@
 // input, the rate and a rest flag (setPitch (0, 1) just before the step: the
 // first head back to its rest position, mix 1). samples, rates and rests hold
 // four interleaved lanes (lane k of sample i at 4 i + k); samples is replaced
-// by the shifted output. Returns false, with nothing changed, when a shifter's
+// by the shifted output; the limiter (tanh) may be swapped for a faster
+// form. Returns false, with nothing changed, when a shifter's
 // two lines do not run in step (the scalar form then serves).
 namespace sk_shimmer_lanes
 {
@@ -31,8 +32,14 @@ inline bool linesInStep (const SK_ShimmerPitchShifter& s) noexcept
 
 }
 
+struct SK_ShimmerExactLimiter
+{
+    __m128 operator() (__m128 x) const noexcept { return sk_exact::tanhf4 (x); }
+};
+
+template <typename Limiter = SK_ShimmerExactLimiter>
 inline bool skShimmerProcessLanes (SK_ShimmerPitchShifter* const* shifters, float* samples, const float* rates,
-                                   const bool* rests, int count) noexcept
+                                   const bool* rests, int count, Limiter limit = {}) noexcept
 {
     using Osc = sonderik::SK_QuadratureOsc;
     constexpr int lanes = 4, chunk = 64;
@@ -193,9 +200,38 @@ inline bool skShimmerProcessLanes (SK_ShimmerPitchShifter* const* shifters, floa
         const int n = std::min (chunk, count - start);
         float* const block = samples + lanes * start;
 
-        // the wobble oscillators do not depend on the audio: each runs over the chunk
+        // the wobble oscillators do not depend on the audio: each runs over the
+        // chunk; lanes whose oscillators run in step with the first lane's share
+        // its values and only step their phases
+        bool inStep[lanes] { true, true, true, true };
+
+        for (int k = 1; k < lanes; ++k)
+            for (size_t o = 0; o < 2; ++o)
+                inStep[k] = inStep[k] && shifters[k]->lfos[o].phase == shifters[0]->lfos[o].phase
+                            && shifters[k]->lfos[o].increment == shifters[0]->lfos[o].increment
+                            && shifters[k]->lfos[o].tableSize == shifters[0]->lfos[o].tableSize;
+
         for (int k = 0; k < lanes; ++k)
         {
+            if (k > 0 && inStep[k])
+            {
+                for (size_t o = 0; o < 2; ++o)
+                {
+                    auto& lfo = shifters[k]->lfos[o];
+                    float* const w = o == 0 ? w1s : w2s;
+
+                    for (int i = 0; i < n; ++i)
+                    {
+                        w[lanes * i + k] = w[lanes * i];
+                        lfo.nextValue (Osc::randomHeld);   // the phase step alone (value set below)
+                    }
+
+                    lfo.value = shifters[0]->lfos[o].value;
+                }
+
+                continue;
+            }
+
             auto& lfo1 = shifters[k]->lfos[0];
             auto& lfo2 = shifters[k]->lfos[1];
             const double* table1 = lfo1.getTable (Osc::sine);
@@ -275,7 +311,7 @@ inline bool skShimmerProcessLanes (SK_ShimmerPitchShifter* const* shifters, floa
             const __m128 a = _mm_and_ps (next, magnitude);
             filterState = _mm_and_ps (next, _mm_and_ps (_mm_cmpge_ps (a, tiny), _mm_cmple_ps (a, largest)));
 
-            _mm_storeu_ps (block + lanes * i, sk_exact::tanhf4 (_mm_sub_ps (m, lp)));
+            _mm_storeu_ps (block + lanes * i, limit (_mm_sub_ps (m, lp)));
         }
     }
 

@@ -506,7 +506,10 @@ bool SK_ShimmerReverb::runShiftersAsLanes (const float* aL, const float* aR, con
 
     SK_ShimmerPitchShifter* const lanes[] { &shiftersA[0], &shiftersA[1], &shiftersB[0], &shiftersB[1] };
 
-    if (! skShimmerProcessLanes (lanes, io, rates, rests, n))
+    // the shifters' limiter in the fast rational form (within float rounding of tanh)
+    auto limiter = [] (__m128 x) { return SK_FastSaturatingOnePoleLanes::tanh4 (x); };
+
+    if (! skShimmerProcessLanes (lanes, io, rates, rests, n, limiter))
         return false;
 
     for (int k = 0; k < 4; ++k)
