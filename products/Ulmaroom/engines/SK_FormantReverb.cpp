@@ -1,5 +1,7 @@
 #include "SK_FormantReverb.h"
 #include "SK_Denormals.h"
+#include "SK_FastSaturatingOnePoleLanes.h"
+#include "SK_FastTan.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +15,8 @@ void setBandpassCentre (SK_BiquadFilter& a, SK_BiquadFilter& b, double centre) n
     a.frequency = centre;
     b.frequency = centre;
 
-    const double K = std::tan (3.141592653589793 * centre);
+    // centre is below a half (the design's own limit): skFastTan's range
+    const double K = skFastTan (3.141592653589793 * centre);
     const double Q = a.q;
     const double KK = K * K;
     const double n = 1.0 / (1.0 + K / Q + KK);
@@ -138,15 +141,56 @@ void SK_FormantReverb::processPiece (float* left, float* right, float wet, int c
 
     const double* sine = lfo.getTable (sonderik::SK_QuadratureOsc::sine);
 
+    // The input high-pass in the fast saturating form: its input shaping does
+    // not depend on its state, so it runs four samples at a time first.
+    constexpr int run = 256;
+    alignas (16) float sums[run], shaped[run], inputs[run], vs[run];
+    int filled = 0, base = 0;
+
     for (int i = 0; i < count; ++i)
     {
-        const float e = freeze.tick();
+        if (i == filled)
+        {
+            base = i;
+            const int n = std::min (run, count - i);
 
-        lfo.nextTableValue (sine);
-        const float v = (float) lfo.value;
+            for (int j = 0; j < n; ++j)
+            {
+                const float e = freeze.tick();
+                lfo.nextTableValue (sine);
+                vs[j] = (float) lfo.value;
+                sums[j] = skFiniteOrZero (left[i + j]) + skFiniteOrZero (right[i + j]);
+                inputs[j] = (1.0f - e);
+            }
 
-        const float s = skFiniteOrZero (left[i]) + skFiniteOrZero (right[i]);
-        const float x = inputFilter.processHighpass (s) * (1.0f - e) * 0.5f;
+           #if defined(__SSE2__)
+            for (int j = n; j < ((n + 3) & ~3); ++j)
+                sums[j] = 0.0f;
+
+            for (int j = 0; j < n; j += 4)
+                _mm_store_ps (shaped + j, SK_FastSaturatingOnePoleLanes::tanh4 (_mm_load_ps (sums + j)));
+
+            const __m128 g = _mm_set_ss (inputFilter.g);
+            const __m128 recip = SK_FastSaturatingOnePoleLanes::reciprocalGains (g);
+            __m128 state = _mm_set_ss (inputFilter.state);
+
+            for (int j = 0; j < n; ++j)
+            {
+                const float lp = _mm_cvtss_f32 (SK_FastSaturatingOnePoleLanes::processLowpassShaped (_mm_set_ss (shaped[j]), g, recip, state));
+                inputs[j] = (sums[j] - lp) * inputs[j] * 0.5f;
+            }
+
+            inputFilter.state = _mm_cvtss_f32 (state);
+           #else
+            for (int j = 0; j < n; ++j)
+                inputs[j] = inputFilter.processHighpass (sums[j]) * inputs[j] * 0.5f;
+           #endif
+
+            filled = i + n;
+        }
+
+        const float v = vs[i - base];
+        const float x = inputs[i - base];
 
         float sum = 0.0f;
 
