@@ -4,6 +4,7 @@
 #include "SK_FastTan.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 namespace
@@ -145,84 +146,84 @@ void SK_FormantReverb::processPiece (float* left, float* right, float wet, int c
     // not depend on its state, so it runs four samples at a time first.
     constexpr int run = 256;
     alignas (16) float sums[run], shaped[run], inputs[run], vs[run];
-    int filled = 0, base = 0;
 
-    for (int i = 0; i < count; ++i)
+    for (int base = 0; base < count; base += run)
     {
-        if (i == filled)
+        const int n = std::min (run, count - base);
+
+        for (int j = 0; j < n; ++j)
         {
-            base = i;
-            const int n = std::min (run, count - i);
-
-            for (int j = 0; j < n; ++j)
-            {
-                const float e = freeze.tick();
-                lfo.nextTableValue (sine);
-                vs[j] = (float) lfo.value;
-                sums[j] = skFiniteOrZero (left[i + j]) + skFiniteOrZero (right[i + j]);
-                inputs[j] = (1.0f - e);
-            }
-
-           #if defined(__SSE2__)
-            for (int j = n; j < ((n + 3) & ~3); ++j)
-                sums[j] = 0.0f;
-
-            for (int j = 0; j < n; j += 4)
-                _mm_store_ps (shaped + j, SK_FastSaturatingOnePoleLanes::tanh4 (_mm_load_ps (sums + j)));
-
-            const __m128 g = _mm_set_ss (inputFilter.g);
-            const __m128 recip = SK_FastSaturatingOnePoleLanes::reciprocalGains (g);
-            __m128 state = _mm_set_ss (inputFilter.state);
-
-            for (int j = 0; j < n; ++j)
-            {
-                const float lp = _mm_cvtss_f32 (SK_FastSaturatingOnePoleLanes::processLowpassShaped (_mm_set_ss (shaped[j]), g, recip, state));
-                inputs[j] = (sums[j] - lp) * inputs[j] * 0.5f;
-            }
-
-            inputFilter.state = _mm_cvtss_f32 (state);
-           #else
-            for (int j = 0; j < n; ++j)
-                inputs[j] = inputFilter.processHighpass (sums[j]) * inputs[j] * 0.5f;
-           #endif
-
-            filled = i + n;
+            const float e = freeze.tick();
+            lfo.nextTableValue (sine);
+            vs[j] = (float) lfo.value;
+            sums[j] = skFiniteOrZero (left[base + j]) + skFiniteOrZero (right[base + j]);
+            inputs[j] = (1.0f - e);
         }
 
-        const float v = vs[i - base];
-        const float x = inputs[i - base];
+       #if defined(__SSE2__)
+        for (int j = n; j < ((n + 3) & ~3); ++j)
+            sums[j] = 0.0f;
 
-        float sum = 0.0f;
+        for (int j = 0; j < n; j += 4)
+            _mm_store_ps (shaped + j, SK_FastSaturatingOnePoleLanes::tanh4 (_mm_load_ps (sums + j)));
 
-        for (int n = 0; n < numFormants; ++n)
+        const __m128 g = _mm_set_ss (inputFilter.g);
+        const __m128 recip = SK_FastSaturatingOnePoleLanes::reciprocalGains (g);
+        __m128 state = _mm_set_ss (inputFilter.state);
+
+        for (int j = 0; j < n; ++j)
         {
-            const auto k = (size_t) n;
-            const float fn = frequency[k];
-            const double centre = (double) (fn + fn * 0.5f * v * modDepth) / sampleRate;
-
-            // The coefficients follow from the filter's own settings: an
-            // unchanged centre (no modulation) keeps them as they are.
-            if (centre != bandA[k].frequency || centre != bandB[k].frequency)
-            {
-                if (bandA[k].type == SK_BiquadFilter::bandpass && bandB[k].type == SK_BiquadFilter::bandpass
-                    && bandA[k].q == bandB[k].q && bandA[k].frequency == bandB[k].frequency)
-                {
-                    setBandpassCentre (bandA[k], bandB[k], centre);
-                }
-                else
-                {
-                    bandA[k].setFrequency (centre);
-                    bandB[k].setFrequency (centre);
-                }
-            }
-
-            const double yA = bandA[k].processSample ((double) x);
-            const double yB = bandB[k].processSample ((double) (float) yA);
-            sum += (float) yB * weight[n];
+            const float lp = _mm_cvtss_f32 (SK_FastSaturatingOnePoleLanes::processLowpassShaped (_mm_set_ss (shaped[j]), g, recip, state));
+            inputs[j] = (sums[j] - lp) * inputs[j] * 0.5f;
         }
 
-        scratchL[(size_t) i] = sum * outputGain;
-        scratchR[(size_t) i] = sum * outputGain;
+        inputFilter.state = _mm_cvtss_f32 (state);
+       #else
+        juce::ignoreUnused (shaped);
+
+        for (int j = 0; j < n; ++j)
+            inputs[j] = inputFilter.processHighpass (sums[j]) * inputs[j] * 0.5f;
+       #endif
+
+        if (runFormantsAsLanes (vs, inputs, weight, outputGain, base, n))
+            continue;
+
+        for (int j = 0; j < n; ++j)
+        {
+            const float v = vs[j];
+            const float x = inputs[j];
+            float sum = 0.0f;
+
+            for (int f = 0; f < numFormants; ++f)
+            {
+                const auto k = (size_t) f;
+                const float fn = frequency[k];
+                const double centre = (double) (fn + fn * 0.5f * v * modDepth) / sampleRate;
+
+                // The coefficients follow from the filter's own settings: an
+                // unchanged centre (no modulation) keeps them as they are.
+                if (centre != bandA[k].frequency || centre != bandB[k].frequency)
+                {
+                    if (bandA[k].type == SK_BiquadFilter::bandpass && bandB[k].type == SK_BiquadFilter::bandpass
+                        && bandA[k].q == bandB[k].q && bandA[k].frequency == bandB[k].frequency)
+                    {
+                        setBandpassCentre (bandA[k], bandB[k], centre);
+                    }
+                    else
+                    {
+                        bandA[k].setFrequency (centre);
+                        bandB[k].setFrequency (centre);
+                    }
+                }
+
+                const double yA = bandA[k].processSample ((double) x);
+                const double yB = bandB[k].processSample ((double) (float) yA);
+                sum += (float) yB * weight[f];
+            }
+
+            scratchL[(size_t) (base + j)] = sum * outputGain;
+            scratchR[(size_t) (base + j)] = sum * outputGain;
+        }
     }
 
     hall.process (scratchL.data(), scratchR.data(), hallTime, 1.0f, count);
@@ -232,4 +233,155 @@ void SK_FormantReverb::processPiece (float* left, float* right, float wet, int c
         left[i] = wet * scratchL[(size_t) i] + (1.0f - wet) * skFiniteOrZero (left[i]);
         right[i] = wet * scratchR[(size_t) i] + (1.0f - wet) * skFiniteOrZero (right[i]);
     }
+}
+
+// The three formants as lanes (formants 0 and 1 in one double vector, 2 in
+// the other), every step of the per-sample loop above in its order, so the
+// bits are the same. Only while each formant's two band-passes share type,
+// Q and centre, as setBandpassCentre keeps them.
+bool SK_FormantReverb::runFormantsAsLanes (const float* vs, const float* xs, const float* weight, float outputGain, int base, int n) noexcept
+{
+   #if defined(__SSE2__)
+    for (int f = 0; f < numFormants; ++f)
+    {
+        const auto& a = bandA[(size_t) f];
+        const auto& b = bandB[(size_t) f];
+        if (! (a.type == SK_BiquadFilter::bandpass && b.type == SK_BiquadFilter::bandpass && a.q == b.q && a.frequency == b.frequency))
+            return false;
+    }
+
+    struct Pair
+    {
+        __m128d a0, a1, a2, b1, b2, z1, z2;
+    };
+
+    auto load = [this] (std::array<SK_BiquadFilter, numFormants>& bands, int first, int second)
+    {
+        const auto& p = bands[(size_t) first];
+        const auto& q = bands[(size_t) second];
+        return Pair { _mm_setr_pd (p.a0, q.a0), _mm_setr_pd (p.a1, q.a1), _mm_setr_pd (p.a2, q.a2), _mm_setr_pd (p.b1, q.b1),
+                      _mm_setr_pd (p.b2, q.b2), _mm_setr_pd (p.z1, q.z1), _mm_setr_pd (p.z2, q.z2) };
+    };
+
+    // lanes: formants {0, 1} and {2, 2 again (its result unused)}
+    Pair A[2] { load (bandA, 0, 1), load (bandA, 2, 2) };
+    Pair B[2] { load (bandB, 0, 1), load (bandB, 2, 2) };
+    __m128d centres[2] { _mm_setr_pd (bandA[0].frequency, bandA[1].frequency), _mm_setr_pd (bandA[2].frequency, bandA[2].frequency) };
+    const __m128d qs[2] { _mm_setr_pd (bandA[0].q, bandA[1].q), _mm_setr_pd (bandA[2].q, bandA[2].q) };
+
+    const __m128 hz = _mm_setr_ps (frequency[0], frequency[1], frequency[2], frequency[2]);
+    const __m128 half = _mm_set1_ps (0.5f), depth = _mm_set1_ps (modDepth);
+    const __m128d rate = _mm_set1_pd (sampleRate), pi = _mm_set1_pd (3.141592653589793);
+    const __m128d one = _mm_set1_pd (1.0), two = _mm_set1_pd (2.0), zero = _mm_setzero_pd();
+    const __m128d magnitude = _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffffLL));
+    const __m128d largest = _mm_set1_pd (DBL_MAX), tiny = _mm_set1_pd (1.0e-300);
+    auto select = [] (__m128d m, __m128d x, __m128d y) { return _mm_or_pd (_mm_and_pd (m, x), _mm_andnot_pd (m, y)); };
+    auto finite = [=] (__m128d v) { return _mm_cmple_pd (_mm_and_pd (v, magnitude), largest); };
+    auto flush = [=] (__m128d v)
+    {
+        const __m128d a = _mm_and_pd (v, magnitude);
+        return _mm_and_pd (v, _mm_and_pd (_mm_cmpge_pd (a, tiny), _mm_cmple_pd (a, largest)));
+    };
+
+    auto step = [=] (Pair& p, __m128d x)
+    {
+        const __m128d out = _mm_add_pd (_mm_mul_pd (x, p.a0), p.z1);
+        p.z1 = flush (_mm_sub_pd (_mm_add_pd (_mm_mul_pd (x, p.a1), p.z2), _mm_mul_pd (p.b1, out)));
+        p.z2 = flush (_mm_sub_pd (_mm_mul_pd (x, p.a2), _mm_mul_pd (p.b2, out)));
+        return out;
+    };
+
+    for (int j = 0; j < n; ++j)
+    {
+        const __m128 v = _mm_set1_ps (vs[j]);
+        const __m128 moved = _mm_add_ps (hz, _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (hz, half), v), depth));
+        const __m128d now[2] { _mm_div_pd (_mm_cvtps_pd (moved), rate), _mm_div_pd (_mm_cvtps_pd (_mm_movehl_ps (moved, moved)), rate) };
+        const __m128d x = _mm_set1_pd ((double) xs[j]);
+        alignas (16) double yB[4];
+
+        for (int r = 0; r < 2; ++r)
+        {
+            const __m128d changed = _mm_cmpneq_pd (now[r], centres[r]);
+
+            if (_mm_movemask_pd (changed) != 0)
+            {
+                // setBandpassCentre on both lanes
+                alignas (16) double angle[2], k[2];
+                _mm_store_pd (angle, _mm_mul_pd (pi, now[r]));
+                k[0] = skFastTan (angle[0]);
+                k[1] = skFastTan (angle[1]);
+                const __m128d K = _mm_load_pd (k);
+                const __m128d KQ = _mm_div_pd (K, qs[r]);
+                const __m128d KK = _mm_mul_pd (K, K);
+                const __m128d norm = _mm_div_pd (one, _mm_add_pd (_mm_add_pd (one, KQ), KK));
+                const __m128d c0 = _mm_mul_pd (KQ, norm);
+                const __m128d c2 = _mm_sub_pd (zero, c0);
+                const __m128d d1 = _mm_mul_pd (_mm_mul_pd (two, _mm_sub_pd (KK, one)), norm);
+                const __m128d d2 = _mm_mul_pd (_mm_add_pd (_mm_sub_pd (one, KQ), KK), norm);
+                const __m128d update = _mm_and_pd (changed, _mm_and_pd (_mm_and_pd (finite (c0), finite (c2)), _mm_and_pd (finite (d1), finite (d2))));
+
+                for (auto* p : { &A[r], &B[r] })
+                {
+                    p->a0 = select (update, c0, p->a0);
+                    p->a1 = select (update, zero, p->a1);
+                    p->a2 = select (update, c2, p->a2);
+                    p->b1 = select (update, d1, p->b1);
+                    p->b2 = select (update, d2, p->b2);
+                }
+
+                centres[r] = select (changed, now[r], centres[r]);
+            }
+
+            const __m128d yA = step (A[r], x);
+            _mm_store_pd (yB + 2 * r, step (B[r], _mm_cvtps_pd (_mm_cvtpd_ps (yA))));
+        }
+
+        float sum = 0.0f;
+        for (int f = 0; f < numFormants; ++f)
+            sum += (float) yB[f] * weight[f];
+
+        scratchL[(size_t) (base + j)] = sum * outputGain;
+        scratchR[(size_t) (base + j)] = sum * outputGain;
+    }
+
+    auto store = [] (const Pair& p, SK_BiquadFilter& first, SK_BiquadFilter* second)
+    {
+        alignas (16) double v[7][2];
+        const __m128d all[7] { p.a0, p.a1, p.a2, p.b1, p.b2, p.z1, p.z2 };
+        for (int i = 0; i < 7; ++i)
+            _mm_store_pd (v[i], all[i]);
+
+        SK_BiquadFilter* filters[2] { &first, second };
+        for (int lane = 0; lane < 2; ++lane)
+        {
+            if (filters[lane] == nullptr)
+                continue;
+            auto& f = *filters[lane];
+            f.a0 = v[0][lane]; f.a1 = v[1][lane]; f.a2 = v[2][lane]; f.b1 = v[3][lane]; f.b2 = v[4][lane];
+            f.z1 = v[5][lane]; f.z2 = v[6][lane];
+        }
+    };
+
+    for (auto* bands : { &bandA, &bandB })
+    {
+        const Pair* pairs = bands == &bandA ? A : B;
+        store (pairs[0], (*bands)[0], &(*bands)[1]);
+        store (pairs[1], (*bands)[2], nullptr);
+    }
+
+    alignas (16) double c[2][2];
+    _mm_store_pd (c[0], centres[0]);
+    _mm_store_pd (c[1], centres[1]);
+    for (auto* bands : { &bandA, &bandB })
+    {
+        (*bands)[0].frequency = c[0][0];
+        (*bands)[1].frequency = c[0][1];
+        (*bands)[2].frequency = c[1][0];
+    }
+
+    return true;
+   #else
+    juce::ignoreUnused (vs, xs, weight, outputGain, base, n);
+    return false;
+   #endif
 }

@@ -65,6 +65,7 @@ public:
 
 private:
     void processPiece (float* left, float* right, float wet, int count) noexcept;
+    bool runFormantsAsLanes (const float* vs, const float* xs, const float* weight, float outputGain, int base, int n) noexcept;
 
     std::vector<float> scratchL, scratchR;
 
