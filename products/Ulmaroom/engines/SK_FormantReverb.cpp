@@ -236,9 +236,12 @@ void SK_FormantReverb::processPiece (float* left, float* right, float wet, int c
 }
 
 // The three formants as lanes (formants 0 and 1 in one double vector, 2 in
-// the other), every step of the per-sample loop above in its order, so the
-// bits are the same. Only while each formant's two band-passes share type,
-// Q and centre, as setBandpassCentre keeps them.
+// the other), only while each formant's two band-passes share type, Q and
+// centre, as setBandpassCentre keeps them. The centre moves per sample with
+// the vowel wobble: the band-pass design runs every eighth sample and the
+// coefficients in between are interpolated linearly (the design is smooth in
+// the centre: the difference stays far below float rounding); the last
+// samples of a run, with no design ahead of them, take their own designs.
 bool SK_FormantReverb::runFormantsAsLanes (const float* vs, const float* xs, const float* weight, float outputGain, int base, int n) noexcept
 {
    #if defined(__SSE2__)
@@ -246,28 +249,40 @@ bool SK_FormantReverb::runFormantsAsLanes (const float* vs, const float* xs, con
     {
         const auto& a = bandA[(size_t) f];
         const auto& b = bandB[(size_t) f];
-        if (! (a.type == SK_BiquadFilter::bandpass && b.type == SK_BiquadFilter::bandpass && a.q == b.q && a.frequency == b.frequency))
+        if (! (a.type == SK_BiquadFilter::bandpass && b.type == SK_BiquadFilter::bandpass && a.q == b.q && a.frequency == b.frequency
+               && a.a0 == b.a0 && a.a1 == b.a1 && a.a2 == b.a2 && a.b1 == b.b1 && a.b2 == b.b2))
             return false;
     }
 
-    struct Pair
+    struct Design
     {
-        __m128d a0, a1, a2, b1, b2, z1, z2;
+        __m128d a0, a1, a2, b1, b2;
     };
 
-    auto load = [this] (std::array<SK_BiquadFilter, numFormants>& bands, int first, int second)
+    struct State
     {
-        const auto& p = bands[(size_t) first];
-        const auto& q = bands[(size_t) second];
-        return Pair { _mm_setr_pd (p.a0, q.a0), _mm_setr_pd (p.a1, q.a1), _mm_setr_pd (p.a2, q.a2), _mm_setr_pd (p.b1, q.b1),
-                      _mm_setr_pd (p.b2, q.b2), _mm_setr_pd (p.z1, q.z1), _mm_setr_pd (p.z2, q.z2) };
+        __m128d z1, z2;
     };
 
-    // lanes: formants {0, 1} and {2, 2 again (its result unused)}
-    Pair A[2] { load (bandA, 0, 1), load (bandA, 2, 2) };
-    Pair B[2] { load (bandB, 0, 1), load (bandB, 2, 2) };
-    __m128d centres[2] { _mm_setr_pd (bandA[0].frequency, bandA[1].frequency), _mm_setr_pd (bandA[2].frequency, bandA[2].frequency) };
-    const __m128d qs[2] { _mm_setr_pd (bandA[0].q, bandA[1].q), _mm_setr_pd (bandA[2].q, bandA[2].q) };
+    auto pairOf = [] (double SK_BiquadFilter::* field, const std::array<SK_BiquadFilter, numFormants>& bands, int r)
+    {
+        return r == 0 ? _mm_setr_pd (bands[0].*field, bands[1].*field) : _mm_set1_pd (bands[2].*field);
+    };
+
+    // lanes: formants {0, 1} and {2, 2 again (its result unused)}; both band-passes share the design
+    Design design[2];
+    State A[2], B[2];
+    __m128d centres[2], qs[2];
+
+    for (int r = 0; r < 2; ++r)
+    {
+        design[r] = Design { pairOf (&SK_BiquadFilter::a0, bandA, r), pairOf (&SK_BiquadFilter::a1, bandA, r), pairOf (&SK_BiquadFilter::a2, bandA, r),
+                             pairOf (&SK_BiquadFilter::b1, bandA, r), pairOf (&SK_BiquadFilter::b2, bandA, r) };
+        A[r] = State { pairOf (&SK_BiquadFilter::z1, bandA, r), pairOf (&SK_BiquadFilter::z2, bandA, r) };
+        B[r] = State { pairOf (&SK_BiquadFilter::z1, bandB, r), pairOf (&SK_BiquadFilter::z2, bandB, r) };
+        centres[r] = pairOf (&SK_BiquadFilter::frequency, bandA, r);
+        qs[r] = pairOf (&SK_BiquadFilter::q, bandA, r);
+    }
 
     const __m128 hz = _mm_setr_ps (frequency[0], frequency[1], frequency[2], frequency[2]);
     const __m128 half = _mm_set1_ps (0.5f), depth = _mm_set1_ps (modDepth);
@@ -283,57 +298,58 @@ bool SK_FormantReverb::runFormantsAsLanes (const float* vs, const float* xs, con
         return _mm_and_pd (v, _mm_and_pd (_mm_cmpge_pd (a, tiny), _mm_cmple_pd (a, largest)));
     };
 
-    auto step = [=] (Pair& p, __m128d x)
+    // the sample's centres, (double) (fn + fn * 0.5 * v * modDepth) / rate
+    auto centresAt = [&] (int j, __m128d* out)
     {
-        const __m128d out = _mm_add_pd (_mm_mul_pd (x, p.a0), p.z1);
-        p.z1 = flush (_mm_sub_pd (_mm_add_pd (_mm_mul_pd (x, p.a1), p.z2), _mm_mul_pd (p.b1, out)));
-        p.z2 = flush (_mm_sub_pd (_mm_mul_pd (x, p.a2), _mm_mul_pd (p.b2, out)));
+        const __m128 moved = _mm_add_ps (hz, _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (hz, half), _mm_set1_ps (vs[j])), depth));
+        out[0] = _mm_div_pd (_mm_cvtps_pd (moved), rate);
+        out[1] = _mm_div_pd (_mm_cvtps_pd (_mm_movehl_ps (moved, moved)), rate);
+    };
+
+    // setBandpassCentre on both lanes of a pair: lanes whose centre is unchanged,
+    // or whose design is degenerate, keep theirs
+    auto redesign = [&] (const Design& old, __m128d oldCentre, __m128d centre, __m128d q, __m128d& newCentre)
+    {
+        const __m128d changed = _mm_cmpneq_pd (centre, oldCentre);
+        newCentre = select (changed, centre, oldCentre);
+
+        if (_mm_movemask_pd (changed) == 0)
+            return old;
+
+        alignas (16) double angle[2], k[2];
+        _mm_store_pd (angle, _mm_mul_pd (pi, centre));
+        k[0] = skFastTan (angle[0]);
+        k[1] = skFastTan (angle[1]);
+        const __m128d K = _mm_load_pd (k);
+        const __m128d KQ = _mm_div_pd (K, q);
+        const __m128d KK = _mm_mul_pd (K, K);
+        const __m128d norm = _mm_div_pd (one, _mm_add_pd (_mm_add_pd (one, KQ), KK));
+        const __m128d c0 = _mm_mul_pd (KQ, norm);
+        const __m128d c2 = _mm_sub_pd (zero, c0);
+        const __m128d d1 = _mm_mul_pd (_mm_mul_pd (two, _mm_sub_pd (KK, one)), norm);
+        const __m128d d2 = _mm_mul_pd (_mm_add_pd (_mm_sub_pd (one, KQ), KK), norm);
+        const __m128d update = _mm_and_pd (changed, _mm_and_pd (_mm_and_pd (finite (c0), finite (c2)), _mm_and_pd (finite (d1), finite (d2))));
+        return Design { select (update, c0, old.a0), select (update, zero, old.a1), select (update, c2, old.a2),
+                        select (update, d1, old.b1), select (update, d2, old.b2) };
+    };
+
+    auto step = [=] (const Design& d, State& p, __m128d x)
+    {
+        const __m128d out = _mm_add_pd (_mm_mul_pd (x, d.a0), p.z1);
+        p.z1 = flush (_mm_sub_pd (_mm_add_pd (_mm_mul_pd (x, d.a1), p.z2), _mm_mul_pd (d.b1, out)));
+        p.z2 = flush (_mm_sub_pd (_mm_mul_pd (x, d.a2), _mm_mul_pd (d.b2, out)));
         return out;
     };
 
-    for (int j = 0; j < n; ++j)
+    auto runSample = [&] (int j, const Design* d)
     {
-        const __m128 v = _mm_set1_ps (vs[j]);
-        const __m128 moved = _mm_add_ps (hz, _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (hz, half), v), depth));
-        const __m128d now[2] { _mm_div_pd (_mm_cvtps_pd (moved), rate), _mm_div_pd (_mm_cvtps_pd (_mm_movehl_ps (moved, moved)), rate) };
         const __m128d x = _mm_set1_pd ((double) xs[j]);
         alignas (16) double yB[4];
 
         for (int r = 0; r < 2; ++r)
         {
-            const __m128d changed = _mm_cmpneq_pd (now[r], centres[r]);
-
-            if (_mm_movemask_pd (changed) != 0)
-            {
-                // setBandpassCentre on both lanes
-                alignas (16) double angle[2], k[2];
-                _mm_store_pd (angle, _mm_mul_pd (pi, now[r]));
-                k[0] = skFastTan (angle[0]);
-                k[1] = skFastTan (angle[1]);
-                const __m128d K = _mm_load_pd (k);
-                const __m128d KQ = _mm_div_pd (K, qs[r]);
-                const __m128d KK = _mm_mul_pd (K, K);
-                const __m128d norm = _mm_div_pd (one, _mm_add_pd (_mm_add_pd (one, KQ), KK));
-                const __m128d c0 = _mm_mul_pd (KQ, norm);
-                const __m128d c2 = _mm_sub_pd (zero, c0);
-                const __m128d d1 = _mm_mul_pd (_mm_mul_pd (two, _mm_sub_pd (KK, one)), norm);
-                const __m128d d2 = _mm_mul_pd (_mm_add_pd (_mm_sub_pd (one, KQ), KK), norm);
-                const __m128d update = _mm_and_pd (changed, _mm_and_pd (_mm_and_pd (finite (c0), finite (c2)), _mm_and_pd (finite (d1), finite (d2))));
-
-                for (auto* p : { &A[r], &B[r] })
-                {
-                    p->a0 = select (update, c0, p->a0);
-                    p->a1 = select (update, zero, p->a1);
-                    p->a2 = select (update, c2, p->a2);
-                    p->b1 = select (update, d1, p->b1);
-                    p->b2 = select (update, d2, p->b2);
-                }
-
-                centres[r] = select (changed, now[r], centres[r]);
-            }
-
-            const __m128d yA = step (A[r], x);
-            _mm_store_pd (yB + 2 * r, step (B[r], _mm_cvtps_pd (_mm_cvtpd_ps (yA))));
+            const __m128d yA = step (d[r], A[r], x);
+            _mm_store_pd (yB + 2 * r, step (d[r], B[r], _mm_cvtps_pd (_mm_cvtpd_ps (yA))));
         }
 
         float sum = 0.0f;
@@ -342,41 +358,95 @@ bool SK_FormantReverb::runFormantsAsLanes (const float* vs, const float* xs, con
 
         scratchL[(size_t) (base + j)] = sum * outputGain;
         scratchR[(size_t) (base + j)] = sum * outputGain;
-    }
-
-    auto store = [] (const Pair& p, SK_BiquadFilter& first, SK_BiquadFilter* second)
-    {
-        alignas (16) double v[7][2];
-        const __m128d all[7] { p.a0, p.a1, p.a2, p.b1, p.b2, p.z1, p.z2 };
-        for (int i = 0; i < 7; ++i)
-            _mm_store_pd (v[i], all[i]);
-
-        SK_BiquadFilter* filters[2] { &first, second };
-        for (int lane = 0; lane < 2; ++lane)
-        {
-            if (filters[lane] == nullptr)
-                continue;
-            auto& f = *filters[lane];
-            f.a0 = v[0][lane]; f.a1 = v[1][lane]; f.a2 = v[2][lane]; f.b1 = v[3][lane]; f.b2 = v[4][lane];
-            f.z1 = v[5][lane]; f.z2 = v[6][lane];
-        }
     };
 
-    for (auto* bands : { &bandA, &bandB })
+    constexpr int group = 8;
+    int j = 0;
+    __m128d now[2];
+
+    // design[] holds the design at centres[]: the one the first sample of a group takes
+    for (; j + group < n; j += group)
     {
-        const Pair* pairs = bands == &bandA ? A : B;
-        store (pairs[0], (*bands)[0], &(*bands)[1]);
-        store (pairs[1], (*bands)[2], nullptr);
+        if (j == 0)
+        {
+            centresAt (0, now);
+            for (int r = 0; r < 2; ++r)
+                design[r] = redesign (design[r], centres[r], now[r], qs[r], centres[r]);
+        }
+
+        Design next[2];
+        __m128d nextCentres[2];
+        centresAt (j + group, now);
+
+        for (int r = 0; r < 2; ++r)
+            next[r] = redesign (design[r], centres[r], now[r], qs[r], nextCentres[r]);
+
+        const Design slope[2] {
+            { _mm_sub_pd (next[0].a0, design[0].a0), _mm_sub_pd (next[0].a1, design[0].a1), _mm_sub_pd (next[0].a2, design[0].a2),
+              _mm_sub_pd (next[0].b1, design[0].b1), _mm_sub_pd (next[0].b2, design[0].b2) },
+            { _mm_sub_pd (next[1].a0, design[1].a0), _mm_sub_pd (next[1].a1, design[1].a1), _mm_sub_pd (next[1].a2, design[1].a2),
+              _mm_sub_pd (next[1].b1, design[1].b1), _mm_sub_pd (next[1].b2, design[1].b2) } };
+
+        for (int i = 0; i < group; ++i)
+        {
+            const __m128d t = _mm_set1_pd ((double) i / (double) group);
+            Design d[2];
+
+            for (int r = 0; r < 2; ++r)
+                d[r] = Design { _mm_add_pd (design[r].a0, _mm_mul_pd (slope[r].a0, t)), _mm_add_pd (design[r].a1, _mm_mul_pd (slope[r].a1, t)),
+                                _mm_add_pd (design[r].a2, _mm_mul_pd (slope[r].a2, t)), _mm_add_pd (design[r].b1, _mm_mul_pd (slope[r].b1, t)),
+                                _mm_add_pd (design[r].b2, _mm_mul_pd (slope[r].b2, t)) };
+
+            runSample (j + i, d);
+        }
+
+        design[0] = next[0];
+        design[1] = next[1];
+        centres[0] = nextCentres[0];
+        centres[1] = nextCentres[1];
     }
 
-    alignas (16) double c[2][2];
-    _mm_store_pd (c[0], centres[0]);
-    _mm_store_pd (c[1], centres[1]);
-    for (auto* bands : { &bandA, &bandB })
+    // the tail: each sample its own design, as the per-sample loop does
+    for (; j < n; ++j)
     {
-        (*bands)[0].frequency = c[0][0];
-        (*bands)[1].frequency = c[0][1];
-        (*bands)[2].frequency = c[1][0];
+        centresAt (j, now);
+        for (int r = 0; r < 2; ++r)
+            design[r] = redesign (design[r], centres[r], now[r], qs[r], centres[r]);
+
+        runSample (j, design);
+    }
+
+    // back into the filters: the design and centre of the run's last sample
+    alignas (16) double v[2][8][2];
+
+    for (int r = 0; r < 2; ++r)
+    {
+        const __m128d all[8] { design[r].a0, design[r].a1, design[r].a2, design[r].b1, design[r].b2, centres[r], A[r].z1, A[r].z2 };
+        for (int i = 0; i < 8; ++i)
+            _mm_store_pd (v[r][i], all[i]);
+    }
+
+    alignas (16) double zb[2][2][2];
+    for (int r = 0; r < 2; ++r)
+    {
+        _mm_store_pd (zb[r][0], B[r].z1);
+        _mm_store_pd (zb[r][1], B[r].z2);
+    }
+
+    for (int f = 0; f < numFormants; ++f)
+    {
+        const int r = f / 2, lane = f % 2;
+        auto& a = bandA[(size_t) f];
+        auto& b = bandB[(size_t) f];
+
+        for (auto* band : { &a, &b })
+        {
+            band->a0 = v[r][0][lane]; band->a1 = v[r][1][lane]; band->a2 = v[r][2][lane];
+            band->b1 = v[r][3][lane]; band->b2 = v[r][4][lane]; band->frequency = v[r][5][lane];
+        }
+
+        a.z1 = v[r][6][lane]; a.z2 = v[r][7][lane];
+        b.z1 = zb[r][0][lane]; b.z2 = zb[r][1][lane];
     }
 
     return true;
