@@ -1,4 +1,5 @@
 #include "SK_ShimmerReverb.h"
+#include "SK_BiquadFilterPair.h"
 #include "SK_FastSaturatingOnePoleLanes.h"
 #include "SK_ShimmerPitchShifterLanes.h"
 #include "SK_Denormals.h"
@@ -6,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -14,6 +16,13 @@ void setOscillator (sonderik::SK_QuadratureOsc& o, float hz) noexcept
 {
     o.frequency = hz;
     o.increment = (float) (o.tableSize * (double) hz / o.sampleRate);
+}
+
+// A step that gives back the value bit for bit: the smoother stays put.
+bool isSettled (const SK_SmoothedGain& s) noexcept
+{
+    const float next = skFlushTinyOrInvalid (s.target * s.complement + s.value * s.coefficient);
+    return std::memcmp (&next, &s.value, sizeof next) == 0;
 }
 
 void setTargetIfChanged (SK_SmoothedGain& s, float t) noexcept
@@ -338,15 +347,19 @@ void SK_ShimmerReverb::process (float* left, float* right, float wet, int count)
             return index + 1;
         };
 
+        // a smoother whose step leaves it where it is stays there: held, not stepped
+        const bool holdFreeze = isSettled (freeze), holdTime = isSettled (timeSmoother);
+        const bool holdMod = isSettled (modSmoother), holdSpread = isSettled (spreadSmoother);
+
         for (int i = 0; i < n; ++i)
         {
             const float dryL = skFiniteOrZero (l[i]);
             const float dryR = skFiniteOrZero (r[i]);
 
-            const float fz = freeze.tick();
+            const float fz = holdFreeze ? freeze.value : freeze.tick();
             const bool frozen = fz != 0.0f;
-            const float g = timeSmoother.tick();
-            const float c = modSmoother.tick();
+            const float g = holdTime ? timeSmoother.value : timeSmoother.tick();
+            const float c = holdMod ? modSmoother.value : modSmoother.tick();
 
             jitter.nextValue (sonderik::SK_QuadratureOsc::randomHeld);
             const float r2 = (float) jitter.secondRandom;
@@ -355,7 +368,7 @@ void SK_ShimmerReverb::process (float* left, float* right, float wet, int count)
             const float vA = (float) vibratoA.value;
             const float vB = (float) vibratoB.value;
 
-            const float s = spreadSmoother.tick();
+            const float s = holdSpread ? spreadSmoother.value : spreadSmoother.tick();
             const float t = s * (r2 * 0.25f - 0.125f);
             const float targetL = (t + 105.0f) * msToSamples;
             const float targetR = (105.0f - t) * msToSamples;
@@ -407,6 +420,21 @@ void SK_ShimmerReverb::process (float* left, float* right, float wet, int count)
         diffuser1.processLeftBlock (dR, 1.0f, n);
         diffuser2.processLeftBlock (dR, 1.0f, n);
 
+        // the outputs, then both high-passes over the piece as one pair
+        alignas (16) float hpL[maxPiece], hpR[maxPiece];
+
+        for (int i = 0; i < n; ++i)
+        {
+            hpL[i] = pL[i] + dL[i];
+            hpR[i] = pR[i] + dR[i];
+            const float dryL = skFiniteOrZero (l[i]);
+            const float dryR = skFiniteOrZero (r[i]);
+            l[i] = hpL[i] * wet + u * dryL;
+            r[i] = u * dryR + hpR[i] * wet;
+        }
+
+        SK_BiquadFilterPair::process (highPassL, highPassR, hpL, hpR, n);
+
         for (int i = 0; i < n; ++i)
         {
             // SK_SmoothedDelayWrite's write of the previous tank output
@@ -416,22 +444,14 @@ void SK_ShimmerReverb::process (float* left, float* right, float wet, int count)
             skKeepValue (guardedR);
             lineL.lastInput = guardedL - 1.0f;
             lineR.lastInput = guardedR - 1.0f;
-            lineL.lastOutput = readL[i];
-            lineR.lastOutput = readR[i];
             lineL.write (readL[i] * 0.0f + lineL.lastInput);
             lineR.write (readR[i] * 0.0f + lineR.lastInput);
-
-            const float oL = pL[i] + dL[i];
-            const float oR = pR[i] + dR[i];
-
-            tankOutL = (float) highPassL.processSample ((double) oL);
-            tankOutR = (float) highPassR.processSample ((double) oR);
-
-            const float dryL = skFiniteOrZero (l[i]);
-            const float dryR = skFiniteOrZero (r[i]);
-            l[i] = oL * wet + u * dryL;
-            r[i] = u * dryR + oR * wet;
+            tankOutL = hpL[i];
+            tankOutR = hpR[i];
         }
+
+        lineL.lastOutput = readL[n - 1];
+        lineR.lastOutput = readR[n - 1];
     }
 }
 
@@ -515,10 +535,12 @@ bool SK_ShimmerReverb::runShiftersAsLanes (const float* aL, const float* aR, con
     for (int k = 0; k < 4; ++k)
         lanes[k]->rate = rates[4 * (n - 1) + k];
 
+    const bool holdA = isSettled (feedA), holdB = isSettled (feedB);
+
     for (int i = 0; i < n; ++i)
     {
-        const float fa = feedA.tick();
-        const float fb = feedB.tick();
+        const float fa = holdA ? feedA.value : feedA.tick();
+        const float fb = holdB ? feedB.value : feedB.tick();
         const float* const y = io + 4 * i;
         const float pA0 = y[0] * fa;
         const float pA1 = y[1] * fa;
