@@ -565,7 +565,25 @@ void SK_HallReverb::runRingChunk (float* left, float* right, const float (*dry)[
         int wi = line.writeIndex;
         float lastInput = line.lastInput;
 
-        for (int j = 0; j < n; ++j)
+        int j = 0;
+
+        // a run that does not reach the buffer's end: four writes at a time
+        if (wi >= 0 && wi + n <= size)
+        {
+            const __m128 unit = _mm_set1_ps (1.0f), nothing = _mm_setzero_ps();
+
+            for (; j + 4 <= n; j += 4)
+            {
+                __m128 guarded = _mm_add_ps (_mm_load_ps (v[k] + j), unit);
+                skKeepValue (guarded);
+                const __m128 in = _mm_sub_ps (guarded, unit);
+                _mm_storeu_ps (samples + wi, _mm_add_ps (_mm_mul_ps (_mm_load_ps (o[k] + j), nothing), in));
+                wi += 4;
+                lastInput = _mm_cvtss_f32 (_mm_shuffle_ps (in, in, 3));
+            }
+        }
+
+        for (; j < n; ++j)
         {
             float guarded = v[k][j] + 1.0f;
             skKeepValue (guarded);
