@@ -15,7 +15,7 @@
 // every operation of the scalar step in its order (no fused multiply-add), so
 // each lane keeps the scalar bits. Per sample and lane the caller gives the
 // input, the rate and a rest flag (setPitch (0, 1) just before the step: the
-// first head back to its rest position, mix 1). samples, rates and rests hold
+// first head back to its rest position, mix 1; rests may be null: none). samples, rates and rests hold
 // four interleaved lanes (lane k of sample i at 4 i + k); samples is replaced
 // by the shifted output; the limiter (tanh) may be swapped for a faster
 // form. Returns false, with nothing changed, when a shifter's
@@ -215,18 +215,17 @@ inline bool skShimmerProcessLanes (SK_ShimmerPitchShifter* const* shifters, floa
         {
             if (k > 0 && inStep[k])
             {
+                // the same steps from the same phase: the first lane's phase and
+                // value (the random draws at a wrap feed nothing of a sine)
                 for (size_t o = 0; o < 2; ++o)
                 {
-                    auto& lfo = shifters[k]->lfos[o];
                     float* const w = o == 0 ? w1s : w2s;
 
                     for (int i = 0; i < n; ++i)
-                    {
                         w[lanes * i + k] = w[lanes * i];
-                        lfo.nextValue (Osc::randomHeld);   // the phase step alone (value set below)
-                    }
 
-                    lfo.value = shifters[0]->lfos[o].value;
+                    shifters[k]->lfos[o].phase = shifters[0]->lfos[o].phase;
+                    shifters[k]->lfos[o].value = shifters[0]->lfos[o].value;
                 }
 
                 continue;
@@ -256,9 +255,12 @@ inline bool skShimmerProcessLanes (SK_ShimmerPitchShifter* const* shifters, floa
             __m128 x = _mm_loadu_ps (block + lanes * i);
             x = _mm_and_ps (x, _mm_cmple_ps (_mm_and_ps (x, magnitude), largest));
 
-            const __m128 rest = _mm_castsi128_ps (_mm_sub_epi32 (zeroI, _mm_setr_epi32 (rests[at], rests[at + 1], rests[at + 2], rests[at + 3])));
-            head1 = select (rest, restPosition, head1);
-            mix = select (rest, one, mix);
+            if (rests != nullptr)
+            {
+                const __m128 rest = _mm_castsi128_ps (_mm_sub_epi32 (zeroI, _mm_setr_epi32 (rests[at], rests[at + 1], rests[at + 2], rests[at + 3])));
+                head1 = select (rest, restPosition, head1);
+                mix = select (rest, one, mix);
+            }
 
             __m128 h = _mm_add_ps (head1, _mm_loadu_ps (rates + at));
             h = _mm_and_ps (h, _mm_cmple_ps (_mm_and_ps (h, magnitude), largest));

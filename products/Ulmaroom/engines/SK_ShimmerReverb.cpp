@@ -525,11 +525,12 @@ bool SK_ShimmerReverb::runShiftersAsLanes (const float* aL, const float* aR, con
     }
 
     SK_ShimmerPitchShifter* const lanes[] { &shiftersA[0], &shiftersA[1], &shiftersB[0], &shiftersB[1] };
+    const bool anyRest = std::find (rests, rests + 4 * n, true) != rests + 4 * n;
 
     // the shifters' limiter in the fast rational form (within float rounding of tanh)
     auto limiter = [] (__m128 x) { return SK_FastSaturatingOnePoleLanes::tanh4 (x); };
 
-    if (! skShimmerProcessLanes (lanes, io, rates, rests, n, limiter))
+    if (! skShimmerProcessLanes (lanes, io, rates, anyRest ? rests : nullptr, n, limiter))
         return false;
 
     for (int k = 0; k < 4; ++k)
