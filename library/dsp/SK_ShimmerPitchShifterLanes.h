@@ -211,8 +211,18 @@ inline bool skShimmerProcessLanes (SK_ShimmerPitchShifter* const* shifters, floa
                             && shifters[k]->lfos[o].increment == shifters[0]->lfos[o].increment
                             && shifters[k]->lfos[o].tableSize == shifters[0]->lfos[o].tableSize;
 
+        const bool allInStep = inStep[1] && inStep[2] && inStep[3];
+
         for (int k = 0; k < lanes; ++k)
         {
+            if (allInStep && k == 1)
+            {
+                // every lane takes the first lane's values: one broadcast per sample
+                for (float* w : { w1s, w2s })
+                    for (int i = n - 1; i >= 0; --i)
+                        _mm_store_ps (w + lanes * i, _mm_set1_ps (w[lanes * i]));
+            }
+
             if (k > 0 && inStep[k])
             {
                 // the same steps from the same phase: the first lane's phase and
@@ -221,8 +231,9 @@ inline bool skShimmerProcessLanes (SK_ShimmerPitchShifter* const* shifters, floa
                 {
                     float* const w = o == 0 ? w1s : w2s;
 
-                    for (int i = 0; i < n; ++i)
-                        w[lanes * i + k] = w[lanes * i];
+                    if (! allInStep)
+                        for (int i = 0; i < n; ++i)
+                            w[lanes * i + k] = w[lanes * i];
 
                     shifters[k]->lfos[o].phase = shifters[0]->lfos[o].phase;
                     shifters[k]->lfos[o].value = shifters[0]->lfos[o].value;

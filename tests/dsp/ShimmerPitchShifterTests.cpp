@@ -189,3 +189,74 @@ TEST (ShimmerPitchShifter, ResetClearsHistoryAndProcessingAllocatesNothing)
     EXPECT_LT (peak, 0.02f);
     EXPECT_LT (std::abs (last), 1.0e-4f);
 }
+
+#include "SK_ShimmerPitchShifterLanes.h"
+
+#if defined(__SSE2__)
+// Four shifters as lanes against the same four sample by sample: the same
+// bits, through rate moves, rest steps (setPitch (0, 1)), wraps of the heads
+// and blocks of odd sizes.
+TEST (ShimmerPitchShifter, LanesMatchTheScalarStepBitForBit)
+{
+    const double fs = 48000.0;
+    std::unique_ptr<SK_ShimmerPitchShifter> lanes[4], scalar[4];
+    const float pitches[4] { 12.0f, 12.0f, -7.0f, 0.0f };
+
+    for (int k = 0; k < 4; ++k)
+    {
+        for (auto* set : { &lanes, &scalar })
+        {
+            (*set)[k] = std::make_unique<SK_ShimmerPitchShifter>();
+            (*set)[k]->setSampleRate (fs);
+            (*set)[k]->setPitch (pitches[k], k == 2 ? 0.7f : 1.0f);
+        }
+    }
+
+    SK_ShimmerPitchShifter* const pointers[4] { lanes[0].get(), lanes[1].get(), lanes[2].get(), lanes[3].get() };
+    constexpr int sizes[] { 1, 64, 333, 7, 256, 512 };
+    std::vector<float> io, rates, expected;
+    std::vector<char> rests;
+    int t = 0;
+
+    for (int block = 0; block < 60; ++block)
+    {
+        const int n = sizes[block % 6];
+        io.assign ((size_t) (4 * n), 0.0f);
+        rates.assign ((size_t) (4 * n), 0.0f);
+        rests.assign ((size_t) (4 * n), 0);
+        expected.assign ((size_t) (4 * n), 0.0f);
+
+        for (int i = 0; i < n; ++i, ++t)
+        {
+            for (int k = 0; k < 4; ++k)
+            {
+                const size_t at = (size_t) (4 * i + k);
+                io[at] = (float) (0.4 * std::sin (0.013 * t * (k + 1)) + (t % 97 == 0 ? 0.9 : 0.0));
+
+                // lane 3 rests now and then; the others glide their rate
+                const bool rest = k == 3 && (t / 500) % 2 == 0;
+                rests[at] = rest ? 1 : 0;
+                rates[at] = rest ? 0.0f : SK_ShimmerPitchShifter::rateForSemitones (pitches[k] + (k == 3 ? 3.0f : 0.0f) + 0.3f * (float) std::sin (0.001 * t));
+
+                auto& s = *scalar[k];
+                if (rest)
+                    s.setPitch (0.0f, 1.0f);
+                s.rate = rates[at];
+                expected[at] = s.processSample (io[at]);
+            }
+        }
+
+        ASSERT_TRUE (skShimmerProcessLanes (pointers, io.data(), rates.data(), reinterpret_cast<const bool*> (rests.data()), n));
+
+        for (size_t i = 0; i < io.size(); ++i)
+            ASSERT_EQ (io[i], expected[i]) << "block " << block << " sample " << i / 4 << " lane " << i % 4;
+    }
+
+    for (int k = 0; k < 4; ++k)
+    {
+        EXPECT_EQ (lanes[k]->headPosition1, scalar[k]->headPosition1);
+        EXPECT_EQ (lanes[k]->lines[1].smoothedDelay, scalar[k]->lines[1].smoothedDelay);
+        EXPECT_EQ (lanes[k]->outputFilter.state, scalar[k]->outputFilter.state);
+    }
+}
+#endif
