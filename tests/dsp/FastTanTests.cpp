@@ -25,3 +25,18 @@ TEST (FastTan, StaysWithinAFewUlpsOfTheLibrary)
     EXPECT_EQ (skFastTan (3.0), std::tan (3.0));
     EXPECT_TRUE (std::isnan (skFastTan (std::nan (""))));
 }
+
+#if defined(__SSE2__)
+// The two-lane form gives each lane the scalar form's bits, the fallback included.
+TEST (FastTan, LanesMatchTheScalarFormBitForBit)
+{
+    for (int i = -120000; i < 120000; i += 7)
+    {
+        const double a = 2.5 * i / 120000.0, b = -0.37 * a;
+        alignas (16) double out[2];
+        _mm_store_pd (out, skFastTan2 (_mm_setr_pd (a, b)));
+        ASSERT_EQ (out[0], skFastTan (a)) << a;
+        ASSERT_EQ (out[1], skFastTan (b)) << b;
+    }
+}
+#endif

@@ -236,12 +236,9 @@ void SK_FormantReverb::processPiece (float* left, float* right, float wet, int c
 }
 
 // The three formants as lanes (formants 0 and 1 in one double vector, 2 in
-// the other), only while each formant's two band-passes share type, Q and
-// centre, as setBandpassCentre keeps them. The centre moves per sample with
-// the vowel wobble: the band-pass design runs every eighth sample and the
-// coefficients in between are interpolated linearly (the design is smooth in
-// the centre: the difference stays far below float rounding); the last
-// samples of a run, with no design ahead of them, take their own designs.
+// the other), every step of the per-sample loop above in its order, so the
+// bits are the same. Only while each formant's two band-passes share type,
+// Q, centre and design, as setBandpassCentre keeps them.
 bool SK_FormantReverb::runFormantsAsLanes (const float* vs, const float* xs, const float* weight, float outputGain, int base, int n) noexcept
 {
    #if defined(__SSE2__)
@@ -254,38 +251,32 @@ bool SK_FormantReverb::runFormantsAsLanes (const float* vs, const float* xs, con
             return false;
     }
 
-    struct Design
-    {
-        __m128d a0, a1, a2, b1, b2;
-    };
-
-    struct State
-    {
-        __m128d z1, z2;
-    };
-
     auto pairOf = [] (double SK_BiquadFilter::* field, const std::array<SK_BiquadFilter, numFormants>& bands, int r)
     {
         return r == 0 ? _mm_setr_pd (bands[0].*field, bands[1].*field) : _mm_set1_pd (bands[2].*field);
     };
 
-    // lanes: formants {0, 1} and {2, 2 again (its result unused)}; both band-passes share the design
-    Design design[2];
-    State A[2], B[2];
-    __m128d centres[2], qs[2];
+    // lanes: formants {0, 1} in the first vector, {2, 2 again (unused)} in the second;
+    // both band-passes of a formant share the design
+    __m128d a0[2], a1[2], a2[2], b1[2], b2[2], zA1[2], zA2[2], zB1[2], zB2[2], centres[2], qs[2];
 
     for (int r = 0; r < 2; ++r)
     {
-        design[r] = Design { pairOf (&SK_BiquadFilter::a0, bandA, r), pairOf (&SK_BiquadFilter::a1, bandA, r), pairOf (&SK_BiquadFilter::a2, bandA, r),
-                             pairOf (&SK_BiquadFilter::b1, bandA, r), pairOf (&SK_BiquadFilter::b2, bandA, r) };
-        A[r] = State { pairOf (&SK_BiquadFilter::z1, bandA, r), pairOf (&SK_BiquadFilter::z2, bandA, r) };
-        B[r] = State { pairOf (&SK_BiquadFilter::z1, bandB, r), pairOf (&SK_BiquadFilter::z2, bandB, r) };
+        a0[r] = pairOf (&SK_BiquadFilter::a0, bandA, r);
+        a1[r] = pairOf (&SK_BiquadFilter::a1, bandA, r);
+        a2[r] = pairOf (&SK_BiquadFilter::a2, bandA, r);
+        b1[r] = pairOf (&SK_BiquadFilter::b1, bandA, r);
+        b2[r] = pairOf (&SK_BiquadFilter::b2, bandA, r);
+        zA1[r] = pairOf (&SK_BiquadFilter::z1, bandA, r);
+        zA2[r] = pairOf (&SK_BiquadFilter::z2, bandA, r);
+        zB1[r] = pairOf (&SK_BiquadFilter::z1, bandB, r);
+        zB2[r] = pairOf (&SK_BiquadFilter::z2, bandB, r);
         centres[r] = pairOf (&SK_BiquadFilter::frequency, bandA, r);
         qs[r] = pairOf (&SK_BiquadFilter::q, bandA, r);
     }
 
     const __m128 hz = _mm_setr_ps (frequency[0], frequency[1], frequency[2], frequency[2]);
-    const __m128 half = _mm_set1_ps (0.5f), depth = _mm_set1_ps (modDepth);
+    const __m128 hzHalf = _mm_mul_ps (hz, _mm_set1_ps (0.5f)), depth = _mm_set1_ps (modDepth);
     const __m128d rate = _mm_set1_pd (sampleRate), pi = _mm_set1_pd (3.141592653589793);
     const __m128d one = _mm_set1_pd (1.0), two = _mm_set1_pd (2.0), zero = _mm_setzero_pd();
     const __m128d magnitude = _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffffLL));
@@ -294,143 +285,70 @@ bool SK_FormantReverb::runFormantsAsLanes (const float* vs, const float* xs, con
     auto finite = [=] (__m128d v) { return _mm_cmple_pd (_mm_and_pd (v, magnitude), largest); };
     auto flush = [=] (__m128d v)
     {
-        const __m128d a = _mm_and_pd (v, magnitude);
-        return _mm_and_pd (v, _mm_and_pd (_mm_cmpge_pd (a, tiny), _mm_cmple_pd (a, largest)));
+        const __m128d m = _mm_and_pd (v, magnitude);
+        return _mm_and_pd (v, _mm_and_pd (_mm_cmpge_pd (m, tiny), _mm_cmple_pd (m, largest)));
     };
 
-    // the sample's centres, (double) (fn + fn * 0.5 * v * modDepth) / rate
-    auto centresAt = [&] (int j, __m128d* out)
+    for (int j = 0; j < n; ++j)
     {
-        const __m128 moved = _mm_add_ps (hz, _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (hz, half), _mm_set1_ps (vs[j])), depth));
-        out[0] = _mm_div_pd (_mm_cvtps_pd (moved), rate);
-        out[1] = _mm_div_pd (_mm_cvtps_pd (_mm_movehl_ps (moved, moved)), rate);
-    };
-
-    // setBandpassCentre on both lanes of a pair: lanes whose centre is unchanged,
-    // or whose design is degenerate, keep theirs
-    auto redesign = [&] (const Design& old, __m128d oldCentre, __m128d centre, __m128d q, __m128d& newCentre)
-    {
-        const __m128d changed = _mm_cmpneq_pd (centre, oldCentre);
-        newCentre = select (changed, centre, oldCentre);
-
-        if (_mm_movemask_pd (changed) == 0)
-            return old;
-
-        alignas (16) double angle[2], k[2];
-        _mm_store_pd (angle, _mm_mul_pd (pi, centre));
-        k[0] = skFastTan (angle[0]);
-        k[1] = skFastTan (angle[1]);
-        const __m128d K = _mm_load_pd (k);
-        const __m128d KQ = _mm_div_pd (K, q);
-        const __m128d KK = _mm_mul_pd (K, K);
-        const __m128d norm = _mm_div_pd (one, _mm_add_pd (_mm_add_pd (one, KQ), KK));
-        const __m128d c0 = _mm_mul_pd (KQ, norm);
-        const __m128d c2 = _mm_sub_pd (zero, c0);
-        const __m128d d1 = _mm_mul_pd (_mm_mul_pd (two, _mm_sub_pd (KK, one)), norm);
-        const __m128d d2 = _mm_mul_pd (_mm_add_pd (_mm_sub_pd (one, KQ), KK), norm);
-        const __m128d update = _mm_and_pd (changed, _mm_and_pd (_mm_and_pd (finite (c0), finite (c2)), _mm_and_pd (finite (d1), finite (d2))));
-        return Design { select (update, c0, old.a0), select (update, zero, old.a1), select (update, c2, old.a2),
-                        select (update, d1, old.b1), select (update, d2, old.b2) };
-    };
-
-    auto step = [=] (const Design& d, State& p, __m128d x)
-    {
-        const __m128d out = _mm_add_pd (_mm_mul_pd (x, d.a0), p.z1);
-        p.z1 = flush (_mm_sub_pd (_mm_add_pd (_mm_mul_pd (x, d.a1), p.z2), _mm_mul_pd (d.b1, out)));
-        p.z2 = flush (_mm_sub_pd (_mm_mul_pd (x, d.a2), _mm_mul_pd (d.b2, out)));
-        return out;
-    };
-
-    auto runSample = [&] (int j, const Design* d)
-    {
+        // (double) (fn + fn * 0.5 * v * modDepth) / rate
+        const __m128 moved = _mm_add_ps (hz, _mm_mul_ps (_mm_mul_ps (hzHalf, _mm_set1_ps (vs[j])), depth));
+        const __m128d now[2] { _mm_div_pd (_mm_cvtps_pd (moved), rate), _mm_div_pd (_mm_cvtps_pd (_mm_movehl_ps (moved, moved)), rate) };
         const __m128d x = _mm_set1_pd ((double) xs[j]);
-        alignas (16) double yB[4];
+        __m128d yB[2];
 
         for (int r = 0; r < 2; ++r)
         {
-            const __m128d yA = step (d[r], A[r], x);
-            _mm_store_pd (yB + 2 * r, step (d[r], B[r], _mm_cvtps_pd (_mm_cvtpd_ps (yA))));
+            const __m128d changed = _mm_cmpneq_pd (now[r], centres[r]);
+
+            if (_mm_movemask_pd (changed) != 0)
+            {
+                // setBandpassCentre: a degenerate design keeps the old one
+                const __m128d K = skFastTan2 (_mm_mul_pd (pi, now[r]));
+                const __m128d KQ = _mm_div_pd (K, qs[r]);
+                const __m128d KK = _mm_mul_pd (K, K);
+                const __m128d norm = _mm_div_pd (one, _mm_add_pd (_mm_add_pd (one, KQ), KK));
+                const __m128d c0 = _mm_mul_pd (KQ, norm);
+                const __m128d c2 = _mm_sub_pd (zero, c0);
+                const __m128d d1 = _mm_mul_pd (_mm_mul_pd (two, _mm_sub_pd (KK, one)), norm);
+                const __m128d d2 = _mm_mul_pd (_mm_add_pd (_mm_sub_pd (one, KQ), KK), norm);
+                const __m128d update = _mm_and_pd (changed, _mm_and_pd (_mm_and_pd (finite (c0), finite (c2)), _mm_and_pd (finite (d1), finite (d2))));
+                a0[r] = select (update, c0, a0[r]);
+                a1[r] = select (update, zero, a1[r]);
+                a2[r] = select (update, c2, a2[r]);
+                b1[r] = select (update, d1, b1[r]);
+                b2[r] = select (update, d2, b2[r]);
+                centres[r] = select (changed, now[r], centres[r]);
+            }
+
+            const __m128d yA = _mm_add_pd (_mm_mul_pd (x, a0[r]), zA1[r]);
+            zA1[r] = flush (_mm_sub_pd (_mm_add_pd (_mm_mul_pd (x, a1[r]), zA2[r]), _mm_mul_pd (b1[r], yA)));
+            zA2[r] = flush (_mm_sub_pd (_mm_mul_pd (x, a2[r]), _mm_mul_pd (b2[r], yA)));
+
+            const __m128d u = _mm_cvtps_pd (_mm_cvtpd_ps (yA));
+            yB[r] = _mm_add_pd (_mm_mul_pd (u, a0[r]), zB1[r]);
+            zB1[r] = flush (_mm_sub_pd (_mm_add_pd (_mm_mul_pd (u, a1[r]), zB2[r]), _mm_mul_pd (b1[r], yB[r])));
+            zB2[r] = flush (_mm_sub_pd (_mm_mul_pd (u, a2[r]), _mm_mul_pd (b2[r], yB[r])));
         }
+
+        alignas (16) float y[4];
+        _mm_store_ps (y, _mm_movelh_ps (_mm_cvtpd_ps (yB[0]), _mm_cvtpd_ps (yB[1])));
 
         float sum = 0.0f;
         for (int f = 0; f < numFormants; ++f)
-            sum += (float) yB[f] * weight[f];
+            sum += y[f] * weight[f];
 
         scratchL[(size_t) (base + j)] = sum * outputGain;
         scratchR[(size_t) (base + j)] = sum * outputGain;
-    };
-
-    constexpr int group = 8;
-    int j = 0;
-    __m128d now[2];
-
-    // design[] holds the design at centres[]: the one the first sample of a group takes
-    for (; j + group < n; j += group)
-    {
-        if (j == 0)
-        {
-            centresAt (0, now);
-            for (int r = 0; r < 2; ++r)
-                design[r] = redesign (design[r], centres[r], now[r], qs[r], centres[r]);
-        }
-
-        Design next[2];
-        __m128d nextCentres[2];
-        centresAt (j + group, now);
-
-        for (int r = 0; r < 2; ++r)
-            next[r] = redesign (design[r], centres[r], now[r], qs[r], nextCentres[r]);
-
-        const Design slope[2] {
-            { _mm_sub_pd (next[0].a0, design[0].a0), _mm_sub_pd (next[0].a1, design[0].a1), _mm_sub_pd (next[0].a2, design[0].a2),
-              _mm_sub_pd (next[0].b1, design[0].b1), _mm_sub_pd (next[0].b2, design[0].b2) },
-            { _mm_sub_pd (next[1].a0, design[1].a0), _mm_sub_pd (next[1].a1, design[1].a1), _mm_sub_pd (next[1].a2, design[1].a2),
-              _mm_sub_pd (next[1].b1, design[1].b1), _mm_sub_pd (next[1].b2, design[1].b2) } };
-
-        for (int i = 0; i < group; ++i)
-        {
-            const __m128d t = _mm_set1_pd ((double) i / (double) group);
-            Design d[2];
-
-            for (int r = 0; r < 2; ++r)
-                d[r] = Design { _mm_add_pd (design[r].a0, _mm_mul_pd (slope[r].a0, t)), _mm_add_pd (design[r].a1, _mm_mul_pd (slope[r].a1, t)),
-                                _mm_add_pd (design[r].a2, _mm_mul_pd (slope[r].a2, t)), _mm_add_pd (design[r].b1, _mm_mul_pd (slope[r].b1, t)),
-                                _mm_add_pd (design[r].b2, _mm_mul_pd (slope[r].b2, t)) };
-
-            runSample (j + i, d);
-        }
-
-        design[0] = next[0];
-        design[1] = next[1];
-        centres[0] = nextCentres[0];
-        centres[1] = nextCentres[1];
     }
 
-    // the tail: each sample its own design, as the per-sample loop does
-    for (; j < n; ++j)
-    {
-        centresAt (j, now);
-        for (int r = 0; r < 2; ++r)
-            design[r] = redesign (design[r], centres[r], now[r], qs[r], centres[r]);
-
-        runSample (j, design);
-    }
-
-    // back into the filters: the design and centre of the run's last sample
-    alignas (16) double v[2][8][2];
+    alignas (16) double v[2][11][2];
 
     for (int r = 0; r < 2; ++r)
     {
-        const __m128d all[8] { design[r].a0, design[r].a1, design[r].a2, design[r].b1, design[r].b2, centres[r], A[r].z1, A[r].z2 };
-        for (int i = 0; i < 8; ++i)
+        const __m128d all[11] { a0[r], a1[r], a2[r], b1[r], b2[r], centres[r], zA1[r], zA2[r], zB1[r], zB2[r], qs[r] };
+        for (int i = 0; i < 11; ++i)
             _mm_store_pd (v[r][i], all[i]);
-    }
-
-    alignas (16) double zb[2][2][2];
-    for (int r = 0; r < 2; ++r)
-    {
-        _mm_store_pd (zb[r][0], B[r].z1);
-        _mm_store_pd (zb[r][1], B[r].z2);
     }
 
     for (int f = 0; f < numFormants; ++f)
@@ -446,7 +364,7 @@ bool SK_FormantReverb::runFormantsAsLanes (const float* vs, const float* xs, con
         }
 
         a.z1 = v[r][6][lane]; a.z2 = v[r][7][lane];
-        b.z1 = zb[r][0][lane]; b.z2 = zb[r][1][lane];
+        b.z1 = v[r][8][lane]; b.z2 = v[r][9][lane];
     }
 
     return true;
