@@ -144,7 +144,7 @@ void SK_FormantReverb::processPiece (float* left, float* right, float wet, int c
 
     // The input high-pass in the fast saturating form: its input shaping does
     // not depend on its state, so it runs four samples at a time first.
-    constexpr int run = 256;
+    constexpr int run = formantRun;
     alignas (16) float sums[run], shaped[run], inputs[run], vs[run];
 
     for (int base = 0; base < count; base += run)
@@ -289,23 +289,31 @@ bool SK_FormantReverb::runFormantsAsLanes (const float* vs, const float* xs, con
         return _mm_and_pd (v, _mm_and_pd (_mm_cmpge_pd (m, tiny), _mm_cmple_pd (m, largest)));
     };
 
-    for (int j = 0; j < n; ++j)
-    {
-        // (double) (fn + fn * 0.5 * v * modDepth) / rate
-        const __m128 moved = _mm_add_ps (hz, _mm_mul_ps (_mm_mul_ps (hzHalf, _mm_set1_ps (vs[j])), depth));
-        const __m128d now[2] { _mm_div_pd (_mm_cvtps_pd (moved), rate), _mm_div_pd (_mm_cvtps_pd (_mm_movehl_ps (moved, moved)), rate) };
-        const __m128d x = _mm_set1_pd ((double) xs[j]);
-        __m128d yB[2];
+    // the two vectors do not meet until the sum: each runs over the run on its own
+    alignas (16) float out[2][2 * formantRun];
+    jassert (n <= formantRun);
 
-        for (int r = 0; r < 2; ++r)
+    for (int r = 0; r < 2; ++r)
+    {
+        const __m128 hzR = r == 0 ? hz : _mm_movehl_ps (hz, hz);
+        const __m128 hzHalfR = r == 0 ? hzHalf : _mm_movehl_ps (hzHalf, hzHalf);
+        __m128d A0 = a0[r], A1 = a1[r], A2 = a2[r], B1 = b1[r], B2 = b2[r];
+        __m128d za1 = zA1[r], za2 = zA2[r], zb1 = zB1[r], zb2 = zB2[r], centre = centres[r];
+        const __m128d q = qs[r];
+
+        for (int j = 0; j < n; ++j)
         {
-            const __m128d changed = _mm_cmpneq_pd (now[r], centres[r]);
+            // (double) (fn + fn * 0.5 * v * modDepth) / rate
+            const __m128 moved = _mm_add_ps (hzR, _mm_mul_ps (_mm_mul_ps (hzHalfR, _mm_set1_ps (vs[j])), depth));
+            const __m128d now = _mm_div_pd (_mm_cvtps_pd (moved), rate);
+            const __m128d x = _mm_set1_pd ((double) xs[j]);
+            const __m128d changed = _mm_cmpneq_pd (now, centre);
 
             if (_mm_movemask_pd (changed) != 0)
             {
                 // setBandpassCentre: a degenerate design keeps the old one
-                const __m128d K = skFastTan2 (_mm_mul_pd (pi, now[r]));
-                const __m128d KQ = _mm_div_pd (K, qs[r]);
+                const __m128d K = skFastTan2 (_mm_mul_pd (pi, now));
+                const __m128d KQ = _mm_div_pd (K, q);
                 const __m128d KK = _mm_mul_pd (K, K);
                 const __m128d norm = _mm_div_pd (one, _mm_add_pd (_mm_add_pd (one, KQ), KK));
                 const __m128d c0 = _mm_mul_pd (KQ, norm);
@@ -313,27 +321,42 @@ bool SK_FormantReverb::runFormantsAsLanes (const float* vs, const float* xs, con
                 const __m128d d1 = _mm_mul_pd (_mm_mul_pd (two, _mm_sub_pd (KK, one)), norm);
                 const __m128d d2 = _mm_mul_pd (_mm_add_pd (_mm_sub_pd (one, KQ), KK), norm);
                 const __m128d update = _mm_and_pd (changed, _mm_and_pd (_mm_and_pd (finite (c0), finite (c2)), _mm_and_pd (finite (d1), finite (d2))));
-                a0[r] = select (update, c0, a0[r]);
-                a1[r] = select (update, zero, a1[r]);
-                a2[r] = select (update, c2, a2[r]);
-                b1[r] = select (update, d1, b1[r]);
-                b2[r] = select (update, d2, b2[r]);
-                centres[r] = select (changed, now[r], centres[r]);
+
+                if (_mm_movemask_pd (update) == 3)
+                {
+                    A0 = c0; A1 = zero; A2 = c2; B1 = d1; B2 = d2;
+                    centre = now;
+                }
+                else
+                {
+                    A0 = select (update, c0, A0);
+                    A1 = select (update, zero, A1);
+                    A2 = select (update, c2, A2);
+                    B1 = select (update, d1, B1);
+                    B2 = select (update, d2, B2);
+                    centre = select (changed, now, centre);
+                }
             }
 
-            const __m128d yA = _mm_add_pd (_mm_mul_pd (x, a0[r]), zA1[r]);
-            zA1[r] = flush (_mm_sub_pd (_mm_add_pd (_mm_mul_pd (x, a1[r]), zA2[r]), _mm_mul_pd (b1[r], yA)));
-            zA2[r] = flush (_mm_sub_pd (_mm_mul_pd (x, a2[r]), _mm_mul_pd (b2[r], yA)));
+            const __m128d yA = _mm_add_pd (_mm_mul_pd (x, A0), za1);
+            za1 = flush (_mm_sub_pd (_mm_add_pd (_mm_mul_pd (x, A1), za2), _mm_mul_pd (B1, yA)));
+            za2 = flush (_mm_sub_pd (_mm_mul_pd (x, A2), _mm_mul_pd (B2, yA)));
 
             const __m128d u = _mm_cvtps_pd (_mm_cvtpd_ps (yA));
-            yB[r] = _mm_add_pd (_mm_mul_pd (u, a0[r]), zB1[r]);
-            zB1[r] = flush (_mm_sub_pd (_mm_add_pd (_mm_mul_pd (u, a1[r]), zB2[r]), _mm_mul_pd (b1[r], yB[r])));
-            zB2[r] = flush (_mm_sub_pd (_mm_mul_pd (u, a2[r]), _mm_mul_pd (b2[r], yB[r])));
+            const __m128d yB = _mm_add_pd (_mm_mul_pd (u, A0), zb1);
+            zb1 = flush (_mm_sub_pd (_mm_add_pd (_mm_mul_pd (u, A1), zb2), _mm_mul_pd (B1, yB)));
+            zb2 = flush (_mm_sub_pd (_mm_mul_pd (u, A2), _mm_mul_pd (B2, yB)));
+
+            _mm_storel_pi ((__m64*) (out[r] + 2 * j), _mm_cvtpd_ps (yB));
         }
 
-        alignas (16) float y[4];
-        _mm_store_ps (y, _mm_movelh_ps (_mm_cvtpd_ps (yB[0]), _mm_cvtpd_ps (yB[1])));
+        a0[r] = A0; a1[r] = A1; a2[r] = A2; b1[r] = B1; b2[r] = B2;
+        zA1[r] = za1; zA2[r] = za2; zB1[r] = zb1; zB2[r] = zb2; centres[r] = centre;
+    }
 
+    for (int j = 0; j < n; ++j)
+    {
+        const float y[numFormants] { out[0][2 * j], out[0][2 * j + 1], out[1][2 * j] };
         float sum = 0.0f;
         for (int f = 0; f < numFormants; ++f)
             sum += y[f] * weight[f];

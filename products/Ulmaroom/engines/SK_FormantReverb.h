@@ -64,6 +64,8 @@ public:
     SK_HallReverb hall;
 
 private:
+    static constexpr int formantRun = 256;   // samples per pass of the input filter and formants
+
     void processPiece (float* left, float* right, float wet, int count) noexcept;
     bool runFormantsAsLanes (const float* vs, const float* xs, const float* weight, float outputGain, int base, int n) noexcept;
 
