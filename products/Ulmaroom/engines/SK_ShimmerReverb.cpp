@@ -464,10 +464,21 @@ void SK_ShimmerReverb::runToneFilters (const float* iL, const float* iR, const f
     const __m128 recips = SK_FastSaturatingOnePoleLanes::reciprocalGains (gains);
     __m128 states = _mm_setr_ps (toneL.state, toneR.state, 0.0f, 0.0f);
 
-    for (int i = 0; i < n; ++i)
+    // the input shaping does not depend on the state: two samples of both channels at a time first
+    alignas (16) float shaped[2 * maxPiece];
+    int i = 0;
+
+    for (; i + 2 <= n; i += 2)
+        _mm_store_ps (shaped + 2 * i, SK_FastSaturatingOnePoleLanes::tanh4 (_mm_setr_ps (iL[i], iR[i], iL[i + 1], iR[i + 1])));
+
+    if (i < n)
+        _mm_store_ps (shaped + 2 * i, SK_FastSaturatingOnePoleLanes::tanh4 (_mm_setr_ps (iL[i], iR[i], 0.0f, 0.0f)));
+
+    for (i = 0; i < n; ++i)
     {
         alignas (16) float y[4];
-        _mm_store_ps (y, SK_FastSaturatingOnePoleLanes::processLowpass (_mm_setr_ps (iL[i], iR[i], 0.0f, 0.0f), gains, recips, states));
+        const __m128 s = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (shaped + 2 * i)));
+        _mm_store_ps (y, SK_FastSaturatingOnePoleLanes::processLowpassShaped (s, gains, recips, states));
         aL[i] = y[0] * (1.0f - fz[i]) + iL[i] * fz[i];
         aR[i] = y[1] * (1.0f - fz[i]) + iR[i] * fz[i];
     }
