@@ -301,12 +301,15 @@ bool SK_FormantReverb::runFormantsAsLanes (const float* vs, const float* xs, con
         __m128d za1 = zA1[r], za2 = zA2[r], zb1 = zB1[r], zb2 = zB2[r], centre = centres[r];
         const __m128d q = qs[r];
 
+        // the designs do not depend on the filters' state: all of the run's
+        // first, then the filters' recursion alone
+        alignas (16) double designs[formantRun][5][2];
+
         for (int j = 0; j < n; ++j)
         {
             // (double) (fn + fn * 0.5 * v * modDepth) / rate
             const __m128 moved = _mm_add_ps (hzR, _mm_mul_ps (_mm_mul_ps (hzHalfR, _mm_set1_ps (vs[j])), depth));
             const __m128d now = _mm_div_pd (_mm_cvtps_pd (moved), rate);
-            const __m128d x = _mm_set1_pd ((double) xs[j]);
             const __m128d changed = _mm_cmpneq_pd (now, centre);
 
             if (_mm_movemask_pd (changed) != 0)
@@ -338,14 +341,27 @@ bool SK_FormantReverb::runFormantsAsLanes (const float* vs, const float* xs, con
                 }
             }
 
-            const __m128d yA = _mm_add_pd (_mm_mul_pd (x, A0), za1);
-            za1 = flush (_mm_sub_pd (_mm_add_pd (_mm_mul_pd (x, A1), za2), _mm_mul_pd (B1, yA)));
-            za2 = flush (_mm_sub_pd (_mm_mul_pd (x, A2), _mm_mul_pd (B2, yA)));
+            _mm_store_pd (designs[j][0], A0);
+            _mm_store_pd (designs[j][1], A1);
+            _mm_store_pd (designs[j][2], A2);
+            _mm_store_pd (designs[j][3], B1);
+            _mm_store_pd (designs[j][4], B2);
+        }
+
+        for (int j = 0; j < n; ++j)
+        {
+            const __m128d x = _mm_set1_pd ((double) xs[j]);
+            const __m128d c0 = _mm_load_pd (designs[j][0]), c1 = _mm_load_pd (designs[j][1]), c2 = _mm_load_pd (designs[j][2]);
+            const __m128d d1 = _mm_load_pd (designs[j][3]), d2 = _mm_load_pd (designs[j][4]);
+
+            const __m128d yA = _mm_add_pd (_mm_mul_pd (x, c0), za1);
+            za1 = flush (_mm_sub_pd (_mm_add_pd (_mm_mul_pd (x, c1), za2), _mm_mul_pd (d1, yA)));
+            za2 = flush (_mm_sub_pd (_mm_mul_pd (x, c2), _mm_mul_pd (d2, yA)));
 
             const __m128d u = _mm_cvtps_pd (_mm_cvtpd_ps (yA));
-            const __m128d yB = _mm_add_pd (_mm_mul_pd (u, A0), zb1);
-            zb1 = flush (_mm_sub_pd (_mm_add_pd (_mm_mul_pd (u, A1), zb2), _mm_mul_pd (B1, yB)));
-            zb2 = flush (_mm_sub_pd (_mm_mul_pd (u, A2), _mm_mul_pd (B2, yB)));
+            const __m128d yB = _mm_add_pd (_mm_mul_pd (u, c0), zb1);
+            zb1 = flush (_mm_sub_pd (_mm_add_pd (_mm_mul_pd (u, c1), zb2), _mm_mul_pd (d1, yB)));
+            zb2 = flush (_mm_sub_pd (_mm_mul_pd (u, c2), _mm_mul_pd (d2, yB)));
 
             _mm_storel_pi ((__m64*) (out[r] + 2 * j), _mm_cvtpd_ps (yB));
         }
