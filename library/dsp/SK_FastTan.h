@@ -54,7 +54,7 @@ inline __m128d skFastTan2 (__m128d x) noexcept
     const __m128d q = madd (madd (madd (_mm_add_pd (zz, _mm_set1_pd (1.36812963470692954678e4)), zz, -1.32089234440210967447e6), zz,
                                   2.50083801823357915839e7), zz, -5.38695755929454629881e7);
     const __m128d t = _mm_add_pd (z, _mm_mul_pd (z, _mm_div_pd (_mm_mul_pd (zz, p), q)));
-    const __m128d r = _mm_or_pd (_mm_and_pd (far, _mm_div_pd (_mm_set1_pd (1.0), t)), _mm_andnot_pd (far, t));
+    const __m128d r = _mm_movemask_pd (far) == 0 ? t : _mm_or_pd (_mm_and_pd (far, _mm_div_pd (_mm_set1_pd (1.0), t)), _mm_andnot_pd (far, t));
     return _mm_xor_pd (r, _mm_and_pd (_mm_cmplt_pd (x, _mm_setzero_pd()), _mm_set1_pd (-0.0)));
 }
 #endif

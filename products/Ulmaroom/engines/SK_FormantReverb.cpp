@@ -20,11 +20,12 @@ void setBandpassCentre (SK_BiquadFilter& a, SK_BiquadFilter& b, double centre) n
     const double K = skFastTan (3.141592653589793 * centre);
     const double Q = a.q;
     const double KK = K * K;
-    const double n = 1.0 / (1.0 + K / Q + KK);
-    const double c0 = K / Q * n;
+    const double KQ = K * (1.0 / Q);   // the lane form's reciprocal, one per run
+    const double n = 1.0 / (1.0 + KQ + KK);
+    const double c0 = KQ * n;
     const double c2 = -c0;
     const double d1 = 2.0 * (KK - 1.0) * n;
-    const double d2 = (1.0 - K / Q + KK) * n;
+    const double d2 = (1.0 - KQ + KK) * n;
 
     // a degenerate design keeps the old one
     if (! (std::isfinite (c0) && std::isfinite (c2) && std::isfinite (d1) && std::isfinite (d2)))
@@ -299,7 +300,7 @@ bool SK_FormantReverb::runFormantsAsLanes (const float* vs, const float* xs, con
         const __m128 hzHalfR = r == 0 ? hzHalf : _mm_movehl_ps (hzHalf, hzHalf);
         __m128d A0 = a0[r], A1 = a1[r], A2 = a2[r], B1 = b1[r], B2 = b2[r];
         __m128d za1 = zA1[r], za2 = zA2[r], zb1 = zB1[r], zb2 = zB2[r], centre = centres[r];
-        const __m128d q = qs[r];
+        const __m128d inverseQ = _mm_div_pd (one, qs[r]);
 
         // the designs do not depend on the filters' state: all of the run's
         // first, then the filters' recursion alone
@@ -316,7 +317,7 @@ bool SK_FormantReverb::runFormantsAsLanes (const float* vs, const float* xs, con
             {
                 // setBandpassCentre: a degenerate design keeps the old one
                 const __m128d K = skFastTan2 (_mm_mul_pd (pi, now));
-                const __m128d KQ = _mm_div_pd (K, q);
+                const __m128d KQ = _mm_mul_pd (K, inverseQ);
                 const __m128d KK = _mm_mul_pd (K, K);
                 const __m128d norm = _mm_div_pd (one, _mm_add_pd (_mm_add_pd (one, KQ), KK));
                 const __m128d c0 = _mm_mul_pd (KQ, norm);
