@@ -32,6 +32,22 @@ inline double skFastTan (double x) noexcept
 }
 
 #if defined(__SSE2__)
+// skFastTan's rational below a quarter of pi as numerator and denominator
+// polynomials in zz = x^2: tan x = x + x zz skFastTanNumerator2 / skFastTanDenominator2.
+inline __m128d skFastTanNumerator2 (__m128d zz) noexcept
+{
+    return _mm_add_pd (_mm_mul_pd (_mm_add_pd (_mm_mul_pd (_mm_set1_pd (-1.30936939181383777646e4), zz), _mm_set1_pd (1.15351664838587416140e6)), zz),
+                       _mm_set1_pd (-1.79565251976484877988e7));
+}
+
+inline __m128d skFastTanDenominator2 (__m128d zz) noexcept
+{
+    __m128d q = _mm_add_pd (zz, _mm_set1_pd (1.36812963470692954678e4));
+    q = _mm_add_pd (_mm_mul_pd (q, zz), _mm_set1_pd (-1.32089234440210967447e6));
+    q = _mm_add_pd (_mm_mul_pd (q, zz), _mm_set1_pd (2.50083801823357915839e7));
+    return _mm_add_pd (_mm_mul_pd (q, zz), _mm_set1_pd (-5.38695755929454629881e7));
+}
+
 // skFastTan on two lanes with its operations, so each lane has its bits.
 inline __m128d skFastTan2 (__m128d x) noexcept
 {

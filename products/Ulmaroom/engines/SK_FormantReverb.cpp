@@ -283,6 +283,7 @@ bool SK_FormantReverb::runFormantsAsLanes (const float* vs, const float* xs, con
     const __m128d magnitude = _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffffLL));
     const __m128d largest = _mm_set1_pd (DBL_MAX), tiny = _mm_set1_pd (1.0e-300);
     auto select = [] (__m128d m, __m128d x, __m128d y) { return _mm_or_pd (_mm_and_pd (m, x), _mm_andnot_pd (m, y)); };
+    const __m128d quarterTurn = _mm_set1_pd (0.78539816339744830962);
     auto finite = [=] (__m128d v) { return _mm_cmple_pd (_mm_and_pd (v, magnitude), largest); };
     auto flush = [=] (__m128d v)
     {
@@ -300,7 +301,7 @@ bool SK_FormantReverb::runFormantsAsLanes (const float* vs, const float* xs, con
         const __m128 hzHalfR = r == 0 ? hzHalf : _mm_movehl_ps (hzHalf, hzHalf);
         __m128d A0 = a0[r], A1 = a1[r], A2 = a2[r], B1 = b1[r], B2 = b2[r];
         __m128d za1 = zA1[r], za2 = zA2[r], zb1 = zB1[r], zb2 = zB2[r], centre = centres[r];
-        const __m128d inverseQ = _mm_div_pd (one, qs[r]);
+        const __m128d inverseQ = _mm_div_pd (one, qs[r]), q = qs[r];
 
         // the designs do not depend on the filters' state: all of the run's
         // first, then the filters' recursion alone
@@ -316,14 +317,34 @@ bool SK_FormantReverb::runFormantsAsLanes (const float* vs, const float* xs, con
             if (_mm_movemask_pd (changed) != 0)
             {
                 // setBandpassCentre: a degenerate design keeps the old one
-                const __m128d K = skFastTan2 (_mm_mul_pd (pi, now));
-                const __m128d KQ = _mm_mul_pd (K, inverseQ);
-                const __m128d KK = _mm_mul_pd (K, K);
-                const __m128d norm = _mm_div_pd (one, _mm_add_pd (_mm_add_pd (one, KQ), KK));
-                const __m128d c0 = _mm_mul_pd (KQ, norm);
-                const __m128d c2 = _mm_sub_pd (zero, c0);
-                const __m128d d1 = _mm_mul_pd (_mm_mul_pd (two, _mm_sub_pd (KK, one)), norm);
-                const __m128d d2 = _mm_mul_pd (_mm_add_pd (_mm_sub_pd (one, KQ), KK), norm);
+                const __m128d angle = _mm_mul_pd (pi, now);
+                __m128d c0, c2, d1, d2;
+
+                if (_mm_movemask_pd (_mm_cmple_pd (_mm_and_pd (angle, magnitude), quarterTurn)) == 3)
+                {
+                    // below a quarter of pi skFastTan is K = N / P, one rational: with it
+                    // the design's coefficients share one denominator (one division)
+                    const __m128d zz = _mm_mul_pd (angle, angle);
+                    const __m128d P = skFastTanDenominator2 (zz);
+                    const __m128d N = _mm_add_pd (_mm_mul_pd (angle, P), _mm_mul_pd (angle, _mm_mul_pd (zz, skFastTanNumerator2 (zz))));
+                    const __m128d PP = _mm_mul_pd (P, P), NN = _mm_mul_pd (N, N), NP = _mm_mul_pd (N, P);
+                    const __m128d inverse = _mm_div_pd (one, _mm_add_pd (_mm_add_pd (_mm_mul_pd (PP, q), NP), _mm_mul_pd (NN, q)));
+                    c0 = _mm_mul_pd (NP, inverse);
+                    d1 = _mm_mul_pd (_mm_mul_pd (_mm_mul_pd (two, q), _mm_sub_pd (NN, PP)), inverse);
+                    d2 = _mm_mul_pd (_mm_add_pd (_mm_sub_pd (_mm_mul_pd (PP, q), NP), _mm_mul_pd (NN, q)), inverse);
+                }
+                else
+                {
+                    const __m128d K = skFastTan2 (angle);
+                    const __m128d KQ = _mm_mul_pd (K, inverseQ);
+                    const __m128d KK = _mm_mul_pd (K, K);
+                    const __m128d norm = _mm_div_pd (one, _mm_add_pd (_mm_add_pd (one, KQ), KK));
+                    c0 = _mm_mul_pd (KQ, norm);
+                    d1 = _mm_mul_pd (_mm_mul_pd (two, _mm_sub_pd (KK, one)), norm);
+                    d2 = _mm_mul_pd (_mm_add_pd (_mm_sub_pd (one, KQ), KK), norm);
+                }
+
+                c2 = _mm_sub_pd (zero, c0);
                 const __m128d update = _mm_and_pd (changed, _mm_and_pd (_mm_and_pd (finite (c0), finite (c2)), _mm_and_pd (finite (d1), finite (d2))));
 
                 if (_mm_movemask_pd (update) == 3)
