@@ -115,6 +115,10 @@ inline bool skShimmerProcessLanes (SK_ShimmerPitchShifter* const* shifters, floa
         writeIndex[k] = shifters[k]->lines[0].writeIndex;
     }
 
+    bool sharedWrites = true;
+    for (int k = 1; k < lanes; ++k)
+        sharedWrites = sharedWrites && writeIndex[k] == writeIndex[0] && sizeOf[k] == sizeOf[0];
+
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f);
     const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
     const __m128 largest = _mm_set1_ps (FLT_MAX), tiny = _mm_set1_ps (1.0e-30f);
@@ -305,14 +309,32 @@ inline bool skShimmerProcessLanes (SK_ShimmerPitchShifter* const* shifters, floa
             _mm_store_ps (written1, _mm_add_ps (_mm_mul_ps (h1, zero), lastInput));
             _mm_store_ps (written2, _mm_add_ps (_mm_mul_ps (h2, zero), lastInput));
 
-            for (int k = 0; k < lanes; ++k)
+            if (sharedWrites)
             {
-                int w = writeIndex[k];
-                if (w >= sizeOf[k] || w < 0)
-                    w = ((w % sizeOf[k]) + sizeOf[k]) % sizeOf[k];
-                data1[k][w] = written1[k];
-                data2[k][w] = written2[k];
-                writeIndex[k] = w + 1;
+                // every line writes at the same position (SK_DelayLine::writeAt's steps)
+                int w = writeIndex[0];
+                if (w >= sizeOf[0] || w < 0)
+                    w = ((w % sizeOf[0]) + sizeOf[0]) % sizeOf[0];
+
+                for (int k = 0; k < lanes; ++k)
+                {
+                    data1[k][w] = written1[k];
+                    data2[k][w] = written2[k];
+                }
+
+                _mm_store_si128 ((__m128i*) writeIndex, _mm_set1_epi32 (w + 1));
+            }
+            else
+            {
+                for (int k = 0; k < lanes; ++k)
+                {
+                    int w = writeIndex[k];
+                    if (w >= sizeOf[k] || w < 0)
+                        w = ((w % sizeOf[k]) + sizeOf[k]) % sizeOf[k];
+                    data1[k][w] = written1[k];
+                    data2[k][w] = written2[k];
+                    writeIndex[k] = w + 1;
+                }
             }
 
             headSum = _mm_add_ps (_mm_mul_ps (h1, gain1), _mm_mul_ps (h2, gain2));
