@@ -66,6 +66,8 @@ void SK_FormantReverb::setSampleRate (double fs)
     inputFilter.setCutoff (250.0f);
 
     freeze.setTimeAndStart (0.001f, fs, 0.0f);
+    designPhase = 0;
+    cellReady = false;
 
     hall.setSampleRate (fs);
 }
@@ -189,6 +191,9 @@ void SK_FormantReverb::processPiece (float* left, float* right, float wet, int c
         if (runFormantsAsLanes (vs, inputs, weight, outputGain, base, n))
             continue;
 
+        designPhase = (designPhase + n) % designStep;
+        cellReady = false;
+
         for (int j = 0; j < n; ++j)
         {
             const float v = vs[j];
@@ -295,6 +300,34 @@ bool SK_FormantReverb::runFormantsAsLanes (const float* vs, const float* xs, con
     alignas (16) float out[2][2 * formantRun];
     jassert (n <= formantRun);
 
+    // a cell designed with other settings is not continued
+    const double settings[9] { frequency[0], frequency[1], frequency[2], modDepth, lfo.increment, bandA[0].q, bandA[1].q, bandA[2].q, sampleRate };
+    if (! std::equal (settings, settings + 9, cellSettings))
+    {
+        cellReady = false;
+        std::copy (settings, settings + 9, cellSettings);
+    }
+
+    // the oscillator's value k samples after the run (its phase steps, then its read)
+    const double* const sine = lfo.getTable (sonderik::SK_QuadratureOsc::sine);
+    auto valueAfterRun = [this, sine] (int k)
+    {
+        float p = lfo.phase;
+        const float size = (float) lfo.tableSize;
+
+        for (int i = 0; i < k; ++i)
+        {
+            p += lfo.increment;
+            if (p >= size)      p -= size;
+            else if (p < 0.0f)  p += size;
+        }
+
+        return (float) (double) sonderik::SK_QuadratureOsc::interpolateLinear (sine, lfo.tableSize, p);
+    };
+
+    int phaseAfter = designPhase;
+    bool readyAfter = cellReady;
+
     for (int r = 0; r < 2; ++r)
     {
         const __m128 hzR = r == 0 ? hz : _mm_movehl_ps (hz, hz);
@@ -307,61 +340,111 @@ bool SK_FormantReverb::runFormantsAsLanes (const float* vs, const float* xs, con
         // first, then the filters' recursion alone
         alignas (16) double designs[formantRun][5][2];
 
+        // setBandpassCentre on both lanes: an unchanged centre, or a degenerate
+        // design, keeps the design as it is
+        auto redesign = [&] (__m128d now, __m128d& d0, __m128d& d1, __m128d& d2, __m128d& e1, __m128d& e2, __m128d& at,
+                             __m128d qv, __m128d inverseQv)
+        {
+            const __m128d changed = _mm_cmpneq_pd (now, at);
+
+            if (_mm_movemask_pd (changed) == 0)
+                return;
+
+            const __m128d angle = _mm_mul_pd (pi, now);
+            __m128d c0, n1, n2;
+
+            if (_mm_movemask_pd (_mm_cmple_pd (_mm_and_pd (angle, magnitude), quarterTurn)) == 3)
+            {
+                // below a quarter of pi skFastTan is K = N / P, one rational: with it
+                // the design's coefficients share one denominator (one division)
+                const __m128d zz = _mm_mul_pd (angle, angle);
+                const __m128d P = skFastTanDenominator2 (zz);
+                const __m128d N = _mm_add_pd (_mm_mul_pd (angle, P), _mm_mul_pd (angle, _mm_mul_pd (zz, skFastTanNumerator2 (zz))));
+                const __m128d PP = _mm_mul_pd (P, P), NN = _mm_mul_pd (N, N), NP = _mm_mul_pd (N, P);
+                const __m128d inverse = _mm_div_pd (one, _mm_add_pd (_mm_add_pd (_mm_mul_pd (PP, qv), NP), _mm_mul_pd (NN, qv)));
+                c0 = _mm_mul_pd (NP, inverse);
+                n1 = _mm_mul_pd (_mm_mul_pd (_mm_mul_pd (two, qv), _mm_sub_pd (NN, PP)), inverse);
+                n2 = _mm_mul_pd (_mm_add_pd (_mm_sub_pd (_mm_mul_pd (PP, qv), NP), _mm_mul_pd (NN, qv)), inverse);
+            }
+            else
+            {
+                const __m128d K = skFastTan2 (angle);
+                const __m128d KQ = _mm_mul_pd (K, inverseQv);
+                const __m128d KK = _mm_mul_pd (K, K);
+                const __m128d norm = _mm_div_pd (one, _mm_add_pd (_mm_add_pd (one, KQ), KK));
+                c0 = _mm_mul_pd (KQ, norm);
+                n1 = _mm_mul_pd (_mm_mul_pd (two, _mm_sub_pd (KK, one)), norm);
+                n2 = _mm_mul_pd (_mm_add_pd (_mm_sub_pd (one, KQ), KK), norm);
+            }
+
+            const __m128d c2 = _mm_sub_pd (zero, c0);
+            const __m128d update = _mm_and_pd (changed, _mm_and_pd (_mm_and_pd (finite (c0), finite (c2)), _mm_and_pd (finite (n1), finite (n2))));
+
+            if (_mm_movemask_pd (update) == 3)
+            {
+                d0 = c0; d1 = zero; d2 = c2; e1 = n1; e2 = n2;
+                at = now;
+                return;
+            }
+
+            d0 = select (update, c0, d0);
+            d1 = select (update, zero, d1);
+            d2 = select (update, c2, d2);
+            e1 = select (update, n1, e1);
+            e2 = select (update, n2, e2);
+            at = select (changed, now, at);
+        };
+
+        int phase = designPhase;
+        bool ready = cellReady;
+        __m128d S[5], E[5], endCentre = _mm_load_pd (cellCentre[r]);
+
+        for (int c = 0; c < 5; ++c)
+        {
+            S[c] = _mm_load_pd (cellStart[r][c]);
+            E[c] = _mm_load_pd (cellEnd[r][c]);
+        }
+
+        // (double) (fn + fn * 0.5 * v * modDepth) / rate
+        auto centreFor = [&] (float v) { return _mm_div_pd (_mm_cvtps_pd (_mm_add_ps (hzR, _mm_mul_ps (_mm_mul_ps (hzHalfR, _mm_set1_ps (v)), depth))), rate); };
+
         for (int j = 0; j < n; ++j)
         {
-            // (double) (fn + fn * 0.5 * v * modDepth) / rate
-            const __m128 moved = _mm_add_ps (hzR, _mm_mul_ps (_mm_mul_ps (hzHalfR, _mm_set1_ps (vs[j])), depth));
-            const __m128d now = _mm_div_pd (_mm_cvtps_pd (moved), rate);
-            const __m128d changed = _mm_cmpneq_pd (now, centre);
-
-            if (_mm_movemask_pd (changed) != 0)
+            if (phase == 0)
             {
-                // setBandpassCentre: a degenerate design keeps the old one
-                const __m128d angle = _mm_mul_pd (pi, now);
-                __m128d c0, c2, d1, d2;
-
-                if (_mm_movemask_pd (_mm_cmple_pd (_mm_and_pd (angle, magnitude), quarterTurn)) == 3)
+                // a grid point: its design (the last cell's end), and the next one's
+                if (ready)
                 {
-                    // below a quarter of pi skFastTan is K = N / P, one rational: with it
-                    // the design's coefficients share one denominator (one division)
-                    const __m128d zz = _mm_mul_pd (angle, angle);
-                    const __m128d P = skFastTanDenominator2 (zz);
-                    const __m128d N = _mm_add_pd (_mm_mul_pd (angle, P), _mm_mul_pd (angle, _mm_mul_pd (zz, skFastTanNumerator2 (zz))));
-                    const __m128d PP = _mm_mul_pd (P, P), NN = _mm_mul_pd (N, N), NP = _mm_mul_pd (N, P);
-                    const __m128d inverse = _mm_div_pd (one, _mm_add_pd (_mm_add_pd (_mm_mul_pd (PP, q), NP), _mm_mul_pd (NN, q)));
-                    c0 = _mm_mul_pd (NP, inverse);
-                    d1 = _mm_mul_pd (_mm_mul_pd (_mm_mul_pd (two, q), _mm_sub_pd (NN, PP)), inverse);
-                    d2 = _mm_mul_pd (_mm_add_pd (_mm_sub_pd (_mm_mul_pd (PP, q), NP), _mm_mul_pd (NN, q)), inverse);
+                    A0 = E[0]; A1 = E[1]; A2 = E[2]; B1 = E[3]; B2 = E[4];
+                    centre = endCentre;
                 }
                 else
                 {
-                    const __m128d K = skFastTan2 (angle);
-                    const __m128d KQ = _mm_mul_pd (K, inverseQ);
-                    const __m128d KK = _mm_mul_pd (K, K);
-                    const __m128d norm = _mm_div_pd (one, _mm_add_pd (_mm_add_pd (one, KQ), KK));
-                    c0 = _mm_mul_pd (KQ, norm);
-                    d1 = _mm_mul_pd (_mm_mul_pd (two, _mm_sub_pd (KK, one)), norm);
-                    d2 = _mm_mul_pd (_mm_add_pd (_mm_sub_pd (one, KQ), KK), norm);
+                    redesign (centreFor (vs[j]), A0, A1, A2, B1, B2, centre, q, inverseQ);
                 }
 
-                c2 = _mm_sub_pd (zero, c0);
-                const __m128d update = _mm_and_pd (changed, _mm_and_pd (_mm_and_pd (finite (c0), finite (c2)), _mm_and_pd (finite (d1), finite (d2))));
-
-                if (_mm_movemask_pd (update) == 3)
-                {
-                    A0 = c0; A1 = zero; A2 = c2; B1 = d1; B2 = d2;
-                    centre = now;
-                }
-                else
-                {
-                    A0 = select (update, c0, A0);
-                    A1 = select (update, zero, A1);
-                    A2 = select (update, c2, A2);
-                    B1 = select (update, d1, B1);
-                    B2 = select (update, d2, B2);
-                    centre = select (changed, now, centre);
-                }
+                S[0] = A0; S[1] = A1; S[2] = A2; S[3] = B1; S[4] = B2;
+                E[0] = A0; E[1] = A1; E[2] = A2; E[3] = B1; E[4] = B2;
+                endCentre = centre;
+                const int ahead = j + designStep;
+                redesign (centreFor (ahead < n ? vs[ahead] : valueAfterRun (ahead - n)), E[0], E[1], E[2], E[3], E[4], endCentre, q, inverseQ);
+                ready = true;
             }
+            else if (ready)
+            {
+                const __m128d t = _mm_set1_pd ((double) phase / (double) designStep);
+                A0 = _mm_add_pd (S[0], _mm_mul_pd (_mm_sub_pd (E[0], S[0]), t));
+                A1 = _mm_add_pd (S[1], _mm_mul_pd (_mm_sub_pd (E[1], S[1]), t));
+                A2 = _mm_add_pd (S[2], _mm_mul_pd (_mm_sub_pd (E[2], S[2]), t));
+                B1 = _mm_add_pd (S[3], _mm_mul_pd (_mm_sub_pd (E[3], S[3]), t));
+                B2 = _mm_add_pd (S[4], _mm_mul_pd (_mm_sub_pd (E[4], S[4]), t));
+            }
+            else
+            {
+                redesign (centreFor (vs[j]), A0, A1, A2, B1, B2, centre, q, inverseQ);
+            }
+
+            phase = phase + 1 < designStep ? phase + 1 : 0;
 
             _mm_store_pd (designs[j][0], A0);
             _mm_store_pd (designs[j][1], A1);
@@ -369,6 +452,17 @@ bool SK_FormantReverb::runFormantsAsLanes (const float* vs, const float* xs, con
             _mm_store_pd (designs[j][3], B1);
             _mm_store_pd (designs[j][4], B2);
         }
+
+        for (int c = 0; c < 5; ++c)
+        {
+            _mm_store_pd (cellStart[r][c], S[c]);
+            _mm_store_pd (cellEnd[r][c], E[c]);
+        }
+
+        _mm_store_pd (cellCentre[r], endCentre);
+        phaseAfter = phase;
+        readyAfter = ready;
+
 
         for (int j = 0; j < n; ++j)
         {
@@ -402,6 +496,9 @@ bool SK_FormantReverb::runFormantsAsLanes (const float* vs, const float* xs, con
         scratchL[(size_t) (base + j)] = sum * outputGain;
         scratchR[(size_t) (base + j)] = sum * outputGain;
     }
+
+    designPhase = phaseAfter;
+    cellReady = readyAfter;
 
     alignas (16) double v[2][11][2];
 

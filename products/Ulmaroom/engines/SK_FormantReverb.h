@@ -71,5 +71,17 @@ private:
 
     std::vector<float> scratchL, scratchR;
 
+    // The formant lanes design the band-passes on a grid of every designStep-th
+    // sample (counted across calls, so a block's split does not matter) and
+    // interpolate the coefficients in between; a change of settings falls back
+    // to a design per sample until the next grid point.
+    static constexpr int designStep = 8;
+    int designPhase = 0;          // samples since the last grid point
+    bool cellReady = false;       // cellStart / cellEnd hold the current cell's designs
+    alignas (16) double cellStart[2][5][2] {};
+    alignas (16) double cellEnd[2][5][2] {};
+    alignas (16) double cellCentre[2][2] {};
+    double cellSettings[9] {};
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SK_FormantReverb)
 };
