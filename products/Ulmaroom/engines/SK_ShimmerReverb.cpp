@@ -347,6 +347,22 @@ void SK_ShimmerReverb::process (float* left, float* right, float wet, int count)
             return index + 1;
         };
 
+        // the oscillators do not depend on the audio: each runs over the piece on its own
+        float jitterHeld[maxPiece], jitterSeconds[maxPiece], vibratoValuesA[maxPiece], vibratoValuesB[maxPiece];
+        jitter.nextHeldRandoms (jitterHeld, jitterSeconds, n);
+
+        for (int i = 0; i < n; ++i)
+        {
+            vibratoA.nextTableValue (sine);
+            vibratoValuesA[i] = (float) vibratoA.value;
+        }
+
+        for (int i = 0; i < n; ++i)
+        {
+            vibratoB.nextTableValue (sine);
+            vibratoValuesB[i] = (float) vibratoB.value;
+        }
+
         // a smoother whose step leaves it where it is stays there: held, not stepped
         const bool holdFreeze = isSettled (freeze), holdTime = isSettled (timeSmoother);
         const bool holdMod = isSettled (modSmoother), holdSpread = isSettled (spreadSmoother);
@@ -361,12 +377,9 @@ void SK_ShimmerReverb::process (float* left, float* right, float wet, int count)
             const float g = holdTime ? timeSmoother.value : timeSmoother.tick();
             const float c = holdMod ? modSmoother.value : modSmoother.tick();
 
-            jitter.nextValue (sonderik::SK_QuadratureOsc::randomHeld);
-            const float r2 = (float) jitter.secondRandom;
-            vibratoA.nextTableValue (sine);
-            vibratoB.nextTableValue (sine);
-            const float vA = (float) vibratoA.value;
-            const float vB = (float) vibratoB.value;
+            const float r2 = jitterSeconds[i];
+            const float vA = vibratoValuesA[i];
+            const float vB = vibratoValuesB[i];
 
             const float s = holdSpread ? spreadSmoother.value : spreadSmoother.tick();
             const float t = s * (r2 * 0.25f - 0.125f);
