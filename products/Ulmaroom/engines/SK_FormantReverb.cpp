@@ -397,12 +397,13 @@ bool SK_FormantReverb::runFormantsAsLanes (const float* vs, const float* xs, con
 
         int phase = designPhase;
         bool ready = cellReady;
-        __m128d S[5], E[5], endCentre = _mm_load_pd (cellCentre[r]);
+        __m128d S[5], E[5], slope[5], endCentre = _mm_load_pd (cellCentre[r]);
 
         for (int c = 0; c < 5; ++c)
         {
             S[c] = _mm_load_pd (cellStart[r][c]);
             E[c] = _mm_load_pd (cellEnd[r][c]);
+            slope[c] = _mm_sub_pd (E[c], S[c]);
         }
 
         // (double) (fn + fn * 0.5 * v * modDepth) / rate
@@ -429,15 +430,18 @@ bool SK_FormantReverb::runFormantsAsLanes (const float* vs, const float* xs, con
                 const int ahead = j + designStep;
                 redesign (centreFor (ahead < n ? vs[ahead] : valueAfterRun (ahead - n)), E[0], E[1], E[2], E[3], E[4], endCentre, q, inverseQ);
                 ready = true;
+
+                for (int c = 0; c < 5; ++c)
+                    slope[c] = _mm_sub_pd (E[c], S[c]);
             }
             else if (ready)
             {
                 const __m128d t = _mm_set1_pd ((double) phase / (double) designStep);
-                A0 = _mm_add_pd (S[0], _mm_mul_pd (_mm_sub_pd (E[0], S[0]), t));
-                A1 = _mm_add_pd (S[1], _mm_mul_pd (_mm_sub_pd (E[1], S[1]), t));
-                A2 = _mm_add_pd (S[2], _mm_mul_pd (_mm_sub_pd (E[2], S[2]), t));
-                B1 = _mm_add_pd (S[3], _mm_mul_pd (_mm_sub_pd (E[3], S[3]), t));
-                B2 = _mm_add_pd (S[4], _mm_mul_pd (_mm_sub_pd (E[4], S[4]), t));
+                A0 = _mm_add_pd (S[0], _mm_mul_pd (slope[0], t));
+                A1 = _mm_add_pd (S[1], _mm_mul_pd (slope[1], t));
+                A2 = _mm_add_pd (S[2], _mm_mul_pd (slope[2], t));
+                B1 = _mm_add_pd (S[3], _mm_mul_pd (slope[3], t));
+                B2 = _mm_add_pd (S[4], _mm_mul_pd (slope[4], t));
             }
             else
             {
