@@ -2,6 +2,7 @@
 #include "SK_Denormals.h"
 #include "SK_FastSaturatingOnePoleLanes.h"
 #include "SK_FastTan.h"
+#include "SK_SimdClones.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -133,7 +134,7 @@ void SK_FormantReverb::process (float* left, float* right, float wet, int count)
         processPiece (left + start, right + start, wet, std::min (maxPiece, count - start));
 }
 
-void SK_FormantReverb::processPiece (float* left, float* right, float wet, int count) noexcept
+SK_SIMD_CLONES_EXACT void SK_FormantReverb::processPiece (float* left, float* right, float wet, int count) noexcept
 {
     inputDiffuser.process (left, right, diffusion, count);
 
@@ -245,7 +246,7 @@ void SK_FormantReverb::processPiece (float* left, float* right, float wet, int c
 // the other), every step of the per-sample loop above in its order, so the
 // bits are the same. Only while each formant's two band-passes share type,
 // Q, centre and design, as setBandpassCentre keeps them.
-bool SK_FormantReverb::runFormantsAsLanes (const float* vs, const float* xs, const float* weight, float outputGain, int base, int n) noexcept
+SK_SIMD_CLONES_EXACT bool SK_FormantReverb::runFormantsAsLanes (const float* vs, const float* xs, const float* weight, float outputGain, int base, int n) noexcept
 {
    #if defined(__SSE2__)
     for (int f = 0; f < numFormants; ++f)

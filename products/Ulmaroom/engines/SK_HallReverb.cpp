@@ -7,6 +7,7 @@
 #include "SK_BiquadFilterPair.h"
 #include "SK_FastSaturatingOnePoleLanes.h"
 #include "SK_SaturatingOnePoleLanes.h"
+#include "SK_SimdClones.h"
 #include "SK_SmoothedDelayWrite.h"
 
 #include <algorithm>
@@ -190,7 +191,7 @@ float SK_HallReverb::decayTimeForGain() const noexcept
     return -3.0f * lineMs[3] / std::log10 (loopGain);
 }
 
-void SK_HallReverb::process (float* left, float* right, float G, float wet, int count) noexcept
+SK_SIMD_CLONES_EXACT void SK_HallReverb::process (float* left, float* right, float G, float wet, int count) noexcept
 {
     if (left == nullptr || right == nullptr)
         return;
@@ -374,7 +375,7 @@ bool SK_HallReverb::canRunRingChunk (int n, float msToSamples) const noexcept
 // two all-passes over the chunk, the band limits as lanes, the lines' writes
 // and the output filters. Each stage keeps the per-sample operations and
 // their order within a segment, so the bits are the per-sample form's.
-void SK_HallReverb::runRingChunk (float* left, float* right, const float (*dry)[64], const float* input,
+SK_SIMD_CLONES_EXACT [[gnu::flatten]] void SK_HallReverb::runRingChunk (float* left, float* right, const float (*dry)[64], const float* input,
                                   const bool* frozenAt, float G, float wet, int n) noexcept
 {
     const float halfMs = (float) (sampleRate * 0.5 * 0.001);
@@ -619,7 +620,7 @@ void SK_HallReverb::runRingChunk (float* left, float* right, const float (*dry)[
 // A chunk whose modulation offset holds still, with every glide settled on
 // its delay, runs each segment's all-pass on its own, four samples at a time.
 // The four are checked before any runs, so either all take this form or none.
-bool SK_HallReverb::runSettledAllpasses (SK_SimpleDelay* const* aps, float* const* rows, const int* base, const float* offsets, int n) noexcept
+SK_SIMD_CLONES_EXACT [[gnu::flatten]] bool SK_HallReverb::runSettledAllpasses (SK_SimpleDelay* const* aps, float* const* rows, const int* base, const float* offsets, int n) noexcept
 {
     if (n <= 0)
         return false;

@@ -3,6 +3,7 @@
 #include "SK_FastSaturatingOnePoleLanes.h"
 #include "SK_ShimmerPitchShifterLanes.h"
 #include "SK_Denormals.h"
+#include "SK_SimdClones.h"
 #include "SK_SmoothedDelayWrite.h"
 
 #include <algorithm>
@@ -313,7 +314,7 @@ bool SK_ShimmerReverb::piecesAreSafe() const noexcept
 // tone, shifters) first, then the diffusers stage by stage over the piece,
 // then the high-pass, the outputs and the line writes. Every sample sees the
 // operations of the per-sample form in the same order.
-void SK_ShimmerReverb::process (float* left, float* right, float wet, int count) noexcept
+SK_SIMD_CLONES_EXACT void SK_ShimmerReverb::process (float* left, float* right, float wet, int count) noexcept
 {
     if (left == nullptr || right == nullptr)
         return;
@@ -468,7 +469,7 @@ void SK_ShimmerReverb::process (float* left, float* right, float wet, int count)
     }
 }
 
-void SK_ShimmerReverb::runToneFilters (const float* iL, const float* iR, const float* fz, float* aL, float* aR, int n) noexcept
+SK_SIMD_CLONES_EXACT void SK_ShimmerReverb::runToneFilters (const float* iL, const float* iR, const float* fz, float* aL, float* aR, int n) noexcept
 {
    #if defined(__SSE2__)
     // Both tone filters as lanes of one step (the other two lanes idle at 0),
@@ -512,7 +513,7 @@ void SK_ShimmerReverb::runToneFilters (const float* iL, const float* iR, const f
 // The four shifters as the lanes of one step (A left, A right, B left, B
 // right), their rates and rest steps worked out first with modulatePair's
 // arithmetic; false, with nothing changed, where the lanes cannot serve.
-bool SK_ShimmerReverb::runShiftersAsLanes (const float* aL, const float* aR, const float* amountA, const float* amountB,
+SK_SIMD_CLONES_EXACT [[gnu::flatten]] bool SK_ShimmerReverb::runShiftersAsLanes (const float* aL, const float* aR, const float* amountA, const float* amountB,
                                            float* pL, float* pR, int n) noexcept
 {
    #if defined(__SSE2__)
