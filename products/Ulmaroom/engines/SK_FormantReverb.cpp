@@ -1,6 +1,7 @@
 #include "SK_FormantReverb.h"
 #include "SK_Denormals.h"
 #include "SK_FastSaturatingOnePoleLanes.h"
+#include "SK_FastSaturatingOnePoleRuns.h"
 #include "SK_FastTan.h"
 #include "SK_SimdClones.h"
 
@@ -171,17 +172,11 @@ SK_SIMD_CLONES_EXACT void SK_FormantReverb::processPiece (float* left, float* ri
         for (int j = 0; j < n; j += 4)
             _mm_store_ps (shaped + j, SK_FastSaturatingOnePoleLanes::tanh4 (_mm_load_ps (sums + j)));
 
-        const __m128 g = _mm_set_ss (inputFilter.g);
-        const __m128 recip = SK_FastSaturatingOnePoleLanes::reciprocalGains (g);
-        __m128 state = _mm_set_ss (inputFilter.state);
+        alignas (16) float lp[run];
+        SK_FastSaturatingOnePoleRuns::lowpassShaped (shaped, lp, n, inputFilter.g, inputFilter.state);
 
         for (int j = 0; j < n; ++j)
-        {
-            const float lp = _mm_cvtss_f32 (SK_FastSaturatingOnePoleLanes::processLowpassShaped (_mm_set_ss (shaped[j]), g, recip, state));
-            inputs[j] = (sums[j] - lp) * inputs[j] * 0.5f;
-        }
-
-        inputFilter.state = _mm_cvtss_f32 (state);
+            inputs[j] = (sums[j] - lp[j]) * inputs[j] * 0.5f;
        #else
         juce::ignoreUnused (shaped);
 

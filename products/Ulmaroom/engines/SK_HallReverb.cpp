@@ -6,6 +6,7 @@
 #include "SK_SettledAllpassBlock.h"
 #include "SK_BiquadFilterPair.h"
 #include "SK_FastSaturatingOnePoleLanes.h"
+#include "SK_FastSaturatingOnePoleRuns.h"
 #include "SK_SaturatingOnePoleLanes.h"
 #include "SK_SimdClones.h"
 #include "SK_SmoothedDelayWrite.h"
@@ -206,11 +207,6 @@ SK_SIMD_CLONES_EXACT void SK_HallReverb::process (float* left, float* right, flo
     alignas (16) float dry[2][chunk], input[chunk];
     bool frozenAt[chunk];
 
-   #if defined(__SSE2__)
-    const __m128 cutG = _mm_set_ss (lowCut.g);
-    const __m128 cutRecip = SK_FastSaturatingOnePoleLanes::reciprocalGains (cutG);
-   #endif
-
     for (int start = 0; start < count; start += chunk)
     {
         const int chunkLength = std::min (chunk, count - start);
@@ -240,15 +236,11 @@ SK_SIMD_CLONES_EXACT void SK_HallReverb::process (float* left, float* right, flo
             for (int j = 0; j < chunkLength; j += 4)
                 _mm_store_ps (shaped + j, SK_FastSaturatingOnePoleLanes::tanh4 (_mm_load_ps (sum + j)));
 
-            __m128 state = _mm_set_ss (lowCut.state);
+            alignas (16) float lp[chunk];
+            SK_FastSaturatingOnePoleRuns::lowpassShaped (shaped, lp, chunkLength, lowCut.g, lowCut.state);
 
             for (int j = 0; j < chunkLength; ++j)
-            {
-                const float lp = _mm_cvtss_f32 (SK_FastSaturatingOnePoleLanes::processLowpassShaped (_mm_set_ss (shaped[j]), cutG, cutRecip, state));
-                input[j] = (sum[j] - lp) * (1.0f - fzs[j]) * inputGain;
-            }
-
-            lowCut.state = _mm_cvtss_f32 (state);
+                input[j] = (sum[j] - lp[j]) * (1.0f - fzs[j]) * inputGain;
         }
         else
        #endif
@@ -520,8 +512,6 @@ SK_SIMD_CLONES_EXACT [[gnu::flatten]] void SK_HallReverb::runRingChunk (float* l
     __m128 bandState = _mm_setr_ps (bandHigh[0].state, bandHigh[1].state, bandHigh[2].state, bandHigh[3].state);
     const __m128 toneG = _mm_setr_ps (tone[0].g, tone[1].g, tone[2].g, tone[3].g);
     const __m128 bandG = _mm_setr_ps (bandHigh[0].g, bandHigh[1].g, bandHigh[2].g, bandHigh[3].g);
-    const __m128 toneRecip = SK_FastSaturatingOnePoleLanes::reciprocalGains (toneG);
-    const __m128 bandRecip = SK_FastSaturatingOnePoleLanes::reciprocalGains (bandG);
 
     alignas (16) float lanes[4 * ringChunk];
     transposeToLanes (v, lanes, n);
@@ -534,11 +524,16 @@ SK_SIMD_CLONES_EXACT [[gnu::flatten]] void SK_HallReverb::runRingChunk (float* l
         for (int j = 0; j < n; ++j)
             _mm_store_ps (shaped + 4 * j, SK_FastSaturatingOnePoleLanes::tanh4 (_mm_load_ps (lanes + 4 * j)));
 
-        for (int j = 0; j < n; ++j)
-        {
-            const __m128 t = SK_FastSaturatingOnePoleLanes::processLowpassShaped (_mm_load_ps (shaped + 4 * j), toneG, toneRecip, toneState);
-            _mm_store_ps (lanes + 4 * j, _mm_sub_ps (t, SK_FastSaturatingOnePoleLanes::processLowpass (t, bandG, bandRecip, bandState)));
-        }
+        // the recursions alone, their multiply-adds fused in the AVX2 clone
+        alignas (16) float gains[2][numSegments], states[2][numSegments];
+        _mm_store_ps (gains[0], toneG);
+        _mm_store_ps (gains[1], bandG);
+        _mm_store_ps (states[0], toneState);
+        _mm_store_ps (states[1], bandState);
+        SK_FastSaturatingOnePoleRuns::bandLimits (shaped, n, gains[0], states[0], gains[1], states[1]);
+        std::copy (shaped, shaped + 4 * n, lanes);
+        toneState = _mm_load_ps (states[0]);
+        bandState = _mm_load_ps (states[1]);
     }
     else
     {

@@ -470,7 +470,7 @@ SK_SIMD_CLONES_EXACT void SK_ShimmerReverb::process (float* left, float* right, 
     }
 }
 
-SK_SIMD_CLONES_EXACT void SK_ShimmerReverb::runToneFilters (const float* iL, const float* iR, const float* fz, float* aL, float* aR, int n) noexcept
+SK_SIMD_CLONES void SK_ShimmerReverb::runToneFilters (const float* iL, const float* iR, const float* fz, float* aL, float* aR, int n) noexcept
 {
    #if defined(__SSE2__)
     // Both tone filters as lanes of one step (the other two lanes idle at 0),
