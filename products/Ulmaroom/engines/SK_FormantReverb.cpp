@@ -11,6 +11,13 @@
 
 namespace
 {
+// The oscillator's read as its own step computes it: kept out of the fused
+// clone, so a grid point past the run gets the value the next run reads.
+[[gnu::noinline]] float oscillatorValueAt (const double* table, int size, float phase) noexcept
+{
+    return (float) (double) sonderik::SK_QuadratureOsc::interpolateLinear (table, size, phase);
+}
+
 // The band-pass design of SK_BiquadFilter (gain 0 dB), done once for the
 // formant's two identical biquads: the same arithmetic, so the same bits.
 void setBandpassCentre (SK_BiquadFilter& a, SK_BiquadFilter& b, double centre) noexcept
@@ -238,10 +245,11 @@ SK_SIMD_CLONES_EXACT void SK_FormantReverb::processPiece (float* left, float* ri
 }
 
 // The three formants as lanes (formants 0 and 1 in one double vector, 2 in
-// the other), every step of the per-sample loop above in its order, so the
-// bits are the same. Only while each formant's two band-passes share type,
-// Q, centre and design, as setBandpassCentre keeps them.
-SK_SIMD_CLONES_EXACT bool SK_FormantReverb::runFormantsAsLanes (const float* vs, const float* xs, const float* weight, float outputGain, int base, int n) noexcept
+// the other), every step of the per-sample loop above in its order; the AVX2
+// clone fuses multiply-adds (no delay position is set here), the baseline
+// keeps the loop's bits. Only while each formant's two band-passes share
+// type, Q, centre and design, as setBandpassCentre keeps them.
+SK_SIMD_CLONES bool SK_FormantReverb::runFormantsAsLanes (const float* vs, const float* xs, const float* weight, float outputGain, int base, int n) noexcept
 {
    #if defined(__SSE2__)
     for (int f = 0; f < numFormants; ++f)
@@ -318,7 +326,7 @@ SK_SIMD_CLONES_EXACT bool SK_FormantReverb::runFormantsAsLanes (const float* vs,
             else if (p < 0.0f)  p += size;
         }
 
-        return (float) (double) sonderik::SK_QuadratureOsc::interpolateLinear (sine, lfo.tableSize, p);
+        return oscillatorValueAt (sine, lfo.tableSize, p);
     };
 
     int phaseAfter = designPhase;
