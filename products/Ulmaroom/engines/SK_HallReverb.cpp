@@ -204,43 +204,61 @@ SK_SIMD_CLONES_EXACT void SK_HallReverb::process (float* left, float* right, flo
     // The input path (low cut and diffusion) runs ahead over chunks: the
     // diffusers' delays are longer than a chunk, so they go stage by stage.
     constexpr int chunk = 64;
-    alignas (16) float dry[2][chunk], input[chunk];
-    bool frozenAt[chunk];
+    alignas (16) float dries[2][2][chunk], input[chunk];
+    bool frozenAts[2][chunk];
+
+   #if defined(__SSE2__)
+    // The fast low cut's recursion for the next chunk runs beside the ring's
+    // band limits of this one (two independent chains overlap); each chunk's
+    // input samples, freeze steps and shaping are taken in chunk order.
+    alignas (16) float sums[2][chunk], fzs[2][chunk], shaped[2][chunk], lps[2][chunk];
+    bool lowCutDone = false;
+
+    auto prepareFast = [&] (int slot, int start, int length)
+    {
+        // a settled freeze of 0 stays +0: no steps needed
+        const bool thawed = freeze.value == 0.0f && freeze.target == 0.0f;
+
+        for (int j = 0; j < length; ++j)
+        {
+            const float dryL = skFiniteOrZero (left[start + j]);
+            const float dryR = skFiniteOrZero (right[start + j]);
+            dries[slot][0][j] = dryL;
+            dries[slot][1][j] = dryR;
+            sums[slot][j] = dryL + dryR;
+            fzs[slot][j] = thawed ? 0.0f : freeze.tick();
+            frozenAts[slot][j] = fzs[slot][j] != 0.0f;
+        }
+
+        for (int j = length; j < ((length + 3) & ~3); ++j)
+            sums[slot][j] = 0.0f;
+
+        for (int j = 0; j < length; j += 4)
+            _mm_store_ps (shaped[slot] + j, SK_FastSaturatingOnePoleLanes::tanh4 (_mm_load_ps (sums[slot] + j)));
+    };
+   #endif
 
     for (int start = 0; start < count; start += chunk)
     {
         const int chunkLength = std::min (chunk, count - start);
+        const int slot = (start / chunk) & 1;
+        float (*dry)[chunk] = dries[slot];
+        bool* const frozenAt = frozenAts[slot];
 
        #if defined(__SSE2__)
+        const int nextStart = start + chunk;
+        const int nextLength = fastFilters && nextStart < count ? std::min (chunk, count - nextStart) : 0;
+
         if (fastFilters)
         {
-            alignas (16) float sum[chunk], fzs[chunk], shaped[chunk];
-
-            // a settled freeze of 0 stays +0: no steps needed
-            const bool thawed = freeze.value == 0.0f && freeze.target == 0.0f;
-
-            for (int j = 0; j < chunkLength; ++j)
+            if (! lowCutDone)
             {
-                const float dryL = skFiniteOrZero (left[start + j]);
-                const float dryR = skFiniteOrZero (right[start + j]);
-                dry[0][j] = dryL;
-                dry[1][j] = dryR;
-                sum[j] = dryL + dryR;
-                fzs[j] = thawed ? 0.0f : freeze.tick();
-                frozenAt[j] = fzs[j] != 0.0f;
+                prepareFast (slot, start, chunkLength);
+                SK_FastSaturatingOnePoleRuns::lowpassShaped (shaped[slot], lps[slot], chunkLength, lowCut.g, lowCut.state);
             }
 
-            for (int j = chunkLength; j < ((chunkLength + 3) & ~3); ++j)
-                sum[j] = 0.0f;
-
-            for (int j = 0; j < chunkLength; j += 4)
-                _mm_store_ps (shaped + j, SK_FastSaturatingOnePoleLanes::tanh4 (_mm_load_ps (sum + j)));
-
-            alignas (16) float lp[chunk];
-            SK_FastSaturatingOnePoleRuns::lowpassShaped (shaped, lp, chunkLength, lowCut.g, lowCut.state);
-
             for (int j = 0; j < chunkLength; ++j)
-                input[j] = (sum[j] - lp[j]) * (1.0f - fzs[j]) * inputGain;
+                input[j] = (sums[slot][j] - lps[slot][j]) * (1.0f - fzs[slot][j]) * inputGain;
         }
         else
        #endif
@@ -266,11 +284,21 @@ SK_SIMD_CLONES_EXACT void SK_HallReverb::process (float* left, float* right, flo
             SK_AllpassBlock::process (inputAllpasses[(size_t) k], input, chunkLength, inputSamples[(size_t) k], 0.5f);
 
        #if defined(__SSE2__)
+        // the next chunk's input, read before this chunk's output is written
+        if (nextLength > 0)
+            prepareFast (slot ^ 1, nextStart, nextLength);
+
+        lowCutDone = nextLength > 0;
+
         if (canRunRingChunk (chunkLength, msToSamples))
         {
-            runRingChunk (left + start, right + start, dry, input, frozenAt, G, wet, chunkLength);
+            runRingChunk (left + start, right + start, dry, input, frozenAt, G, wet, chunkLength,
+                          shaped[slot ^ 1], lps[slot ^ 1], nextLength);
             continue;
         }
+
+        if (nextLength > 0)
+            SK_FastSaturatingOnePoleRuns::lowpassShaped (shaped[slot ^ 1], lps[slot ^ 1], nextLength, lowCut.g, lowCut.state);
        #endif
 
         for (int j = 0; j < chunkLength; ++j)
@@ -368,7 +396,8 @@ bool SK_HallReverb::canRunRingChunk (int n, float msToSamples) const noexcept
 // and the output filters. Each stage keeps the per-sample operations and
 // their order within a segment, so the bits are the per-sample form's.
 SK_SIMD_CLONES_EXACT [[gnu::flatten]] void SK_HallReverb::runRingChunk (float* left, float* right, const float (*dry)[64], const float* input,
-                                  const bool* frozenAt, float G, float wet, int n) noexcept
+                                  const bool* frozenAt, float G, float wet, int n,
+                                  const float* nextShaped, float* nextLowCut, int nextLength) noexcept
 {
     const float halfMs = (float) (sampleRate * 0.5 * 0.001);
     const float msToSamples = (float) (sampleRate * 0.001);
@@ -530,7 +559,8 @@ SK_SIMD_CLONES_EXACT [[gnu::flatten]] void SK_HallReverb::runRingChunk (float* l
         _mm_store_ps (gains[1], bandG);
         _mm_store_ps (states[0], toneState);
         _mm_store_ps (states[1], bandState);
-        SK_FastSaturatingOnePoleRuns::bandLimits (shaped, n, gains[0], states[0], gains[1], states[1]);
+        SK_FastSaturatingOnePoleRuns::bandLimitsBeside (shaped, n, gains[0], states[0], gains[1], states[1],
+                                                         nextShaped, nextLowCut, nextLength, lowCut.g, lowCut.state);
         std::copy (shaped, shaped + 4 * n, lanes);
         toneState = _mm_load_ps (states[0]);
         bandState = _mm_load_ps (states[1]);
