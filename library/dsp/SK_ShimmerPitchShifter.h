@@ -50,8 +50,10 @@ public:
     int wobbleDepth = 0;
     double sampleRate = 44100.0;
 
-private:
+    // The head speed for a shift of st semitones (not 0): 1 - 2^(st / 12).
     static float rateForSemitones (float st) noexcept;
+
+private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SK_ShimmerPitchShifter)
 };

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include "SK_ShimmerPitchShifter.h"
+#include "SK_ShimmerPitchShifterRates.h"
 #include "AllocationCounter.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -188,4 +190,124 @@ TEST (ShimmerPitchShifter, ResetClearsHistoryAndProcessingAllocatesNothing)
     }
     EXPECT_LT (peak, 0.02f);
     EXPECT_LT (std::abs (last), 1.0e-4f);
+}
+
+#include "SK_ShimmerPitchShifterLanes.h"
+
+#if defined(__SSE2__)
+// Four shifters as lanes against the same four sample by sample: the same
+// bits, through rate moves, rest steps (setPitch (0, 1)), wraps of the heads
+// and blocks of odd sizes.
+TEST (ShimmerPitchShifter, LanesMatchTheScalarStepBitForBit)
+{
+    const double fs = 48000.0;
+    std::unique_ptr<SK_ShimmerPitchShifter> lanes[4], scalar[4];
+    const float pitches[4] { 12.0f, 12.0f, -7.0f, 0.0f };
+
+    for (int k = 0; k < 4; ++k)
+    {
+        for (auto* set : { &lanes, &scalar })
+        {
+            (*set)[k] = std::make_unique<SK_ShimmerPitchShifter>();
+            (*set)[k]->setSampleRate (fs);
+            (*set)[k]->setPitch (pitches[k], k == 2 ? 0.7f : 1.0f);
+        }
+    }
+
+    SK_ShimmerPitchShifter* const pointers[4] { lanes[0].get(), lanes[1].get(), lanes[2].get(), lanes[3].get() };
+    constexpr int sizes[] { 1, 64, 333, 7, 256, 512 };
+    std::vector<float> io, rates, expected;
+    std::vector<char> rests;
+    int t = 0;
+
+    for (int block = 0; block < 60; ++block)
+    {
+        const int n = sizes[block % 6];
+        io.assign ((size_t) (4 * n), 0.0f);
+        rates.assign ((size_t) (4 * n), 0.0f);
+        rests.assign ((size_t) (4 * n), 0);
+        expected.assign ((size_t) (4 * n), 0.0f);
+
+        for (int i = 0; i < n; ++i, ++t)
+        {
+            for (int k = 0; k < 4; ++k)
+            {
+                const size_t at = (size_t) (4 * i + k);
+                io[at] = (float) (0.4 * std::sin (0.013 * t * (k + 1)) + (t % 97 == 0 ? 0.9 : 0.0));
+
+                // lane 3 rests now and then; the others glide their rate
+                const bool rest = k == 3 && (t / 500) % 2 == 0;
+                rests[at] = rest ? 1 : 0;
+                rates[at] = rest ? 0.0f : SK_ShimmerPitchShifter::rateForSemitones (pitches[k] + (k == 3 ? 3.0f : 0.0f) + 0.3f * (float) std::sin (0.001 * t));
+
+                auto& s = *scalar[k];
+                if (rest)
+                    s.setPitch (0.0f, 1.0f);
+                s.rate = rates[at];
+                expected[at] = s.processSample (io[at]);
+            }
+        }
+
+        ASSERT_TRUE (skShimmerProcessLanes (pointers, io.data(), rates.data(), reinterpret_cast<const bool*> (rests.data()), n));
+
+        for (size_t i = 0; i < io.size(); ++i)
+            ASSERT_EQ (io[i], expected[i]) << "block " << block << " sample " << i / 4 << " lane " << i % 4;
+    }
+
+    for (int k = 0; k < 4; ++k)
+    {
+        EXPECT_EQ (lanes[k]->headPosition1, scalar[k]->headPosition1);
+        EXPECT_EQ (lanes[k]->lines[1].smoothedDelay, scalar[k]->lines[1].smoothedDelay);
+        EXPECT_EQ (lanes[k]->outputFilter.state, scalar[k]->outputFilter.state);
+    }
+}
+#endif
+
+// The rates move the read heads: the run form must give the scalar call's
+// bits. Every float within a semitone of 12 and 24 (up and down), runs of
+// neighbouring floats near 0, a strided sweep over +-70 semitones (past the
+// run form's range), odd run lengths and values it leaves to the scalar call
+// (NaN, infinities).
+TEST (ShimmerPitchShifter, RatesOverARunKeepTheScalarBits)
+{
+    std::vector<float> st;
+
+    for (const float centre : { 12.0f, -12.0f, 24.0f, -24.0f })
+        for (float v = centre - 1.0f; v <= centre + 1.0f; v = std::nextafter (v, 100.0f))
+            st.push_back (v);
+
+    for (int e = -30; e <= 0; ++e)
+        for (const float sign : { 1.0f, -1.0f })
+        {
+            float v = sign * std::ldexp (1.0f, e);
+
+            for (int k = 0; k < 20000; ++k, v = std::nextafter (v, 0.0f))
+                st.push_back (v);
+        }
+
+    for (float v = -70.0f; v <= 70.0f; v += 0.0000713f)
+        st.push_back (v);
+
+    for (const float v : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity(), 0.0f, -0.0f, 63.999f, 64.0f, -64.0f, 1.0e-30f })
+        st.push_back (v);
+
+    std::vector<float> rates (st.size());
+    size_t mismatches = 0;
+
+    for (size_t start = 0; start < st.size(); start += 509)
+    {
+        const int n = (int) std::min<size_t> (509, st.size() - start);
+        SK_ShimmerPitchShifterRates::compute (st.data() + start, rates.data() + start, n);
+    }
+
+    for (size_t i = 0; i < st.size(); ++i)
+    {
+        const float expected = SK_ShimmerPitchShifter::rateForSemitones (st[i]);
+
+        if (std::memcmp (&expected, &rates[i], sizeof expected) != 0 && ++mismatches <= 5)
+            ADD_FAILURE() << "at " << st[i] << ": " << rates[i] << " instead of " << expected;
+    }
+
+    EXPECT_EQ (mismatches, 0u);
 }

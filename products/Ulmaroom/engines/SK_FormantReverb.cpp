@@ -1,11 +1,23 @@
 #include "SK_FormantReverb.h"
 #include "SK_Denormals.h"
+#include "SK_FastSaturatingOnePoleLanes.h"
+#include "SK_FastSaturatingOnePoleRuns.h"
+#include "SK_FastTan.h"
+#include "SK_SimdClones.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 namespace
 {
+// The oscillator's read as its own step computes it: kept out of the fused
+// clone, so a grid point past the run gets the value the next run reads.
+[[gnu::noinline]] float oscillatorValueAt (const double* table, int size, float phase) noexcept
+{
+    return (float) (double) sonderik::SK_QuadratureOsc::interpolateLinear (table, size, phase);
+}
+
 // The band-pass design of SK_BiquadFilter (gain 0 dB), done once for the
 // formant's two identical biquads: the same arithmetic, so the same bits.
 void setBandpassCentre (SK_BiquadFilter& a, SK_BiquadFilter& b, double centre) noexcept
@@ -13,14 +25,16 @@ void setBandpassCentre (SK_BiquadFilter& a, SK_BiquadFilter& b, double centre) n
     a.frequency = centre;
     b.frequency = centre;
 
-    const double K = std::tan (3.141592653589793 * centre);
+    // centre is below a half (the design's own limit): skFastTan's range
+    const double K = skFastTan (3.141592653589793 * centre);
     const double Q = a.q;
     const double KK = K * K;
-    const double n = 1.0 / (1.0 + K / Q + KK);
-    const double c0 = K / Q * n;
+    const double KQ = K * (1.0 / Q);   // the lane form's reciprocal, one per run
+    const double n = 1.0 / (1.0 + KQ + KK);
+    const double c0 = KQ * n;
     const double c2 = -c0;
     const double d1 = 2.0 * (KK - 1.0) * n;
-    const double d2 = (1.0 - K / Q + KK) * n;
+    const double d2 = (1.0 - KQ + KK) * n;
 
     // a degenerate design keeps the old one
     if (! (std::isfinite (c0) && std::isfinite (c2) && std::isfinite (d1) && std::isfinite (d2)))
@@ -37,6 +51,8 @@ void setBandpassCentre (SK_BiquadFilter& a, SK_BiquadFilter& b, double centre) n
 SK_FormantReverb::SK_FormantReverb()
     : scratchL ((size_t) maxPiece, 0.0f), scratchR ((size_t) maxPiece, 0.0f)
 {
+    // the hall's band limits in their fast form, as the Hall algorithm runs them
+    hall.fastFilters = true;
 }
 
 void SK_FormantReverb::setSampleRate (double fs)
@@ -59,6 +75,8 @@ void SK_FormantReverb::setSampleRate (double fs)
     inputFilter.setCutoff (250.0f);
 
     freeze.setTimeAndStart (0.001f, fs, 0.0f);
+    designPhase = 0;
+    cellReady = false;
 
     hall.setSampleRate (fs);
 }
@@ -124,7 +142,7 @@ void SK_FormantReverb::process (float* left, float* right, float wet, int count)
         processPiece (left + start, right + start, wet, std::min (maxPiece, count - start));
 }
 
-void SK_FormantReverb::processPiece (float* left, float* right, float wet, int count) noexcept
+SK_SIMD_CLONES_EXACT void SK_FormantReverb::processPiece (float* left, float* right, float wet, int count) noexcept
 {
     inputDiffuser.process (left, right, diffusion, count);
 
@@ -136,47 +154,85 @@ void SK_FormantReverb::processPiece (float* left, float* right, float wet, int c
 
     const double* sine = lfo.getTable (sonderik::SK_QuadratureOsc::sine);
 
-    for (int i = 0; i < count; ++i)
+    // The input high-pass in the fast saturating form: its input shaping does
+    // not depend on its state, so it runs four samples at a time first.
+    constexpr int run = formantRun;
+    alignas (16) float sums[run], shaped[run], inputs[run], vs[run];
+
+    for (int base = 0; base < count; base += run)
     {
-        const float e = freeze.tick();
+        const int n = std::min (run, count - base);
 
-        lfo.nextTableValue (sine);
-        const float v = (float) lfo.value;
-
-        const float s = skFiniteOrZero (left[i]) + skFiniteOrZero (right[i]);
-        const float x = inputFilter.processHighpass (s) * (1.0f - e) * 0.5f;
-
-        float sum = 0.0f;
-
-        for (int n = 0; n < numFormants; ++n)
+        for (int j = 0; j < n; ++j)
         {
-            const auto k = (size_t) n;
-            const float fn = frequency[k];
-            const double centre = (double) (fn + fn * 0.5f * v * modDepth) / sampleRate;
-
-            // The coefficients follow from the filter's own settings: an
-            // unchanged centre (no modulation) keeps them as they are.
-            if (centre != bandA[k].frequency || centre != bandB[k].frequency)
-            {
-                if (bandA[k].type == SK_BiquadFilter::bandpass && bandB[k].type == SK_BiquadFilter::bandpass
-                    && bandA[k].q == bandB[k].q && bandA[k].frequency == bandB[k].frequency)
-                {
-                    setBandpassCentre (bandA[k], bandB[k], centre);
-                }
-                else
-                {
-                    bandA[k].setFrequency (centre);
-                    bandB[k].setFrequency (centre);
-                }
-            }
-
-            const double yA = bandA[k].processSample ((double) x);
-            const double yB = bandB[k].processSample ((double) (float) yA);
-            sum += (float) yB * weight[n];
+            const float e = freeze.tick();
+            lfo.nextTableValue (sine);
+            vs[j] = (float) lfo.value;
+            sums[j] = skFiniteOrZero (left[base + j]) + skFiniteOrZero (right[base + j]);
+            inputs[j] = (1.0f - e);
         }
 
-        scratchL[(size_t) i] = sum * outputGain;
-        scratchR[(size_t) i] = sum * outputGain;
+       #if defined(__SSE2__)
+        for (int j = n; j < ((n + 3) & ~3); ++j)
+            sums[j] = 0.0f;
+
+        for (int j = 0; j < n; j += 4)
+            _mm_store_ps (shaped + j, SK_FastSaturatingOnePoleLanes::tanh4 (_mm_load_ps (sums + j)));
+
+        alignas (16) float lp[run];
+        SK_FastSaturatingOnePoleRuns::lowpassShaped (shaped, lp, n, inputFilter.g, inputFilter.state);
+
+        for (int j = 0; j < n; ++j)
+            inputs[j] = (sums[j] - lp[j]) * inputs[j] * 0.5f;
+       #else
+        juce::ignoreUnused (shaped);
+
+        for (int j = 0; j < n; ++j)
+            inputs[j] = inputFilter.processHighpass (sums[j]) * inputs[j] * 0.5f;
+       #endif
+
+        if (runFormantsAsLanes (vs, inputs, weight, outputGain, base, n))
+            continue;
+
+        designPhase = (designPhase + n) % designStep;
+        cellReady = false;
+
+        for (int j = 0; j < n; ++j)
+        {
+            const float v = vs[j];
+            const float x = inputs[j];
+            float sum = 0.0f;
+
+            for (int f = 0; f < numFormants; ++f)
+            {
+                const auto k = (size_t) f;
+                const float fn = frequency[k];
+                const double centre = (double) (fn + fn * 0.5f * v * modDepth) / sampleRate;
+
+                // The coefficients follow from the filter's own settings: an
+                // unchanged centre (no modulation) keeps them as they are.
+                if (centre != bandA[k].frequency || centre != bandB[k].frequency)
+                {
+                    if (bandA[k].type == SK_BiquadFilter::bandpass && bandB[k].type == SK_BiquadFilter::bandpass
+                        && bandA[k].q == bandB[k].q && bandA[k].frequency == bandB[k].frequency)
+                    {
+                        setBandpassCentre (bandA[k], bandB[k], centre);
+                    }
+                    else
+                    {
+                        bandA[k].setFrequency (centre);
+                        bandB[k].setFrequency (centre);
+                    }
+                }
+
+                const double yA = bandA[k].processSample ((double) x);
+                const double yB = bandB[k].processSample ((double) (float) yA);
+                sum += (float) yB * weight[f];
+            }
+
+            scratchL[(size_t) (base + j)] = sum * outputGain;
+            scratchR[(size_t) (base + j)] = sum * outputGain;
+        }
     }
 
     hall.process (scratchL.data(), scratchR.data(), hallTime, 1.0f, count);
@@ -186,4 +242,300 @@ void SK_FormantReverb::processPiece (float* left, float* right, float wet, int c
         left[i] = wet * scratchL[(size_t) i] + (1.0f - wet) * skFiniteOrZero (left[i]);
         right[i] = wet * scratchR[(size_t) i] + (1.0f - wet) * skFiniteOrZero (right[i]);
     }
+}
+
+// The three formants as lanes (formants 0 and 1 in one double vector, 2 in
+// the other), every step of the per-sample loop above in its order; the AVX2
+// clone fuses multiply-adds (no delay position is set here), the baseline
+// keeps the loop's bits. Only while each formant's two band-passes share
+// type, Q, centre and design, as setBandpassCentre keeps them.
+SK_SIMD_CLONES bool SK_FormantReverb::runFormantsAsLanes (const float* vs, const float* xs, const float* weight, float outputGain, int base, int n) noexcept
+{
+   #if defined(__SSE2__)
+    for (int f = 0; f < numFormants; ++f)
+    {
+        const auto& a = bandA[(size_t) f];
+        const auto& b = bandB[(size_t) f];
+        if (! (a.type == SK_BiquadFilter::bandpass && b.type == SK_BiquadFilter::bandpass && a.q == b.q && a.frequency == b.frequency
+               && a.a0 == b.a0 && a.a1 == b.a1 && a.a2 == b.a2 && a.b1 == b.b1 && a.b2 == b.b2))
+            return false;
+    }
+
+    auto pairOf = [] (double SK_BiquadFilter::* field, const std::array<SK_BiquadFilter, numFormants>& bands, int r)
+    {
+        return r == 0 ? _mm_setr_pd (bands[0].*field, bands[1].*field) : _mm_set1_pd (bands[2].*field);
+    };
+
+    // lanes: formants {0, 1} in the first vector, {2, 2 again (unused)} in the second;
+    // both band-passes of a formant share the design
+    __m128d a0[2], a1[2], a2[2], b1[2], b2[2], zA1[2], zA2[2], zB1[2], zB2[2], centres[2], qs[2];
+
+    for (int r = 0; r < 2; ++r)
+    {
+        a0[r] = pairOf (&SK_BiquadFilter::a0, bandA, r);
+        a1[r] = pairOf (&SK_BiquadFilter::a1, bandA, r);
+        a2[r] = pairOf (&SK_BiquadFilter::a2, bandA, r);
+        b1[r] = pairOf (&SK_BiquadFilter::b1, bandA, r);
+        b2[r] = pairOf (&SK_BiquadFilter::b2, bandA, r);
+        zA1[r] = pairOf (&SK_BiquadFilter::z1, bandA, r);
+        zA2[r] = pairOf (&SK_BiquadFilter::z2, bandA, r);
+        zB1[r] = pairOf (&SK_BiquadFilter::z1, bandB, r);
+        zB2[r] = pairOf (&SK_BiquadFilter::z2, bandB, r);
+        centres[r] = pairOf (&SK_BiquadFilter::frequency, bandA, r);
+        qs[r] = pairOf (&SK_BiquadFilter::q, bandA, r);
+    }
+
+    const __m128 hz = _mm_setr_ps (frequency[0], frequency[1], frequency[2], frequency[2]);
+    const __m128 hzHalf = _mm_mul_ps (hz, _mm_set1_ps (0.5f)), depth = _mm_set1_ps (modDepth);
+    const __m128d rate = _mm_set1_pd (sampleRate), pi = _mm_set1_pd (3.141592653589793);
+    const __m128d one = _mm_set1_pd (1.0), two = _mm_set1_pd (2.0), zero = _mm_setzero_pd();
+    const __m128d magnitude = _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffffLL));
+    const __m128d largest = _mm_set1_pd (DBL_MAX), tiny = _mm_set1_pd (1.0e-300);
+    auto select = [] (__m128d m, __m128d x, __m128d y) { return _mm_or_pd (_mm_and_pd (m, x), _mm_andnot_pd (m, y)); };
+    const __m128d quarterTurn = _mm_set1_pd (0.78539816339744830962);
+    auto finite = [=] (__m128d v) { return _mm_cmple_pd (_mm_and_pd (v, magnitude), largest); };
+    auto flush = [=] (__m128d v)
+    {
+        const __m128d m = _mm_and_pd (v, magnitude);
+        return _mm_and_pd (v, _mm_and_pd (_mm_cmpge_pd (m, tiny), _mm_cmple_pd (m, largest)));
+    };
+
+    // the two vectors do not meet until the sum: each runs over the run on its own
+    alignas (16) float out[2][2 * formantRun];
+    jassert (n <= formantRun);
+
+    // a cell designed with other settings is not continued
+    const double settings[9] { frequency[0], frequency[1], frequency[2], modDepth, lfo.increment, bandA[0].q, bandA[1].q, bandA[2].q, sampleRate };
+    if (! std::equal (settings, settings + 9, cellSettings))
+    {
+        cellReady = false;
+        std::copy (settings, settings + 9, cellSettings);
+    }
+
+    // the oscillator's value k samples after the run (its phase steps, then its read)
+    const double* const sine = lfo.getTable (sonderik::SK_QuadratureOsc::sine);
+    auto valueAfterRun = [this, sine] (int k)
+    {
+        float p = lfo.phase;
+        const float size = (float) lfo.tableSize;
+
+        for (int i = 0; i < k; ++i)
+        {
+            p += lfo.increment;
+            if (p >= size)      p -= size;
+            else if (p < 0.0f)  p += size;
+        }
+
+        return oscillatorValueAt (sine, lfo.tableSize, p);
+    };
+
+    int phaseAfter = designPhase;
+    bool readyAfter = cellReady;
+
+    for (int r = 0; r < 2; ++r)
+    {
+        const __m128 hzR = r == 0 ? hz : _mm_movehl_ps (hz, hz);
+        const __m128 hzHalfR = r == 0 ? hzHalf : _mm_movehl_ps (hzHalf, hzHalf);
+        __m128d A0 = a0[r], A1 = a1[r], A2 = a2[r], B1 = b1[r], B2 = b2[r];
+        __m128d za1 = zA1[r], za2 = zA2[r], zb1 = zB1[r], zb2 = zB2[r], centre = centres[r];
+        const __m128d inverseQ = _mm_div_pd (one, qs[r]), q = qs[r];
+
+        // the designs do not depend on the filters' state: all of the run's
+        // first, then the filters' recursion alone
+        alignas (16) double designs[formantRun][5][2];
+
+        // setBandpassCentre on both lanes: an unchanged centre, or a degenerate
+        // design, keeps the design as it is
+        auto redesign = [&] (__m128d now, __m128d& d0, __m128d& d1, __m128d& d2, __m128d& e1, __m128d& e2, __m128d& at,
+                             __m128d qv, __m128d inverseQv)
+        {
+            const __m128d changed = _mm_cmpneq_pd (now, at);
+
+            if (_mm_movemask_pd (changed) == 0)
+                return;
+
+            const __m128d angle = _mm_mul_pd (pi, now);
+            __m128d c0, n1, n2;
+
+            if (_mm_movemask_pd (_mm_cmple_pd (_mm_and_pd (angle, magnitude), quarterTurn)) == 3)
+            {
+                // below a quarter of pi skFastTan is K = N / P, one rational: with it
+                // the design's coefficients share one denominator (one division)
+                const __m128d zz = _mm_mul_pd (angle, angle);
+                const __m128d P = skFastTanDenominator2 (zz);
+                const __m128d N = _mm_add_pd (_mm_mul_pd (angle, P), _mm_mul_pd (angle, _mm_mul_pd (zz, skFastTanNumerator2 (zz))));
+                const __m128d PP = _mm_mul_pd (P, P), NN = _mm_mul_pd (N, N), NP = _mm_mul_pd (N, P);
+                const __m128d inverse = _mm_div_pd (one, _mm_add_pd (_mm_add_pd (_mm_mul_pd (PP, qv), NP), _mm_mul_pd (NN, qv)));
+                c0 = _mm_mul_pd (NP, inverse);
+                n1 = _mm_mul_pd (_mm_mul_pd (_mm_mul_pd (two, qv), _mm_sub_pd (NN, PP)), inverse);
+                n2 = _mm_mul_pd (_mm_add_pd (_mm_sub_pd (_mm_mul_pd (PP, qv), NP), _mm_mul_pd (NN, qv)), inverse);
+            }
+            else
+            {
+                const __m128d K = skFastTan2 (angle);
+                const __m128d KQ = _mm_mul_pd (K, inverseQv);
+                const __m128d KK = _mm_mul_pd (K, K);
+                const __m128d norm = _mm_div_pd (one, _mm_add_pd (_mm_add_pd (one, KQ), KK));
+                c0 = _mm_mul_pd (KQ, norm);
+                n1 = _mm_mul_pd (_mm_mul_pd (two, _mm_sub_pd (KK, one)), norm);
+                n2 = _mm_mul_pd (_mm_add_pd (_mm_sub_pd (one, KQ), KK), norm);
+            }
+
+            const __m128d c2 = _mm_sub_pd (zero, c0);
+            const __m128d update = _mm_and_pd (changed, _mm_and_pd (_mm_and_pd (finite (c0), finite (c2)), _mm_and_pd (finite (n1), finite (n2))));
+
+            if (_mm_movemask_pd (update) == 3)
+            {
+                d0 = c0; d1 = zero; d2 = c2; e1 = n1; e2 = n2;
+                at = now;
+                return;
+            }
+
+            d0 = select (update, c0, d0);
+            d1 = select (update, zero, d1);
+            d2 = select (update, c2, d2);
+            e1 = select (update, n1, e1);
+            e2 = select (update, n2, e2);
+            at = select (changed, now, at);
+        };
+
+        int phase = designPhase;
+        bool ready = cellReady;
+        __m128d S[5], E[5], slope[5], endCentre = _mm_load_pd (cellCentre[r]);
+
+        for (int c = 0; c < 5; ++c)
+        {
+            S[c] = _mm_load_pd (cellStart[r][c]);
+            E[c] = _mm_load_pd (cellEnd[r][c]);
+            slope[c] = _mm_sub_pd (E[c], S[c]);
+        }
+
+        // (double) (fn + fn * 0.5 * v * modDepth) / rate
+        auto centreFor = [&] (float v) { return _mm_div_pd (_mm_cvtps_pd (_mm_add_ps (hzR, _mm_mul_ps (_mm_mul_ps (hzHalfR, _mm_set1_ps (v)), depth))), rate); };
+
+        for (int j = 0; j < n; ++j)
+        {
+            if (phase == 0)
+            {
+                // a grid point: its design (the last cell's end), and the next one's
+                if (ready)
+                {
+                    A0 = E[0]; A1 = E[1]; A2 = E[2]; B1 = E[3]; B2 = E[4];
+                    centre = endCentre;
+                }
+                else
+                {
+                    redesign (centreFor (vs[j]), A0, A1, A2, B1, B2, centre, q, inverseQ);
+                }
+
+                S[0] = A0; S[1] = A1; S[2] = A2; S[3] = B1; S[4] = B2;
+                E[0] = A0; E[1] = A1; E[2] = A2; E[3] = B1; E[4] = B2;
+                endCentre = centre;
+                const int ahead = j + designStep;
+                redesign (centreFor (ahead < n ? vs[ahead] : valueAfterRun (ahead - n)), E[0], E[1], E[2], E[3], E[4], endCentre, q, inverseQ);
+                ready = true;
+
+                for (int c = 0; c < 5; ++c)
+                    slope[c] = _mm_sub_pd (E[c], S[c]);
+            }
+            else if (ready)
+            {
+                const __m128d t = _mm_set1_pd ((double) phase / (double) designStep);
+                A0 = _mm_add_pd (S[0], _mm_mul_pd (slope[0], t));
+                A1 = _mm_add_pd (S[1], _mm_mul_pd (slope[1], t));
+                A2 = _mm_add_pd (S[2], _mm_mul_pd (slope[2], t));
+                B1 = _mm_add_pd (S[3], _mm_mul_pd (slope[3], t));
+                B2 = _mm_add_pd (S[4], _mm_mul_pd (slope[4], t));
+            }
+            else
+            {
+                redesign (centreFor (vs[j]), A0, A1, A2, B1, B2, centre, q, inverseQ);
+            }
+
+            phase = phase + 1 < designStep ? phase + 1 : 0;
+
+            _mm_store_pd (designs[j][0], A0);
+            _mm_store_pd (designs[j][1], A1);
+            _mm_store_pd (designs[j][2], A2);
+            _mm_store_pd (designs[j][3], B1);
+            _mm_store_pd (designs[j][4], B2);
+        }
+
+        for (int c = 0; c < 5; ++c)
+        {
+            _mm_store_pd (cellStart[r][c], S[c]);
+            _mm_store_pd (cellEnd[r][c], E[c]);
+        }
+
+        _mm_store_pd (cellCentre[r], endCentre);
+        phaseAfter = phase;
+        readyAfter = ready;
+
+
+        for (int j = 0; j < n; ++j)
+        {
+            const __m128d x = _mm_set1_pd ((double) xs[j]);
+            const __m128d c0 = _mm_load_pd (designs[j][0]), c1 = _mm_load_pd (designs[j][1]), c2 = _mm_load_pd (designs[j][2]);
+            const __m128d d1 = _mm_load_pd (designs[j][3]), d2 = _mm_load_pd (designs[j][4]);
+
+            const __m128d yA = _mm_add_pd (_mm_mul_pd (x, c0), za1);
+            za1 = flush (_mm_sub_pd (_mm_add_pd (_mm_mul_pd (x, c1), za2), _mm_mul_pd (d1, yA)));
+            za2 = flush (_mm_sub_pd (_mm_mul_pd (x, c2), _mm_mul_pd (d2, yA)));
+
+            const __m128d u = _mm_cvtps_pd (_mm_cvtpd_ps (yA));
+            const __m128d yB = _mm_add_pd (_mm_mul_pd (u, c0), zb1);
+            zb1 = flush (_mm_sub_pd (_mm_add_pd (_mm_mul_pd (u, c1), zb2), _mm_mul_pd (d1, yB)));
+            zb2 = flush (_mm_sub_pd (_mm_mul_pd (u, c2), _mm_mul_pd (d2, yB)));
+
+            _mm_storel_pi ((__m64*) (out[r] + 2 * j), _mm_cvtpd_ps (yB));
+        }
+
+        a0[r] = A0; a1[r] = A1; a2[r] = A2; b1[r] = B1; b2[r] = B2;
+        zA1[r] = za1; zA2[r] = za2; zB1[r] = zb1; zB2[r] = zb2; centres[r] = centre;
+    }
+
+    for (int j = 0; j < n; ++j)
+    {
+        const float y[numFormants] { out[0][2 * j], out[0][2 * j + 1], out[1][2 * j] };
+        float sum = 0.0f;
+        for (int f = 0; f < numFormants; ++f)
+            sum += y[f] * weight[f];
+
+        scratchL[(size_t) (base + j)] = sum * outputGain;
+        scratchR[(size_t) (base + j)] = sum * outputGain;
+    }
+
+    designPhase = phaseAfter;
+    cellReady = readyAfter;
+
+    alignas (16) double v[2][11][2];
+
+    for (int r = 0; r < 2; ++r)
+    {
+        const __m128d all[11] { a0[r], a1[r], a2[r], b1[r], b2[r], centres[r], zA1[r], zA2[r], zB1[r], zB2[r], qs[r] };
+        for (int i = 0; i < 11; ++i)
+            _mm_store_pd (v[r][i], all[i]);
+    }
+
+    for (int f = 0; f < numFormants; ++f)
+    {
+        const int r = f / 2, lane = f % 2;
+        auto& a = bandA[(size_t) f];
+        auto& b = bandB[(size_t) f];
+
+        for (auto* band : { &a, &b })
+        {
+            band->a0 = v[r][0][lane]; band->a1 = v[r][1][lane]; band->a2 = v[r][2][lane];
+            band->b1 = v[r][3][lane]; band->b2 = v[r][4][lane]; band->frequency = v[r][5][lane];
+        }
+
+        a.z1 = v[r][6][lane]; a.z2 = v[r][7][lane];
+        b.z1 = v[r][8][lane]; b.z2 = v[r][9][lane];
+    }
+
+    return true;
+   #else
+    juce::ignoreUnused (vs, xs, weight, outputGain, base, n);
+    return false;
+   #endif
 }

@@ -64,9 +64,24 @@ public:
     SK_HallReverb hall;
 
 private:
+    static constexpr int formantRun = 256;   // samples per pass of the input filter and formants
+
     void processPiece (float* left, float* right, float wet, int count) noexcept;
+    bool runFormantsAsLanes (const float* vs, const float* xs, const float* weight, float outputGain, int base, int n) noexcept;
 
     std::vector<float> scratchL, scratchR;
+
+    // The formant lanes design the band-passes on a grid of every designStep-th
+    // sample (counted across calls, so a block's split does not matter) and
+    // interpolate the coefficients in between; a change of settings falls back
+    // to a design per sample until the next grid point.
+    static constexpr int designStep = 8;
+    int designPhase = 0;          // samples since the last grid point
+    bool cellReady = false;       // cellStart / cellEnd hold the current cell's designs
+    alignas (16) double cellStart[2][5][2] {};
+    alignas (16) double cellEnd[2][5][2] {};
+    alignas (16) double cellCentre[2][2] {};
+    double cellSettings[9] {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SK_FormantReverb)
 };

@@ -1,10 +1,14 @@
 #include "SK_HallReverb.h"
 #include "SK_Denormals.h"
 #include "SK_FloorGuard.h"
+#include "SK_FloorGuardLanes.h"
 #include "SK_AllpassBlock.h"
+#include "SK_SettledAllpassBlock.h"
 #include "SK_BiquadFilterPair.h"
 #include "SK_FastSaturatingOnePoleLanes.h"
+#include "SK_FastSaturatingOnePoleRuns.h"
 #include "SK_SaturatingOnePoleLanes.h"
+#include "SK_SimdClones.h"
 #include "SK_SmoothedDelayWrite.h"
 
 #include <algorithm>
@@ -14,6 +18,48 @@
 
 namespace
 {
+#if defined(__SSE2__)
+// rows[k][j] <-> lanes[4 j + k] for the ring's four segments, four samples at a time
+void transposeToLanes (const float (*rows)[64], float* lanes, int n) noexcept
+{
+    int j = 0;
+
+    for (; j + 4 <= n; j += 4)
+    {
+        __m128 r0 = _mm_load_ps (rows[0] + j), r1 = _mm_load_ps (rows[1] + j), r2 = _mm_load_ps (rows[2] + j), r3 = _mm_load_ps (rows[3] + j);
+        _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+        _mm_store_ps (lanes + 4 * j, r0);
+        _mm_store_ps (lanes + 4 * j + 4, r1);
+        _mm_store_ps (lanes + 4 * j + 8, r2);
+        _mm_store_ps (lanes + 4 * j + 12, r3);
+    }
+
+    for (; j < n; ++j)
+        for (int k = 0; k < 4; ++k)
+            lanes[4 * j + k] = rows[k][j];
+}
+
+void transposeFromLanes (const float* lanes, float (*rows)[64], int n) noexcept
+{
+    int j = 0;
+
+    for (; j + 4 <= n; j += 4)
+    {
+        __m128 r0 = _mm_load_ps (lanes + 4 * j), r1 = _mm_load_ps (lanes + 4 * j + 4), r2 = _mm_load_ps (lanes + 4 * j + 8), r3 = _mm_load_ps (lanes + 4 * j + 12);
+        _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+        _mm_store_ps (rows[0] + j, r0);
+        _mm_store_ps (rows[1] + j, r1);
+        _mm_store_ps (rows[2] + j, r2);
+        _mm_store_ps (rows[3] + j, r3);
+    }
+
+    for (; j < n; ++j)
+        for (int k = 0; k < 4; ++k)
+            rows[k][j] = lanes[4 * j + k];
+}
+
+#endif
+
 void setOscillator (sonderik::SK_QuadratureOsc& lfo, float hz) noexcept
 {
     lfo.frequency = hz;
@@ -146,7 +192,7 @@ float SK_HallReverb::decayTimeForGain() const noexcept
     return -3.0f * lineMs[3] / std::log10 (loopGain);
 }
 
-void SK_HallReverb::process (float* left, float* right, float G, float wet, int count) noexcept
+SK_SIMD_CLONES_EXACT void SK_HallReverb::process (float* left, float* right, float G, float wet, int count) noexcept
 {
     if (left == nullptr || right == nullptr)
         return;
@@ -158,52 +204,61 @@ void SK_HallReverb::process (float* left, float* right, float G, float wet, int 
     // The input path (low cut and diffusion) runs ahead over chunks: the
     // diffusers' delays are longer than a chunk, so they go stage by stage.
     constexpr int chunk = 64;
-    alignas (16) float dry[2][chunk], input[chunk];
-    bool frozenAt[chunk];
+    alignas (16) float dries[2][2][chunk], input[chunk];
+    bool frozenAts[2][chunk];
 
    #if defined(__SSE2__)
-    const __m128 cutG = _mm_set_ss (lowCut.g);
-    const __m128 cutRecip = SK_FastSaturatingOnePoleLanes::reciprocalGains (cutG);
+    // The fast low cut's recursion for the next chunk runs beside the ring's
+    // band limits of this one (two independent chains overlap); each chunk's
+    // input samples, freeze steps and shaping are taken in chunk order.
+    alignas (16) float sums[2][chunk], fzs[2][chunk], shaped[2][chunk], lps[2][chunk];
+    bool lowCutDone = false;
+
+    auto prepareFast = [&] (int slot, int start, int length)
+    {
+        // a settled freeze of 0 stays +0: no steps needed
+        const bool thawed = freeze.value == 0.0f && freeze.target == 0.0f;
+
+        for (int j = 0; j < length; ++j)
+        {
+            const float dryL = skFiniteOrZero (left[start + j]);
+            const float dryR = skFiniteOrZero (right[start + j]);
+            dries[slot][0][j] = dryL;
+            dries[slot][1][j] = dryR;
+            sums[slot][j] = dryL + dryR;
+            fzs[slot][j] = thawed ? 0.0f : freeze.tick();
+            frozenAts[slot][j] = fzs[slot][j] != 0.0f;
+        }
+
+        for (int j = length; j < ((length + 3) & ~3); ++j)
+            sums[slot][j] = 0.0f;
+
+        for (int j = 0; j < length; j += 4)
+            _mm_store_ps (shaped[slot] + j, SK_FastSaturatingOnePoleLanes::tanh4 (_mm_load_ps (sums[slot] + j)));
+    };
    #endif
 
     for (int start = 0; start < count; start += chunk)
     {
         const int chunkLength = std::min (chunk, count - start);
+        const int slot = (start / chunk) & 1;
+        float (*dry)[chunk] = dries[slot];
+        bool* const frozenAt = frozenAts[slot];
 
        #if defined(__SSE2__)
+        const int nextStart = start + chunk;
+        const int nextLength = fastFilters && nextStart < count ? std::min (chunk, count - nextStart) : 0;
+
         if (fastFilters)
         {
-            alignas (16) float sum[chunk], fzs[chunk], shaped[chunk];
-
-            // a settled freeze of 0 stays +0: no steps needed
-            const bool thawed = freeze.value == 0.0f && freeze.target == 0.0f;
-
-            for (int j = 0; j < chunkLength; ++j)
+            if (! lowCutDone)
             {
-                const float dryL = skFiniteOrZero (left[start + j]);
-                const float dryR = skFiniteOrZero (right[start + j]);
-                dry[0][j] = dryL;
-                dry[1][j] = dryR;
-                sum[j] = dryL + dryR;
-                fzs[j] = thawed ? 0.0f : freeze.tick();
-                frozenAt[j] = fzs[j] != 0.0f;
+                prepareFast (slot, start, chunkLength);
+                SK_FastSaturatingOnePoleRuns::lowpassShaped (shaped[slot], lps[slot], chunkLength, lowCut.g, lowCut.state);
             }
 
-            for (int j = chunkLength; j < ((chunkLength + 3) & ~3); ++j)
-                sum[j] = 0.0f;
-
-            for (int j = 0; j < chunkLength; j += 4)
-                _mm_store_ps (shaped + j, SK_FastSaturatingOnePoleLanes::tanh4 (_mm_load_ps (sum + j)));
-
-            __m128 state = _mm_set_ss (lowCut.state);
-
             for (int j = 0; j < chunkLength; ++j)
-            {
-                const float lp = _mm_cvtss_f32 (SK_FastSaturatingOnePoleLanes::processLowpassShaped (_mm_set_ss (shaped[j]), cutG, cutRecip, state));
-                input[j] = (sum[j] - lp) * (1.0f - fzs[j]) * inputGain;
-            }
-
-            lowCut.state = _mm_cvtss_f32 (state);
+                input[j] = (sums[slot][j] - lps[slot][j]) * (1.0f - fzs[slot][j]) * inputGain;
         }
         else
        #endif
@@ -229,11 +284,21 @@ void SK_HallReverb::process (float* left, float* right, float G, float wet, int 
             SK_AllpassBlock::process (inputAllpasses[(size_t) k], input, chunkLength, inputSamples[(size_t) k], 0.5f);
 
        #if defined(__SSE2__)
+        // the next chunk's input, read before this chunk's output is written
+        if (nextLength > 0)
+            prepareFast (slot ^ 1, nextStart, nextLength);
+
+        lowCutDone = nextLength > 0;
+
         if (canRunRingChunk (chunkLength, msToSamples))
         {
-            runRingChunk (left + start, right + start, dry, input, frozenAt, G, wet, chunkLength);
+            runRingChunk (left + start, right + start, dry, input, frozenAt, G, wet, chunkLength,
+                          shaped[slot ^ 1], lps[slot ^ 1], nextLength);
             continue;
         }
+
+        if (nextLength > 0)
+            SK_FastSaturatingOnePoleRuns::lowpassShaped (shaped[slot ^ 1], lps[slot ^ 1], nextLength, lowCut.g, lowCut.state);
        #endif
 
         for (int j = 0; j < chunkLength; ++j)
@@ -318,7 +383,7 @@ bool SK_HallReverb::canRunRingChunk (int n, float msToSamples) const noexcept
         const float longest = (lineMs[(size_t) k] + 0.5f) * msToSamples;
 
         if (! (line.smoothedDelay > lowest && line.smoothedDelay < highest && shortest > lowest && longest < highest
-               && line.size == (int) line.buffer.size()))
+               && line.size == (int) line.buffer.size() && line.writeIndex >= 0 && line.writeIndex <= line.size))
             return false;
     }
 
@@ -330,8 +395,9 @@ bool SK_HallReverb::canRunRingChunk (int n, float msToSamples) const noexcept
 // two all-passes over the chunk, the band limits as lanes, the lines' writes
 // and the output filters. Each stage keeps the per-sample operations and
 // their order within a segment, so the bits are the per-sample form's.
-void SK_HallReverb::runRingChunk (float* left, float* right, const float (*dry)[64], const float* input,
-                                  const bool* frozenAt, float G, float wet, int n) noexcept
+SK_SIMD_CLONES_EXACT [[gnu::flatten]] void SK_HallReverb::runRingChunk (float* left, float* right, const float (*dry)[64], const float* input,
+                                  const bool* frozenAt, float G, float wet, int n,
+                                  const float* nextShaped, float* nextLowCut, int nextLength) noexcept
 {
     const float halfMs = (float) (sampleRate * 0.5 * 0.001);
     const float msToSamples = (float) (sampleRate * 0.001);
@@ -353,7 +419,6 @@ void SK_HallReverb::runRingChunk (float* left, float* right, const float (*dry)[
         w[k] = line.writeIndex;
     }
 
-    auto wrapped = [] (int i, int size) { return (i >= size || i < 0) ? ((i % size) + size) % size : i; };
     auto select = [] (__m128 m, __m128 a, __m128 b) { return _mm_or_ps (_mm_and_ps (m, a), _mm_andnot_ps (m, b)); };
 
     const float* data[numSegments] { lines[0].buffer.data(), lines[1].buffer.data(), lines[2].buffer.data(), lines[3].buffer.data() };
@@ -370,49 +435,67 @@ void SK_HallReverb::runRingChunk (float* left, float* right, const float (*dry)[
     lfo2.nextHeldRandoms (held2, second2, n);
     lfo3.nextSmoothRandoms (smooth3, numSegments * n);
 
+    const __m128 lineLengths = _mm_setr_ps (lineMs[0], lineMs[1], lineMs[2], lineMs[3]);
+    const __m128 depth = _mm_set1_ps (modDepth), toSamples = _mm_set1_ps (msToSamples), spread = _mm_set1_ps (0.45f);
+    const __m128 guardLimit = _mm_set1_ps (skFloorGuardLimit());
+    const __m128i sizesI = _mm_setr_epi32 (sizeOf[0], sizeOf[1], sizeOf[2], sizeOf[3]);
+    const __m128i oneI = _mm_set1_epi32 (1), zeroI = _mm_setzero_si128();
+    __m128i writes = _mm_setr_epi32 (w[0], w[1], w[2], w[3]);
+    __m128 targets = _mm_loadu_ps (target);
+
+    // the four reads of a sample side by side: reads[4 j + k]
+    alignas (16) float reads[4 * ringChunk];
+
     for (int j = 0; j < n; ++j)
     {
         m1s[j] = held1[j] * halfMs * modDepth;
         m2s[j] = (second2[j] * 0.25f - 0.125f) * halfMs * modDepth;
         gs[j] = frozenAt[j] ? 1.0f : G;
 
-        for (int k = 0; k < numSegments; ++k)
-        {
-            const float h3 = smooth3[numSegments * j + k];
-            target[k] = (skFloorGuard (h3 * 0.45f * modDepth) + lineMs[(size_t) k]) * msToSamples;
-        }
+        // (skFloorGuard (h3 * 0.45 * modDepth) + lineMs) * msToSamples
+        const __m128 swing = _mm_mul_ps (_mm_mul_ps (_mm_loadu_ps (smooth3 + numSegments * j), spread), depth);
+        targets = _mm_mul_ps (_mm_add_ps (skFloorGuardLanes (swing, guardLimit), lineLengths), toSamples);
 
         // the four reads as lanes, each with readFractionalAt's steps
-        glides = _mm_add_ps (_mm_mul_ps (coefficients, glides), _mm_mul_ps (complements, _mm_loadu_ps (target)));
+        glides = _mm_add_ps (_mm_mul_ps (coefficients, glides), _mm_mul_ps (complements, targets));
         const __m128 valid = _mm_and_ps (_mm_cmpge_ps (glides, zero), _mm_cmple_ps (_mm_and_ps (glides, magnitude), largest));
         const __m128 delay = _mm_and_ps (glides, valid);
-        __m128 p = _mm_sub_ps (_mm_cvtepi32_ps (_mm_setr_epi32 (w[0], w[1], w[2], w[3])), delay);
+        __m128 p = _mm_sub_ps (_mm_cvtepi32_ps (writes), delay);
         p = select (_mm_cmpge_ps (p, sizes), _mm_sub_ps (p, sizes), p);
         p = select (_mm_cmplt_ps (p, zero), _mm_add_ps (p, sizes), p);
 
         const __m128i whole = _mm_cvttps_epi32 (p);
         const __m128 f = _mm_sub_ps (p, _mm_cvtepi32_ps (whole));
-        alignas (16) int wholes[4];
-        _mm_store_si128 ((__m128i*) wholes, whole);
+        alignas (16) int before[4], at[4];
+        const __m128i previous = _mm_sub_epi32 (whole, oneI);
+        _mm_store_si128 ((__m128i*) before, _mm_add_epi32 (previous, _mm_and_si128 (_mm_cmplt_epi32 (previous, zeroI), sizesI)));
+        _mm_store_si128 ((__m128i*) at, _mm_sub_epi32 (whole, _mm_andnot_si128 (_mm_cmpgt_epi32 (sizesI, whole), sizesI)));
 
-        alignas (16) float da[4], db[4];
-
-        for (int k = 0; k < numSegments; ++k)
+        // a position more than one length out wraps as the scalar read does
+        if (_mm_movemask_epi8 (_mm_or_si128 (_mm_cmplt_epi32 (whole, zeroI), _mm_cmpgt_epi32 (whole, sizesI))) != 0)
         {
-            const int size = sizeOf[k];
-            da[k] = data[k][(size_t) skWrapIndex (wholes[k] - 1, size)];
-            db[k] = data[k][(size_t) skWrapIndex (wholes[k], size)];
-            w[k] = wrapped (w[k], size) + 1;
+            alignas (16) int wholes[4];
+            _mm_store_si128 ((__m128i*) wholes, whole);
+
+            for (int k = 0; k < numSegments; ++k)
+            {
+                before[k] = skWrapIndex (wholes[k] - 1, sizeOf[k]);
+                at[k] = skWrapIndex (wholes[k], sizeOf[k]);
+            }
         }
 
-        alignas (16) float reads[4];
-        _mm_store_ps (reads, _mm_add_ps (_mm_mul_ps (_mm_sub_ps (one, f), _mm_load_ps (da)), _mm_mul_ps (f, _mm_load_ps (db))));
+        const __m128 da = _mm_setr_ps (data[0][before[0]], data[1][before[1]], data[2][before[2]], data[3][before[3]]);
+        const __m128 db = _mm_setr_ps (data[0][at[0]], data[1][at[1]], data[2][at[2]], data[3][at[3]]);
+        _mm_store_ps (reads + 4 * j, _mm_add_ps (_mm_mul_ps (_mm_sub_ps (one, f), da), _mm_mul_ps (f, db)));
 
-        for (int k = 0; k < numSegments; ++k)
-            o[k][j] = reads[k];
+        // the write position after the line's write (it starts within [0, size])
+        writes = _mm_add_epi32 (_mm_sub_epi32 (writes, _mm_andnot_si128 (_mm_cmpgt_epi32 (sizesI, writes), sizesI)), oneI);
     }
 
+    transposeFromLanes (reads, o, n);
+
     _mm_storeu_ps (glide, glides);
+    _mm_storeu_ps (target, targets);
 
     for (int k = 0; k < numSegments; ++k)
     {
@@ -439,6 +522,9 @@ void SK_HallReverb::runRingChunk (float* left, float* right, const float (*dry)[
         const auto& base = stage == 0 ? allpass1Samples : allpass2Samples;
         const float* offsets = stage == 0 ? m1s : m2s;
 
+        if (runSettledAllpasses (stage == 0 ? firsts : seconds, rows, base.data(), offsets, n))
+            continue;
+
         if (SK_AllpassBlock::processModulatedLanes (stage == 0 ? firsts : seconds, rows, base.data(), offsets, n, 0.618f))
             continue;
 
@@ -455,31 +541,40 @@ void SK_HallReverb::runRingChunk (float* left, float* right, const float (*dry)[
     __m128 bandState = _mm_setr_ps (bandHigh[0].state, bandHigh[1].state, bandHigh[2].state, bandHigh[3].state);
     const __m128 toneG = _mm_setr_ps (tone[0].g, tone[1].g, tone[2].g, tone[3].g);
     const __m128 bandG = _mm_setr_ps (bandHigh[0].g, bandHigh[1].g, bandHigh[2].g, bandHigh[3].g);
-    const __m128 toneRecip = SK_FastSaturatingOnePoleLanes::reciprocalGains (toneG);
-    const __m128 bandRecip = SK_FastSaturatingOnePoleLanes::reciprocalGains (bandG);
 
-    for (int j = 0; j < n; ++j)
+    alignas (16) float lanes[4 * ringChunk];
+    transposeToLanes (v, lanes, n);
+
+    if (fastFilters)
     {
-        const __m128 a = _mm_setr_ps (v[0][j], v[1][j], v[2][j], v[3][j]);
-        __m128 b;
+        // the tone filters' input shaping does not depend on their state: it runs first
+        alignas (16) float shaped[4 * ringChunk];
 
-        if (fastFilters)
-        {
-            const __m128 t = SK_FastSaturatingOnePoleLanes::processLowpass (a, toneG, toneRecip, toneState);
-            b = _mm_sub_ps (t, SK_FastSaturatingOnePoleLanes::processLowpass (t, bandG, bandRecip, bandState));
-        }
-        else
-        {
-            const __m128 t = SK_SaturatingOnePoleLanes::processLowpass (a, toneG, toneState);
-            b = _mm_sub_ps (t, SK_SaturatingOnePoleLanes::processLowpass (t, bandG, bandState));
-        }
+        for (int j = 0; j < n; ++j)
+            _mm_store_ps (shaped + 4 * j, SK_FastSaturatingOnePoleLanes::tanh4 (_mm_load_ps (lanes + 4 * j)));
 
-        alignas (16) float out[numSegments];
-        _mm_store_ps (out, b);
-
-        for (int k = 0; k < numSegments; ++k)
-            v[k][j] = out[k];
+        // the recursions alone, their multiply-adds fused in the AVX2 clone
+        alignas (16) float gains[2][numSegments], states[2][numSegments];
+        _mm_store_ps (gains[0], toneG);
+        _mm_store_ps (gains[1], bandG);
+        _mm_store_ps (states[0], toneState);
+        _mm_store_ps (states[1], bandState);
+        SK_FastSaturatingOnePoleRuns::bandLimitsBeside (shaped, n, gains[0], states[0], gains[1], states[1],
+                                                         nextShaped, nextLowCut, nextLength, lowCut.g, lowCut.state);
+        std::copy (shaped, shaped + 4 * n, lanes);
+        toneState = _mm_load_ps (states[0]);
+        bandState = _mm_load_ps (states[1]);
     }
+    else
+    {
+        for (int j = 0; j < n; ++j)
+        {
+            const __m128 t = SK_SaturatingOnePoleLanes::processLowpass (_mm_load_ps (lanes + 4 * j), toneG, toneState);
+            _mm_store_ps (lanes + 4 * j, _mm_sub_ps (t, SK_SaturatingOnePoleLanes::processLowpass (t, bandG, bandState)));
+        }
+    }
+
+    transposeFromLanes (lanes, v, n);
 
     alignas (16) float ts[numSegments], bs[numSegments];
     _mm_store_ps (ts, toneState);
@@ -496,7 +591,25 @@ void SK_HallReverb::runRingChunk (float* left, float* right, const float (*dry)[
         int wi = line.writeIndex;
         float lastInput = line.lastInput;
 
-        for (int j = 0; j < n; ++j)
+        int j = 0;
+
+        // a run that does not reach the buffer's end: four writes at a time
+        if (wi >= 0 && wi + n <= size)
+        {
+            const __m128 unit = _mm_set1_ps (1.0f), nothing = _mm_setzero_ps();
+
+            for (; j + 4 <= n; j += 4)
+            {
+                __m128 guarded = _mm_add_ps (_mm_load_ps (v[k] + j), unit);
+                skKeepValue (guarded);
+                const __m128 in = _mm_sub_ps (guarded, unit);
+                _mm_storeu_ps (samples + wi, _mm_add_ps (_mm_mul_ps (_mm_load_ps (o[k] + j), nothing), in));
+                wi += 4;
+                lastInput = _mm_cvtss_f32 (_mm_shuffle_ps (in, in, 3));
+            }
+        }
+
+        for (; j < n; ++j)
         {
             float guarded = v[k][j] + 1.0f;
             skKeepValue (guarded);
@@ -528,6 +641,41 @@ void SK_HallReverb::runRingChunk (float* left, float* right, const float (*dry)[
     }
 }
 #endif
+
+// A chunk whose modulation offset holds still, with every glide settled on
+// its delay, runs each segment's all-pass on its own, four samples at a time.
+// The four are checked before any runs, so either all take this form or none.
+SK_SIMD_CLONES_EXACT [[gnu::flatten]] bool SK_HallReverb::runSettledAllpasses (SK_SimpleDelay* const* aps, float* const* rows, const int* base, const float* offsets, int n) noexcept
+{
+    if (n <= 0)
+        return false;
+
+    for (int j = 1; j < n; ++j)
+        if (offsets[j] != offsets[0])
+            return false;
+
+    int delays[numSegments];
+
+    for (int k = 0; k < numSegments; ++k)
+    {
+        const auto& ap = *aps[k];
+        delays[k] = (int) ((float) base[k] + offsets[0]);
+        const float next = ap.smoothedDelay * ap.smoothCoefficient + (float) delays[k] * ap.smoothComplement;
+
+        if (! (next == ap.smoothedDelay && ap.smoothedDelay > (float) (n + 2) && ap.smoothedDelay < (float) (ap.length - 2)
+               && ap.length == (int) ap.buffer.size() && ap.writeIndex >= 0 && ap.writeIndex < ap.length))
+            return false;
+    }
+
+    for (int k = 0; k < numSegments; ++k)
+    {
+        const bool done = SK_SettledAllpassBlock::process (*aps[k], rows[k], delays[k], n, 0.618f);
+        jassert (done);
+        juce::ignoreUnused (done);
+    }
+
+    return true;
+}
 
 bool SK_HallReverb::processSegmentsAsLanes (float x, float g, float m1, float m2, float* o) noexcept
 {

@@ -74,10 +74,14 @@ private:
     // changed) when a line's read would not be an old sample.
     bool processSegmentsAsLanes (float x, float g, float m1, float m2, float* o) noexcept;
 
+    bool runSettledAllpasses (SK_SimpleDelay* const* aps, float* const* rows, const int* base, const float* offsets, int n) noexcept;
+
     static constexpr int ringChunk = 64;
     bool canRunRingChunk (int n, float msToSamples) const noexcept;
+    // nextLength > 0 (fast filters only): the low cut's recursion over the
+    // next chunk's shaped input runs beside the band limits
     void runRingChunk (float* left, float* right, const float (*dry)[64], const float* input, const bool* frozenAt,
-                       float G, float wet, int n) noexcept;
+                       float G, float wet, int n, const float* nextShaped, float* nextLowCut, int nextLength) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SK_HallReverb)
 };

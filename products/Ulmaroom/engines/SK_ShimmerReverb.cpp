@@ -1,10 +1,15 @@
 #include "SK_ShimmerReverb.h"
-#include "SK_SaturatingOnePoleLanes.h"
+#include "SK_BiquadFilterPair.h"
+#include "SK_FastSaturatingOnePoleLanes.h"
+#include "SK_ShimmerPitchShifterLanes.h"
+#include "SK_ShimmerPitchShifterRates.h"
 #include "SK_Denormals.h"
+#include "SK_SimdClones.h"
 #include "SK_SmoothedDelayWrite.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -13,6 +18,13 @@ void setOscillator (sonderik::SK_QuadratureOsc& o, float hz) noexcept
 {
     o.frequency = hz;
     o.increment = (float) (o.tableSize * (double) hz / o.sampleRate);
+}
+
+// A step that gives back the value bit for bit: the smoother stays put.
+bool isSettled (const SK_SmoothedGain& s) noexcept
+{
+    const float next = skFlushTinyOrInvalid (s.target * s.complement + s.value * s.coefficient);
+    return std::memcmp (&next, &s.value, sizeof next) == 0;
 }
 
 void setTargetIfChanged (SK_SmoothedGain& s, float t) noexcept
@@ -303,7 +315,7 @@ bool SK_ShimmerReverb::piecesAreSafe() const noexcept
 // tone, shifters) first, then the diffusers stage by stage over the piece,
 // then the high-pass, the outputs and the line writes. Every sample sees the
 // operations of the per-sample form in the same order.
-void SK_ShimmerReverb::process (float* left, float* right, float wet, int count) noexcept
+SK_SIMD_CLONES_EXACT void SK_ShimmerReverb::process (float* left, float* right, float wet, int count) noexcept
 {
     if (left == nullptr || right == nullptr)
         return;
@@ -337,24 +349,41 @@ void SK_ShimmerReverb::process (float* left, float* right, float wet, int count)
             return index + 1;
         };
 
+        // the oscillators do not depend on the audio: each runs over the piece on its own
+        float jitterHeld[maxPiece], jitterSeconds[maxPiece], vibratoValuesA[maxPiece], vibratoValuesB[maxPiece];
+        jitter.nextHeldRandoms (jitterHeld, jitterSeconds, n);
+
+        for (int i = 0; i < n; ++i)
+        {
+            vibratoA.nextTableValue (sine);
+            vibratoValuesA[i] = (float) vibratoA.value;
+        }
+
+        for (int i = 0; i < n; ++i)
+        {
+            vibratoB.nextTableValue (sine);
+            vibratoValuesB[i] = (float) vibratoB.value;
+        }
+
+        // a smoother whose step leaves it where it is stays there: held, not stepped
+        const bool holdFreeze = isSettled (freeze), holdTime = isSettled (timeSmoother);
+        const bool holdMod = isSettled (modSmoother), holdSpread = isSettled (spreadSmoother);
+
         for (int i = 0; i < n; ++i)
         {
             const float dryL = skFiniteOrZero (l[i]);
             const float dryR = skFiniteOrZero (r[i]);
 
-            const float fz = freeze.tick();
+            const float fz = holdFreeze ? freeze.value : freeze.tick();
             const bool frozen = fz != 0.0f;
-            const float g = timeSmoother.tick();
-            const float c = modSmoother.tick();
+            const float g = holdTime ? timeSmoother.value : timeSmoother.tick();
+            const float c = holdMod ? modSmoother.value : modSmoother.tick();
 
-            jitter.nextValue (sonderik::SK_QuadratureOsc::randomHeld);
-            const float r2 = (float) jitter.secondRandom;
-            vibratoA.nextTableValue (sine);
-            vibratoB.nextTableValue (sine);
-            const float vA = (float) vibratoA.value;
-            const float vB = (float) vibratoB.value;
+            const float r2 = jitterSeconds[i];
+            const float vA = vibratoValuesA[i];
+            const float vB = vibratoValuesB[i];
 
-            const float s = spreadSmoother.tick();
+            const float s = holdSpread ? spreadSmoother.value : spreadSmoother.tick();
             const float t = s * (r2 * 0.25f - 0.125f);
             const float targetL = (t + 105.0f) * msToSamples;
             const float targetR = (105.0f - t) * msToSamples;
@@ -381,7 +410,9 @@ void SK_ShimmerReverb::process (float* left, float* right, float wet, int count)
 
         runToneFilters (inL, inR, fzs, aL, aR, n);
 
-        for (int i = 0; i < n; ++i)
+        const bool shifted = runShiftersAsLanes (aL, aR, vibratoAmountA, vibratoAmountB, pL, pR, n);
+
+        for (int i = 0; i < n && ! shifted; ++i)
         {
             // the shifters' rates move per sample, just before they run
             modulatePair (shiftersA, pitchA, vibratoAmountA[i]);
@@ -404,6 +435,21 @@ void SK_ShimmerReverb::process (float* left, float* right, float wet, int count)
         diffuser1.processLeftBlock (dR, 1.0f, n);
         diffuser2.processLeftBlock (dR, 1.0f, n);
 
+        // the outputs, then both high-passes over the piece as one pair
+        alignas (16) float hpL[maxPiece], hpR[maxPiece];
+
+        for (int i = 0; i < n; ++i)
+        {
+            hpL[i] = pL[i] + dL[i];
+            hpR[i] = pR[i] + dR[i];
+            const float dryL = skFiniteOrZero (l[i]);
+            const float dryR = skFiniteOrZero (r[i]);
+            l[i] = hpL[i] * wet + u * dryL;
+            r[i] = u * dryR + hpR[i] * wet;
+        }
+
+        SK_BiquadFilterPair::process (highPassL, highPassR, hpL, hpR, n);
+
         for (int i = 0; i < n; ++i)
         {
             // SK_SmoothedDelayWrite's write of the previous tank output
@@ -413,36 +459,41 @@ void SK_ShimmerReverb::process (float* left, float* right, float wet, int count)
             skKeepValue (guardedR);
             lineL.lastInput = guardedL - 1.0f;
             lineR.lastInput = guardedR - 1.0f;
-            lineL.lastOutput = readL[i];
-            lineR.lastOutput = readR[i];
             lineL.write (readL[i] * 0.0f + lineL.lastInput);
             lineR.write (readR[i] * 0.0f + lineR.lastInput);
-
-            const float oL = pL[i] + dL[i];
-            const float oR = pR[i] + dR[i];
-
-            tankOutL = (float) highPassL.processSample ((double) oL);
-            tankOutR = (float) highPassR.processSample ((double) oR);
-
-            const float dryL = skFiniteOrZero (l[i]);
-            const float dryR = skFiniteOrZero (r[i]);
-            l[i] = oL * wet + u * dryL;
-            r[i] = u * dryR + oR * wet;
+            tankOutL = hpL[i];
+            tankOutR = hpR[i];
         }
+
+        lineL.lastOutput = readL[n - 1];
+        lineR.lastOutput = readR[n - 1];
     }
 }
 
-void SK_ShimmerReverb::runToneFilters (const float* iL, const float* iR, const float* fz, float* aL, float* aR, int n) noexcept
+SK_SIMD_CLONES void SK_ShimmerReverb::runToneFilters (const float* iL, const float* iR, const float* fz, float* aL, float* aR, int n) noexcept
 {
    #if defined(__SSE2__)
-    // Both tone filters as lanes of one step (the other two lanes idle at 0).
+    // Both tone filters as lanes of one step (the other two lanes idle at 0),
+    // in the fast form: within float rounding of the exact one.
     const __m128 gains = _mm_setr_ps (toneL.g, toneR.g, 0.0f, 0.0f);
+    const __m128 recips = SK_FastSaturatingOnePoleLanes::reciprocalGains (gains);
     __m128 states = _mm_setr_ps (toneL.state, toneR.state, 0.0f, 0.0f);
 
-    for (int i = 0; i < n; ++i)
+    // the input shaping does not depend on the state: two samples of both channels at a time first
+    alignas (16) float shaped[2 * maxPiece];
+    int i = 0;
+
+    for (; i + 2 <= n; i += 2)
+        _mm_store_ps (shaped + 2 * i, SK_FastSaturatingOnePoleLanes::tanh4 (_mm_setr_ps (iL[i], iR[i], iL[i + 1], iR[i + 1])));
+
+    if (i < n)
+        _mm_store_ps (shaped + 2 * i, SK_FastSaturatingOnePoleLanes::tanh4 (_mm_setr_ps (iL[i], iR[i], 0.0f, 0.0f)));
+
+    for (i = 0; i < n; ++i)
     {
         alignas (16) float y[4];
-        _mm_store_ps (y, SK_SaturatingOnePoleLanes::processLowpass (_mm_setr_ps (iL[i], iR[i], 0.0f, 0.0f), gains, states));
+        const __m128 s = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (shaped + 2 * i)));
+        _mm_store_ps (y, SK_FastSaturatingOnePoleLanes::processLowpassShaped (s, gains, recips, states));
         aL[i] = y[0] * (1.0f - fz[i]) + iL[i] * fz[i];
         aR[i] = y[1] * (1.0f - fz[i]) + iR[i] * fz[i];
     }
@@ -457,5 +508,86 @@ void SK_ShimmerReverb::runToneFilters (const float* iL, const float* iR, const f
         aL[i] = toneL.processLowpass (iL[i]) * (1.0f - fz[i]) + iL[i] * fz[i];
         aR[i] = toneR.processLowpass (iR[i]) * (1.0f - fz[i]) + iR[i] * fz[i];
     }
+   #endif
+}
+
+// The four shifters as the lanes of one step (A left, A right, B left, B
+// right), their rates and rest steps worked out first with modulatePair's
+// arithmetic; false, with nothing changed, where the lanes cannot serve.
+SK_SIMD_CLONES_EXACT [[gnu::flatten]] bool SK_ShimmerReverb::runShiftersAsLanes (const float* aL, const float* aR, const float* amountA, const float* amountB,
+                                           float* pL, float* pR, int n) noexcept
+{
+   #if defined(__SSE2__)
+    if (n <= 0 || shiftersA[0].semitones != shiftersA[1].semitones || shiftersB[0].semitones != shiftersB[1].semitones)
+        return false;
+
+    alignas (16) float io[4 * maxPiece], rates[4 * maxPiece];
+    bool rests[4 * maxPiece];
+
+    // pairs of the effective pitches (A, B per sample), their rates worked out over the whole piece
+    alignas (16) float effective[2 * maxPiece], pairRates[2 * maxPiece];
+    bool pairRests[2 * maxPiece];
+
+    auto pairEffective = [] (const std::array<SK_ShimmerPitchShifter, 2>& pair, float pitch, float vibrato, bool& rest)
+    {
+        rest = pitch + vibrato == 0.0f && pair[0].semitones == 0.0f;
+        return rest ? 0.0f : pair[0].semitones + vibrato * 1.0f;
+    };
+
+    for (int i = 0; i < n; ++i)
+    {
+        effective[2 * i] = pairEffective (shiftersA, pitchA, amountA[i], pairRests[2 * i]);
+        effective[2 * i + 1] = pairEffective (shiftersB, pitchB, amountB[i], pairRests[2 * i + 1]);
+    }
+
+    SK_ShimmerPitchShifterRates::compute (effective, pairRates, 2 * n);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float rA = effective[2 * i] != 0.0f ? pairRates[2 * i] : 0.0f;
+        const float rB = effective[2 * i + 1] != 0.0f ? pairRates[2 * i + 1] : 0.0f;
+        const bool restA = pairRests[2 * i], restB = pairRests[2 * i + 1];
+        float* const r = rates + 4 * i;
+        bool* const z = rests + 4 * i;
+        float* const x = io + 4 * i;
+        r[0] = r[1] = rA;
+        r[2] = r[3] = rB;
+        z[0] = z[1] = restA;
+        z[2] = z[3] = restB;
+        x[0] = x[2] = 0.5f * aL[i];
+        x[1] = x[3] = 0.5f * aR[i];
+    }
+
+    SK_ShimmerPitchShifter* const lanes[] { &shiftersA[0], &shiftersA[1], &shiftersB[0], &shiftersB[1] };
+    const bool anyRest = std::find (rests, rests + 4 * n, true) != rests + 4 * n;
+
+    // the shifters' limiter in the fast rational form (within float rounding of tanh)
+    auto limiter = [] (__m128 x) { return SK_FastSaturatingOnePoleLanes::tanh4 (x); };
+
+    if (! skShimmerProcessLanes (lanes, io, rates, anyRest ? rests : nullptr, n, limiter))
+        return false;
+
+    for (int k = 0; k < 4; ++k)
+        lanes[k]->rate = rates[4 * (n - 1) + k];
+
+    const bool holdA = isSettled (feedA), holdB = isSettled (feedB);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float fa = holdA ? feedA.value : feedA.tick();
+        const float fb = holdB ? feedB.value : feedB.tick();
+        const float* const y = io + 4 * i;
+        const float pA0 = y[0] * fa;
+        const float pA1 = y[1] * fa;
+        const float pB0 = y[2] * fb;
+        const float pB1 = y[3] * fb;
+        pL[i] = 0.5f * (pB0 + pA0);
+        pR[i] = 0.5f * (pB1 + pA1);
+    }
+
+    return true;
+   #else
+    juce::ignoreUnused (aL, aR, amountA, amountB, pL, pR, n);
+    return false;
    #endif
 }

@@ -62,6 +62,8 @@ private:
 
     void processPerSample (float* left, float* right, float wet, int count) noexcept;
     bool piecesAreSafe() const noexcept;
+    bool runShiftersAsLanes (const float* aL, const float* aR, const float* vibratoA, const float* vibratoB,
+                             float* pL, float* pR, int n) noexcept;
     void runToneFilters (const float* iL, const float* iR, const float* fz, float* aL, float* aR, int n) noexcept;
     static void modulateShifter (SK_ShimmerPitchShifter& s, float pitch, float vibrato) noexcept;
     static void modulatePair (std::array<SK_ShimmerPitchShifter, 2>& pair, float pitch, float vibrato) noexcept;

@@ -1,6 +1,7 @@
 #include "SK_StereoDiffuser.h"
 #include "SK_AllpassBlock.h"
 #include "SK_Denormals.h"
+#include "SK_SimdClones.h"
 
 #include <algorithm>
 
@@ -50,7 +51,7 @@ void SK_StereoDiffuser::clear() noexcept
     }
 }
 
-void SK_StereoDiffuser::process (float* left, float* right, float amount, int count) noexcept
+SK_SIMD_CLONES_EXACT [[gnu::flatten]] void SK_StereoDiffuser::process (float* left, float* right, float amount, int count) noexcept
 {
     if (left == nullptr || right == nullptr)
         return;

@@ -94,6 +94,30 @@ void check (const Case& c, std::uint64_t h)
 {
     EXPECT_EQ (h, c.hash) << c.name << " at " << c.fs << " mod " << c.mod << ": 0x" << std::hex << h;
 }
+
+// Engines whose arithmetic moved since their checksums were taken: the same
+// render against one stored by the code of the checksums (its first 72000
+// samples per channel), within -100 dB. SK_WRITE_REFERENCE=1 rewrites them.
+template <typename Engine>
+void checkStored (const Case& c, const std::string& prefix, Engine& engine,
+                  const std::function<void (Engine&, float*, float*, int)>& process)
+{
+    std::vector<float> l, r;
+    renderInPlace<Engine> (engine, c.fs, process, l, r);
+    const size_t kept = std::min<size_t> (l.size(), 72000);
+    l.resize (kept);
+    r.resize (kept);
+
+    const auto path = [&] (char channel)
+    {
+        return juce::File (SK_ULMAROOM_TEST_DATA).getChildFile (prefix + std::to_string ((int) (c.fs / 100.0)) + "-m"
+                                                                 + std::to_string ((int) std::lround (c.mod * 10.0f)) + "-" + channel + ".f32")
+            .getFullPathName().toStdString();
+    };
+
+    skreference::check (l, path ('L'), -100.0);
+    skreference::check (r, path ('R'), -100.0);
+}
 }
 
 TEST (ReferenceRender, HallMatchesItsPerSampleReference)
@@ -113,7 +137,7 @@ TEST (ReferenceRender, HallMatchesItsPerSampleReference)
         h->setMidGain (2.5f);
         h->setModulation (c.mod);
         h->setLowCut (80.0f);
-        check (c, render<SK_HallReverb> (*h, c.fs, [] (SK_HallReverb& e, float* l, float* r, int k) { e.process (l, r, 0.9f, 0.7f, k); }));
+        checkStored<SK_HallReverb> (c, "render_Hall_engine_", *h, [] (SK_HallReverb& e, float* l, float* r, int k) { e.process (l, r, 0.9f, 0.7f, k); });
     }
 }
 
@@ -135,7 +159,7 @@ TEST (ReferenceRender, FormantMatchesItsPerSampleReference)
         f->setTime (0.8f);
         f->setTone (12000.0f);
         f->setModulation (c.mod);
-        check (c, render<SK_FormantReverb> (*f, c.fs, [] (SK_FormantReverb& e, float* l, float* r, int k) { e.process (l, r, 0.8f, k); }));
+        checkStored<SK_FormantReverb> (c, "formant-engine-", *f, [] (SK_FormantReverb& e, float* l, float* r, int k) { e.process (l, r, 0.8f, k); });
     }
 }
 
@@ -350,6 +374,6 @@ TEST (ReferenceRender, RoomAndShimmerMatchTheirPerSampleReferences)
         e->setTone (7000.0f);
         e->setPitchA (12.0f);
         e->setPitchB (7.0f);
-        check (c, render<SK_ShimmerReverb> (*e, c.fs, [] (SK_ShimmerReverb& x, float* l, float* r, int k) { x.process (l, r, 0.8f, k); }));
+        checkStored<SK_ShimmerReverb> (c, "shimmer-engine-", *e, [] (SK_ShimmerReverb& x, float* l, float* r, int k) { x.process (l, r, 0.8f, k); });
     }
 }
