@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 #include "SK_ShimmerPitchShifter.h"
-#include "SK_ShimmerPitchShifterRates.h"
 #include "AllocationCounter.h"
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -262,52 +260,3 @@ TEST (ShimmerPitchShifter, LanesMatchTheScalarStepBitForBit)
     }
 }
 #endif
-
-// The rates move the read heads: the run form must give the scalar call's
-// bits. Every float within a semitone of 12 and 24 (up and down), runs of
-// neighbouring floats near 0, a strided sweep over +-70 semitones (past the
-// run form's range), odd run lengths and values it leaves to the scalar call
-// (NaN, infinities).
-TEST (ShimmerPitchShifter, RatesOverARunKeepTheScalarBits)
-{
-    std::vector<float> st;
-
-    for (const float centre : { 12.0f, -12.0f, 24.0f, -24.0f })
-        for (float v = centre - 1.0f; v <= centre + 1.0f; v = std::nextafter (v, 100.0f))
-            st.push_back (v);
-
-    for (int e = -30; e <= 0; ++e)
-        for (const float sign : { 1.0f, -1.0f })
-        {
-            float v = sign * std::ldexp (1.0f, e);
-
-            for (int k = 0; k < 20000; ++k, v = std::nextafter (v, 0.0f))
-                st.push_back (v);
-        }
-
-    for (float v = -70.0f; v <= 70.0f; v += 0.0000713f)
-        st.push_back (v);
-
-    for (const float v : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                           -std::numeric_limits<float>::infinity(), 0.0f, -0.0f, 63.999f, 64.0f, -64.0f, 1.0e-30f })
-        st.push_back (v);
-
-    std::vector<float> rates (st.size());
-    size_t mismatches = 0;
-
-    for (size_t start = 0; start < st.size(); start += 509)
-    {
-        const int n = (int) std::min<size_t> (509, st.size() - start);
-        SK_ShimmerPitchShifterRates::compute (st.data() + start, rates.data() + start, n);
-    }
-
-    for (size_t i = 0; i < st.size(); ++i)
-    {
-        const float expected = SK_ShimmerPitchShifter::rateForSemitones (st[i]);
-
-        if (std::memcmp (&expected, &rates[i], sizeof expected) != 0 && ++mismatches <= 5)
-            ADD_FAILURE() << "at " << st[i] << ": " << rates[i] << " instead of " << expected;
-    }
-
-    EXPECT_EQ (mismatches, 0u);
-}

@@ -2,7 +2,6 @@
 #include "SK_BiquadFilterPair.h"
 #include "SK_FastSaturatingOnePoleLanes.h"
 #include "SK_ShimmerPitchShifterLanes.h"
-#include "SK_ShimmerPitchShifterRates.h"
 #include "SK_Denormals.h"
 #include "SK_SimdClones.h"
 #include "SK_SmoothedDelayWrite.h"
@@ -524,29 +523,21 @@ SK_SIMD_CLONES_EXACT [[gnu::flatten]] bool SK_ShimmerReverb::runShiftersAsLanes 
     alignas (16) float io[4 * maxPiece], rates[4 * maxPiece];
     bool rests[4 * maxPiece];
 
-    // pairs of the effective pitches (A, B per sample), their rates worked out over the whole piece
-    alignas (16) float effective[2 * maxPiece], pairRates[2 * maxPiece];
-    bool pairRests[2 * maxPiece];
-
-    auto pairEffective = [] (const std::array<SK_ShimmerPitchShifter, 2>& pair, float pitch, float vibrato, bool& rest)
+    auto pairRate = [] (const std::array<SK_ShimmerPitchShifter, 2>& pair, float pitch, float vibrato, bool& rest)
     {
         rest = pitch + vibrato == 0.0f && pair[0].semitones == 0.0f;
-        return rest ? 0.0f : pair[0].semitones + vibrato * 1.0f;
+        if (rest)
+            return 0.0f;
+
+        const float effective = pair[0].semitones + vibrato * 1.0f;
+        return effective != 0.0f ? SK_ShimmerPitchShifter::rateForSemitones (effective) : 0.0f;
     };
 
     for (int i = 0; i < n; ++i)
     {
-        effective[2 * i] = pairEffective (shiftersA, pitchA, amountA[i], pairRests[2 * i]);
-        effective[2 * i + 1] = pairEffective (shiftersB, pitchB, amountB[i], pairRests[2 * i + 1]);
-    }
-
-    SK_ShimmerPitchShifterRates::compute (effective, pairRates, 2 * n);
-
-    for (int i = 0; i < n; ++i)
-    {
-        const float rA = effective[2 * i] != 0.0f ? pairRates[2 * i] : 0.0f;
-        const float rB = effective[2 * i + 1] != 0.0f ? pairRates[2 * i + 1] : 0.0f;
-        const bool restA = pairRests[2 * i], restB = pairRests[2 * i + 1];
+        bool restA, restB;
+        const float rA = pairRate (shiftersA, pitchA, amountA[i], restA);
+        const float rB = pairRate (shiftersB, pitchB, amountB[i], restB);
         float* const r = rates + 4 * i;
         bool* const z = rests + 4 * i;
         float* const x = io + 4 * i;
