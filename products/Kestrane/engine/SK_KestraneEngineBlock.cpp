@@ -813,6 +813,49 @@ void sumDiffusers (const float* values, const float* amounts, const float* on,
     }
 }
 
+// sumDiffusers eight frames at a time with the sums kept in registers across
+// the diffusers (AVX2 machines; the same adds in the same order, no fused
+// multiply-add, same bits); the frames left over go through sumDiffusers.
+__attribute__ ((target ("avx2")))
+void sumDiffusersAvx2 (const float* values, const float* amounts, const float* on,
+                       double* __restrict dL, double* __restrict dR, int k0, int k1) noexcept
+{
+    const __m256d invalid = _mm256_set1_pd ((double) invalidLimit);
+    int k = k0;
+
+    for (; k + 8 <= k1; k += 8)
+    {
+        __m256d l0 = _mm256_setzero_pd(), l1 = l0, r0 = l0, r1 = l0;
+
+        for (int j = 0; j < 8; ++j)
+        {
+            const float* vl = values + 2 * j * rowLength + k;
+            const __m256 a = _mm256_loadu_ps (amounts + j * rowLength + k);
+            const __m256 pl = _mm256_mul_ps (_mm256_mul_ps (_mm256_loadu_ps (vl), a), _mm256_set1_ps (on[2 * j]));
+            const __m256 pr = _mm256_mul_ps (_mm256_mul_ps (_mm256_loadu_ps (vl + rowLength), a), _mm256_set1_ps (on[2 * j + 1]));
+
+            l0 = _mm256_add_pd (l0, _mm256_cvtps_pd (_mm256_castps256_ps128 (pl)));
+            l1 = _mm256_add_pd (l1, _mm256_cvtps_pd (_mm256_extractf128_ps (pl, 1)));
+            r0 = _mm256_add_pd (r0, _mm256_cvtps_pd (_mm256_castps256_ps128 (pr)));
+            r1 = _mm256_add_pd (r1, _mm256_cvtps_pd (_mm256_extractf128_ps (pr, 1)));
+
+            // l <= invalid ? 0 : l (a NaN stays)
+            l0 = _mm256_andnot_pd (_mm256_cmp_pd (l0, invalid, _CMP_LE_OQ), l0);
+            l1 = _mm256_andnot_pd (_mm256_cmp_pd (l1, invalid, _CMP_LE_OQ), l1);
+            r0 = _mm256_andnot_pd (_mm256_cmp_pd (r0, invalid, _CMP_LE_OQ), r0);
+            r1 = _mm256_andnot_pd (_mm256_cmp_pd (r1, invalid, _CMP_LE_OQ), r1);
+        }
+
+        _mm256_storeu_pd (dL + k, l0);
+        _mm256_storeu_pd (dL + k + 4, l1);
+        _mm256_storeu_pd (dR + k, r0);
+        _mm256_storeu_pd (dR + k + 4, r1);
+    }
+
+    if (k < k1)
+        sumDiffusers (values, amounts, on, dL, dR, k, k1);
+}
+
 SK_SIMD_CLONES_EXACT
 void mixOutput (float* __restrict left, float* __restrict right, const float* echo, bool echoOn, const float* pan,
                 float w, const float* erL, const float* erR, const double* dL, const double* dR,
@@ -1517,7 +1560,10 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
 
         static_assert (maxSubBlock == rowLength, "rows of the scratch");
         sumReflections (s.erValue[0], erOn, erGain, s.erMix, s.erL, s.erR, k0, k1);
-        sumDiffusers (s.diffuserValue[0], s.amount[0], on, s.dL, s.dR, k0, k1);
+        if (hasAvx2)
+            sumDiffusersAvx2 (s.diffuserValue[0], s.amount[0], on, s.dL, s.dR, k0, k1);
+        else
+            sumDiffusers (s.diffuserValue[0], s.amount[0], on, s.dL, s.dR, k0, k1);
         if (hasAvx2)
             mixOutputAvx2 (left, right, s.echoValue, echoOn, s.pan, w, s.erL, s.erR, s.dL, s.dR, s.wet, s.dry, s.inL, s.inR, k0, k1);
         else
