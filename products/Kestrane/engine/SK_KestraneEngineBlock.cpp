@@ -787,6 +787,37 @@ void sumReflections (const float* values, const bool* on, const float* gain, con
     }
 }
 
+// sumReflections eight frames at a time with the sums kept in registers
+// across the taps (AVX2 machines; same adds in the same order, no fused
+// multiply-add, same bits); the frames left over go through sumReflections.
+__attribute__ ((target ("avx2")))
+void sumReflectionsAvx2 (const float* values, const bool* on, const float* gain, const float* mix,
+                         float* __restrict outL, float* __restrict outR, int k0, int k1) noexcept
+{
+    int k = k0;
+
+    for (; k + 8 <= k1; k += 8)
+    {
+        const __m256 m = _mm256_loadu_ps (mix + k);
+        __m256 sum[2] = { _mm256_setzero_ps(), _mm256_setzero_ps() };
+
+        for (int n = 0; n < 8; ++n)
+        {
+            if (! on[n])
+                continue;
+
+            const __m256 v = _mm256_loadu_ps (values + n * rowLength + k);
+            sum[n & 1] = _mm256_add_ps (sum[n & 1], _mm256_mul_ps (_mm256_mul_ps (v, _mm256_set1_ps (gain[n])), m));
+        }
+
+        _mm256_storeu_ps (outL + k, sum[0]);
+        _mm256_storeu_ps (outR + k, sum[1]);
+    }
+
+    if (k < k1)
+        sumReflections (values, on, gain, mix, outL, outR, k, k1);
+}
+
 SK_SIMD_CLONES_EXACT
 void sumDiffusers (const float* values, const float* amounts, const float* on,
                    double* __restrict dL, double* __restrict dR, int k0, int k1) noexcept
@@ -1559,7 +1590,10 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
             read (s.echoDelay, s.echoValue, echoSpan);
 
         static_assert (maxSubBlock == rowLength, "rows of the scratch");
-        sumReflections (s.erValue[0], erOn, erGain, s.erMix, s.erL, s.erR, k0, k1);
+        if (hasAvx2)
+            sumReflectionsAvx2 (s.erValue[0], erOn, erGain, s.erMix, s.erL, s.erR, k0, k1);
+        else
+            sumReflections (s.erValue[0], erOn, erGain, s.erMix, s.erL, s.erR, k0, k1);
         if (hasAvx2)
             sumDiffusersAvx2 (s.diffuserValue[0], s.amount[0], on, s.dL, s.dR, k0, k1);
         else
