@@ -787,6 +787,37 @@ void sumReflections (const float* values, const bool* on, const float* gain, con
     }
 }
 
+// sumReflections eight frames at a time with the sums kept in registers
+// across the taps (AVX2 machines; same adds in the same order, no fused
+// multiply-add, same bits); the frames left over go through sumReflections.
+__attribute__ ((target ("avx2")))
+void sumReflectionsAvx2 (const float* values, const bool* on, const float* gain, const float* mix,
+                         float* __restrict outL, float* __restrict outR, int k0, int k1) noexcept
+{
+    int k = k0;
+
+    for (; k + 8 <= k1; k += 8)
+    {
+        const __m256 m = _mm256_loadu_ps (mix + k);
+        __m256 sum[2] = { _mm256_setzero_ps(), _mm256_setzero_ps() };
+
+        for (int n = 0; n < 8; ++n)
+        {
+            if (! on[n])
+                continue;
+
+            const __m256 v = _mm256_loadu_ps (values + n * rowLength + k);
+            sum[n & 1] = _mm256_add_ps (sum[n & 1], _mm256_mul_ps (_mm256_mul_ps (v, _mm256_set1_ps (gain[n])), m));
+        }
+
+        _mm256_storeu_ps (outL + k, sum[0]);
+        _mm256_storeu_ps (outR + k, sum[1]);
+    }
+
+    if (k < k1)
+        sumReflections (values, on, gain, mix, outL, outR, k, k1);
+}
+
 SK_SIMD_CLONES_EXACT
 void sumDiffusers (const float* values, const float* amounts, const float* on,
                    double* __restrict dL, double* __restrict dR, int k0, int k1) noexcept
@@ -811,6 +842,49 @@ void sumDiffusers (const float* values, const float* amounts, const float* on,
             dR[k] = r <= invalid ? 0.0 : r;
         }
     }
+}
+
+// sumDiffusers eight frames at a time with the sums kept in registers across
+// the diffusers (AVX2 machines; the same adds in the same order, no fused
+// multiply-add, same bits); the frames left over go through sumDiffusers.
+__attribute__ ((target ("avx2")))
+void sumDiffusersAvx2 (const float* values, const float* amounts, const float* on,
+                       double* __restrict dL, double* __restrict dR, int k0, int k1) noexcept
+{
+    const __m256d invalid = _mm256_set1_pd ((double) invalidLimit);
+    int k = k0;
+
+    for (; k + 8 <= k1; k += 8)
+    {
+        __m256d l0 = _mm256_setzero_pd(), l1 = l0, r0 = l0, r1 = l0;
+
+        for (int j = 0; j < 8; ++j)
+        {
+            const float* vl = values + 2 * j * rowLength + k;
+            const __m256 a = _mm256_loadu_ps (amounts + j * rowLength + k);
+            const __m256 pl = _mm256_mul_ps (_mm256_mul_ps (_mm256_loadu_ps (vl), a), _mm256_set1_ps (on[2 * j]));
+            const __m256 pr = _mm256_mul_ps (_mm256_mul_ps (_mm256_loadu_ps (vl + rowLength), a), _mm256_set1_ps (on[2 * j + 1]));
+
+            l0 = _mm256_add_pd (l0, _mm256_cvtps_pd (_mm256_castps256_ps128 (pl)));
+            l1 = _mm256_add_pd (l1, _mm256_cvtps_pd (_mm256_extractf128_ps (pl, 1)));
+            r0 = _mm256_add_pd (r0, _mm256_cvtps_pd (_mm256_castps256_ps128 (pr)));
+            r1 = _mm256_add_pd (r1, _mm256_cvtps_pd (_mm256_extractf128_ps (pr, 1)));
+
+            // l <= invalid ? 0 : l (a NaN stays)
+            l0 = _mm256_andnot_pd (_mm256_cmp_pd (l0, invalid, _CMP_LE_OQ), l0);
+            l1 = _mm256_andnot_pd (_mm256_cmp_pd (l1, invalid, _CMP_LE_OQ), l1);
+            r0 = _mm256_andnot_pd (_mm256_cmp_pd (r0, invalid, _CMP_LE_OQ), r0);
+            r1 = _mm256_andnot_pd (_mm256_cmp_pd (r1, invalid, _CMP_LE_OQ), r1);
+        }
+
+        _mm256_storeu_pd (dL + k, l0);
+        _mm256_storeu_pd (dL + k + 4, l1);
+        _mm256_storeu_pd (dR + k, r0);
+        _mm256_storeu_pd (dR + k + 4, r1);
+    }
+
+    if (k < k1)
+        sumDiffusers (values, amounts, on, dL, dR, k, k1);
 }
 
 SK_SIMD_CLONES_EXACT
@@ -1516,8 +1590,14 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
             read (s.echoDelay, s.echoValue, echoSpan);
 
         static_assert (maxSubBlock == rowLength, "rows of the scratch");
-        sumReflections (s.erValue[0], erOn, erGain, s.erMix, s.erL, s.erR, k0, k1);
-        sumDiffusers (s.diffuserValue[0], s.amount[0], on, s.dL, s.dR, k0, k1);
+        if (hasAvx2)
+            sumReflectionsAvx2 (s.erValue[0], erOn, erGain, s.erMix, s.erL, s.erR, k0, k1);
+        else
+            sumReflections (s.erValue[0], erOn, erGain, s.erMix, s.erL, s.erR, k0, k1);
+        if (hasAvx2)
+            sumDiffusersAvx2 (s.diffuserValue[0], s.amount[0], on, s.dL, s.dR, k0, k1);
+        else
+            sumDiffusers (s.diffuserValue[0], s.amount[0], on, s.dL, s.dR, k0, k1);
         if (hasAvx2)
             mixOutputAvx2 (left, right, s.echoValue, echoOn, s.pan, w, s.erL, s.erR, s.dL, s.dR, s.wet, s.dry, s.inL, s.inR, k0, k1);
         else
