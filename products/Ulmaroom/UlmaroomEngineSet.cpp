@@ -2,6 +2,7 @@
 #include "UlmaroomParameters.h"
 #include "UlmaroomDecayTimes.h"
 #include "SK_LineReadRun.h"
+#include "SK_StereoDiffuserRun.h"
 #include "UlmaroomSoftClip.h"
 
 #include <algorithm>
@@ -336,7 +337,7 @@ void UlmaroomEngineSet::processPreDelay (float* left, float* right, int count) n
 
 void UlmaroomEngineSet::processDiffuser (float* left, float* right, float amount, int count) noexcept
 {
-    inputDiffuser.process (left, right, amount, count);
+    SK_StereoDiffuserRun::process (inputDiffuser, left, right, amount, count);
 }
 
 void UlmaroomEngineSet::processLimiter (float* left, float* right, int count) noexcept

@@ -1,0 +1,154 @@
+#include "SK_StereoDiffuserRun.h"
+#include "SK_Denormals.h"
+
+#include <algorithm>
+
+#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__)
+ #include <immintrin.h>
+ #define SK_DIFFUSER_RUN_AVX2 1
+#endif
+
+#if SK_DIFFUSER_RUN_AVX2
+namespace
+{
+    #define SK_AVX2_EXACT __attribute__ ((target ("avx2"), optimize ("fp-contract=off")))
+
+    // SK_AllpassBlock's step (the read at fraction 0 is 1 * a + 0 * b).
+    SK_AVX2_EXACT inline void runStep (float* out, const float* inA, const float* inB, float* __restrict x, int n, float g) noexcept
+    {
+        int k = 0;
+        const __m256 gv = _mm256_set1_ps (g);
+        const __m256 zero = _mm256_setzero_ps();
+        const __m256 guard = _mm256_set1_ps (0.1f);
+
+        for (; k + 8 <= n; k += 8)
+        {
+            const __m256 d = _mm256_add_ps (_mm256_loadu_ps (inA + k), _mm256_mul_ps (zero, _mm256_loadu_ps (inB + k)));
+            __m256 t = _mm256_add_ps (_mm256_sub_ps (_mm256_loadu_ps (x + k), _mm256_mul_ps (gv, d)), guard);
+            skKeepValue (t);
+            const __m256 w = _mm256_sub_ps (t, guard);
+            _mm256_storeu_ps (out + k, w);
+            _mm256_storeu_ps (x + k, _mm256_add_ps (_mm256_mul_ps (gv, w), d));
+        }
+
+        for (; k < n; ++k)
+        {
+            const float d = 1.0f * inA[k] + 0.0f * inB[k];
+            const float w = skFlushDenormal (x[k] - g * d);
+            out[k] = w;
+            x[k] = g * w + d;
+        }
+    }
+
+    // SK_AllpassBlock::process with the wider step.
+    SK_AVX2_EXACT inline void allpass (SK_SimpleDelay& ap, float* x, int count, int delay, float g) noexcept
+    {
+        const int length = ap.length;
+        const bool sweep = delay == length && length > 4;
+
+        if (! (sweep || (delay > count && delay + count <= length)) || (size_t) length != ap.buffer.size())
+        {
+            for (int i = 0; i < count; ++i)
+                x[i] = ap.processAllpassAt (x[i], (float) delay, g);
+            return;
+        }
+
+        float* const buffer = ap.buffer.data();
+        int w = ap.writeIndex;
+
+        for (int i = 0; i < count;)
+        {
+            int a = w - delay;
+            if (a < 0) a += length;
+            const int b = a + 1 < length ? a + 1 : 0;
+            const int run = std::min ({ count - i, length - w, length - a, length - b });
+            runStep (buffer + w, buffer + a, buffer + b, x + i, run, g);
+            i += run;
+            w += run;
+            if (w >= length) w = 0;
+        }
+
+        ap.writeIndex = w;
+    }
+
+    SK_AVX2_EXACT void processAvx2 (SK_StereoDiffuser& s, float* left, float* right, float amount, int count) noexcept
+    {
+        constexpr int numStages = SK_StereoDiffuser::numStages;
+        int leftDelays[numStages], rightDelays[numStages];
+
+        // as the diffuser works them out from its rate
+        for (int k = 0; k < numStages; ++k)
+        {
+            leftDelays[k] = (int) (float) (int) ((double) SK_StereoDiffuser::leftMs[(size_t) k] * s.sampleRate * 0.001);
+            rightDelays[k] = (int) (float) (int) ((double) SK_StereoDiffuser::rightMs[(size_t) k] * s.sampleRate * 0.001);
+        }
+
+        constexpr int chunk = 128;
+        alignas (32) float xL[chunk], xR[chunk], e[chunk];
+        auto& modulation = s.modulation;
+
+        for (int start = 0; start < count; start += chunk)
+        {
+            const int n = std::min (chunk, count - start);
+            float* const l = left + start;
+            float* const r = right + start;
+
+            if (modulation.value == 0.0f && modulation.target == 0.0f)
+            {
+                modulation.value = 0.0f;
+                const float c = amount >= 0.0f ? (amount <= 1.0f ? amount : 1.0f) : 0.0f;
+                std::fill (e, e + n, c);
+            }
+            else
+            {
+                for (int i = 0; i < n; ++i)
+                {
+                    const float m = modulation.tick();
+                    const float sum = m != 0.0f ? m + amount : amount;
+                    e[i] = sum >= 0.0f ? (sum <= 1.0f ? sum : 1.0f) : 0.0f;
+                }
+            }
+
+            for (int i = 0; i < n; ++i)
+            {
+                xL[i] = skFiniteOrZero (l[i]);
+                xR[i] = skFiniteOrZero (r[i]);
+            }
+
+            for (int k = 0; k < numStages; ++k)
+            {
+                allpass (s.leftStages[(size_t) k], xL, n, leftDelays[k], 0.625f);
+                allpass (s.rightStages[(size_t) k], xR, n, rightDelays[k], 0.625f);
+            }
+
+            for (int i = 0; i < n; ++i)
+            {
+                l[i] = (1.0f - e[i]) * l[i] + e[i] * xL[i];
+                r[i] = (1.0f - e[i]) * r[i] + e[i] * xR[i];
+            }
+        }
+    }
+
+    // Decided when the library loads, so the audio thread never waits on a guard.
+    bool detectAvx2() noexcept
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx2");
+    }
+
+    const bool hasAvx2 = detectAvx2();
+}
+#endif
+
+void SK_StereoDiffuserRun::process (SK_StereoDiffuser& diffuser, float* left, float* right, float amount, int count) noexcept
+{
+   #if SK_DIFFUSER_RUN_AVX2
+    if (hasAvx2 && left != nullptr && right != nullptr)
+    {
+        processAvx2 (diffuser, left, right, amount, count);
+        return;
+    }
+   #endif
+
+    diffuser.process (left, right, amount, count);
+}
