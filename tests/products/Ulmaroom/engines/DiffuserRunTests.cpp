@@ -2,10 +2,12 @@
 #include "EngineTestSupport.h"
 #include "SK_StereoDiffuser.h"
 #include "SK_StereoDiffuserRun.h"
+#include "SK_AllpassBlock.h"
 
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 using namespace ulmatest;
 
@@ -56,5 +58,41 @@ TEST (StereoDiffuserRun, MatchesTheDiffuserBitForBit)
             EXPECT_EQ (0, std::memcmp (reference.rightStages[(size_t) k].buffer.data(), wide.rightStages[(size_t) k].buffer.data(),
                                        reference.rightStages[(size_t) k].buffer.size() * sizeof (float)));
         }
+    }
+}
+
+// The fixed-delay all-pass run (eight, then four samples at a time) keeps the
+// per-sample step's bits: runs across the buffer's end, tiny values the guard
+// flushes, and both the delay-above-run and whole-buffer cases.
+TEST (AllpassBlock, FixedDelayRunsKeepThePerSampleBits)
+{
+    for (const auto& [length, delay] : { std::pair { 960, 137 }, std::pair { 960, 900 }, std::pair { 300, 300 } })
+    {
+        SK_SimpleDelay block, step;
+        block.setLength (length);
+        step.setLength (length);
+
+        auto x = noise (6000, 9);
+        for (size_t i = 0; i < x.size(); i += 97)
+            x[i] *= 1.0e-36f;
+
+        auto expected = x;
+        const int sizes[] = { 64, 13, 8, 1, 31, 64, 7 };
+        int start = 0, call = 0;
+
+        while (start < (int) x.size())
+        {
+            const int n = std::min (sizes[call++ % 7], (int) x.size() - start);
+            SK_AllpassBlock::process (block, x.data() + start, n, delay, 0.625f);
+
+            for (int i = start; i < start + n; ++i)
+                expected[(size_t) i] = step.processAllpassAt (expected[(size_t) i], (float) delay, 0.625f);
+
+            start += n;
+        }
+
+        EXPECT_EQ (0, std::memcmp (x.data(), expected.data(), x.size() * sizeof (float))) << length << " " << delay;
+        EXPECT_EQ (0, std::memcmp (block.buffer.data(), step.buffer.data(), block.buffer.size() * sizeof (float)));
+        EXPECT_EQ (block.writeIndex, step.writeIndex);
     }
 }
