@@ -1,10 +1,10 @@
 #include "SK_StereoDiffuserRun.h"
+#include "SK_AllpassBlock.h"
 #include "SK_Denormals.h"
 
 #include <algorithm>
 
 #if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__)
- #include <immintrin.h>
  #define SK_DIFFUSER_RUN_AVX2 1
 #endif
 
@@ -12,64 +12,6 @@
 namespace
 {
     #define SK_AVX2_EXACT __attribute__ ((target ("avx2"), optimize ("fp-contract=off")))
-
-    // SK_AllpassBlock's step (the read at fraction 0 is 1 * a + 0 * b).
-    SK_AVX2_EXACT inline void runStep (float* out, const float* inA, const float* inB, float* __restrict x, int n, float g) noexcept
-    {
-        int k = 0;
-        const __m256 gv = _mm256_set1_ps (g);
-        const __m256 zero = _mm256_setzero_ps();
-        const __m256 guard = _mm256_set1_ps (0.1f);
-
-        for (; k + 8 <= n; k += 8)
-        {
-            const __m256 d = _mm256_add_ps (_mm256_loadu_ps (inA + k), _mm256_mul_ps (zero, _mm256_loadu_ps (inB + k)));
-            __m256 t = _mm256_add_ps (_mm256_sub_ps (_mm256_loadu_ps (x + k), _mm256_mul_ps (gv, d)), guard);
-            skKeepValue (t);
-            const __m256 w = _mm256_sub_ps (t, guard);
-            _mm256_storeu_ps (out + k, w);
-            _mm256_storeu_ps (x + k, _mm256_add_ps (_mm256_mul_ps (gv, w), d));
-        }
-
-        for (; k < n; ++k)
-        {
-            const float d = 1.0f * inA[k] + 0.0f * inB[k];
-            const float w = skFlushDenormal (x[k] - g * d);
-            out[k] = w;
-            x[k] = g * w + d;
-        }
-    }
-
-    // SK_AllpassBlock::process with the wider step.
-    SK_AVX2_EXACT inline void allpass (SK_SimpleDelay& ap, float* x, int count, int delay, float g) noexcept
-    {
-        const int length = ap.length;
-        const bool sweep = delay == length && length > 4;
-
-        if (! (sweep || (delay > count && delay + count <= length)) || (size_t) length != ap.buffer.size())
-        {
-            for (int i = 0; i < count; ++i)
-                x[i] = ap.processAllpassAt (x[i], (float) delay, g);
-            return;
-        }
-
-        float* const buffer = ap.buffer.data();
-        int w = ap.writeIndex;
-
-        for (int i = 0; i < count;)
-        {
-            int a = w - delay;
-            if (a < 0) a += length;
-            const int b = a + 1 < length ? a + 1 : 0;
-            const int run = std::min ({ count - i, length - w, length - a, length - b });
-            runStep (buffer + w, buffer + a, buffer + b, x + i, run, g);
-            i += run;
-            w += run;
-            if (w >= length) w = 0;
-        }
-
-        ap.writeIndex = w;
-    }
 
     SK_AVX2_EXACT void processAvx2 (SK_StereoDiffuser& s, float* left, float* right, float amount, int count) noexcept
     {
@@ -117,8 +59,8 @@ namespace
 
             for (int k = 0; k < numStages; ++k)
             {
-                allpass (s.leftStages[(size_t) k], xL, n, leftDelays[k], 0.625f);
-                allpass (s.rightStages[(size_t) k], xR, n, rightDelays[k], 0.625f);
+                SK_AllpassBlock::process (s.leftStages[(size_t) k], xL, n, leftDelays[k], 0.625f);
+                SK_AllpassBlock::process (s.rightStages[(size_t) k], xR, n, rightDelays[k], 0.625f);
             }
 
             for (int i = 0; i < n; ++i)
