@@ -119,10 +119,24 @@ struct SK_AllpassBlock
         alignas (16) float glides[most + 4], written[most + 4];
         float glide = ap.smoothedDelay;
 
-        for (int i = 0; i < count; ++i)
+        // A glide that has arrived at a delay the whole run keeps steps onto
+        // itself: the serial loop is not needed.
+        bool held = glide * coefficient + (float) delays[0] * complement == glide;
+
+        for (int i = 1; i < count; ++i)
+            held = held & (delays[i] == delays[0]);
+
+        if (held)
         {
-            glide = glide * coefficient + (float) delays[i] * complement;
-            glides[i] = glide;
+            std::fill (glides, glides + count, glide);
+        }
+        else
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                glide = glide * coefficient + (float) delays[i] * complement;
+                glides[i] = glide;
+            }
         }
 
         for (int i = count; i < ((count + 3) & ~3); ++i)
