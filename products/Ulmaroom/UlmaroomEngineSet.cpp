@@ -2,6 +2,7 @@
 #include "UlmaroomParameters.h"
 #include "UlmaroomDecayTimes.h"
 #include "SK_LineReadRun.h"
+#include "SK_SimdClones.h"
 #include "SK_StereoDiffuserRun.h"
 #include "UlmaroomSoftClip.h"
 
@@ -346,7 +347,7 @@ void UlmaroomEngineSet::processLimiter (float* left, float* right, int count) no
     limiter.process (left, right, count);
 }
 
-void UlmaroomEngineSet::processClipAndDcBlockers (float* left, float* right, int count) noexcept
+SK_SIMD_CLONES_EXACT void UlmaroomEngineSet::processClipAndDcBlockers (float* left, float* right, int count) noexcept
 {
    #if defined(__SSE2__)
     // The blockers' recursion sets the pace here, so it runs four samples at
