@@ -61,7 +61,6 @@ void UlmaroomAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockS
     preparedBlockSize = juce::jmax (1, maximumBlockSize);
 
     oversampler->initProcessing ((size_t) preparedBlockSize);
-    dryBuffer.setSize (2, preparedBlockSize, false, true, false);
     workBuffer.setSize (2, preparedBlockSize, false, true, false);
 
     if (firstPreparePending || sampleRate != preparedRate)

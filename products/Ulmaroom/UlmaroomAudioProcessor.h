@@ -116,7 +116,7 @@ private:
     UlmaroomEngineValues engineValues;
     std::array<int, 3> loadedVersion {};
 
-    juce::AudioBuffer<float> dryBuffer, workBuffer;
+    juce::AudioBuffer<float> workBuffer;
     double currentSampleRate = 44100.0;
     double preparedRate = 0.0;
     int preparedBlockSize = 0;

@@ -2,12 +2,15 @@
 #include "UlmaroomParameters.h"
 #include "UlmaroomDecayTimes.h"
 #include "SK_LineReadRun.h"
+#include "SK_SimdClones.h"
+#include "SK_StereoDiffuserRun.h"
 #include "UlmaroomSoftClip.h"
 
 #include <algorithm>
 
 #include <cfloat>
 #include <cmath>
+#include <type_traits>
 
 #if defined(__SSE2__)
  #include <emmintrin.h>
@@ -336,7 +339,7 @@ void UlmaroomEngineSet::processPreDelay (float* left, float* right, int count) n
 
 void UlmaroomEngineSet::processDiffuser (float* left, float* right, float amount, int count) noexcept
 {
-    inputDiffuser.process (left, right, amount, count);
+    SK_StereoDiffuserRun::process (inputDiffuser, left, right, amount, count);
 }
 
 void UlmaroomEngineSet::processLimiter (float* left, float* right, int count) noexcept
@@ -344,113 +347,121 @@ void UlmaroomEngineSet::processLimiter (float* left, float* right, int count) no
     limiter.process (left, right, count);
 }
 
-void UlmaroomEngineSet::processClipAndDcBlockers (float* left, float* right, int count) noexcept
+SK_SIMD_CLONES_EXACT void UlmaroomEngineSet::processClipAndDcBlockers (float* left, float* right, int count) noexcept
 {
    #if defined(__SSE2__)
-    // The blockers' recursion sets the pace here, so its chain is kept
-    // short: 2 y - s as u (2 G) - s (doubling is exact, so the bits are
-    // those of 2 (u G) wherever u G is a normal number), and the state's
-    // flush taken out of the chain. The clipped input stays within +-1 and
-    // the filter is stable, so a state only leaves what the flush passes
-    // unchanged (1e-30 .. FLT_MAX, or +0) by falling below 1e-30: a piece
-    // runs without the flush and is run again with it if a state did (a
-    // piece of +0 states alone needs nothing). Left and right are lanes 0
-    // and 1, the samples kept as interleaved pairs.
-    auto& l = dcBlockers[0];
-    auto& r = dcBlockers[1];
-    const __m128 g = _mm_setr_ps (l.g, r.g, 0.0f, 0.0f);
-    const __m128 G = _mm_setr_ps (l.G, r.G, 0.0f, 0.0f);
-    const __m128 twoG = _mm_add_ps (G, G);
-    const __m128 two = _mm_set1_ps (2.0f);
+    // The blockers' recursion sets the pace here, so it runs four samples at
+    // a time: with a = 2 G - 1 and b = 2 G g the state after sample k is
+    // a^(k+1) s + sum a^(k-j) b x_j, the sums a prefix scan of the piece's
+    // inputs (within float rounding of the per-sample step). The clipped
+    // input stays within +-1 and the filter is stable, so a state only
+    // leaves what the flush passes unchanged (1e-30 .. FLT_MAX, or +0) by
+    // falling below 1e-30: a piece runs without the flush and is run again
+    // with the per-sample step if a state did (a piece of +0 states alone
+    // needs nothing).
     const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
     const __m128 tiny = _mm_set1_ps (1.0e-30f), largest = _mm_set1_ps (FLT_MAX);
-    __m128 state = _mm_setr_ps (l.state, r.state, 0.0f, 0.0f);
+
+    struct Lanes
+    {
+        __m128 g, G, b, a, a2, powersFrom1, powersFrom0;
+    };
+
+    auto lanesOf = [] (const SK_OnePoleFilter& f)
+    {
+        const float twoG = f.G + f.G, a = twoG - 1.0f, a2 = a * a, a3 = a2 * a;
+        return Lanes { _mm_set1_ps (f.g), _mm_set1_ps (f.G), _mm_set1_ps (twoG * f.g), _mm_set1_ps (a), _mm_set1_ps (a2),
+                       _mm_setr_ps (a, a2, a3, a2 * a2), _mm_setr_ps (1.0f, a, a2, a3) };
+    };
+
+    auto shifted = [] (__m128 v, auto lanes) { return _mm_castsi128_ps (_mm_slli_si128 (_mm_castps_si128 (v), 4 * decltype (lanes)::value)); };
+    using One = std::integral_constant<int, 1>;
+    using Two = std::integral_constant<int, 2>;
+
+    const Lanes lanes[2] = { lanesOf (dcBlockers[0]), lanesOf (dcBlockers[1]) };
+    float* const io[2] = { left, right };
 
     constexpr int piece = 128;
-    alignas (16) float pairs[2 * piece], out[2 * piece];
+    alignas (16) float clipped[2][piece];
 
     for (int start = 0; start < count; start += piece)
     {
         const int n = std::min (piece, count - start);
-        float* const outL = left + start;
-        float* const outR = right + start;
-        int i = 0;
+        const int whole = n & ~3;
 
-        for (; i + 4 <= n; i += 4)
+        for (int c = 0; c < 2; ++c)
         {
-            auto clip = [&] (const float* x)
+            const float* x = io[c] + start;
+            int i = 0;
+
+            for (; i < whole; i += 4)
             {
                 const __m128 v = _mm_loadu_ps (x + i);
-                return ulmaroomSoftClip4 (_mm_and_ps (_mm_cmple_ps (_mm_and_ps (v, magnitude), largest), v));
-            };
+                _mm_store_ps (clipped[c] + i, ulmaroomSoftClip4 (_mm_and_ps (_mm_cmple_ps (_mm_and_ps (v, magnitude), largest), v)));
+            }
 
-            const __m128 cl = clip (outL), cr = clip (outR);
-            _mm_store_ps (pairs + 2 * i, _mm_unpacklo_ps (cl, cr));
-            _mm_store_ps (pairs + 2 * i + 4, _mm_unpackhi_ps (cl, cr));
+            for (; i < n; ++i)
+                clipped[c][i] = ulmaroomSoftClip (skFiniteOrZero (x[i]));
         }
 
-        for (; i < n; ++i)
+        const float saved[2] = { dcBlockers[0].state, dcBlockers[1].state };
+        __m128 state[2] = { _mm_set1_ps (saved[0]), _mm_set1_ps (saved[1]) };
+        __m128 lowest[2] = { largest, largest }, bits[2] = { _mm_setzero_ps(), _mm_setzero_ps() };
+
+        for (int i = 0; i < whole; i += 4)
         {
-            pairs[2 * i] = ulmaroomSoftClip (skFiniteOrZero (outL[i]));
-            pairs[2 * i + 1] = ulmaroomSoftClip (skFiniteOrZero (outR[i]));
-        }
-
-        auto pair = [&] (int j) { return _mm_castpd_ps (_mm_load_sd ((const double*) (pairs + 2 * j))); };
-
-        const __m128 saved = state;
-        __m128 lowest = largest, bits = _mm_setzero_ps();
-
-        for (int j = 0; j < n; ++j)
-        {
-            const __m128 x = pair (j);
-            const __m128 u = _mm_add_ps (_mm_mul_ps (g, x), state);
-            const __m128 y = _mm_mul_ps (u, G);
-            state = _mm_sub_ps (_mm_mul_ps (u, twoG), state);
-            lowest = _mm_min_ps (lowest, _mm_and_ps (state, magnitude));
-            bits = _mm_or_ps (bits, state);
-            _mm_storel_pi ((__m64*) (out + 2 * j), _mm_sub_ps (x, y));
-        }
-
-        const __m128 fell = _mm_andnot_ps (_mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_castps_si128 (bits), _mm_setzero_si128())),
-                                           _mm_cmplt_ps (lowest, tiny));
-        const __m128 unbounded = _mm_cmpnle_ps (_mm_and_ps (state, magnitude), largest);
-
-        if ((_mm_movemask_ps (_mm_or_ps (fell, unbounded)) & 3) != 0)
-        {
-            // processDcBlockers' steps
-            state = saved;
-
-            for (int j = 0; j < n; ++j)
+            for (int c = 0; c < 2; ++c)
             {
-                const __m128 x = pair (j);
-                const __m128 y = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (g, x), state), G);
-                const __m128 sv = _mm_sub_ps (_mm_mul_ps (two, y), state);
-                const __m128 a = _mm_and_ps (sv, magnitude);
-                state = _mm_and_ps (sv, _mm_and_ps (_mm_cmpge_ps (a, tiny), _mm_cmple_ps (a, largest)));
-                _mm_storel_pi ((__m64*) (out + 2 * j), _mm_sub_ps (x, y));
+                const auto& k = lanes[c];
+                const __m128 x = _mm_load_ps (clipped[c] + i);
+                const __m128 t = _mm_mul_ps (k.b, x);
+                const __m128 q = _mm_add_ps (t, _mm_mul_ps (k.a, shifted (t, One {})));
+                const __m128 p = _mm_add_ps (q, _mm_mul_ps (k.a2, shifted (q, Two {})));
+                const __m128 before = _mm_add_ps (_mm_mul_ps (k.powersFrom0, state[c]), shifted (p, One {}));
+                const __m128 after = _mm_add_ps (_mm_mul_ps (k.powersFrom1, state[c]), p);
+                const __m128 y = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (k.g, x), before), k.G);
+                _mm_storeu_ps (io[c] + start + i, _mm_sub_ps (x, y));
+                lowest[c] = _mm_min_ps (lowest[c], _mm_and_ps (after, magnitude));
+                bits[c] = _mm_or_ps (bits[c], after);
+                state[c] = _mm_shuffle_ps (after, after, _MM_SHUFFLE (3, 3, 3, 3));
             }
         }
 
-        i = 0;
-
-        for (; i + 4 <= n; i += 4)
+        for (int c = 0; c < 2; ++c)
         {
-            const __m128 a = _mm_load_ps (out + 2 * i), b = _mm_load_ps (out + 2 * i + 4);
-            _mm_storeu_ps (outL + i, _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)));
-            _mm_storeu_ps (outR + i, _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1)));
-        }
+            auto& f = dcBlockers[(size_t) c];
+            float s = _mm_cvtss_f32 (state[c]);
+            bool redo = false;
 
-        for (; i < n; ++i)
-        {
-            outL[i] = out[2 * i];
-            outR[i] = out[2 * i + 1];
+            for (int i = whole; i < n; ++i)
+            {
+                const float x = clipped[c][i];
+                const float u = f.g * x + s;
+                const float y = u * f.G;
+                s = u * (f.G + f.G) - s;
+                redo = redo || ((s != 0.0f || std::signbit (s)) && ! (std::abs (s) >= 1.0e-30f));
+                io[c][start + i] = x - y;
+            }
+
+            const __m128 fell = _mm_andnot_ps (_mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_castps_si128 (bits[c]), _mm_setzero_si128())),
+                                               _mm_cmplt_ps (lowest[c], tiny));
+            const __m128 unbounded = _mm_cmpnle_ps (_mm_and_ps (_mm_set1_ps (s), magnitude), largest);
+            redo = redo || _mm_movemask_ps (_mm_or_ps (fell, unbounded)) != 0;
+
+            if (redo)
+            {
+                // the per-sample step, flush included
+                f.state = saved[c];
+
+                for (int i = 0; i < n; ++i)
+                    io[c][start + i] = f.processHighpass (clipped[c][i]);
+            }
+            else
+            {
+                f.state = s;
+            }
         }
     }
-
-    alignas (16) float states[4];
-    _mm_store_ps (states, state);
-    l.state = states[0];
-    r.state = states[1];
    #else
     for (int j = 0; j < count; ++j)
     {

@@ -41,11 +41,6 @@ void UlmaroomAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getWritePointer (1);
 
-    // A host's NaN or Inf never reaches a stage.
-    for (auto* x : { left, right })
-        for (int i = 0; i < n; ++i)
-            x[i] = skFiniteOrZero (x[i]);
-
     // A block longer than announced runs in slices: the work buffers never grow here.
     for (int start = 0; start < n; start += preparedBlockSize)
         processChunk (left + start, right + start, juce::jmin (preparedBlockSize, n - start));
@@ -56,16 +51,26 @@ void UlmaroomAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 void UlmaroomAudioProcessor::processChunk (float* left, float* right, int n) noexcept
 {
     chunkLength = n;
-    dryBuffer.copyFrom (0, 0, left, n);
-    dryBuffer.copyFrom (1, 0, right, n);
-    workBuffer.copyFrom (0, 0, left, n);
-    workBuffer.copyFrom (1, 0, right, n);
+
+    // A host's NaN or Inf never reaches a stage. The host buffer keeps the
+    // cleaned dry signal: the mix below reads it before it writes.
+    {
+        auto* wL = workBuffer.getWritePointer (0);
+        auto* wR = workBuffer.getWritePointer (1);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto l = skFiniteOrZero (left[i]), r = skFiniteOrZero (right[i]);
+            left[i] = wL[i] = l;
+            right[i] = wR[i] = r;
+        }
+    }
 
     processMain (n);
 
     auto& mix = engines().mixSmoother;
-    const auto* dryL = dryBuffer.getReadPointer (0);
-    const auto* dryR = dryBuffer.getReadPointer (1);
+    const auto* dryL = left;
+    const auto* dryR = right;
     const auto* wetL = workBuffer.getReadPointer (0);
     const auto* wetR = workBuffer.getReadPointer (1);
 
@@ -115,8 +120,22 @@ void UlmaroomAudioProcessor::processMain (int n) noexcept
     auto& fade = set.activeFade;
     float g = fade.value;
 
-    // Fully on, the fade is a gain of exactly 1: nothing to do.
-    if (! (fade.value == 1.0f && fade.target == 1.0f))
+    // Fully on, the fade is a gain of exactly 1: nothing to do. A one-pole
+    // that has stalled short of its target (its step rounds back to the same
+    // value) is a fixed gain: the same products without the recursion.
+    if (fade.value == 1.0f && fade.target == 1.0f)
+    {
+    }
+    else if (const auto next = skFlushTinyOrInvalid (fade.target * fade.complement + fade.value * fade.coefficient);
+             next == fade.value && ! (std::abs (next - fade.target) < 1.0e-6f))
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            L[i] *= g;
+            R[i] *= g;
+        }
+    }
+    else
     {
         for (int i = 0; i < count; ++i)
         {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__)
  #include <emmintrin.h>
@@ -118,10 +119,24 @@ struct SK_AllpassBlock
         alignas (16) float glides[most + 4], written[most + 4];
         float glide = ap.smoothedDelay;
 
-        for (int i = 0; i < count; ++i)
+        // A glide that has arrived at a delay the whole run keeps steps onto
+        // itself: the serial loop is not needed.
+        bool held = glide * coefficient + (float) delays[0] * complement == glide;
+
+        for (int i = 1; i < count; ++i)
+            held = held & (delays[i] == delays[0]);
+
+        if (held)
         {
-            glide = glide * coefficient + (float) delays[i] * complement;
-            glides[i] = glide;
+            std::fill (glides, glides + count, glide);
+        }
+        else
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                glide = glide * coefficient + (float) delays[i] * complement;
+                glides[i] = glide;
+            }
         }
 
         for (int i = count; i < ((count + 3) & ~3); ++i)
@@ -309,22 +324,43 @@ struct SK_AllpassBlock
 
 private:
     // The read is the linear interpolation at fraction 0: 1 * a + 0 * b.
+    // Eight samples at a time as a vector of the compiler's: two SSE halves in
+    // the baseline build, one AVX register in the clones built for AVX2
+    // (whose callers never fuse a multiply with an add).
     static inline void runStep (float* out, const float* inA, const float* inB, float* __restrict x, int n, float g) noexcept
     {
         int k = 0;
+       #if defined(__GNUC__) && ! defined(__clang__) && defined(__SSE2__)
+        typedef float Eight __attribute__ ((vector_size (32)));
+        const Eight gv = Eight {} + g, guard = Eight {} + 0.1f, zero = Eight {};
+
+        for (; k + 8 <= n; k += 8)
+        {
+            Eight a, b, in;
+            std::memcpy (&a, inA + k, sizeof (a));
+            std::memcpy (&b, inB + k, sizeof (b));
+            std::memcpy (&in, x + k, sizeof (in));
+            const Eight d = a + zero * b;
+            // the guard flushes denormals: no fast-math here folds it away
+            const Eight w = ((in - gv * d) + guard) - guard;
+            const Eight y = gv * w + d;
+            std::memcpy (out + k, &w, sizeof (w));
+            std::memcpy (x + k, &y, sizeof (y));
+        }
+       #endif
        #if defined(__SSE2__)
-        const __m128 gv = _mm_set1_ps (g);
-        const __m128 zero = _mm_setzero_ps();
-        const __m128 guard = _mm_set1_ps (0.1f);
+        const __m128 gv4 = _mm_set1_ps (g);
+        const __m128 zero4 = _mm_setzero_ps();
+        const __m128 guard4 = _mm_set1_ps (0.1f);
 
         for (; k + 4 <= n; k += 4)
         {
-            const __m128 d = _mm_add_ps (_mm_loadu_ps (inA + k), _mm_mul_ps (zero, _mm_loadu_ps (inB + k)));
-            __m128 t = _mm_add_ps (_mm_sub_ps (_mm_loadu_ps (x + k), _mm_mul_ps (gv, d)), guard);
+            const __m128 d = _mm_add_ps (_mm_loadu_ps (inA + k), _mm_mul_ps (zero4, _mm_loadu_ps (inB + k)));
+            __m128 t = _mm_add_ps (_mm_sub_ps (_mm_loadu_ps (x + k), _mm_mul_ps (gv4, d)), guard4);
             skKeepValue (t);
-            const __m128 w = _mm_sub_ps (t, guard);
+            const __m128 w = _mm_sub_ps (t, guard4);
             _mm_storeu_ps (out + k, w);
-            _mm_storeu_ps (x + k, _mm_add_ps (_mm_mul_ps (gv, w), d));
+            _mm_storeu_ps (x + k, _mm_add_ps (_mm_mul_ps (gv4, w), d));
         }
        #endif
 

@@ -31,10 +31,19 @@ struct SK_SmoothedDelayWriteBlock
 
         if (inside)
         {
-            for (int i = 0; i < count; ++i)
+            // A glide that has arrived steps onto itself: every step of the
+            // run gives the same value, so the serial loop is not needed.
+            if (coefficient * smoothed + complement * target == smoothed)
             {
-                smoothed = coefficient * smoothed + complement * target;
-                glides[i] = smoothed;
+                std::fill (glides, glides + count, smoothed);
+            }
+            else
+            {
+                for (int i = 0; i < count; ++i)
+                {
+                    smoothed = coefficient * smoothed + complement * target;
+                    glides[i] = smoothed;
+                }
             }
 
             for (int i = count; i < ((count + 3) & ~3); ++i)

@@ -440,9 +440,11 @@ TEST (UlmaroomPreDelay, BlockRunMatchesThePerSampleLineBitForBit)
     }
 }
 
-// The soft clip and the DC blockers in one pass give the bits of the clip
-// followed by the blockers, at every block length and for non-finite input.
-TEST (UlmaroomOutputStage, ClipAndDcBlockersInOnePassKeepTheirBits)
+// The soft clip and the DC blockers in one pass (the blockers four samples
+// at a time) stay within float rounding of the clip followed by the
+// per-sample blockers, at every block length and for non-finite input, and
+// their states still decay through the flush to exactly 0 in silence.
+TEST (UlmaroomOutputStage, ClipAndDcBlockersInOnePassFollowTheSeparateSteps)
 {
     UlmaroomEngineSet fused, separate;
     fused.setSampleRate (48000.0);
@@ -453,6 +455,7 @@ TEST (UlmaroomOutputStage, ClipAndDcBlockersInOnePassKeepTheirBits)
     // signal, then tiny values, then three seconds of silence (the blockers'
     // states decay through the flush threshold to 0), then signal again
     std::vector<float> left (512), right (512);
+    double difference = 0.0, reference = 0.0;
 
     for (int b = 0; b < 1000; ++b)
     {
@@ -480,7 +483,21 @@ TEST (UlmaroomOutputStage, ClipAndDcBlockersInOnePassKeepTheirBits)
         separate.processDcBlockers (expectL.data(), expectR.data(), n);
         fused.processClipAndDcBlockers (left.data(), right.data(), n);
 
-        ASSERT_EQ (0, std::memcmp (left.data(), expectL.data(), (size_t) n * sizeof (float))) << "block " << b;
-        ASSERT_EQ (0, std::memcmp (right.data(), expectR.data(), (size_t) n * sizeof (float))) << "block " << b;
+        for (int i = 0; i < n; ++i)
+        {
+            ASSERT_TRUE (std::isfinite (left[(size_t) i]) && std::isfinite (right[(size_t) i])) << "block " << b;
+            difference += juce::square ((double) left[(size_t) i] - expectL[(size_t) i]) + juce::square ((double) right[(size_t) i] - expectR[(size_t) i]);
+            reference += juce::square ((double) expectL[(size_t) i]) + juce::square ((double) expectR[(size_t) i]);
+        }
+
+        if (b == 699)
+        {
+            for (int i = 0; i < n; ++i)
+                ASSERT_TRUE (left[(size_t) i] == 0.0f && right[(size_t) i] == 0.0f) << i;
+        }
     }
+
+    const auto dB = 10.0 * std::log10 (difference / reference);
+    EXPECT_LT (dB, -120.0);
+    std::printf ("clip and DC blockers against the separate steps: %.1f dB\n", dB);
 }

@@ -1,6 +1,7 @@
 #include "UlmaroomTestSupport.h"
 #include "ReferenceRenderFile.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -109,7 +110,11 @@ TEST (UlmaroomReferenceRender, StaysWithin100dBOfTheStoredRenders)
         for (int ch = 0; ch < 2; ++ch)
         {
             const std::vector<float> channel (out.begin() + (std::ptrdiff_t) ch * frames, out.begin() + (std::ptrdiff_t) (ch + 1) * frames);
-            skreference::check (channel, fileFor (name, ch).getFullPathName().toStdString(), -100.0);
+            const auto path = fileFor (name, ch).getFullPathName().toStdString();
+            skreference::check (channel, path, -100.0);
+
+            if (! skreference::writing())
+                std::printf ("%s %s: %.1f dB\n", name, ch == 0 ? "L" : "R", skreference::errorDb (channel, path));
         }
     }
 }
