@@ -3,7 +3,6 @@
 #include "UlmaroomDecayTimes.h"
 #include "SK_LineReadRun.h"
 #include "SK_SimdClones.h"
-#include "SK_StereoDiffuserRun.h"
 #include "UlmaroomSoftClip.h"
 
 #include <algorithm>
@@ -339,7 +338,7 @@ void UlmaroomEngineSet::processPreDelay (float* left, float* right, int count) n
 
 void UlmaroomEngineSet::processDiffuser (float* left, float* right, float amount, int count) noexcept
 {
-    SK_StereoDiffuserRun::process (inputDiffuser, left, right, amount, count);
+    inputDiffuser.process (left, right, amount, count);
 }
 
 void UlmaroomEngineSet::processLimiter (float* left, float* right, int count) noexcept
