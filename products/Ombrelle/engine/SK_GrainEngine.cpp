@@ -595,8 +595,9 @@ SK_SIMD_CLONES void SK_GrainEngine::processStereoRun (float* left, float* right,
             if (j % group == 0 && j > 0)
                 shape (j, std::min (m, j + group));
 
-            if (j + group < m)
-                pair.steps (j + group, j + group + 1, filtered[0], filtered[1]);
+            // Two steps a call: the call's set-up is shared.
+            if ((j & 1) == 0 && j + group < m)
+                pair.steps (j + group, std::min (m, j + group + 2), filtered[0], filtered[1]);
 
             followWrites (0, j);
             followWrites (1, j);
