@@ -7,6 +7,7 @@
 #include "SK_Denormals.h"
 #include "SK_ExactTanh.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -292,23 +293,65 @@ void SifteronAudioProcessor::runOutputChain (float* left, float* right, const fl
         const bool still = skIsSettled (blendSmoother) && skIsSettled (chordMixSmoother)
                            && skIsSettled (reverbMixSmoother) && skIsSettled (mixSmoother);
 
-        for (int i = 0; i < count; ++i)
+        if (hqOn)
         {
-            // Written before the read, so the read lines up with the
-            // oversampler's latency exactly.
-            dryLines[0].write (dryLeft[start + i]);
-            dryLines[1].write (dryRight[start + i]);
+            for (int i = 0; i < count; ++i)
+            {
+                // Written before the read, so the read lines up with the
+                // oversampler's latency exactly.
+                dryLines[0].write (dryLeft[start + i]);
+                dryLines[1].write (dryRight[start + i]);
+                dl[i] = dryLines[0].readFractional (latency);
+                dr[i] = dryLines[1].readFractional (latency);
+            }
+        }
+        else
+        {
+            // No read: each line's writes in a loop of its own, the dry
+            // signal straight through.
+            for (int i = 0; i < count; ++i)
+                dryLines[0].write (dryLeft[start + i]);
 
-            dl[i] = hqOn ? dryLines[0].readFractional (latency) : dryLeft[start + i];
-            dr[i] = hqOn ? dryLines[1].readFractional (latency) : dryRight[start + i];
+            for (int i = 0; i < count; ++i)
+                dryLines[1].write (dryRight[start + i]);
 
-            const float h = still ? blendSmoother.value : blendSmoother.tick();
-            yl[i] = (1.0f - h) * dl[i] + h * outL[i];
-            yr[i] = (1.0f - h) * dr[i] + h * outR[i];
+            std::copy (dryLeft + start, dryLeft + start + count, dl);
+            std::copy (dryRight + start, dryRight + start + count, dr);
+        }
 
-            k[i] = still ? chordMixSmoother.value : chordMixSmoother.tick();
-            r[i] = still ? reverbMixSmoother.value : reverbMixSmoother.tick();
-            m[i] = still ? mixSmoother.value : mixSmoother.tick();
+        // The glides share nothing: each in a loop of its own (the same
+        // ticks in the same order), constants when all are settled.
+        if (still)
+        {
+            const float h = blendSmoother.value;
+
+            for (int i = 0; i < count; ++i)
+            {
+                yl[i] = (1.0f - h) * dl[i] + h * outL[i];
+                yr[i] = (1.0f - h) * dr[i] + h * outR[i];
+            }
+
+            std::fill (k, k + count, chordMixSmoother.value);
+            std::fill (r, r + count, reverbMixSmoother.value);
+            std::fill (m, m + count, mixSmoother.value);
+        }
+        else
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                const float h = blendSmoother.tick();
+                yl[i] = (1.0f - h) * dl[i] + h * outL[i];
+                yr[i] = (1.0f - h) * dr[i] + h * outR[i];
+            }
+
+            for (int i = 0; i < count; ++i)
+                k[i] = chordMixSmoother.tick();
+
+            for (int i = 0; i < count; ++i)
+                r[i] = reverbMixSmoother.tick();
+
+            for (int i = 0; i < count; ++i)
+                m[i] = mixSmoother.tick();
         }
 
         if (effects)

@@ -588,6 +588,30 @@ SK_SIMD_CLONES void SK_GrainEngine::processStereoRun (float* left, float* right,
                     filtered[c][j] = both[c * n + j - j0];
         };
 
+        // One group alone, clear of the buffer's end: its reads need no wrap
+        // (the same products and sums as processNearVoicesAfter).
+        const bool direct = steady[0] && steady[1]
+                            && pools[0].singleGroupInRun (recorders[0].getLength(), m)
+                            && pools[1].singleGroupInRun (recorders[1].getLength(), m);
+        const float* data[2] = { recorders[0].getData(), recorders[1].getData() };
+        const float* newer[2] = { pools[0].singleGroupNewer(), pools[1].singleGroupNewer() };
+        const float* older[2] = { pools[0].singleGroupOlder(), pools[1].singleGroupOlder() };
+        const int read[2] = { pools[0].singleGroupRead(), pools[1].singleGroupRead() };
+        const int offset[2] = { pools[0].singleGroupOffset(), pools[1].singleGroupOffset() };
+
+        const auto followDirect = [&] (size_t c, int j) noexcept
+        {
+            fed[c][j] = stereoFeedback (lastGrain[c], feedback);
+            const float written = recorders[c].writeSteady (filtered[c][j] + fed[c][j]);
+            const int at = read[c] + j;
+            const float vn = offset[c] == 0 ? written : data[c][at];
+            const float vo = offset[c] == 1 ? written : data[c][at - 1];
+            float out = 0.0f;
+            out += newer[c][j] * vn + older[c][j] * vo;
+            grains[c][j] += out;
+            lastGrain[c] = grains[c][j];
+        };
+
         shape (0, first);
 
         for (int j = 0; j < m; ++j)
@@ -595,11 +619,20 @@ SK_SIMD_CLONES void SK_GrainEngine::processStereoRun (float* left, float* right,
             if (j % group == 0 && j > 0)
                 shape (j, std::min (m, j + group));
 
-            if (j + group < m)
-                pair.steps (j + group, j + group + 1, filtered[0], filtered[1]);
+            // Two steps a call: the call's set-up is shared.
+            if ((j & 1) == 0 && j + group < m)
+                pair.steps (j + group, std::min (m, j + group + 2), filtered[0], filtered[1]);
 
-            followWrites (0, j);
-            followWrites (1, j);
+            if (direct)
+            {
+                followDirect (0, j);
+                followDirect (1, j);
+            }
+            else
+            {
+                followWrites (0, j);
+                followWrites (1, j);
+            }
         }
 
         pair.finish (filters[0].onePole, filters[1].onePole);

@@ -1,6 +1,7 @@
 #include "SK_GrainPool.h"
 #include "SK_SimdClones.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -194,6 +195,7 @@ SK_SIMD_CLONES void SK_GrainPool::beginQuietRun (const SK_GrainRecorder& buffer,
     }
 
     std::array<int, maxRun> ending {};
+    bool anyEnding = false;
 
     for (uint32_t mask = activeMask & inUse; mask != 0;)
     {
@@ -202,10 +204,21 @@ SK_SIMD_CLONES void SK_GrainPool::beginQuietRun (const SK_GrainRecorder& buffer,
         const int left = voices[(size_t) k].length - voices[(size_t) k].age;
 
         if (left <= m)
+        {
             ++ending[(size_t) std::max (0, left - 1)];
+            anyEnding = true;
+        }
     }
 
     int playing = active;
+
+    // Mostly no grain ends in the run: one target throughout.
+    if (! anyEnding)
+    {
+        std::fill (runTargets.begin(), runTargets.begin() + std::max (0, m),
+                   playing > 2 ? gainTable[(size_t) (playing - 1)] : 1.0f);
+        return;
+    }
 
     for (int j = 0; j < m; ++j)
     {

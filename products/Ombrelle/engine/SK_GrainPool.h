@@ -58,6 +58,22 @@ public:
         return nearVoicesAt<true> (buffer, j, written);
     }
 
+    // The run's near reads are one group alone, reading at j the samples
+    // singleGroupRead() + j and the one before, none across the buffer's end.
+    bool singleGroupInRun (int bufferLength, int m) const noexcept
+    {
+        if (nearVoices != 0 || numGroups != 1)
+            return false;
+
+        const int base = runWriteIndex + groupOffset[0];
+        return base >= 1 && base + m <= bufferLength;
+    }
+
+    int singleGroupRead() const noexcept          { return runWriteIndex + groupOffset[0]; }
+    int singleGroupOffset() const noexcept        { return groupOffset[0]; }
+    const float* singleGroupNewer() const noexcept { return groupNewer[0]; }
+    const float* singleGroupOlder() const noexcept { return groupOlder[0]; }
+
     // How many samples the near reads of this run stay behind the writes:
     // a group at offset e <= -1 reads the write -e samples back. 0 when a
     // listed voice or a group reads the write itself.
