@@ -731,6 +731,16 @@ void readConsecutive (const float* __restrict newer, const float* __restrict del
     }
 }
 
+// readConsecutive for a delay that holds still: one fraction for the run.
+SK_SIMD_CLONES_EXACT
+void readConsecutiveSteady (const float* __restrict newer, float frac, float* __restrict values, int count) noexcept
+{
+    const float rest = 1.0f - frac;
+
+    for (int k = 0; k < count; ++k)
+        values[k] = frac * newer[k - 1] + rest * newer[k];
+}
+
 // readConsecutive for delays whose whole part is `whole` or whole + 1: the
 // newer sample of frame k is newer[k] or newer[k - 1]. Eight frames at a time
 // (AVX2 machines, no fused multiply-add: the same bits).
@@ -1437,7 +1447,8 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
 
         if (next == smoother.value)
         {
-            std::fill (s.erDelay[n], s.erDelay[n] + count, (float) ((double) next * fs * 0.001));
+            // The row is filled only where a read needs it (see fillSteady).
+            s.erDelay[n][0] = (float) ((double) next * fs * 0.001);
             erSteady[n] = true;
         }
         else
@@ -1515,6 +1526,22 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
 
     const bool oneRun = valid && shortest >= (float) count && longest < limit;
 
+    // A steady tap's row holds its delay in its first frame until a read
+    // that goes frame by frame asks for the whole row.
+    bool erFilled[numErTaps] {};
+    auto fillSteady = [&] (int n)
+    {
+        if (erSteady[n] && ! erFilled[n])
+        {
+            std::fill (s.erDelay[n] + 1, s.erDelay[n] + count, s.erDelay[n][0]);
+            erFilled[n] = true;
+        }
+    };
+
+    if (! oneRun)
+        for (int n = 0; n < numErTaps; ++n)
+            fillSteady (n);
+
     for (int k = 0; k < count && ! oneRun; ++k)
     {
         int m = INT_MAX;
@@ -1547,7 +1574,7 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
 
         // In one run, a tap whose delay keeps its whole part reads
         // consecutive samples without a search.
-        auto read = [&] (const float* delays, float* values, const Span& span)
+        auto read = [&] (const float* delays, float* values, const Span& span, int steadyTap)
         {
             if (oneRun && (int) span.lo == (int) span.hi)
             {
@@ -1557,10 +1584,16 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
 
                 if (newer >= 1 && newer + count <= capacity)
                 {
-                    readConsecutive (memory + newer, delays, values, (float) whole, count);
+                    if (steadyTap >= 0 && erSteady[steadyTap])
+                        readConsecutiveSteady (memory + newer, delays[0] - (float) whole, values, count);
+                    else
+                        readConsecutive (memory + newer, delays, values, (float) whole, count);
                     return;
                 }
             }
+
+            if (steadyTap >= 0)
+                fillSteady (steadyTap);
 
             // A slowly moving delay that crosses one whole sample in the run
             if (hasAvx2 && oneRun && (int) span.hi - (int) span.lo == 1)
@@ -1581,13 +1614,13 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
 
         for (int n = 0; n < numErTaps; ++n)
             if (erOn[n])
-                read (s.erDelay[n], s.erValue[n], erSpan[n]);
+                read (s.erDelay[n], s.erValue[n], erSpan[n], n);
 
         for (int j = 0; j < numDiffusers; ++j)
-            read (s.diffuserDelay[j], s.diffuserValue[j], diffuserSpan[j]);
+            read (s.diffuserDelay[j], s.diffuserValue[j], diffuserSpan[j], -1);
 
         if (echoOn)
-            read (s.echoDelay, s.echoValue, echoSpan);
+            read (s.echoDelay, s.echoValue, echoSpan, -1);
 
         static_assert (maxSubBlock == rowLength, "rows of the scratch");
         if (hasAvx2)
