@@ -858,9 +858,11 @@ void sumDiffusers (const float* values, const float* amounts, const float* on,
 // the diffusers (AVX2 machines; the same adds in the same order, no fused
 // multiply-add, same bits); the frames left over go through sumDiffusers.
 __attribute__ ((target ("avx2")))
-void sumDiffusersAvx2 (const float* values, const float* amounts, const float* on,
+void sumDiffusersAvx2 (const float* values, const float* amounts, bool steadyAmounts, const float* on,
                        double* __restrict dL, double* __restrict dR, int k0, int k1) noexcept
 {
+    // Steady amounts: each row's first frame holds the amount of every frame
+    // (the caller leaves no frames over for sumDiffusers then).
     const __m256d invalid = _mm256_set1_pd ((double) invalidLimit);
     int k = k0;
 
@@ -871,7 +873,8 @@ void sumDiffusersAvx2 (const float* values, const float* amounts, const float* o
         for (int j = 0; j < 8; ++j)
         {
             const float* vl = values + 2 * j * rowLength + k;
-            const __m256 a = _mm256_loadu_ps (amounts + j * rowLength + k);
+            const __m256 a = steadyAmounts ? _mm256_set1_ps (amounts[j * rowLength])
+                                           : _mm256_loadu_ps (amounts + j * rowLength + k);
             const __m256 pl = _mm256_mul_ps (_mm256_mul_ps (_mm256_loadu_ps (vl), a), _mm256_set1_ps (on[2 * j]));
             const __m256 pr = _mm256_mul_ps (_mm256_mul_ps (_mm256_loadu_ps (vl + rowLength), a), _mm256_set1_ps (on[2 * j + 1]));
 
@@ -1460,6 +1463,7 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
 
     // Diffusion amount (eight ticks a frame), switches, output levels
     // (eight ticks a frame, pair by pair)
+    bool steadyAmounts = false;
     diffusionSmoother.target = diffusion.load (relaxed);
     {
         auto& d = diffusionSmoother;
@@ -1468,7 +1472,8 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
         if (next == d.value)
         {
             for (auto& row : s.amount)
-                std::fill (row, row + count, next);
+                row[0] = next;
+            steadyAmounts = true;
         }
         else
         {
@@ -1541,6 +1546,15 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
     if (! oneRun)
         for (int n = 0; n < numErTaps; ++n)
             fillSteady (n);
+
+    // Steady amounts are read from the rows' first frames only by the lanes
+    // over whole groups of eight frames in one run.
+    if (steadyAmounts && ! (hasAvx2 && oneRun && count % 8 == 0))
+    {
+        for (auto& row : s.amount)
+            std::fill (row + 1, row + count, row[0]);
+        steadyAmounts = false;
+    }
 
     for (int k = 0; k < count && ! oneRun; ++k)
     {
@@ -1628,7 +1642,7 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
         else
             sumReflections (s.erValue[0], erOn, erGain, s.erMix, s.erL, s.erR, k0, k1);
         if (hasAvx2)
-            sumDiffusersAvx2 (s.diffuserValue[0], s.amount[0], on, s.dL, s.dR, k0, k1);
+            sumDiffusersAvx2 (s.diffuserValue[0], s.amount[0], steadyAmounts, on, s.dL, s.dR, k0, k1);
         else
             sumDiffusers (s.diffuserValue[0], s.amount[0], on, s.dL, s.dR, k0, k1);
         if (hasAvx2)
