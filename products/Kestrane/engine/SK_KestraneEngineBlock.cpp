@@ -856,15 +856,14 @@ void sumDiffusers (const float* values, const float* amounts, const float* on,
 
 // sumDiffusers eight frames at a time with the sums kept in registers across
 // the diffusers (AVX2 machines; the same adds in the same order, no fused
-// multiply-add, same bits); the frames left over go through sumDiffusers.
-__attribute__ ((target ("avx2")))
-void sumDiffusersAvx2 (const float* values, const float* amounts, bool steadyAmounts, const float* on,
-                       double* __restrict dL, double* __restrict dR, int k0, int k1) noexcept
+// multiply-add, same bits). Steady amounts: each row's first frame holds the
+// amount of every frame. Returns the frames done.
+template <bool steadyAmounts>
+__attribute__ ((target ("avx2"), always_inline))
+inline int sumDiffuserGroupsAvx2 (const float* values, const float* amounts, const float* on,
+                                  double* __restrict dL, double* __restrict dR, int k, int k1) noexcept
 {
-    // Steady amounts: each row's first frame holds the amount of every frame
-    // (the caller leaves no frames over for sumDiffusers then).
     const __m256d invalid = _mm256_set1_pd ((double) invalidLimit);
-    int k = k0;
 
     for (; k + 8 <= k1; k += 8)
     {
@@ -895,6 +894,18 @@ void sumDiffusersAvx2 (const float* values, const float* amounts, bool steadyAmo
         _mm256_storeu_pd (dR + k, r0);
         _mm256_storeu_pd (dR + k + 4, r1);
     }
+
+    return k;
+}
+
+// The frames left over go through sumDiffusers (the caller leaves none with
+// steady amounts).
+__attribute__ ((target ("avx2")))
+void sumDiffusersAvx2 (const float* values, const float* amounts, bool steadyAmounts, const float* on,
+                       double* __restrict dL, double* __restrict dR, int k0, int k1) noexcept
+{
+    const int k = steadyAmounts ? sumDiffuserGroupsAvx2<true> (values, amounts, on, dL, dR, k0, k1)
+                                : sumDiffuserGroupsAvx2<false> (values, amounts, on, dL, dR, k0, k1);
 
     if (k < k1)
         sumDiffusers (values, amounts, on, dL, dR, k, k1);
