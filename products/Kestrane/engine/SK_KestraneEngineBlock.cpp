@@ -47,6 +47,22 @@ void tickInto (SK_SmoothedGain& s, float* out, int count) noexcept
         out[k] = s.tick();
 }
 
+// tickInto that leaves a smoother at rest in out[0] only; true then.
+bool tickOrHold (SK_SmoothedGain& s, float* out, int count) noexcept
+{
+    const float next = skFlushTinyOrInvalid (s.target * s.complement + s.value * s.coefficient);
+
+    if (next == s.value)
+    {
+        out[0] = next;
+        return true;
+    }
+
+    for (int k = 0; k < count; ++k)
+        out[k] = s.tick();
+    return false;
+}
+
 // Three biquads in series over n frames, pipelined across lanes: lane j runs
 // section j two frames behind lane j - 1, so a section's output has two
 // iterations to reach the next lane and the lanes' steps overlap. Each lane
@@ -930,8 +946,9 @@ void mixOutput (float* __restrict left, float* __restrict right, const float* ec
 
 // mixOutput four frames at a time (AVX2 machines; no fused multiply-add, same
 // bits); the frames left over go through mixOutput.
-__attribute__ ((target ("avx2")))
-void mixOutputAvx2 (float* __restrict left, float* __restrict right, const float* echo, bool echoOn, const float* pan,
+template <bool steadyLevels>
+__attribute__ ((target ("avx2"), always_inline))
+inline int mixGroupsAvx2 (float* __restrict left, float* __restrict right, const float* echo, bool echoOn, const float* pan,
                     float w, const float* erL, const float* erR, const double* dL, const double* dR,
                     const float* wet, const float* dry, const float* inL, const float* inR, int k0, int k1) noexcept
 {
@@ -948,10 +965,22 @@ void mixOutputAvx2 (float* __restrict left, float* __restrict right, const float
         const __m128 aL = _mm_add_ps (_mm_add_ps (_mm_mul_ps (width, eL), shared), _mm_loadu_ps (erL + k));
         const __m128 aR = _mm_add_ps (_mm_add_ps (_mm_mul_ps (width, eR), shared), _mm_loadu_ps (erR + k));
 
-        const __m128 w0 = _mm_loadu_ps (wet + 2 * k), w1 = _mm_loadu_ps (wet + 2 * k + 4);
-        const __m128 d0 = _mm_loadu_ps (dry + 2 * k), d1 = _mm_loadu_ps (dry + 2 * k + 4);
-        const __m128 wetL = _mm_shuffle_ps (w0, w1, 0x88), wetR = _mm_shuffle_ps (w0, w1, 0xdd);
-        const __m128 dryL = _mm_shuffle_ps (d0, d1, 0x88), dryR = _mm_shuffle_ps (d0, d1, 0xdd);
+        __m128 wetL, wetR, dryL, dryR;
+
+        if (steadyLevels)
+        {
+            wetL = wetR = _mm_set1_ps (wet[0]);
+            dryL = dryR = _mm_set1_ps (dry[0]);
+        }
+        else
+        {
+            const __m128 w0 = _mm_loadu_ps (wet + 2 * k), w1 = _mm_loadu_ps (wet + 2 * k + 4);
+            const __m128 d0 = _mm_loadu_ps (dry + 2 * k), d1 = _mm_loadu_ps (dry + 2 * k + 4);
+            wetL = _mm_shuffle_ps (w0, w1, 0x88);
+            wetR = _mm_shuffle_ps (w0, w1, 0xdd);
+            dryL = _mm_shuffle_ps (d0, d1, 0x88);
+            dryR = _mm_shuffle_ps (d0, d1, 0xdd);
+        }
 
         const __m256d l = _mm256_add_pd (_mm256_mul_pd (_mm256_cvtps_pd (wetL), _mm256_add_pd (_mm256_cvtps_pd (aL), _mm256_loadu_pd (dL + k))),
                                          _mm256_cvtps_pd (_mm_mul_ps (dryL, _mm_loadu_ps (inL + k))));
@@ -961,7 +990,22 @@ void mixOutputAvx2 (float* __restrict left, float* __restrict right, const float
         _mm_storeu_ps (right + k, _mm256_cvtpd_ps (r));
     }
 
-    mixOutput (left, right, echo, echoOn, pan, w, erL, erR, dL, dR, wet, dry, inL, inR, k, k1);
+    return k;
+}
+
+// Steady levels: wet[0] and dry[0] hold every tick's level (the caller leaves
+// no frames over for mixOutput then).
+__attribute__ ((target ("avx2")))
+void mixOutputAvx2 (float* __restrict left, float* __restrict right, const float* echo, bool echoOn, const float* pan,
+                    float w, const float* erL, const float* erR, const double* dL, const double* dR,
+                    const float* wet, const float* dry, bool steadyLevels, const float* inL, const float* inR,
+                    int k0, int k1) noexcept
+{
+    const int k = steadyLevels ? mixGroupsAvx2<true> (left, right, echo, echoOn, pan, w, erL, erR, dL, dR, wet, dry, inL, inR, k0, k1)
+                               : mixGroupsAvx2<false> (left, right, echo, echoOn, pan, w, erL, erR, dL, dR, wet, dry, inL, inR, k0, k1);
+
+    if (k < k1)
+        mixOutput (left, right, echo, echoOn, pan, w, erL, erR, dL, dR, wet, dry, inL, inR, k, k1);
 }
 
 // Step 14's high-pass over a run: the clamped sum of the two diffusion sums
@@ -1500,8 +1544,8 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
 
     drySmoother.target = dryLevel.load (relaxed);
     wetSmoother.target = wetLevel.load (relaxed);
-    tickInto (wetSmoother, s.wet, 2 * count);
-    tickInto (drySmoother, s.dry, 2 * count);
+    const bool steadyWet = tickOrHold (wetSmoother, s.wet, 2 * count);
+    const bool steadyDry = tickOrHold (drySmoother, s.dry, 2 * count);
 
     const float shimmerAmount = shimmer.load (relaxed);
     const float eqFactor = eqOutputFactor.load (relaxed);
@@ -1565,6 +1609,17 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
         for (auto& row : s.amount)
             std::fill (row + 1, row + count, row[0]);
         steadyAmounts = false;
+    }
+
+    // Likewise the output levels (two ticks a frame)
+    const bool steadyLevels = steadyWet && steadyDry && hasAvx2 && oneRun && count % 4 == 0;
+
+    if (! steadyLevels)
+    {
+        if (steadyWet)
+            std::fill (s.wet + 1, s.wet + 2 * count, s.wet[0]);
+        if (steadyDry)
+            std::fill (s.dry + 1, s.dry + 2 * count, s.dry[0]);
     }
 
     for (int k = 0; k < count && ! oneRun; ++k)
@@ -1657,7 +1712,7 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
         else
             sumDiffusers (s.diffuserValue[0], s.amount[0], on, s.dL, s.dR, k0, k1);
         if (hasAvx2)
-            mixOutputAvx2 (left, right, s.echoValue, echoOn, s.pan, w, s.erL, s.erR, s.dL, s.dR, s.wet, s.dry, s.inL, s.inR, k0, k1);
+            mixOutputAvx2 (left, right, s.echoValue, echoOn, s.pan, w, s.erL, s.erR, s.dL, s.dR, s.wet, s.dry, steadyLevels, s.inL, s.inR, k0, k1);
         else
             mixOutput (left, right, s.echoValue, echoOn, s.pan, w, s.erL, s.erR, s.dL, s.dR, s.wet, s.dry, s.inL, s.inR, k0, k1);
 
