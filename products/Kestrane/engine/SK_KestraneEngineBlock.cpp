@@ -47,6 +47,22 @@ void tickInto (SK_SmoothedGain& s, float* out, int count) noexcept
         out[k] = s.tick();
 }
 
+// tickInto that leaves a smoother at rest in out[0] only; true then.
+bool tickOrHold (SK_SmoothedGain& s, float* out, int count) noexcept
+{
+    const float next = skFlushTinyOrInvalid (s.target * s.complement + s.value * s.coefficient);
+
+    if (next == s.value)
+    {
+        out[0] = next;
+        return true;
+    }
+
+    for (int k = 0; k < count; ++k)
+        out[k] = s.tick();
+    return false;
+}
+
 // Three biquads in series over n frames, pipelined across lanes: lane j runs
 // section j two frames behind lane j - 1, so a section's output has two
 // iterations to reach the next lane and the lanes' steps overlap. Each lane
@@ -731,6 +747,16 @@ void readConsecutive (const float* __restrict newer, const float* __restrict del
     }
 }
 
+// readConsecutive for a delay that holds still: one fraction for the run.
+SK_SIMD_CLONES_EXACT
+void readConsecutiveSteady (const float* __restrict newer, float frac, float* __restrict values, int count) noexcept
+{
+    const float rest = 1.0f - frac;
+
+    for (int k = 0; k < count; ++k)
+        values[k] = frac * newer[k - 1] + rest * newer[k];
+}
+
 // readConsecutive for delays whose whole part is `whole` or whole + 1: the
 // newer sample of frame k is newer[k] or newer[k - 1]. Eight frames at a time
 // (AVX2 machines, no fused multiply-add: the same bits).
@@ -846,13 +872,14 @@ void sumDiffusers (const float* values, const float* amounts, const float* on,
 
 // sumDiffusers eight frames at a time with the sums kept in registers across
 // the diffusers (AVX2 machines; the same adds in the same order, no fused
-// multiply-add, same bits); the frames left over go through sumDiffusers.
-__attribute__ ((target ("avx2")))
-void sumDiffusersAvx2 (const float* values, const float* amounts, const float* on,
-                       double* __restrict dL, double* __restrict dR, int k0, int k1) noexcept
+// multiply-add, same bits). Steady amounts: each row's first frame holds the
+// amount of every frame. Returns the frames done.
+template <bool steadyAmounts>
+__attribute__ ((target ("avx2"), always_inline))
+inline int sumDiffuserGroupsAvx2 (const float* values, const float* amounts, const float* on,
+                                  double* __restrict dL, double* __restrict dR, int k, int k1) noexcept
 {
     const __m256d invalid = _mm256_set1_pd ((double) invalidLimit);
-    int k = k0;
 
     for (; k + 8 <= k1; k += 8)
     {
@@ -861,7 +888,8 @@ void sumDiffusersAvx2 (const float* values, const float* amounts, const float* o
         for (int j = 0; j < 8; ++j)
         {
             const float* vl = values + 2 * j * rowLength + k;
-            const __m256 a = _mm256_loadu_ps (amounts + j * rowLength + k);
+            const __m256 a = steadyAmounts ? _mm256_set1_ps (amounts[j * rowLength])
+                                           : _mm256_loadu_ps (amounts + j * rowLength + k);
             const __m256 pl = _mm256_mul_ps (_mm256_mul_ps (_mm256_loadu_ps (vl), a), _mm256_set1_ps (on[2 * j]));
             const __m256 pr = _mm256_mul_ps (_mm256_mul_ps (_mm256_loadu_ps (vl + rowLength), a), _mm256_set1_ps (on[2 * j + 1]));
 
@@ -882,6 +910,18 @@ void sumDiffusersAvx2 (const float* values, const float* amounts, const float* o
         _mm256_storeu_pd (dR + k, r0);
         _mm256_storeu_pd (dR + k + 4, r1);
     }
+
+    return k;
+}
+
+// The frames left over go through sumDiffusers (the caller leaves none with
+// steady amounts).
+__attribute__ ((target ("avx2")))
+void sumDiffusersAvx2 (const float* values, const float* amounts, bool steadyAmounts, const float* on,
+                       double* __restrict dL, double* __restrict dR, int k0, int k1) noexcept
+{
+    const int k = steadyAmounts ? sumDiffuserGroupsAvx2<true> (values, amounts, on, dL, dR, k0, k1)
+                                : sumDiffuserGroupsAvx2<false> (values, amounts, on, dL, dR, k0, k1);
 
     if (k < k1)
         sumDiffusers (values, amounts, on, dL, dR, k, k1);
@@ -906,8 +946,9 @@ void mixOutput (float* __restrict left, float* __restrict right, const float* ec
 
 // mixOutput four frames at a time (AVX2 machines; no fused multiply-add, same
 // bits); the frames left over go through mixOutput.
-__attribute__ ((target ("avx2")))
-void mixOutputAvx2 (float* __restrict left, float* __restrict right, const float* echo, bool echoOn, const float* pan,
+template <bool steadyLevels>
+__attribute__ ((target ("avx2"), always_inline))
+inline int mixGroupsAvx2 (float* __restrict left, float* __restrict right, const float* echo, bool echoOn, const float* pan,
                     float w, const float* erL, const float* erR, const double* dL, const double* dR,
                     const float* wet, const float* dry, const float* inL, const float* inR, int k0, int k1) noexcept
 {
@@ -924,10 +965,22 @@ void mixOutputAvx2 (float* __restrict left, float* __restrict right, const float
         const __m128 aL = _mm_add_ps (_mm_add_ps (_mm_mul_ps (width, eL), shared), _mm_loadu_ps (erL + k));
         const __m128 aR = _mm_add_ps (_mm_add_ps (_mm_mul_ps (width, eR), shared), _mm_loadu_ps (erR + k));
 
-        const __m128 w0 = _mm_loadu_ps (wet + 2 * k), w1 = _mm_loadu_ps (wet + 2 * k + 4);
-        const __m128 d0 = _mm_loadu_ps (dry + 2 * k), d1 = _mm_loadu_ps (dry + 2 * k + 4);
-        const __m128 wetL = _mm_shuffle_ps (w0, w1, 0x88), wetR = _mm_shuffle_ps (w0, w1, 0xdd);
-        const __m128 dryL = _mm_shuffle_ps (d0, d1, 0x88), dryR = _mm_shuffle_ps (d0, d1, 0xdd);
+        __m128 wetL, wetR, dryL, dryR;
+
+        if (steadyLevels)
+        {
+            wetL = wetR = _mm_set1_ps (wet[0]);
+            dryL = dryR = _mm_set1_ps (dry[0]);
+        }
+        else
+        {
+            const __m128 w0 = _mm_loadu_ps (wet + 2 * k), w1 = _mm_loadu_ps (wet + 2 * k + 4);
+            const __m128 d0 = _mm_loadu_ps (dry + 2 * k), d1 = _mm_loadu_ps (dry + 2 * k + 4);
+            wetL = _mm_shuffle_ps (w0, w1, 0x88);
+            wetR = _mm_shuffle_ps (w0, w1, 0xdd);
+            dryL = _mm_shuffle_ps (d0, d1, 0x88);
+            dryR = _mm_shuffle_ps (d0, d1, 0xdd);
+        }
 
         const __m256d l = _mm256_add_pd (_mm256_mul_pd (_mm256_cvtps_pd (wetL), _mm256_add_pd (_mm256_cvtps_pd (aL), _mm256_loadu_pd (dL + k))),
                                          _mm256_cvtps_pd (_mm_mul_ps (dryL, _mm_loadu_ps (inL + k))));
@@ -937,7 +990,22 @@ void mixOutputAvx2 (float* __restrict left, float* __restrict right, const float
         _mm_storeu_ps (right + k, _mm256_cvtpd_ps (r));
     }
 
-    mixOutput (left, right, echo, echoOn, pan, w, erL, erR, dL, dR, wet, dry, inL, inR, k, k1);
+    return k;
+}
+
+// Steady levels: wet[0] and dry[0] hold every tick's level (the caller leaves
+// no frames over for mixOutput then).
+__attribute__ ((target ("avx2")))
+void mixOutputAvx2 (float* __restrict left, float* __restrict right, const float* echo, bool echoOn, const float* pan,
+                    float w, const float* erL, const float* erR, const double* dL, const double* dR,
+                    const float* wet, const float* dry, bool steadyLevels, const float* inL, const float* inR,
+                    int k0, int k1) noexcept
+{
+    const int k = steadyLevels ? mixGroupsAvx2<true> (left, right, echo, echoOn, pan, w, erL, erR, dL, dR, wet, dry, inL, inR, k0, k1)
+                               : mixGroupsAvx2<false> (left, right, echo, echoOn, pan, w, erL, erR, dL, dR, wet, dry, inL, inR, k0, k1);
+
+    if (k < k1)
+        mixOutput (left, right, echo, echoOn, pan, w, erL, erR, dL, dR, wet, dry, inL, inR, k, k1);
 }
 
 // Step 14's high-pass over a run: the clamped sum of the two diffusion sums
@@ -1437,7 +1505,8 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
 
         if (next == smoother.value)
         {
-            std::fill (s.erDelay[n], s.erDelay[n] + count, (float) ((double) next * fs * 0.001));
+            // The row is filled only where a read needs it (see fillSteady).
+            s.erDelay[n][0] = (float) ((double) next * fs * 0.001);
             erSteady[n] = true;
         }
         else
@@ -1449,6 +1518,7 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
 
     // Diffusion amount (eight ticks a frame), switches, output levels
     // (eight ticks a frame, pair by pair)
+    bool steadyAmounts = false;
     diffusionSmoother.target = diffusion.load (relaxed);
     {
         auto& d = diffusionSmoother;
@@ -1457,7 +1527,8 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
         if (next == d.value)
         {
             for (auto& row : s.amount)
-                std::fill (row, row + count, next);
+                row[0] = next;
+            steadyAmounts = true;
         }
         else
         {
@@ -1473,8 +1544,8 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
 
     drySmoother.target = dryLevel.load (relaxed);
     wetSmoother.target = wetLevel.load (relaxed);
-    tickInto (wetSmoother, s.wet, 2 * count);
-    tickInto (drySmoother, s.dry, 2 * count);
+    const bool steadyWet = tickOrHold (wetSmoother, s.wet, 2 * count);
+    const bool steadyDry = tickOrHold (drySmoother, s.dry, 2 * count);
 
     const float shimmerAmount = shimmer.load (relaxed);
     const float eqFactor = eqOutputFactor.load (relaxed);
@@ -1515,6 +1586,42 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
 
     const bool oneRun = valid && shortest >= (float) count && longest < limit;
 
+    // A steady tap's row holds its delay in its first frame until a read
+    // that goes frame by frame asks for the whole row.
+    bool erFilled[numErTaps] {};
+    auto fillSteady = [&] (int n)
+    {
+        if (erSteady[n] && ! erFilled[n])
+        {
+            std::fill (s.erDelay[n] + 1, s.erDelay[n] + count, s.erDelay[n][0]);
+            erFilled[n] = true;
+        }
+    };
+
+    if (! oneRun)
+        for (int n = 0; n < numErTaps; ++n)
+            fillSteady (n);
+
+    // Steady amounts are read from the rows' first frames only by the lanes
+    // over whole groups of eight frames in one run.
+    if (steadyAmounts && ! (hasAvx2 && oneRun && count % 8 == 0))
+    {
+        for (auto& row : s.amount)
+            std::fill (row + 1, row + count, row[0]);
+        steadyAmounts = false;
+    }
+
+    // Likewise the output levels (two ticks a frame)
+    const bool steadyLevels = steadyWet && steadyDry && hasAvx2 && oneRun && count % 4 == 0;
+
+    if (! steadyLevels)
+    {
+        if (steadyWet)
+            std::fill (s.wet + 1, s.wet + 2 * count, s.wet[0]);
+        if (steadyDry)
+            std::fill (s.dry + 1, s.dry + 2 * count, s.dry[0]);
+    }
+
     for (int k = 0; k < count && ! oneRun; ++k)
     {
         int m = INT_MAX;
@@ -1547,7 +1654,7 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
 
         // In one run, a tap whose delay keeps its whole part reads
         // consecutive samples without a search.
-        auto read = [&] (const float* delays, float* values, const Span& span)
+        auto read = [&] (const float* delays, float* values, const Span& span, int steadyTap)
         {
             if (oneRun && (int) span.lo == (int) span.hi)
             {
@@ -1557,10 +1664,16 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
 
                 if (newer >= 1 && newer + count <= capacity)
                 {
-                    readConsecutive (memory + newer, delays, values, (float) whole, count);
+                    if (steadyTap >= 0 && erSteady[steadyTap])
+                        readConsecutiveSteady (memory + newer, delays[0] - (float) whole, values, count);
+                    else
+                        readConsecutive (memory + newer, delays, values, (float) whole, count);
                     return;
                 }
             }
+
+            if (steadyTap >= 0)
+                fillSteady (steadyTap);
 
             // A slowly moving delay that crosses one whole sample in the run
             if (hasAvx2 && oneRun && (int) span.hi - (int) span.lo == 1)
@@ -1581,13 +1694,13 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
 
         for (int n = 0; n < numErTaps; ++n)
             if (erOn[n])
-                read (s.erDelay[n], s.erValue[n], erSpan[n]);
+                read (s.erDelay[n], s.erValue[n], erSpan[n], n);
 
         for (int j = 0; j < numDiffusers; ++j)
-            read (s.diffuserDelay[j], s.diffuserValue[j], diffuserSpan[j]);
+            read (s.diffuserDelay[j], s.diffuserValue[j], diffuserSpan[j], -1);
 
         if (echoOn)
-            read (s.echoDelay, s.echoValue, echoSpan);
+            read (s.echoDelay, s.echoValue, echoSpan, -1);
 
         static_assert (maxSubBlock == rowLength, "rows of the scratch");
         if (hasAvx2)
@@ -1595,11 +1708,11 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
         else
             sumReflections (s.erValue[0], erOn, erGain, s.erMix, s.erL, s.erR, k0, k1);
         if (hasAvx2)
-            sumDiffusersAvx2 (s.diffuserValue[0], s.amount[0], on, s.dL, s.dR, k0, k1);
+            sumDiffusersAvx2 (s.diffuserValue[0], s.amount[0], steadyAmounts, on, s.dL, s.dR, k0, k1);
         else
             sumDiffusers (s.diffuserValue[0], s.amount[0], on, s.dL, s.dR, k0, k1);
         if (hasAvx2)
-            mixOutputAvx2 (left, right, s.echoValue, echoOn, s.pan, w, s.erL, s.erR, s.dL, s.dR, s.wet, s.dry, s.inL, s.inR, k0, k1);
+            mixOutputAvx2 (left, right, s.echoValue, echoOn, s.pan, w, s.erL, s.erR, s.dL, s.dR, s.wet, s.dry, steadyLevels, s.inL, s.inR, k0, k1);
         else
             mixOutput (left, right, s.echoValue, echoOn, s.pan, w, s.erL, s.erR, s.dL, s.dR, s.wet, s.dry, s.inL, s.inR, k0, k1);
 
