@@ -9,6 +9,7 @@
 #include "SK_PlateMidPair.h"
 #include "SK_SmoothedDelayWriteBlock.h"
 #include "SK_PlateTankReads.h"
+#include "SK_SmoothRandomPair.h"
 
 #include <algorithm>
 #include <cmath>
@@ -497,8 +498,7 @@ SK_SIMD_CLONES_EXACT void SK_Plate2Reverb::readTankFast (const float* left, cons
                                                          float* hp, float* t3, float* t1, float* opens, float* frozen,
                                                          float* mod1, float* mod2) noexcept
 {
-    lfo[0].nextSmoothRandoms (mod1, n);
-    lfo[1].nextSmoothRandoms (mod2, n);
+    sonderik::SK_SmoothRandomPair::run (lfo[0], lfo[1], mod1, mod2, n);
 
     SK_PlateTankReads::run (left, right, n, mod2, mod1, depth, (float) (sampleRate * 0.001), { line[3], 1.55416f, lineMs[3], g4 },
                             { line[1], 1.8405f, lineMs[1], g2 }, freeze, inputFilter, tone[0], tone[1],

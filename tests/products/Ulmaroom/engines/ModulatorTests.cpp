@@ -3,9 +3,13 @@
 #include "SK_FrequencyShifter.h"
 #include "SK_QuadratureOsc.h"
 #include "SK_SmoothedRandom.h"
+#include "SK_SmoothRandomPair.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 using namespace ulmatest;
 using sonderik::SK_QuadratureOsc;
@@ -58,6 +62,67 @@ TEST (QuadratureOscTickThree, PhaseReachingTheTableSizeWrapsInTheSameStep)
     {
         osc->tickThree();
         EXPECT_NEAR (osc->sineOut * osc->sineOut + osc->cosineOut * osc->cosineOut, 1.0, 1.0e-5);
+    }
+}
+
+namespace
+{
+uint32_t floatBits (float x)
+{
+    uint32_t u;
+    std::memcpy (&u, &x, sizeof u);
+    return u;
+}
+}
+
+// The pair's run against each oscillator's own nextSmoothRandoms: same
+// values, states and random draws, over runs of many lengths with wraps
+// inside them, a negative increment and an increment that wraps every step.
+TEST (SmoothRandomPair, MatchesEachOscillatorsOwnRunBitForBit)
+{
+    struct Case { float incA, incB; double fs; };
+    const Case cases[] { { 0.0427f, 0.0597f, 48000.0 }, { 37.3f, 51.9f, 44100.0 }, { -13.1f, 4096.5f, 96000.0 },
+                         { 4100.0f, 0.0f, 48000.0 } };
+
+    for (const auto& c : cases)
+    {
+        auto refA = std::make_unique<SK_QuadratureOsc>(), refB = std::make_unique<SK_QuadratureOsc>();
+        auto a = std::make_unique<SK_QuadratureOsc>(), b = std::make_unique<SK_QuadratureOsc>();
+        SK_QuadratureOsc* oscs[] { refA.get(), refB.get(), a.get(), b.get() };
+
+        for (int k = 0; k < 4; ++k)
+        {
+            oscs[k]->setSampleRate (c.fs);
+            oscs[k]->setRandomSeed (11 + k % 2);
+            oscs[k]->increment = k % 2 == 0 ? c.incA : c.incB;
+            oscs[k]->phase = k % 2 == 0 ? 4095.0f : 17.0f;
+        }
+
+        std::vector<float> ra (700), rb (700), pa (700), pb (700);
+
+        for (int round = 0, count = 0; round < 400; ++round, count = (count * 7 + 5) % 700)
+        {
+            refA->nextSmoothRandoms (ra.data(), count);
+            refB->nextSmoothRandoms (rb.data(), count);
+            sonderik::SK_SmoothRandomPair::run (*a, *b, pa.data(), pb.data(), count);
+
+            for (int i = 0; i < count; ++i)
+            {
+                ASSERT_EQ (floatBits (pa[(size_t) i]), floatBits (ra[(size_t) i])) << round << " " << i;
+                ASSERT_EQ (floatBits (pb[(size_t) i]), floatBits (rb[(size_t) i])) << round << " " << i;
+            }
+
+            for (int k = 0; k < 2; ++k)
+            {
+                const auto& r = *oscs[k];
+                const auto& p = *oscs[k + 2];
+                ASSERT_EQ (floatBits (p.phase), floatBits (r.phase)) << round;
+                ASSERT_EQ (floatBits (p.smoothedRandom), floatBits (r.smoothedRandom)) << round;
+                ASSERT_EQ (p.heldRandom, r.heldRandom) << round;
+                ASSERT_EQ (p.secondRandom, r.secondRandom) << round;
+                ASSERT_EQ (p.value, r.value) << round;
+            }
+        }
     }
 }
 
