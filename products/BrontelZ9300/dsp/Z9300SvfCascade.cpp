@@ -9,57 +9,51 @@
 
 namespace
 {
-using Doubles = double __attribute__ ((vector_size (4 * sizeof (double))));
-using Singles = float __attribute__ ((vector_size (4 * sizeof (float))));
-using Mask = long long __attribute__ ((vector_size (4 * sizeof (long long))));
-using Indices = int __attribute__ ((vector_size (4 * sizeof (int))));
+using Floats = float __attribute__ ((vector_size (8 * sizeof (float))));
+using Mask = int __attribute__ ((vector_size (8 * sizeof (int))));
 
 #define SK_LANE_INLINE inline __attribute__ ((always_inline))
 
-// Lanes: band 2q left, band 2q right, band 2q + 1 left, band 2q + 1 right.
-// The coefficients are read from memory; only the integrators stay in
-// registers through the loop, so ten bands do not spill.
+// Lanes 2j and 2j + 1: band 4q + j, left and right. Single precision: within
+// -100 dB of the double filters on the stored renders, and twice the lanes per
+// vector. The coefficients are read from memory; only the integrators stay in
+// registers through the loop.
 struct Coefficients
 {
-    Doubles a1, a2, a3, m0, m1, m2;
+    Floats a1, a2, a3, m0, m1, m2;
 };
 
-struct Quad
+struct Oct
 {
-    Doubles ic1, ic2, band, low;
+    Floats ic1, ic2, band, low;
 };
 
-SK_LANE_INLINE void flush (Doubles& v) noexcept
+// Flushes below about 1e-19, far above the single denormals.
+SK_LANE_INLINE void flush (Floats& v) noexcept
 {
-    const Doubles guard = Doubles {} + 0.10000000149011612;
+    const Floats guard = Floats {} + 0x1p-40f;
     v = (v + guard) - guard;
 }
 
-// The absolute value by clearing the sign bit: one operation, same bits.
-SK_LANE_INLINE void finiteOrZero (Doubles& v) noexcept
+SK_LANE_INLINE void finiteOrZero (Floats& v) noexcept
 {
-    const Doubles magnitude = (Doubles) ((Mask) v & (Mask {} + 0x7fffffffffffffffLL));
-    v = magnitude <= DBL_MAX ? v : Doubles {};
+    const Floats magnitude = (Floats) ((Mask) v & (Mask {} + 0x7fffffff));
+    v = magnitude <= FLT_MAX ? v : Floats {};
 }
 
-// SK_SvfFilter::processSample on four lanes, but for two liberties taken
-// for speed (within -200 dB of it): the AVX2 build fuses multiplies with
-// adds, and the output mixes the band and low values before their denormal
-// flush (the flush then guards only what is kept: the integrators and the
-// recorded outputs). The masked form keeps the state of a lane whose input is
-// not a sample of this block, and records the band and low outputs; the
-// steady form leaves them to the last (masked) step.
+// SK_SvfFilter::processSample on eight lanes in single precision; the output
+// mixes the band and low values before their denormal flush. The masked form
+// keeps the state of a lane whose input is not a sample of this block and
+// records the band and low outputs; the steady form leaves them to the last
+// (masked) step.
 template <bool masked>
-SK_LANE_INLINE Singles step (const Coefficients& c, Doubles& ic1, Doubles& ic2, Quad& outputs,
-                             Singles input, const Mask& active) noexcept
+SK_LANE_INLINE void step (const Coefficients& c, Floats& ic1, Floats& ic2, Oct& outputs,
+                          const Floats& x, const Mask& active, Floats& y) noexcept
 {
-    // element by element: GCC widens a whole vector in two halves through
-    // memory in the AVX2 clone, this form in one instruction
-    const Doubles x = Doubles { input[0], input[1], input[2], input[3] };
-    const Doubles u = x - ic2;
-    const Doubles band = c.a1 * ic1 + c.a2 * u;
-    const Doubles low = ic2 + c.a2 * ic1 + c.a3 * u;
-    Doubles nextIc1 = 2.0 * band - ic1, nextIc2 = 2.0 * low - ic2;
+    const Floats u = x - ic2;
+    const Floats band = c.a1 * ic1 + c.a2 * u;
+    const Floats low = ic2 + c.a2 * ic1 + c.a3 * u;
+    Floats nextIc1 = 2.0f * band - ic1, nextIc2 = 2.0f * low - ic2;
     flush (nextIc1);
     flush (nextIc2);
     finiteOrZero (nextIc1);
@@ -67,7 +61,7 @@ SK_LANE_INLINE Singles step (const Coefficients& c, Doubles& ic1, Doubles& ic2, 
 
     if constexpr (masked)
     {
-        Doubles bandOut = band, lowOut = low;
+        Floats bandOut = band, lowOut = low;
         flush (bandOut);
         flush (lowOut);
         outputs.band = active ? bandOut : outputs.band;
@@ -83,59 +77,64 @@ SK_LANE_INLINE Singles step (const Coefficients& c, Doubles& ic1, Doubles& ic2, 
         ic2 = nextIc2;
     }
 
-    return __builtin_convertvector (c.m0 * x + c.m1 * band + c.m2 * low, Singles);
+    y = c.m0 * x + c.m1 * band + c.m2 * low;
 }
 
-template <size_t numQuads>
-SK_LANE_INLINE void run (const Coefficients (&c)[numQuads], Quad (&quads)[numQuads], int numBands,
+template <size_t numOcts>
+SK_LANE_INLINE void run (const Coefficients (&c)[numOcts], Oct (&octs)[numOcts], int numBands,
                          float* left, float* right, int n) noexcept
 {
-    Singles carry[numQuads] = {};
-    Doubles ic1[numQuads], ic2[numQuads];
+    Floats carry[numOcts] = {};
+    Floats ic1[numOcts], ic2[numOcts];
     const int last = numBands - 1;
-    const int lastQuad = last / 2, lastLane = 2 * (last % 2);
+    const int lastOct = last / 4, lastLane = 2 * (last % 4);
 
-    for (int q = 0; q < (int) numQuads; ++q)
+    for (int q = 0; q < (int) numOcts; ++q)
     {
-        ic1[q] = quads[q].ic1;
-        ic2[q] = quads[q].ic2;
+        ic1[q] = octs[q].ic1;
+        ic2[q] = octs[q].ic2;
     }
 
     const auto stepAll = [&] (int t, auto maskedTag)
     {
         constexpr bool masked = decltype (maskedTag)::value;
-        Singles next[numQuads];
+        Floats next[numOcts];
 
-        for (int q = 0; q < (int) numQuads; ++q)
+        for (int q = 0; q < (int) numOcts; ++q)
         {
-            Singles in;
+            Floats in;
 
             if (q == 0)
-                in = __builtin_shuffle (Singles { t < n ? left[t] : 0.0f, t < n ? right[t] : 0.0f, 0.0f, 0.0f }, carry[0], Indices { 0, 1, 4, 5 });
+                in = __builtin_shuffle (Floats { t < n ? left[t] : 0.0f, t < n ? right[t] : 0.0f },
+                                        carry[0], Mask { 0, 1, 8, 9, 10, 11, 12, 13 });
             else
-                in = __builtin_shuffle (carry[q - 1], carry[q], Indices { 2, 3, 4, 5 });
+                in = __builtin_shuffle (carry[q - 1], carry[q], Mask { 6, 7, 8, 9, 10, 11, 12, 13 });
 
             Mask active {};
 
             if constexpr (masked)
             {
-                const long long lower = (t - 2 * q >= 0 && t - 2 * q < n) ? -1 : 0;
-                const long long upper = (t - 2 * q - 1 >= 0 && t - 2 * q - 1 < n) ? -1 : 0;
-                active = Mask { lower, lower, upper, upper };
+                for (int j = 0; j < 4; ++j)
+                {
+                    const int s = t - 4 * q - j;
+                    const int on = (s >= 0 && s < n) ? -1 : 0;
+                    active[2 * j] = on;
+                    active[2 * j + 1] = on;
+                }
             }
 
-            next[q] = step<masked> (c[q], ic1[q], ic2[q], quads[q], in, active);
+            step<masked> (c[q], ic1[q], ic2[q], octs[q], in, active, next[q]);
         }
 
-        for (int q = 0; q < (int) numQuads; ++q)
+        for (int q = 0; q < (int) numOcts; ++q)
             carry[q] = next[q];
 
         const int s = t - last;
 
         if (s >= 0 && s < n)
         {
-            left[s] = carry[lastQuad][lastLane];
-            right[s] = carry[lastQuad][lastLane + 1];
+            left[s] = carry[lastOct][lastLane];
+            right[s] = carry[lastOct][lastLane + 1];
         }
     };
 
@@ -149,61 +148,62 @@ SK_LANE_INLINE void run (const Coefficients (&c)[numQuads], Quad (&quads)[numQua
             stepAll (t, std::true_type {});
     }
 
-    for (int q = 0; q < (int) numQuads; ++q)
+    for (int q = 0; q < (int) numOcts; ++q)
     {
-        quads[q].ic1 = ic1[q];
-        quads[q].ic2 = ic2[q];
+        octs[q].ic1 = ic1[q];
+        octs[q].ic2 = ic2[q];
     }
 }
 
-void load (Coefficients& c, Quad& quad, int lane, const SK_SvfFilter& f) noexcept
+void load (Coefficients& c, Oct& oct, int lane, const SK_SvfFilter& f) noexcept
 {
-    quad.ic1[lane] = f.ic1eq; quad.ic2[lane] = f.ic2eq; quad.band[lane] = f.bandOutput; quad.low[lane] = f.lowOutput;
-    c.a1[lane] = f.a1; c.a2[lane] = f.a2; c.a3[lane] = f.a3;
-    c.m0[lane] = f.m0; c.m1[lane] = f.m1; c.m2[lane] = f.m2;
+    oct.ic1[lane] = (float) f.ic1eq; oct.ic2[lane] = (float) f.ic2eq;
+    oct.band[lane] = (float) f.bandOutput; oct.low[lane] = (float) f.lowOutput;
+    c.a1[lane] = (float) f.a1; c.a2[lane] = (float) f.a2; c.a3[lane] = (float) f.a3;
+    c.m0[lane] = (float) f.m0; c.m1[lane] = (float) f.m1; c.m2[lane] = (float) f.m2;
 }
 
-void store (const Quad& quad, int lane, SK_SvfFilter& f) noexcept
+void store (const Oct& oct, int lane, SK_SvfFilter& f) noexcept
 {
-    f.ic1eq = quad.ic1[lane]; f.ic2eq = quad.ic2[lane]; f.bandOutput = quad.band[lane]; f.lowOutput = quad.low[lane];
+    f.ic1eq = oct.ic1[lane]; f.ic2eq = oct.ic2[lane]; f.bandOutput = oct.band[lane]; f.lowOutput = oct.low[lane];
 }
 
-template <size_t numQuads>
-SK_LANE_INLINE void processQuads (SK_SvfFilter* leftBands, SK_SvfFilter* rightBands, int numBands,
-                                  float* left, float* right, int n) noexcept
+template <size_t numOcts>
+SK_LANE_INLINE void processOcts (SK_SvfFilter* leftBands, SK_SvfFilter* rightBands, int numBands,
+                                 float* left, float* right, int n) noexcept
 {
-    // An odd count leaves a last half that passes its input and stays silent.
-    Coefficients c[numQuads] = {};
-    Quad quads[numQuads] = {};
+    // Unused lanes pass their input and stay silent.
+    Coefficients c[numOcts] = {};
+    Oct octs[numOcts] = {};
 
-    for (int q = 0; q < (int) numQuads; ++q)
-        c[q].m0 = Doubles {} + 1.0;
+    for (int q = 0; q < (int) numOcts; ++q)
+        c[q].m0 = Floats {} + 1.0f;
 
     for (int b = 0; b < numBands; ++b)
     {
-        load (c[b / 2], quads[b / 2], 2 * (b % 2), leftBands[b]);
-        load (c[b / 2], quads[b / 2], 2 * (b % 2) + 1, rightBands[b]);
+        load (c[b / 4], octs[b / 4], 2 * (b % 4), leftBands[b]);
+        load (c[b / 4], octs[b / 4], 2 * (b % 4) + 1, rightBands[b]);
     }
 
-    run<numQuads> (c, quads, numBands, left, right, n);
+    run<numOcts> (c, octs, numBands, left, right, n);
 
     for (int b = 0; b < numBands; ++b)
     {
-        store (quads[b / 2], 2 * (b % 2), leftBands[b]);
-        store (quads[b / 2], 2 * (b % 2) + 1, rightBands[b]);
+        store (octs[b / 4], 2 * (b % 4), leftBands[b]);
+        store (octs[b / 4], 2 * (b % 4) + 1, rightBands[b]);
     }
 }
 
 SK_SIMD_CLONES
-void processUpTo6 (SK_SvfFilter* l, SK_SvfFilter* r, int numBands, float* left, float* right, int n) noexcept
+void processUpTo8 (SK_SvfFilter* l, SK_SvfFilter* r, int numBands, float* left, float* right, int n) noexcept
 {
-    processQuads<3> (l, r, numBands, left, right, n);
+    processOcts<2> (l, r, numBands, left, right, n);
 }
 
 SK_SIMD_CLONES
-void processUpTo10 (SK_SvfFilter* l, SK_SvfFilter* r, int numBands, float* left, float* right, int n) noexcept
+void processUpTo12 (SK_SvfFilter* l, SK_SvfFilter* r, int numBands, float* left, float* right, int n) noexcept
 {
-    processQuads<5> (l, r, numBands, left, right, n);
+    processOcts<3> (l, r, numBands, left, right, n);
 }
 }
 
@@ -213,8 +213,8 @@ void Z9300SvfCascade::process (SK_SvfFilter* leftBands, SK_SvfFilter* rightBands
     if (numSamples <= 0 || numBands <= 0 || numBands > maxBands)
         return;
 
-    if (numBands <= 6)
-        processUpTo6 (leftBands, rightBands, numBands, left, right, numSamples);
+    if (numBands <= 8)
+        processUpTo8 (leftBands, rightBands, numBands, left, right, numSamples);
     else
-        processUpTo10 (leftBands, rightBands, numBands, left, right, numSamples);
+        processUpTo12 (leftBands, rightBands, numBands, left, right, numSamples);
 }

@@ -2,13 +2,13 @@
 
 #include "SK_SvfFilter.h"
 
-// A cascade of SK_SvfFilter bands on a left and a right channel, two bands of
-// both channels in one vector of four doubles. Band k runs sample t - k at
-// step t, so the bands of one step are independent; each lane does the
-// filter's own double operations in the same order, but for fused
-// multiply-adds in the AVX2 build and the output taken before the band and
-// low values' denormal flush: within -200 dB of running the bands sample by
-// sample.
+// A cascade of SK_SvfFilter bands on a left and a right channel, four bands
+// of both channels in one vector of eight floats. Band k runs sample t - k at
+// step t, so the bands of one step are independent. The lanes run the
+// filter's operations in single precision (fused in the AVX2 build), the
+// output taken before the band and low values' denormal flush: within
+// -100 dB of the double filters; the band states are kept as doubles between
+// calls.
 namespace Z9300SvfCascade
 {
     constexpr int maxBands = 10;

@@ -187,11 +187,11 @@ TEST (Z9300Equalisers, BoostOpAmpTransfer)
 
 // The stereo path runs both channels as vector lanes; it must give what each
 // channel gives alone: shaped bands, fades of the power and trims inside a
-// block, different settings per side, damaged input samples. The bands run
-// fused multiply-adds in the AVX2 build, so the output equaliser stays within
-// -200 dB (error energy) and the band states within 1e-12 of their size; the
-// input equaliser's boost takes a rational erf, so its output stays within
-// -100 dB and no sample moves by more than -80 dB of the signal's RMS.
+// block, different settings per side, damaged input samples. The bands run in
+// single precision, so the output equaliser stays within -120 dB (error
+// energy) and the band states within 1e-5 of full scale; the input
+// equaliser's boost takes a rational erf, so its output stays within -100 dB
+// and no sample moves by more than -80 dB of the signal's RMS.
 TEST (Z9300Equalisers, StereoPathMatchesEachChannel)
 {
     constexpr int length = 6000;
@@ -215,12 +215,12 @@ TEST (Z9300Equalisers, StereoPathMatchesEachChannel)
             }
 
         ASSERT_GT (energy, 0.0) << what;
-        EXPECT_LT (10.0 * std::log10 (error / energy + 1.0e-300), -200.0) << what;
+        EXPECT_LT (10.0 * std::log10 (error / energy + 1.0e-300), -120.0) << what;
     };
 
     const auto sameState = [] (double reference, double fast)
     {
-        return std::abs (fast - reference) <= 1.0e-12 * std::max (1.0e-3, std::abs (reference));
+        return std::abs (fast - reference) <= 1.0e-5 * std::max (1.0, std::abs (reference));
     };
 
     for (double fs : { 44100.0, 48000.0, 96000.0 })
