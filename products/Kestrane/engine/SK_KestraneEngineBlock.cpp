@@ -81,40 +81,88 @@ void zeroNonFinite (double* out, int n) noexcept
         out[k] = std::abs (out[k]) <= DBL_MAX ? out[k] : 0.0;
 }
 
-SK_SIMD_CLONES_EXACT
-void runCascade (SK_BiquadFilter& f0, SK_BiquadFilter& f1, SK_BiquadFilter& f2, const double* in, double* out,
-                 int n, bool toFloat) noexcept
+// A cascade's three sections as the lanes of one vector, each a frame behind
+// the one before: lead in and lead out, shared by the plain and the fused run.
+// Kept out of line so they never take the fused run's contractions.
+struct CascadeLanes
 {
-    auto between = [toFloat] (double v) { return toFloat ? (double) (float) v : v; };
+    SK_BiquadFilter* sections[3];
+    bool toFloat;
+    SK_Lanes4 older, newer, a0, a1, a2, b1, b2, z1, z2;
+
+    double between (double v) const noexcept { return toFloat ? (double) (float) v : v; }
+};
+
+// False when the run is too short for lanes; then it has run frame by frame.
+[[gnu::noinline]] bool startCascade (CascadeLanes& c, const double* in, double* out, int n) noexcept
+{
+    auto& f0 = *c.sections[0];
+    auto& f1 = *c.sections[1];
+    auto& f2 = *c.sections[2];
 
     if (n < 5)
     {
         for (int k = 0; k < n; ++k)
-            out[k] = f2.processSample (between (f1.processSample (between (f0.processSample (in[k])))));
+            out[k] = f2.processSample (c.between (f1.processSample (c.between (f0.processSample (in[k])))));
         zeroNonFinite (out, n);
-        return;
+        return false;
     }
 
     // Lead in: section 0 runs frames 0..3, section 1 frames 0..1.
-    const double s00 = between (f0.processSample (in[0]));
-    const double s01 = between (f0.processSample (in[1]));
-    const double s02 = between (f0.processSample (in[2]));
-    const double s03 = between (f0.processSample (in[3]));
-    const double s10 = between (f1.processSample (s00));
-    const double s11 = between (f1.processSample (s01));
+    const double s00 = c.between (f0.processSample (in[0]));
+    const double s01 = c.between (f0.processSample (in[1]));
+    const double s02 = c.between (f0.processSample (in[2]));
+    const double s03 = c.between (f0.processSample (in[3]));
+    const double s10 = c.between (f1.processSample (s00));
+    const double s11 = c.between (f1.processSample (s01));
 
     // The lanes' outputs of the iterations t - 2 and t - 1
-    SK_Lanes4 older { s02, s10, 0.0, 0.0 };
-    SK_Lanes4 newer { s03, s11, 0.0, 0.0 };
+    c.older = SK_Lanes4 { s02, s10, 0.0, 0.0 };
+    c.newer = SK_Lanes4 { s03, s11, 0.0, 0.0 };
+    c.a0 = c.a1 = c.a2 = c.b1 = c.b2 = c.z1 = c.z2 = SK_Lanes4 {};
 
-    SK_BiquadFilter* const sections[3] { &f0, &f1, &f2 };
-    SK_Lanes4 a0 {}, a1 {}, a2 {}, b1 {}, b2 {}, z1 {}, z2 {};
     for (int j = 0; j < 3; ++j)
     {
-        const auto& f = *sections[j];
-        a0[j] = f.a0; a1[j] = f.a1; a2[j] = f.a2; b1[j] = f.b1; b2[j] = f.b2;
-        z1[j] = f.z1; z2[j] = f.z2;
+        const auto& f = *c.sections[j];
+        c.a0[j] = f.a0; c.a1[j] = f.a1; c.a2[j] = f.a2; c.b1[j] = f.b1; c.b2[j] = f.b2;
+        c.z1[j] = f.z1; c.z2[j] = f.z2;
     }
+
+    return true;
+}
+
+[[gnu::noinline]] void finishCascade (CascadeLanes& c, double* out, int n) noexcept
+{
+    for (int j = 0; j < 3; ++j)
+    {
+        c.sections[j]->z1 = skFlushTinyOrInvalid (c.z1[j]);
+        c.sections[j]->z2 = skFlushTinyOrInvalid (c.z2[j]);
+    }
+
+    // Lead out: section 1 finishes two frames, section 2 four.
+    auto& f1 = *c.sections[1];
+    auto& f2 = *c.sections[2];
+    const double s1a = c.between (f1.processSample (c.older[0]));
+    const double s1b = c.between (f1.processSample (c.newer[0]));
+    out[n - 4] = f2.processSample (c.older[1]);
+    out[n - 3] = f2.processSample (c.newer[1]);
+    out[n - 2] = f2.processSample (s1a);
+    out[n - 1] = f2.processSample (s1b);
+
+    zeroNonFinite (out, n);
+}
+
+SK_SIMD_CLONES_EXACT
+void runCascade (SK_BiquadFilter& f0, SK_BiquadFilter& f1, SK_BiquadFilter& f2, const double* in, double* out,
+                 int n, bool toFloat) noexcept
+{
+    CascadeLanes c { { &f0, &f1, &f2 }, toFloat, {}, {}, {}, {}, {}, {}, {}, {}, {} };
+
+    if (! startCascade (c, in, out, n))
+        return;
+
+    const SK_Lanes4 a0 = c.a0, a1 = c.a1, a2 = c.a2, b1 = c.b1, b2 = c.b2;
+    SK_Lanes4 z1 = c.z1, z2 = c.z2, older = c.older, newer = c.newer;
 
     for (int t = 4; t < n; ++t)
     {
@@ -128,21 +176,8 @@ void runCascade (SK_BiquadFilter& f0, SK_BiquadFilter& f1, SK_BiquadFilter& f2, 
         newer = toFloat ? __builtin_convertvector (__builtin_convertvector (y, SK_FloatLanes4), SK_Lanes4) : y;
     }
 
-    for (int j = 0; j < 3; ++j)
-    {
-        sections[j]->z1 = skFlushTinyOrInvalid (z1[j]);
-        sections[j]->z2 = skFlushTinyOrInvalid (z2[j]);
-    }
-
-    // Lead out: section 1 finishes two frames, section 2 four.
-    const double s1a = between (f1.processSample (older[0]));
-    const double s1b = between (f1.processSample (newer[0]));
-    out[n - 4] = f2.processSample (older[1]);
-    out[n - 3] = f2.processSample (newer[1]);
-    out[n - 2] = f2.processSample (s1a);
-    out[n - 1] = f2.processSample (s1b);
-
-    zeroNonFinite (out, n);
+    c.z1 = z1; c.z2 = z2; c.older = older; c.newer = newer;
+    finishCascade (c, out, n);
 }
 
 // runCascade on AVX2/FMA machines: the states' updates fused (one rounding
@@ -152,36 +187,13 @@ __attribute__ ((target ("avx2,fma"), optimize ("fp-contract=off")))
 void runCascadeFused (SK_BiquadFilter& f0, SK_BiquadFilter& f1, SK_BiquadFilter& f2, const double* in, double* out,
                  int n, bool toFloat) noexcept
 {
-    auto between = [toFloat] (double v) { return toFloat ? (double) (float) v : v; };
+    CascadeLanes c { { &f0, &f1, &f2 }, toFloat, {}, {}, {}, {}, {}, {}, {}, {}, {} };
 
-    if (n < 5)
-    {
-        for (int k = 0; k < n; ++k)
-            out[k] = f2.processSample (between (f1.processSample (between (f0.processSample (in[k])))));
-        zeroNonFinite (out, n);
+    if (! startCascade (c, in, out, n))
         return;
-    }
 
-    // Lead in: section 0 runs frames 0..3, section 1 frames 0..1.
-    const double s00 = between (f0.processSample (in[0]));
-    const double s01 = between (f0.processSample (in[1]));
-    const double s02 = between (f0.processSample (in[2]));
-    const double s03 = between (f0.processSample (in[3]));
-    const double s10 = between (f1.processSample (s00));
-    const double s11 = between (f1.processSample (s01));
-
-    // The lanes' outputs of the iterations t - 2 and t - 1
-    SK_Lanes4 older { s02, s10, 0.0, 0.0 };
-    SK_Lanes4 newer { s03, s11, 0.0, 0.0 };
-
-    SK_BiquadFilter* const sections[3] { &f0, &f1, &f2 };
-    SK_Lanes4 a0 {}, a1 {}, a2 {}, b1 {}, b2 {}, z1 {}, z2 {};
-    for (int j = 0; j < 3; ++j)
-    {
-        const auto& f = *sections[j];
-        a0[j] = f.a0; a1[j] = f.a1; a2[j] = f.a2; b1[j] = f.b1; b2[j] = f.b2;
-        z1[j] = f.z1; z2[j] = f.z2;
-    }
+    const SK_Lanes4 a0 = c.a0, a1 = c.a1, a2 = c.a2, b1 = c.b1, b2 = c.b2;
+    SK_Lanes4 z1 = c.z1, z2 = c.z2, older = c.older, newer = c.newer;
 
     for (int t = 4; t < n; ++t)
     {
@@ -195,21 +207,8 @@ void runCascadeFused (SK_BiquadFilter& f0, SK_BiquadFilter& f1, SK_BiquadFilter&
         newer = toFloat ? __builtin_convertvector (__builtin_convertvector (y, SK_FloatLanes4), SK_Lanes4) : y;
     }
 
-    for (int j = 0; j < 3; ++j)
-    {
-        sections[j]->z1 = skFlushTinyOrInvalid (z1[j]);
-        sections[j]->z2 = skFlushTinyOrInvalid (z2[j]);
-    }
-
-    // Lead out: section 1 finishes two frames, section 2 four.
-    const double s1a = between (f1.processSample (older[0]));
-    const double s1b = between (f1.processSample (newer[0]));
-    out[n - 4] = f2.processSample (older[1]);
-    out[n - 3] = f2.processSample (newer[1]);
-    out[n - 2] = f2.processSample (s1a);
-    out[n - 1] = f2.processSample (s1b);
-
-    zeroNonFinite (out, n);
+    c.z1 = z1; c.z2 = z2; c.older = older; c.newer = newer;
+    finishCascade (c, out, n);
 }
 
 // Lowest and highest delay of a tap over a sub-block; not valid once one is
