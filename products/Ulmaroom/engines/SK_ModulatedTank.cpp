@@ -1,4 +1,5 @@
 #include "SK_ModulatedTank.h"
+#include "SK_GlidedLinePieces.h"
 #include "SK_Denormals.h"
 #include "SK_FastSaturatingOnePoleLanes.h"
 #include "SK_SmoothedDelayWrite.h"
@@ -153,25 +154,14 @@ void SK_ModulatedTank::processPerSample (float* left, float* right, float wet, i
 
 bool SK_ModulatedTank::piecesAreSafe() const noexcept
 {
-    // A piece reads both lines before it writes them: every read must lie
-    // before the piece's first write. The glide keeps each delay between
-    // where it is and the targets, 105 ms give or take the wobble.
+    // The glide keeps each delay between where it is and the targets,
+    // 105 ms give or take the wobble.
     const float msToSamples = (float) (sampleRate * 0.001);
     const float wobble = std::abs (modFactor) * 0.125f;
     const float lowest = (105.0f - wobble) * msToSamples;
     const float highest = (105.0f + wobble) * msToSamples;
 
-    for (const auto* line : { &lineL, &lineR })
-    {
-        const float floor = (float) (maxPiece + 2);
-        const float ceiling = (float) (line->size - maxPiece - 2);
-        const float d = line->smoothedDelay;
-
-        if (! (lowest >= floor && highest <= ceiling && d >= floor && d <= ceiling))
-            return false;
-    }
-
-    return true;
+    return SK_GlidedLinePieces::readsStayBeforeWrites (lineL, lineR, lowest, highest, maxPiece);
 }
 
 // Piece by piece: the loop's only feedback is the 105 ms lines, so the

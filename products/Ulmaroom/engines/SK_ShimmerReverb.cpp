@@ -1,4 +1,5 @@
 #include "SK_ShimmerReverb.h"
+#include "SK_GlidedLinePieces.h"
 #include "SK_BiquadFilterPair.h"
 #include "SK_FastSaturatingOnePoleLanes.h"
 #include "SK_ShimmerPitchShifterLanes.h"
@@ -288,25 +289,14 @@ void SK_ShimmerReverb::processPerSample (float* left, float* right, float wet, i
 
 bool SK_ShimmerReverb::piecesAreSafe() const noexcept
 {
-    // A piece reads both lines before it writes them: every read of the
-    // piece must lie before its first write. The glide moves each delay
-    // between where it is and the targets, 105 ms give or take the spread.
+    // The glide moves each delay between where it is and the targets,
+    // 105 ms give or take the spread.
     const float msToSamples = (float) (sampleRate * 0.001);
     const float spread = std::max (std::abs (spreadSmoother.value), std::abs (spreadSmoother.target)) * 0.125f;
     const float lowest = (105.0f - spread) * msToSamples;
     const float highest = (105.0f + spread) * msToSamples;
 
-    for (const auto* line : { &lineL, &lineR })
-    {
-        const float floor = (float) (maxPiece + 2);
-        const float ceiling = (float) (line->size - maxPiece - 2);
-        const float d = line->smoothedDelay;
-
-        if (! (lowest >= floor && highest <= ceiling && d >= floor && d <= ceiling))
-            return false;
-    }
-
-    return true;
+    return SK_GlidedLinePieces::readsStayBeforeWrites (lineL, lineR, lowest, highest, maxPiece);
 }
 
 // Piece by piece: the loop's only feedback is the 105 ms lines, so within a
