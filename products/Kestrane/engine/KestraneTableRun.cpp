@@ -1,5 +1,9 @@
 #include "KestraneTableRun.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <immintrin.h>
 
 namespace
@@ -108,12 +112,152 @@ void tableValues (const double* table, int size, const float* phase, float* out,
         out[k] = sonderik::SK_QuadratureOsc::interpolateLinear (table, size, phase[k]);
 }
 
+// A forward step p + inc, with p on the float grid of its binade
+// [2^e, 2^(e+1)) and the sum still below 2^(e+1), rounds inc to that grid and
+// adds exactly (no tie: then the rounding would depend on p's last bit). So
+// while the phases stay in one binade they are p + j delta, each sum exact:
+// the bits of the step-by-step adds. False where that does not hold.
+bool closedSteps (float p, float inc, float fsize, float& delta, float& bound) noexcept
+{
+    uint32_t bits;
+    std::memcpy (&bits, &p, sizeof bits);
+    const uint32_t e = bits >> 23;   // p is not negative here
+
+    if (e < 24 || e > 253 || ! (inc >= 0.0f))
+        return false;
+
+    float u, top;
+    const uint32_t uBits = (e - 23) << 23, topBits = (e + 1) << 23;
+    std::memcpy (&u, &uBits, sizeof u);
+    std::memcpy (&top, &topBits, sizeof top);
+
+    const double q = (double) inc / (double) u;   // exact: a power of two
+    if (! (q < 2097152.0))   // 8 delta stays inside the binade's 2^24 steps
+        return false;
+
+    double m = std::floor (q);
+    const double rest = q - m;
+    if (rest == 0.5)
+        return false;
+    if (rest > 0.5)
+        m += 1.0;
+
+    delta = (float) (m * (double) u);
+    bound = std::min (top, fsize);
+    return true;
+}
+
+// phasesOf's forward steps, eight at a time in closed form where they can be
+__attribute__ ((target ("avx2")))
+void phasesForwardAvx2 (sonderik::SK_QuadratureOsc& lfo, const double* table, float* phase, int n) noexcept
+{
+    const float fsize = (float) lfo.tableSize;
+    const float inc = lfo.increment;
+    float p = lfo.phase;
+    int k = 0;
+
+    while (k < n)
+    {
+        float delta, bound;
+
+        if (n - k >= 8 && closedSteps (p, inc, fsize, delta, bound))
+        {
+            // j delta and 8 delta are exact (delta has at most 21 bits)
+            const __m256 steps = _mm256_mul_ps (_mm256_setr_ps (0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f), _mm256_set1_ps (delta));
+            const float eight = 8.0f * delta;
+
+            for (; k + 8 <= n; k += 8)
+            {
+                const float next = p + eight;
+                if (! (next < bound))
+                    break;
+
+                _mm256_storeu_ps (phase + k, _mm256_add_ps (_mm256_set1_ps (p), steps));
+                p = next;
+            }
+        }
+
+        // Step by step across a binade's end or a wrap (eight steps), or to the end
+        const int stop = std::min (n, k + 8);
+
+        for (; k < stop; ++k)
+        {
+            phase[k] = p;
+            p += inc;
+
+            if (p >= fsize)
+            {
+                lfo.phase = phase[k];
+                lfo.nextTableValue (table);
+                p = lfo.phase;
+            }
+        }
+    }
+
+    lfo.phase = p;
+}
+
+// interpolateLinear on two lanes of doubles
+__attribute__ ((target ("avx2"), always_inline)) inline
+__m128 interpolateHalf (__m128 p, __m128i whole, __m256d a, __m256d b) noexcept
+{
+    const __m256d t = _mm256_sub_pd (_mm256_cvtps_pd (p), _mm256_cvtepi32_pd (whole));
+    return _mm256_cvtpd_ps (_mm256_add_pd (_mm256_mul_pd (_mm256_sub_pd (_mm256_set1_pd (1.0), t), a), _mm256_mul_pd (t, b)));
+}
+
 __attribute__ ((target ("avx2")))
 void tableValuesAvx2 (const double* table, int size, const float* phase, float* out, int n) noexcept
 {
     const __m128i top = _mm_set1_epi32 (size - 1), zero = _mm_setzero_si128(), sizes = _mm_set1_epi32 (size);
-    const __m256d one = _mm256_set1_pd (1.0);
+    const __m256i top8 = _mm256_set1_epi32 (size - 1), sizes8 = _mm256_set1_epi32 (size), one8 = _mm256_set1_epi32 (1);
     int k = 0;
+
+    for (; k + 8 <= n; k += 8)
+    {
+        const __m256 p = _mm256_loadu_ps (phase + k);
+        const __m256i whole = _mm256_cvttps_epi32 (p);
+        const __m256i outside = _mm256_or_si256 (_mm256_cmpgt_epi32 (_mm256_setzero_si256(), whole), _mm256_cmpgt_epi32 (whole, top8));
+
+        if (! _mm256_testz_si256 (outside, outside))
+        {
+            tableValues (table, size, phase + k, out + k, 8);
+            continue;
+        }
+
+        const __m128 pLo = _mm256_castps256_ps128 (p), pHi = _mm256_extractf128_ps (p, 1);
+        const __m128i wLo = _mm256_castsi256_si128 (whole), wHi = _mm256_extracti128_si256 (whole, 1);
+        const int first = _mm_cvtsi128_si32 (wLo);
+
+        // A slow oscillator reads at most two neighbouring entries over eight
+        // steps: then the entries are chosen, not gathered (the same values).
+        const __m256i second = _mm256_cmpeq_epi32 (whole, _mm256_set1_epi32 (first + 1));
+        const __m256i either = _mm256_or_si256 (second, _mm256_cmpeq_epi32 (whole, _mm256_set1_epi32 (first)));
+
+        __m256d aLo, bLo, aHi, bHi;
+
+        if (_mm256_movemask_epi8 (either) == -1 && first + 2 < size)
+        {
+            const __m256d e0 = _mm256_broadcast_sd (table + first), e1 = _mm256_broadcast_sd (table + first + 1);
+            const __m256d e2 = _mm256_broadcast_sd (table + first + 2);
+            const __m256d sLo = _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm256_castsi256_si128 (second)));
+            const __m256d sHi = _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm256_extracti128_si256 (second, 1)));
+            aLo = _mm256_blendv_pd (e0, e1, sLo);
+            bLo = _mm256_blendv_pd (e1, e2, sLo);
+            aHi = _mm256_blendv_pd (e0, e1, sHi);
+            bHi = _mm256_blendv_pd (e1, e2, sHi);
+        }
+        else
+        {
+            __m256i next = _mm256_add_epi32 (whole, one8);
+            next = _mm256_sub_epi32 (next, _mm256_and_si256 (_mm256_cmpgt_epi32 (next, top8), sizes8));
+            aLo = _mm256_i32gather_pd (table, wLo, 8);
+            aHi = _mm256_i32gather_pd (table, wHi, 8);
+            bLo = _mm256_i32gather_pd (table, _mm256_castsi256_si128 (next), 8);
+            bHi = _mm256_i32gather_pd (table, _mm256_extracti128_si256 (next, 1), 8);
+        }
+
+        _mm256_storeu_ps (out + k, _mm256_set_m128 (interpolateHalf (pHi, wHi, aHi, bHi), interpolateHalf (pLo, wLo, aLo, bLo)));
+    }
 
     for (; k + 4 <= n; k += 4)
     {
@@ -129,16 +273,9 @@ void tableValuesAvx2 (const double* table, int size, const float* phase, float* 
 
         __m128i next = _mm_add_epi32 (whole, _mm_set1_epi32 (1));
         next = _mm_sub_epi32 (next, _mm_and_si128 (_mm_cmpgt_epi32 (next, top), sizes));
-        const __m256d t = _mm256_sub_pd (_mm256_cvtps_pd (p), _mm256_cvtepi32_pd (whole));
-
-        // A slow oscillator reads one pair of entries for many steps: then
-        // two loads stand in for the gathers (the same values).
-        const int first = _mm_cvtsi128_si32 (whole);
-        const bool onePair = _mm_movemask_epi8 (_mm_cmpeq_epi32 (whole, _mm_set1_epi32 (first))) == 0xffff;
-        const __m256d a = onePair ? _mm256_set1_pd (table[first]) : _mm256_i32gather_pd (table, whole, 8);
-        const __m256d b = onePair ? _mm256_set1_pd (table[_mm_cvtsi128_si32 (next)]) : _mm256_i32gather_pd (table, next, 8);
-        const __m256d v = _mm256_add_pd (_mm256_mul_pd (_mm256_sub_pd (one, t), a), _mm256_mul_pd (t, b));
-        _mm_storeu_ps (out + k, _mm256_cvtpd_ps (v));
+        const __m256d a = _mm256_i32gather_pd (table, whole, 8);
+        const __m256d b = _mm256_i32gather_pd (table, next, 8);
+        _mm_storeu_ps (out + k, interpolateHalf (p, whole, a, b));
     }
 
     tableValues (table, size, phase + k, out + k, n - k);
@@ -152,7 +289,11 @@ void KestraneTableRun::run (sonderik::SK_QuadratureOsc& osc, const double* table
         return;
 
     alignas (32) float phase[maximumSteps];
-    phasesOf (osc, table, phase, n);
+
+    if (hasAvx2 && osc.increment >= 0.0f && osc.phase >= 0.0f)
+        phasesForwardAvx2 (osc, table, phase, n);
+    else
+        phasesOf (osc, table, phase, n);
 
     if (hasAvx2)
         tableValuesAvx2 (table, osc.tableSize, phase, out, n);
@@ -168,6 +309,14 @@ void KestraneTableRun::runPair (sonderik::SK_QuadratureOsc& a, const double* tab
     if (n <= 0)
         return;
 
+    // AVX2 machines step each one in closed form, no chain to overlap
+    if (hasAvx2)
+    {
+        run (a, tableA, outA, n);
+        run (b, tableB, outB, n);
+        return;
+    }
+
     alignas (32) float phaseA[maximumSteps], phaseB[maximumSteps];
 
     if (! phasesOfPair (a, tableA, phaseA, b, tableB, phaseB, n))
@@ -177,16 +326,8 @@ void KestraneTableRun::runPair (sonderik::SK_QuadratureOsc& a, const double* tab
         return;
     }
 
-    if (hasAvx2)
-    {
-        tableValuesAvx2 (tableA, a.tableSize, phaseA, outA, n);
-        tableValuesAvx2 (tableB, b.tableSize, phaseB, outB, n);
-    }
-    else
-    {
-        tableValues (tableA, a.tableSize, phaseA, outA, n);
-        tableValues (tableB, b.tableSize, phaseB, outB, n);
-    }
+    tableValues (tableA, a.tableSize, phaseA, outA, n);
+    tableValues (tableB, b.tableSize, phaseB, outB, n);
 
     a.value = (double) outA[n - 1];
     b.value = (double) outB[n - 1];

@@ -4,8 +4,10 @@
 
 // SK_QuadratureOsc::nextTableValue over n steps, each step's value into
 // out[k] (the same bits): the phases run first, then the table is read for
-// all of them, four at a time with gathers on AVX2 machines. A step that
-// wraps goes through the oscillator itself, which draws its random values there.
+// all of them, eight at a time on AVX2 machines (there the forward phases are
+// stepped eight at a time in closed form while they stay in one binade). A
+// step that wraps goes through the oscillator itself, which draws its random
+// values there.
 class KestraneTableRun
 {
 public:
