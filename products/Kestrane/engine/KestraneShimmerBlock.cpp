@@ -145,16 +145,10 @@ void positions (const Geometry& g, Heads& h, const float* w1, const float* w2, R
     }
 }
 
-// The same on eight frames at a time. Returns false, with h untouched, where a
-// value leaves the ranges the lanes handle (a runaway glide, an index more
-// than one length out); the frame-by-frame form then runs.
+// head1 of every frame of a slice into head1[], and h.head1 moved on.
 __attribute__ ((target ("avx2")))
-bool positionsAvx2 (const Geometry& g, Heads& state, const float* w1, const float* w2, Reads& out, int n) noexcept
+void sweepHeads (const Geometry& g, Heads& h, float* head1, int n) noexcept
 {
-    alignas (32) float head1[slice], head2[slice], t1[slice], t2[slice], d1[slice], d2[slice], in1[slice], in2[slice];
-    alignas (32) int pre[slice];
-    Heads h = state;
-
     // The sweep. A whole-sample rate from a whole-sample head adds exactly,
     // so frame k's head is head + (k + 1) rate while no frame leaves the
     // window (wrapIntoWindow leaves those alone); otherwise frame by frame.
@@ -196,6 +190,19 @@ bool positionsAvx2 (const Geometry& g, Heads& state, const float* w1, const floa
             h.head1 = g.wrapIntoWindow (skFiniteOrZero (h.head1 + g.rate));
             head1[k] = h.head1;
         }
+}
+
+// positions on eight frames at a time. Returns false, with h untouched, where a
+// value leaves the ranges the lanes handle (a runaway glide, an index more
+// than one length out); the frame-by-frame form then runs.
+__attribute__ ((target ("avx2")))
+bool positionsAvx2 (const Geometry& g, Heads& state, const float* w1, const float* w2, Reads& out, int n) noexcept
+{
+    alignas (32) float head1[slice], head2[slice], t1[slice], t2[slice], d1[slice], d2[slice], in1[slice], in2[slice];
+    alignas (32) int pre[slice];
+    Heads h = state;
+
+    sweepHeads (g, h, head1, n);
 
     // The write index (before and after its wrap)
     if (h.index >= 0 && h.index + n <= g.size)
@@ -444,6 +451,249 @@ void audioAvx2 (const Reads& r, Voice& v, float* data1, float* data2, float mix,
     v.out2 = o2[n - 1];
 }
 
+// First-order recursions over eight lanes: y[k] = x[k] + a y[k - 1] from
+// y[-1] = 0, in three doubling steps (a, a^2, a^4 as factors).
+__attribute__ ((target ("avx2,fma"), always_inline)) inline
+__m256 scan8 (__m256 x, __m256 a1, __m256 a2, __m256 a4) noexcept
+{
+    const __m256 zero = _mm256_setzero_ps();
+    x = _mm256_fmadd_ps (a1, _mm256_blend_ps (_mm256_permutevar8x32_ps (x, _mm256_setr_epi32 (0, 0, 1, 2, 3, 4, 5, 6)), zero, 0x01), x);
+    x = _mm256_fmadd_ps (a2, _mm256_blend_ps (_mm256_permutevar8x32_ps (x, _mm256_setr_epi32 (0, 0, 0, 1, 2, 3, 4, 5)), zero, 0x03), x);
+    return _mm256_fmadd_ps (a4, _mm256_blend_ps (_mm256_permutevar8x32_ps (x, _mm256_setr_epi32 (0, 0, 0, 0, 0, 1, 2, 3)), zero, 0x0f), x);
+}
+
+// The factors of one recursion: a, a^2, a^4 and a^(k + 1) per lane
+struct Recursion
+{
+    __m256 a1, a2, a4, powers;
+
+    __attribute__ ((target ("avx2"))) explicit Recursion (double a) noexcept
+    {
+        alignas (32) float p[8];
+        double x = a;
+        for (auto& v : p)
+        {
+            v = (float) x;
+            x *= a;
+        }
+
+        a1 = _mm256_set1_ps ((float) a);
+        a2 = _mm256_set1_ps ((float) (a * a));
+        a4 = _mm256_set1_ps ((float) (a * a * a * a));
+        powers = _mm256_load_ps (p);
+    }
+};
+
+// Positions and audio in one pass over groups of eight frames. The heads,
+// gains and targets of the slice come first (lanes); then each step runs one
+// group's glides ahead of the group it reads and plays, so that the glides'
+// chain overlaps the reads, and the output's recursions run as lanes. Only
+// where the heads' memory does not wrap within the slice; positions keep
+// their bits (no fused steps there), the rest moves within float rounding. A
+// group the lanes do not handle (see positionsAvx2 and audioAvx2) and all
+// after it take the frame-by-frame forms.
+__attribute__ ((target ("avx2,fma"), optimize ("fp-contract=off")))
+void fusedAvx2 (const Geometry& g, Heads& h, Voice& v, const float* w1, const float* w2, float* data1, float* data2,
+                float mix, float fg, float fG, float* samples, int n) noexcept
+{
+    alignas (32) float head1[slice], gain2[slice], t1[slice], t2[slice], d1[slice], d2[slice];
+    alignas (32) float f1[8], f2[8];
+    alignas (32) int pre[8], a0[8], a1[8], b0[8], b1[8];
+
+    const int index0 = h.index;
+    Heads swept = h;
+    sweepHeads (g, swept, head1, n);
+    const int n8 = (n + 7) & ~7;
+    for (int k = n; k < n8; ++k)
+        head1[k] = head1[n - 1];
+
+    const __m256 one = _mm256_set1_ps (1.0f), zero = _mm256_setzero_ps(), signBit = _mm256_set1_ps (-0.0f);
+
+    // The heads' targets and the second head's gain
+    {
+        const __m256 upper = _mm256_set1_ps (g.upper), lower = _mm256_set1_ps (g.lower), span = _mm256_set1_ps (g.span);
+        const __m256 half = _mm256_set1_ps (g.half), wobble = _mm256_set1_ps (g.wobble), invalid = _mm256_set1_ps (invalidLimit);
+        const __m256 offset = _mm256_set1_ps ((float) (g.margin - g.halfRange)), invCentre = _mm256_set1_ps ((float) (1.0 / g.centre));
+
+        for (int k = 0; k < n8; k += 8)
+        {
+            const __m256 hd1 = _mm256_load_ps (head1 + k);
+            __m256 hd2 = _mm256_add_ps (hd1, half);
+            const __m256 down = _mm256_sub_ps (hd2, _mm256_mul_ps (span, _mm256_ceil_ps (_mm256_div_ps (_mm256_sub_ps (hd2, upper), span))));
+            hd2 = _mm256_blendv_ps (hd2, down, _mm256_cmp_ps (hd2, upper, _CMP_GT_OQ));
+            const __m256 up = _mm256_add_ps (hd2, _mm256_mul_ps (span, _mm256_ceil_ps (_mm256_div_ps (_mm256_sub_ps (lower, hd2), span))));
+            hd2 = _mm256_blendv_ps (hd2, up, _mm256_cmp_ps (hd2, lower, _CMP_LT_OQ));
+
+            _mm256_store_ps (gain2 + k, _mm256_mul_ps (_mm256_andnot_ps (signBit, _mm256_add_ps (hd1, offset)), invCentre));
+
+            const __m256 ta = _mm256_add_ps (hd1, _mm256_mul_ps (_mm256_load_ps (w1 + k), wobble));
+            const __m256 tb = _mm256_add_ps (hd2, _mm256_mul_ps (_mm256_load_ps (w2 + k), wobble));
+            _mm256_store_ps (t1 + k, _mm256_blendv_ps (ta, zero, _mm256_cmp_ps (ta, invalid, _CMP_LE_OQ)));
+            _mm256_store_ps (t2 + k, _mm256_blendv_ps (tb, zero, _mm256_cmp_ps (tb, invalid, _CMP_LE_OQ)));
+
+            if (k + 8 >= n8)
+                h.head2 = _mm256_cvtss_f32 (_mm256_permutevar8x32_ps (hd2, _mm256_set1_epi32 (n - 1 - k)));
+        }
+    }
+
+    // The glides (unguarded: checked with the group), one group ahead.
+    float s1 = h.smoothed1, s2 = h.smoothed2;
+    const float c1 = g.c1, cc1 = g.cc1, c2 = g.c2, cc2 = g.cc2;
+
+    const auto glideGroup = [&] (int k0) noexcept
+    {
+        const int k1 = std::min (n, k0 + 8);
+        for (int k = k0; k < k1; ++k)
+        {
+            s1 = c1 * s1 + cc1 * t1[k];
+            s2 = c2 * s2 + cc2 * t2[k];
+            d1[k] = s1;
+            d2[k] = s2;
+        }
+        for (int k = k1; k < k0 + 8; ++k)
+        {
+            d1[k] = s1;
+            d2[k] = s2;
+        }
+    };
+
+    // The smoothing s = 0.75 s + 0.25 h and the filter's state
+    // s = (2G - 1) s + 2Gg m, with lp = (g m + s) G taken off the chain.
+    const Recursion smoothing (0.75), filter (2.0 * (double) fG - 1.0);
+    const float keep = 1.0f - mix, inputFactor = (float) (2.0 * (double) fG * (double) fg);
+    __m256 smoothed = _mm256_set1_ps (v.smoothedSum), state = _mm256_set1_ps (v.filterState);
+    __m256 heads = zero, written = zero, o1 = zero, o2 = zero;
+
+    float before1 = s1, before2 = s2;
+    glideGroup (0);
+
+    for (int k0 = 0; k0 < n; k0 += 8)
+    {
+        const float next1 = s1, next2 = s2;
+        if (k0 + 8 < n)
+            glideGroup (k0 + 8);
+
+        _mm256_store_si256 ((__m256i*) pre, _mm256_add_epi32 (_mm256_set1_epi32 (index0 + k0), _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7)));
+        kestrane::LaneChecks checks (d1[k0], g.size);
+        kestrane::locateLanes (checks, d1 + k0, pre, 0, a0, a1, f1);
+        kestrane::locateLanes (checks, d2 + k0, pre, 0, b0, b1, f2);
+
+        const __m256 nearEdge = _mm256_or_ps (_mm256_cmp_ps (checks.lowest, _mm256_set1_ps (9.0f), _CMP_LT_OQ),
+                                              _mm256_cmp_ps (checks.highest, _mm256_set1_ps ((float) g.size - 9.0f), _CMP_GT_OQ));
+
+        if (_mm256_movemask_ps (_mm256_or_ps (_mm256_or_ps (checks.bad, checks.direct), nearEdge)) != 0
+            || ! _mm256_testz_si256 (checks.outside, checks.outside))
+        {
+            // the rest frame by frame, from the state before this group
+            h.smoothed1 = before1;
+            h.smoothed2 = before2;
+            h.index = index0 + k0;
+            if (k0 > 0)
+                h.head1 = head1[k0 - 1];
+            v.smoothedSum = _mm256_cvtss_f32 (smoothed);
+            v.filterState = skFlushTinyOrInvalid (_mm256_cvtss_f32 (state));
+
+            Reads reads;
+            positions (g, h, w1 + k0, w2 + k0, reads, n - k0);
+            audio (reads, v, data1, data2, mix, fg, fG, samples + k0, n - k0);
+            return;
+        }
+
+        before1 = next1;
+        before2 = next2;
+
+        // the reads (at least nine frames behind the writes: none meets this group's)
+        const __m256 fa = _mm256_load_ps (f1), fb = _mm256_load_ps (f2);
+        const __m256 ra0 = _mm256_i32gather_ps (data1, _mm256_load_si256 ((const __m256i*) a0), 4);
+        const __m256 ra1 = _mm256_i32gather_ps (data1, _mm256_load_si256 ((const __m256i*) a1), 4);
+        const __m256 rb0 = _mm256_i32gather_ps (data1, _mm256_load_si256 ((const __m256i*) b0), 4);
+        const __m256 rb1 = _mm256_i32gather_ps (data1, _mm256_load_si256 ((const __m256i*) b1), 4);
+        o1 = _mm256_add_ps (_mm256_mul_ps (_mm256_sub_ps (one, fa), ra0), _mm256_mul_ps (fa, ra1));
+        o2 = _mm256_add_ps (_mm256_mul_ps (_mm256_sub_ps (one, fb), rb0), _mm256_mul_ps (fb, rb1));
+        const __m256 g2 = _mm256_load_ps (gain2 + k0);
+        heads = _mm256_fmadd_ps (o1, _mm256_sub_ps (one, g2), _mm256_mul_ps (o2, g2));
+
+        // the input, written to both lines
+        const int m = std::min (8, n - k0);
+        alignas (32) float x[8];
+
+        if (m == 8)
+        {
+            _mm256_store_ps (x, _mm256_loadu_ps (samples + k0));
+        }
+        else
+        {
+            std::fill (x + m, x + 8, 0.0f);
+            std::copy (samples + k0, samples + n, x);
+        }
+
+        __m256 in = _mm256_load_ps (x);
+        in = _mm256_and_ps (in, _mm256_cmp_ps (_mm256_andnot_ps (signBit, in), _mm256_set1_ps (FLT_MAX), _CMP_LE_OQ));
+        written = _mm256_sub_ps (_mm256_add_ps (in, one), one);
+
+        if (m == 8)
+        {
+            _mm256_storeu_ps (data1 + index0 + k0, written);
+            _mm256_storeu_ps (data2 + index0 + k0, written);
+        }
+        else
+        {
+            _mm256_store_ps (x, written);
+            for (int j = 0; j < m; ++j)
+                data1[index0 + k0 + j] = data2[index0 + k0 + j] = x[j];
+        }
+
+        // the smoothing and the output filter as lanes
+        const __m256i lastLane = _mm256_set1_epi32 (m - 1);
+        const __m256 sm = _mm256_fmadd_ps (smoothing.powers, smoothed,
+                                           scan8 (_mm256_mul_ps (_mm256_set1_ps (0.25f), heads), smoothing.a1, smoothing.a2, smoothing.a4));
+        const __m256 mixed = _mm256_fmadd_ps (_mm256_set1_ps (keep), in, _mm256_mul_ps (_mm256_set1_ps (mix), sm));
+        const __m256 states = _mm256_fmadd_ps (filter.powers, state,
+                                               scan8 (_mm256_mul_ps (_mm256_set1_ps (inputFactor), mixed), filter.a1, filter.a2, filter.a4));
+        const __m256 previous = _mm256_blend_ps (_mm256_permutevar8x32_ps (states, _mm256_setr_epi32 (0, 0, 1, 2, 3, 4, 5, 6)), state, 0x01);
+        const __m256 lp = _mm256_mul_ps (_mm256_fmadd_ps (_mm256_set1_ps (fg), mixed, previous), _mm256_set1_ps (fG));
+        const __m256 out = _mm256_sub_ps (mixed, lp);
+
+        smoothed = _mm256_permutevar8x32_ps (sm, lastLane);
+        state = _mm256_permutevar8x32_ps (states, lastLane);
+
+        if (m == 8)
+        {
+            _mm256_storeu_ps (samples + k0, out);
+        }
+        else
+        {
+            _mm256_store_ps (x, out);
+            std::copy (x, x + m, samples + k0);
+        }
+    }
+
+    // what the frame-by-frame form holds after the last frame
+    const __m256i lastLane = _mm256_set1_epi32 ((n - 1) & 7);
+    v.headSum = _mm256_cvtss_f32 (_mm256_permutevar8x32_ps (heads, lastLane));
+    v.lastInput = _mm256_cvtss_f32 (_mm256_permutevar8x32_ps (written, lastLane));
+    v.out1 = _mm256_cvtss_f32 (_mm256_permutevar8x32_ps (o1, lastLane));
+    v.out2 = _mm256_cvtss_f32 (_mm256_permutevar8x32_ps (o2, lastLane));
+    h.gain2 = gain2[n - 1];
+    h.gain1 = 1.0f - h.gain2;
+    h.target1 = t1[n - 1];
+    h.target2 = t2[n - 1];
+    h.head1 = swept.head1;
+    h.smoothed1 = s1;
+    h.smoothed2 = s2;
+    h.index = index0 + n;
+    v.smoothedSum = _mm256_cvtss_f32 (smoothed);
+
+    // A state that went invalid stays so to the end: then what left the
+    // filter is cleaned.
+    const float finalState = _mm256_cvtss_f32 (state);
+    if (! (std::abs (finalState) <= FLT_MAX))
+        for (int k = 0; k < n; ++k)
+            samples[k] = skFiniteOrZero (samples[k]);
+
+    v.filterState = skFlushTinyOrInvalid (finalState);
+}
+
 // The limiter, the C library's tanhf bits
 void limit (float* samples, int n) noexcept
 {
@@ -492,17 +742,32 @@ void processSlice (SK_ShimmerPitchShifter& p, float* samples, int n, bool exact)
     Heads heads { p.headPosition1, p.headPosition2, p.gain1, p.gain2, line1.smoothedDelay, line2.smoothedDelay,
                   line1.targetDelay, line2.targetDelay, line1.writeIndex };
 
-    if (! (hasAvx2 && positionsAvx2 (geometry, heads, w1, w2, reads, n)))
-        positions (geometry, heads, w1, w2, reads, n);
-
     auto& filter = p.outputFilter;
     Voice voice { p.headSum, p.smoothedSum, filter.state, line1.lastInput, line1.lastOutput, line2.lastOutput };
-    const float reach = 8.0f + 1.0f;
 
-    if (hasAvx2 && ! reads.anyDirect && reads.lowest >= reach && reads.highest <= (float) geometry.size - reach)
-        audioAvx2 (reads, voice, line1.buffer.data(), line2.buffer.data(), p.mix, filter.g, filter.G, samples, n, exact);
+    if (hasAvx2 && ! exact && heads.index >= 0 && heads.index + n <= geometry.size)
+    {
+        // lanes past the end repeat the last frame
+        for (int k = n; k < ((n + 7) & ~7); ++k)
+        {
+            w1[k] = w1[n - 1];
+            w2[k] = w2[n - 1];
+        }
+
+        fusedAvx2 (geometry, heads, voice, w1, w2, line1.buffer.data(), line2.buffer.data(), p.mix, filter.g, filter.G, samples, n);
+    }
     else
-        audio (reads, voice, line1.buffer.data(), line2.buffer.data(), p.mix, filter.g, filter.G, samples, n);
+    {
+        if (! (hasAvx2 && positionsAvx2 (geometry, heads, w1, w2, reads, n)))
+            positions (geometry, heads, w1, w2, reads, n);
+
+        const float reach = 8.0f + 1.0f;
+
+        if (hasAvx2 && ! reads.anyDirect && reads.lowest >= reach && reads.highest <= (float) geometry.size - reach)
+            audioAvx2 (reads, voice, line1.buffer.data(), line2.buffer.data(), p.mix, filter.g, filter.G, samples, n, exact);
+        else
+            audio (reads, voice, line1.buffer.data(), line2.buffer.data(), p.mix, filter.g, filter.G, samples, n);
+    }
 
     // The limiter feeds nothing back.
     if (hasAvx2 && exact)
