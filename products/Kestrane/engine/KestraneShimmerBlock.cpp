@@ -484,6 +484,38 @@ struct Recursion
     }
 };
 
+// locate on eight lanes for delays of at least nine samples and at most
+// nine short of the length, from write indices below the length (one wrap at
+// most): then its checks and clamps change nothing. The mask returned marks
+// the lanes in that range (not a number is not).
+struct Locator
+{
+    __m256 low, high, fsize;
+    __m256i sizes, top, minusOne;
+
+    __attribute__ ((target ("avx2"))) explicit Locator (int size) noexcept
+        : low (_mm256_set1_ps (9.0f)), high (_mm256_set1_ps ((float) size - 9.0f)), fsize (_mm256_set1_ps ((float) size)),
+          sizes (_mm256_set1_epi32 (size)), top (_mm256_set1_epi32 (size - 1)), minusOne (_mm256_set1_epi32 (-1))
+    {
+    }
+
+    __attribute__ ((target ("avx2"), always_inline)) inline
+    __m256 locate (__m256 delay, __m256 writeIndex, __m256i& i0, __m256i& i1, __m256& fraction) const noexcept
+    {
+        __m256 pos = _mm256_sub_ps (writeIndex, delay);
+        pos = _mm256_blendv_ps (pos, _mm256_add_ps (pos, fsize), _mm256_cmp_ps (pos, _mm256_setzero_ps(), _CMP_LT_OQ));
+        const __m256i whole = _mm256_cvttps_epi32 (pos);
+        fraction = _mm256_sub_ps (pos, _mm256_cvtepi32_ps (whole));
+
+        // whole - 1 may be -1, whole may be the length (a sum rounded up to it)
+        const __m256i before = _mm256_add_epi32 (whole, minusOne);
+        i0 = _mm256_add_epi32 (before, _mm256_and_si256 (_mm256_cmpgt_epi32 (_mm256_setzero_si256(), before), sizes));
+        i1 = _mm256_sub_epi32 (whole, _mm256_and_si256 (_mm256_cmpgt_epi32 (whole, top), sizes));
+
+        return _mm256_and_ps (_mm256_cmp_ps (delay, low, _CMP_GE_OQ), _mm256_cmp_ps (delay, high, _CMP_LE_OQ));
+    }
+};
+
 // Positions and audio in one pass over groups of eight frames. The heads,
 // gains and targets of the slice come first (lanes); then each step runs one
 // group's glides ahead of the group it reads and plays, so that the glides'
@@ -496,9 +528,7 @@ __attribute__ ((target ("avx2,fma"), optimize ("fp-contract=off")))
 void fusedAvx2 (const Geometry& g, Heads& h, Voice& v, const float* w1, const float* w2, float* data1, float* data2,
                 float mix, float fg, float fG, float* samples, int n) noexcept
 {
-    alignas (32) float head1[slice], gain2[slice], t1[slice], t2[slice], d1[slice], d2[slice];
-    alignas (32) float f1[8], f2[8];
-    alignas (32) int pre[8], a0[8], a1[8], b0[8], b1[8];
+    alignas (32) float head1[slice], gain2[slice], t1[slice], t2[slice];
 
     const int index0 = h.index;
     Heads swept = h;
@@ -540,21 +570,29 @@ void fusedAvx2 (const Geometry& g, Heads& h, Voice& v, const float* w1, const fl
     float s1 = h.smoothed1, s2 = h.smoothed2;
     const float c1 = g.c1, cc1 = g.cc1, c2 = g.c2, cc2 = g.cc2;
 
-    const auto glideGroup = [&] (int k0) noexcept
+    // Eight steps build their lanes in registers (a vector load of eight
+    // scalar stores would wait for the stores).
+    const auto glideGroup = [&] (int k0, __m256& v1, __m256& v2) noexcept
     {
+        float x1[8], x2[8];
         const int k1 = std::min (n, k0 + 8);
-        for (int k = k0; k < k1; ++k)
+        int j = 0;
+
+        for (; j < k1 - k0; ++j)
         {
-            s1 = c1 * s1 + cc1 * t1[k];
-            s2 = c2 * s2 + cc2 * t2[k];
-            d1[k] = s1;
-            d2[k] = s2;
+            s1 = c1 * s1 + cc1 * t1[k0 + j];
+            s2 = c2 * s2 + cc2 * t2[k0 + j];
+            x1[j] = s1;
+            x2[j] = s2;
         }
-        for (int k = k1; k < k0 + 8; ++k)
+        for (; j < 8; ++j)
         {
-            d1[k] = s1;
-            d2[k] = s2;
+            x1[j] = s1;
+            x2[j] = s2;
         }
+
+        v1 = _mm256_setr_ps (x1[0], x1[1], x1[2], x1[3], x1[4], x1[5], x1[6], x1[7]);
+        v2 = _mm256_setr_ps (x2[0], x2[1], x2[2], x2[3], x2[4], x2[5], x2[6], x2[7]);
     };
 
     // The smoothing s = 0.75 s + 0.25 h and the filter's state
@@ -565,24 +603,24 @@ void fusedAvx2 (const Geometry& g, Heads& h, Voice& v, const float* w1, const fl
     __m256 heads = zero, written = zero, o1 = zero, o2 = zero;
 
     float before1 = s1, before2 = s2;
-    glideGroup (0);
+    __m256 d1, d2;
+    glideGroup (0, d1, d2);
+
+    const Locator locator (g.size);
 
     for (int k0 = 0; k0 < n; k0 += 8)
     {
         const float next1 = s1, next2 = s2;
+        __m256 following1 = d1, following2 = d2;
         if (k0 + 8 < n)
-            glideGroup (k0 + 8);
+            glideGroup (k0 + 8, following1, following2);
 
-        _mm256_store_si256 ((__m256i*) pre, _mm256_add_epi32 (_mm256_set1_epi32 (index0 + k0), _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7)));
-        kestrane::LaneChecks checks (d1[k0], g.size);
-        kestrane::locateLanes (checks, d1 + k0, pre, 0, a0, a1, f1);
-        kestrane::locateLanes (checks, d2 + k0, pre, 0, b0, b1, f2);
+        const __m256 pre = _mm256_cvtepi32_ps (_mm256_add_epi32 (_mm256_set1_epi32 (index0 + k0), _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7)));
+        __m256 fa, fb;
+        __m256i ia0, ia1, ib0, ib1;
+        const __m256 inRange = _mm256_and_ps (locator.locate (d1, pre, ia0, ia1, fa), locator.locate (d2, pre, ib0, ib1, fb));
 
-        const __m256 nearEdge = _mm256_or_ps (_mm256_cmp_ps (checks.lowest, _mm256_set1_ps (9.0f), _CMP_LT_OQ),
-                                              _mm256_cmp_ps (checks.highest, _mm256_set1_ps ((float) g.size - 9.0f), _CMP_GT_OQ));
-
-        if (_mm256_movemask_ps (_mm256_or_ps (_mm256_or_ps (checks.bad, checks.direct), nearEdge)) != 0
-            || ! _mm256_testz_si256 (checks.outside, checks.outside))
+        if (_mm256_movemask_ps (inRange) != 0xff)
         {
             // the rest frame by frame, from the state before this group
             h.smoothed1 = before1;
@@ -601,13 +639,14 @@ void fusedAvx2 (const Geometry& g, Heads& h, Voice& v, const float* w1, const fl
 
         before1 = next1;
         before2 = next2;
+        d1 = following1;
+        d2 = following2;
 
         // the reads (at least nine frames behind the writes: none meets this group's)
-        const __m256 fa = _mm256_load_ps (f1), fb = _mm256_load_ps (f2);
-        const __m256 ra0 = _mm256_i32gather_ps (data1, _mm256_load_si256 ((const __m256i*) a0), 4);
-        const __m256 ra1 = _mm256_i32gather_ps (data1, _mm256_load_si256 ((const __m256i*) a1), 4);
-        const __m256 rb0 = _mm256_i32gather_ps (data1, _mm256_load_si256 ((const __m256i*) b0), 4);
-        const __m256 rb1 = _mm256_i32gather_ps (data1, _mm256_load_si256 ((const __m256i*) b1), 4);
+        const __m256 ra0 = _mm256_i32gather_ps (data1, ia0, 4);
+        const __m256 ra1 = _mm256_i32gather_ps (data1, ia1, 4);
+        const __m256 rb0 = _mm256_i32gather_ps (data1, ib0, 4);
+        const __m256 rb1 = _mm256_i32gather_ps (data1, ib1, 4);
         o1 = _mm256_add_ps (_mm256_mul_ps (_mm256_sub_ps (one, fa), ra0), _mm256_mul_ps (fa, ra1));
         o2 = _mm256_add_ps (_mm256_mul_ps (_mm256_sub_ps (one, fb), rb0), _mm256_mul_ps (fb, rb1));
         const __m256 g2 = _mm256_load_ps (gain2 + k0);

@@ -147,12 +147,24 @@ bool closedSteps (float p, float inc, float fsize, float& delta, float& bound) n
     return true;
 }
 
-// phasesOf's forward steps, eight at a time in closed form where they can be
-__attribute__ ((target ("avx2")))
-void phasesForwardAvx2 (sonderik::SK_QuadratureOsc& lfo, const double* table, float* phase, int n) noexcept
+// interpolateLinear on two lanes of doubles
+__attribute__ ((target ("avx2"), always_inline)) inline
+__m128 interpolateHalf (__m128 p, __m128i whole, __m256d a, __m256d b) noexcept
 {
-    const float fsize = (float) lfo.tableSize;
+    const __m256d t = _mm256_sub_pd (_mm256_cvtps_pd (p), _mm256_cvtepi32_pd (whole));
+    return _mm256_cvtpd_ps (_mm256_add_pd (_mm256_mul_pd (_mm256_sub_pd (_mm256_set1_pd (1.0), t), a), _mm256_mul_pd (t, b)));
+}
+
+// A forward run on AVX2: eight steps at a time in closed form (see
+// closedSteps), their table values read straight from the phases in
+// registers; across a binade's end or a wrap eight steps one by one.
+__attribute__ ((target ("avx2")))
+void runForwardAvx2 (sonderik::SK_QuadratureOsc& lfo, const double* table, float* out, int n) noexcept
+{
+    const int size = lfo.tableSize;
+    const float fsize = (float) size;
     const float inc = lfo.increment;
+    const __m256i top = _mm256_set1_epi32 (size - 1), sizes = _mm256_set1_epi32 (size), one = _mm256_set1_epi32 (1);
     float p = lfo.phase;
     int k = 0;
 
@@ -164,7 +176,7 @@ void phasesForwardAvx2 (sonderik::SK_QuadratureOsc& lfo, const double* table, fl
         {
             // j delta and 8 delta are exact (delta has at most 21 bits)
             const __m256 steps = _mm256_mul_ps (_mm256_setr_ps (0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f), _mm256_set1_ps (delta));
-            const float eight = 8.0f * delta;
+            const float eight = 8.0f * delta, seven = 7.0f * delta;
 
             for (; k + 8 <= n; k += 8)
             {
@@ -172,7 +184,38 @@ void phasesForwardAvx2 (sonderik::SK_QuadratureOsc& lfo, const double* table, fl
                 if (! (next < bound))
                     break;
 
-                _mm256_storeu_ps (phase + k, _mm256_add_ps (_mm256_set1_ps (p), steps));
+                // phases in [0, size): no index leaves the table
+                const __m256 phase = _mm256_add_ps (_mm256_set1_ps (p), steps);
+                const __m256i whole = _mm256_cvttps_epi32 (phase);
+                const int first = (int) p, last = (int) (p + seven);
+                const __m128 pLo = _mm256_castps256_ps128 (phase), pHi = _mm256_extractf128_ps (phase, 1);
+                const __m128i wLo = _mm256_castsi256_si128 (whole), wHi = _mm256_extracti128_si256 (whole, 1);
+                __m256d aLo, bLo, aHi, bHi;
+
+                if (last - first <= 1 && first + 2 < size)
+                {
+                    // at most two neighbouring entries: chosen, not gathered
+                    const __m256i second = _mm256_cmpgt_epi32 (whole, _mm256_set1_epi32 (first));
+                    const __m256d e0 = _mm256_broadcast_sd (table + first), e1 = _mm256_broadcast_sd (table + first + 1);
+                    const __m256d e2 = _mm256_broadcast_sd (table + first + 2);
+                    const __m256d sLo = _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm256_castsi256_si128 (second)));
+                    const __m256d sHi = _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm256_extracti128_si256 (second, 1)));
+                    aLo = _mm256_blendv_pd (e0, e1, sLo);
+                    bLo = _mm256_blendv_pd (e1, e2, sLo);
+                    aHi = _mm256_blendv_pd (e0, e1, sHi);
+                    bHi = _mm256_blendv_pd (e1, e2, sHi);
+                }
+                else
+                {
+                    __m256i following = _mm256_add_epi32 (whole, one);
+                    following = _mm256_sub_epi32 (following, _mm256_and_si256 (_mm256_cmpgt_epi32 (following, top), sizes));
+                    aLo = _mm256_i32gather_pd (table, wLo, 8);
+                    aHi = _mm256_i32gather_pd (table, wHi, 8);
+                    bLo = _mm256_i32gather_pd (table, _mm256_castsi256_si128 (following), 8);
+                    bHi = _mm256_i32gather_pd (table, _mm256_extracti128_si256 (following, 1), 8);
+                }
+
+                _mm256_storeu_ps (out + k, _mm256_set_m128 (interpolateHalf (pHi, wHi, aHi, bHi), interpolateHalf (pLo, wLo, aLo, bLo)));
                 p = next;
             }
         }
@@ -182,12 +225,13 @@ void phasesForwardAvx2 (sonderik::SK_QuadratureOsc& lfo, const double* table, fl
 
         for (; k < stop; ++k)
         {
-            phase[k] = p;
+            out[k] = sonderik::SK_QuadratureOsc::interpolateLinear (table, size, p);
+            const float at = p;
             p += inc;
 
             if (p >= fsize)
             {
-                lfo.phase = phase[k];
+                lfo.phase = at;
                 lfo.nextTableValue (table);
                 p = lfo.phase;
             }
@@ -195,14 +239,6 @@ void phasesForwardAvx2 (sonderik::SK_QuadratureOsc& lfo, const double* table, fl
     }
 
     lfo.phase = p;
-}
-
-// interpolateLinear on two lanes of doubles
-__attribute__ ((target ("avx2"), always_inline)) inline
-__m128 interpolateHalf (__m128 p, __m128i whole, __m256d a, __m256d b) noexcept
-{
-    const __m256d t = _mm256_sub_pd (_mm256_cvtps_pd (p), _mm256_cvtepi32_pd (whole));
-    return _mm256_cvtpd_ps (_mm256_add_pd (_mm256_mul_pd (_mm256_sub_pd (_mm256_set1_pd (1.0), t), a), _mm256_mul_pd (t, b)));
 }
 
 __attribute__ ((target ("avx2")))
@@ -291,9 +327,13 @@ void KestraneTableRun::run (sonderik::SK_QuadratureOsc& osc, const double* table
     alignas (32) float phase[maximumSteps];
 
     if (hasAvx2 && osc.increment >= 0.0f && osc.phase >= 0.0f)
-        phasesForwardAvx2 (osc, table, phase, n);
-    else
-        phasesOf (osc, table, phase, n);
+    {
+        runForwardAvx2 (osc, table, out, n);
+        osc.value = (double) out[n - 1];
+        return;
+    }
+
+    phasesOf (osc, table, phase, n);
 
     if (hasAvx2)
         tableValuesAvx2 (table, osc.tableSize, phase, out, n);
