@@ -528,7 +528,7 @@ __attribute__ ((target ("avx2,fma"), optimize ("fp-contract=off")))
 void fusedAvx2 (const Geometry& g, Heads& h, Voice& v, const float* w1, const float* w2, float* data1, float* data2,
                 float mix, float fg, float fG, float* samples, int n) noexcept
 {
-    alignas (32) float head1[slice], gain2[slice], t1[slice], t2[slice];
+    alignas (32) float head1[slice], gain2[slice], t1[slice], t2[slice], pairs[2 * slice];
 
     const int index0 = h.index;
     Heads swept = h;
@@ -544,6 +544,7 @@ void fusedAvx2 (const Geometry& g, Heads& h, Voice& v, const float* w1, const fl
         const __m256 upper = _mm256_set1_ps (g.upper), lower = _mm256_set1_ps (g.lower), span = _mm256_set1_ps (g.span);
         const __m256 half = _mm256_set1_ps (g.half), wobble = _mm256_set1_ps (g.wobble), invalid = _mm256_set1_ps (invalidLimit);
         const __m256 offset = _mm256_set1_ps ((float) (g.margin - g.halfRange)), invCentre = _mm256_set1_ps ((float) (1.0 / g.centre));
+        const __m256 complement1 = _mm256_set1_ps (g.cc1), complement2 = _mm256_set1_ps (g.cc2);
 
         for (int k = 0; k < n8; k += 8)
         {
@@ -558,41 +559,45 @@ void fusedAvx2 (const Geometry& g, Heads& h, Voice& v, const float* w1, const fl
 
             const __m256 ta = _mm256_add_ps (hd1, _mm256_mul_ps (_mm256_load_ps (w1 + k), wobble));
             const __m256 tb = _mm256_add_ps (hd2, _mm256_mul_ps (_mm256_load_ps (w2 + k), wobble));
-            _mm256_store_ps (t1 + k, _mm256_blendv_ps (ta, zero, _mm256_cmp_ps (ta, invalid, _CMP_LE_OQ)));
-            _mm256_store_ps (t2 + k, _mm256_blendv_ps (tb, zero, _mm256_cmp_ps (tb, invalid, _CMP_LE_OQ)));
+            const __m256 ua = _mm256_blendv_ps (ta, zero, _mm256_cmp_ps (ta, invalid, _CMP_LE_OQ));
+            const __m256 ub = _mm256_blendv_ps (tb, zero, _mm256_cmp_ps (tb, invalid, _CMP_LE_OQ));
+            _mm256_store_ps (t1 + k, ua);
+            _mm256_store_ps (t2 + k, ub);
+
+            // the glides' inputs cc t, the two lines' side by side
+            const __m256 pa = _mm256_mul_ps (complement1, ua), pb = _mm256_mul_ps (complement2, ub);
+            const __m256 lo = _mm256_unpacklo_ps (pa, pb), hi = _mm256_unpackhi_ps (pa, pb);
+            _mm256_store_ps (pairs + 2 * k, _mm256_permute2f128_ps (lo, hi, 0x20));
+            _mm256_store_ps (pairs + 2 * k + 8, _mm256_permute2f128_ps (lo, hi, 0x31));
 
             if (k + 8 >= n8)
                 h.head2 = _mm256_cvtss_f32 (_mm256_permutevar8x32_ps (hd2, _mm256_set1_epi32 (n - 1 - k)));
         }
     }
 
-    // The glides (unguarded: checked with the group), one group ahead.
-    float s1 = h.smoothed1, s2 = h.smoothed2;
-    const float c1 = g.c1, cc1 = g.cc1, c2 = g.c2, cc2 = g.cc2;
+    // The glides (unguarded: checked with the group), one group ahead, both
+    // lines' in one register: c s + (cc t), the same steps as one at a time.
+    // Their lanes are built in registers (a vector load of eight scalar
+    // stores would wait for the stores).
+    __m128 glides = _mm_setr_ps (h.smoothed1, h.smoothed2, 0.0f, 0.0f);
+    const __m128 coefficients = _mm_setr_ps (g.c1, g.c2, 0.0f, 0.0f);
 
-    // Eight steps build their lanes in registers (a vector load of eight
-    // scalar stores would wait for the stores).
     const auto glideGroup = [&] (int k0, __m256& v1, __m256& v2) noexcept
     {
-        float x1[8], x2[8];
-        const int k1 = std::min (n, k0 + 8);
-        int j = 0;
+        __m128 r[8];
+        const int m = std::min (8, n - k0);
 
-        for (; j < k1 - k0; ++j)
+        for (int j = 0; j < 8; ++j)
         {
-            s1 = c1 * s1 + cc1 * t1[k0 + j];
-            s2 = c2 * s2 + cc2 * t2[k0 + j];
-            x1[j] = s1;
-            x2[j] = s2;
-        }
-        for (; j < 8; ++j)
-        {
-            x1[j] = s1;
-            x2[j] = s2;
+            if (j < m)
+                glides = _mm_add_ps (_mm_mul_ps (coefficients, glides), _mm_castpd_ps (_mm_load_sd ((const double*) (pairs + 2 * (k0 + j)))));
+            r[j] = glides;
         }
 
-        v1 = _mm256_setr_ps (x1[0], x1[1], x1[2], x1[3], x1[4], x1[5], x1[6], x1[7]);
-        v2 = _mm256_setr_ps (x2[0], x2[1], x2[2], x2[3], x2[4], x2[5], x2[6], x2[7]);
+        const __m128 p01 = _mm_movelh_ps (r[0], r[1]), p23 = _mm_movelh_ps (r[2], r[3]);
+        const __m128 p45 = _mm_movelh_ps (r[4], r[5]), p67 = _mm_movelh_ps (r[6], r[7]);
+        v1 = _mm256_set_m128 (_mm_shuffle_ps (p45, p67, _MM_SHUFFLE (2, 0, 2, 0)), _mm_shuffle_ps (p01, p23, _MM_SHUFFLE (2, 0, 2, 0)));
+        v2 = _mm256_set_m128 (_mm_shuffle_ps (p45, p67, _MM_SHUFFLE (3, 1, 3, 1)), _mm_shuffle_ps (p01, p23, _MM_SHUFFLE (3, 1, 3, 1)));
     };
 
     // The smoothing s = 0.75 s + 0.25 h and the filter's state
@@ -602,7 +607,7 @@ void fusedAvx2 (const Geometry& g, Heads& h, Voice& v, const float* w1, const fl
     __m256 smoothed = _mm256_set1_ps (v.smoothedSum), state = _mm256_set1_ps (v.filterState);
     __m256 heads = zero, written = zero, o1 = zero, o2 = zero;
 
-    float before1 = s1, before2 = s2;
+    __m128 before = glides;
     __m256 d1, d2;
     glideGroup (0, d1, d2);
 
@@ -610,7 +615,7 @@ void fusedAvx2 (const Geometry& g, Heads& h, Voice& v, const float* w1, const fl
 
     for (int k0 = 0; k0 < n; k0 += 8)
     {
-        const float next1 = s1, next2 = s2;
+        const __m128 next = glides;
         __m256 following1 = d1, following2 = d2;
         if (k0 + 8 < n)
             glideGroup (k0 + 8, following1, following2);
@@ -623,8 +628,8 @@ void fusedAvx2 (const Geometry& g, Heads& h, Voice& v, const float* w1, const fl
         if (_mm256_movemask_ps (inRange) != 0xff)
         {
             // the rest frame by frame, from the state before this group
-            h.smoothed1 = before1;
-            h.smoothed2 = before2;
+            h.smoothed1 = _mm_cvtss_f32 (before);
+            h.smoothed2 = _mm_cvtss_f32 (_mm_shuffle_ps (before, before, 1));
             h.index = index0 + k0;
             if (k0 > 0)
                 h.head1 = head1[k0 - 1];
@@ -637,8 +642,7 @@ void fusedAvx2 (const Geometry& g, Heads& h, Voice& v, const float* w1, const fl
             return;
         }
 
-        before1 = next1;
-        before2 = next2;
+        before = next;
         d1 = following1;
         d2 = following2;
 
@@ -718,8 +722,8 @@ void fusedAvx2 (const Geometry& g, Heads& h, Voice& v, const float* w1, const fl
     h.target1 = t1[n - 1];
     h.target2 = t2[n - 1];
     h.head1 = swept.head1;
-    h.smoothed1 = s1;
-    h.smoothed2 = s2;
+    h.smoothed1 = _mm_cvtss_f32 (glides);
+    h.smoothed2 = _mm_cvtss_f32 (_mm_shuffle_ps (glides, glides, 1));
     h.index = index0 + n;
     v.smoothedSum = _mm256_cvtss_f32 (smoothed);
 
