@@ -550,10 +550,26 @@ void fusedAvx2 (const Geometry& g, Heads& h, Voice& v, const float* w1, const fl
         {
             const __m256 hd1 = _mm256_load_ps (head1 + k);
             __m256 hd2 = _mm256_add_ps (hd1, half);
-            const __m256 down = _mm256_sub_ps (hd2, _mm256_mul_ps (span, _mm256_ceil_ps (_mm256_div_ps (_mm256_sub_ps (hd2, upper), span))));
-            hd2 = _mm256_blendv_ps (hd2, down, _mm256_cmp_ps (hd2, upper, _CMP_GT_OQ));
-            const __m256 up = _mm256_add_ps (hd2, _mm256_mul_ps (span, _mm256_ceil_ps (_mm256_div_ps (_mm256_sub_ps (lower, hd2), span))));
-            hd2 = _mm256_blendv_ps (hd2, up, _mm256_cmp_ps (hd2, lower, _CMP_LT_OQ));
+
+            // wrapIntoWindow: a head at most one span above the window moves
+            // down by one span (the quotient's ceiling is 1) and lands inside;
+            // other heads take the general steps.
+            const __m256 above = _mm256_cmp_ps (hd2, upper, _CMP_GT_OQ);
+            const __m256 once = _mm256_blendv_ps (hd2, _mm256_sub_ps (hd2, span), above);
+            const __m256 simple = _mm256_and_ps (_mm256_cmp_ps (_mm256_sub_ps (hd2, upper), span, _CMP_LE_OQ),
+                                                 _mm256_cmp_ps (once, lower, _CMP_GE_OQ));
+
+            if (_mm256_movemask_ps (simple) == 0xff)
+            {
+                hd2 = once;
+            }
+            else
+            {
+                const __m256 down = _mm256_sub_ps (hd2, _mm256_mul_ps (span, _mm256_ceil_ps (_mm256_div_ps (_mm256_sub_ps (hd2, upper), span))));
+                hd2 = _mm256_blendv_ps (hd2, down, above);
+                const __m256 up = _mm256_add_ps (hd2, _mm256_mul_ps (span, _mm256_ceil_ps (_mm256_div_ps (_mm256_sub_ps (lower, hd2), span))));
+                hd2 = _mm256_blendv_ps (hd2, up, _mm256_cmp_ps (hd2, lower, _CMP_LT_OQ));
+            }
 
             _mm256_store_ps (gain2 + k, _mm256_mul_ps (_mm256_andnot_ps (signBit, _mm256_add_ps (hd1, offset)), invCentre));
 

@@ -155,6 +155,15 @@ __m128 interpolateHalf (__m128 p, __m128i whole, __m256d a, __m256d b) noexcept
     return _mm256_cvtpd_ps (_mm256_add_pd (_mm256_mul_pd (_mm256_sub_pd (_mm256_set1_pd (1.0), t), a), _mm256_mul_pd (t, b)));
 }
 
+// The same from the fraction p - whole taken in float (exact: p lies in
+// [whole, whole + 1) and whole is not negative).
+__attribute__ ((target ("avx2"), always_inline)) inline
+__m128 interpolateFraction (__m128 fraction, __m256d a, __m256d b) noexcept
+{
+    const __m256d t = _mm256_cvtps_pd (fraction);
+    return _mm256_cvtpd_ps (_mm256_add_pd (_mm256_mul_pd (_mm256_sub_pd (_mm256_set1_pd (1.0), t), a), _mm256_mul_pd (t, b)));
+}
+
 // A forward run on AVX2: eight steps at a time in closed form (see
 // closedSteps), their table values read straight from the phases in
 // registers; across a binade's end or a wrap eight steps one by one.
@@ -188,7 +197,7 @@ void runForwardAvx2 (sonderik::SK_QuadratureOsc& lfo, const double* table, float
                 const __m256 phase = _mm256_add_ps (_mm256_set1_ps (p), steps);
                 const __m256i whole = _mm256_cvttps_epi32 (phase);
                 const int first = (int) p, last = (int) (p + seven);
-                const __m128 pLo = _mm256_castps256_ps128 (phase), pHi = _mm256_extractf128_ps (phase, 1);
+                const __m256 fraction = _mm256_sub_ps (phase, _mm256_cvtepi32_ps (whole));
                 const __m128i wLo = _mm256_castsi256_si128 (whole), wHi = _mm256_extracti128_si256 (whole, 1);
                 __m256d aLo, bLo, aHi, bHi;
 
@@ -215,7 +224,8 @@ void runForwardAvx2 (sonderik::SK_QuadratureOsc& lfo, const double* table, float
                     bHi = _mm256_i32gather_pd (table, _mm256_extracti128_si256 (following, 1), 8);
                 }
 
-                _mm256_storeu_ps (out + k, _mm256_set_m128 (interpolateHalf (pHi, wHi, aHi, bHi), interpolateHalf (pLo, wLo, aLo, bLo)));
+                _mm256_storeu_ps (out + k, _mm256_set_m128 (interpolateFraction (_mm256_extractf128_ps (fraction, 1), aHi, bHi),
+                                                             interpolateFraction (_mm256_castps256_ps128 (fraction), aLo, bLo)));
                 p = next;
             }
         }
