@@ -110,3 +110,83 @@ TEST_P (KestraneShimmerBlockForm, GivesTheLibraryShiftersSound)
 
 INSTANTIATE_TEST_SUITE_P (Limiters, KestraneShimmerBlockForm, ::testing::Values (true, false),
                           [] (const auto& mode) { return mode.param ? std::string ("ExactBits") : std::string ("FastTanh"); });
+
+// Glides the lanes do not handle (a head reading closer than nine samples
+// behind the write, a glide gone invalid) hand the rest of a slice to the
+// frame-by-frame forms, from the state before the group: the sound and the
+// heads' state stay those of the library shifter. A wobble deeper than the
+// window's margin brings the heads that close in the middle of slices.
+TEST (KestraneShimmerBlockForm, HandsGlidesOutOfRangeToTheFrameByFrameForm)
+{
+    struct Start
+    {
+        const char* name;
+        float smoothed;
+        int blocksLater;   // when the glides are set (never below 0)
+        int wobble;        // samples (0: the shifter's own)
+    };
+
+    const Start starts[] {
+        { "a head close behind the write", 3.0f, 0, 0 },
+        { "a head close behind the write, mid-run", 2.0f, 40, 0 },
+        { "an invalid glide", std::numeric_limits<float>::quiet_NaN(), 10, 0 },
+        { "a runaway glide", -1.0e18f, 10, 0 },
+        { "a head beyond the memory", 1.0e6f, 10, 0 },
+        { "a wobble past the margin", 0.0f, -1, 150 },
+    };
+
+    juce::ScopedNoDenormals noDenormals;
+
+    for (const auto& start : starts)
+    {
+        SCOPED_TRACE (start.name);
+        SK_ShimmerPitchShifter reference, blocked;
+
+        for (auto* s : { &reference, &blocked })
+        {
+            s->setSampleRate (48000.0);
+            s->setPitch (12.0f, 1.0f);
+            if (start.wobble > 0)
+                s->wobbleDepth = start.wobble;
+        }
+
+        std::mt19937 random (9);
+        std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+        double error = 0.0, energy = 0.0;
+
+        for (int b = 0; b < 400; ++b)
+        {
+            if (b == start.blocksLater)
+                for (auto* s : { &reference, &blocked })
+                    for (auto& line : s->lines)
+                        line.smoothedDelay = start.smoothed;
+
+            float block[64];
+            for (auto& v : block)
+                v = noise (random);
+
+            float expected[64];
+            for (int i = 0; i < 64; ++i)
+                expected[i] = reference.processSample (block[i]);
+
+            KestraneShimmerBlock::process (blocked, block, 64, false);
+
+            for (int i = 0; i < 64; ++i)
+            {
+                ASSERT_TRUE (std::isfinite (block[i])) << "block " << b << ", sample " << i;
+                const double d = (double) block[i] - (double) expected[i];
+                error += d * d;
+                energy += (double) expected[i] * expected[i];
+            }
+
+            ASSERT_TRUE (sameBits (reference.lines[0].smoothedDelay, blocked.lines[0].smoothedDelay)) << "block " << b;
+            ASSERT_TRUE (sameBits (reference.lines[1].smoothedDelay, blocked.lines[1].smoothedDelay)) << "block " << b;
+            ASSERT_TRUE (sameBits (reference.headPosition2, blocked.headPosition2)) << "block " << b;
+            ASSERT_EQ (reference.lines[1].writeIndex, blocked.lines[1].writeIndex);
+        }
+
+        ASSERT_GT (energy, 0.0);
+        EXPECT_LE (10.0 * std::log10 (std::max (error, 1.0e-300) / energy), -100.0);
+        EXPECT_TRUE (reference.lines[0].buffer == blocked.lines[0].buffer);
+    }
+}
