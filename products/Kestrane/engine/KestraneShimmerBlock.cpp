@@ -516,6 +516,41 @@ struct Locator
     }
 };
 
+// Lanes of three consecutive loads by index (0..23): bits 0..2 within a
+// load, bits 3 and 4 which load.
+__attribute__ ((target ("avx2"), always_inline)) inline
+__m256 pickLanes (__m256 v0, __m256 v1, __m256 v2, __m256i rel) noexcept
+{
+    const __m256 low = _mm256_blendv_ps (_mm256_permutevar8x32_ps (v0, rel), _mm256_permutevar8x32_ps (v1, rel),
+                                         _mm256_castsi256_ps (_mm256_slli_epi32 (rel, 28)));
+    return _mm256_blendv_ps (low, _mm256_permutevar8x32_ps (v2, rel), _mm256_castsi256_ps (_mm256_slli_epi32 (rel, 27)));
+}
+
+// One head's two reads for eight frames. A head's reads over eight frames
+// mostly lie within 24 samples (up to nearly three samples a frame): then
+// three loads and lane permutes stand in for the gathers (far cheaper on
+// some machines), the same values.
+__attribute__ ((target ("avx2"), always_inline)) inline
+void readPair (const float* data, int size, __m256i i0, __m256i i1, __m256& r0, __m256& r1) noexcept
+{
+    const int base = _mm_cvtsi128_si32 (_mm256_castsi256_si128 (i0));
+    const __m256i at = _mm256_set1_epi32 (base), reach = _mm256_set1_epi32 (23);
+    const __m256i rel0 = _mm256_sub_epi32 (i0, at), rel1 = _mm256_sub_epi32 (i1, at);
+    const __m256i farthest = _mm256_max_epu32 (rel0, rel1);
+
+    if (base + 24 <= size && _mm256_movemask_epi8 (_mm256_cmpeq_epi32 (_mm256_min_epu32 (farthest, reach), farthest)) == -1)
+    {
+        const __m256 v0 = _mm256_loadu_ps (data + base), v1 = _mm256_loadu_ps (data + base + 8), v2 = _mm256_loadu_ps (data + base + 16);
+
+        r0 = pickLanes (v0, v1, v2, rel0);
+        r1 = pickLanes (v0, v1, v2, rel1);
+        return;
+    }
+
+    r0 = _mm256_i32gather_ps (data, i0, 4);
+    r1 = _mm256_i32gather_ps (data, i1, 4);
+}
+
 // Positions and audio in one pass over groups of eight frames. The heads,
 // gains and targets of the slice come first (lanes); then each step runs one
 // group's glides ahead of the group it reads and plays, so that the glides'
@@ -663,10 +698,9 @@ void fusedAvx2 (const Geometry& g, Heads& h, Voice& v, const float* w1, const fl
         d2 = following2;
 
         // the reads (at least nine frames behind the writes: none meets this group's)
-        const __m256 ra0 = _mm256_i32gather_ps (data1, ia0, 4);
-        const __m256 ra1 = _mm256_i32gather_ps (data1, ia1, 4);
-        const __m256 rb0 = _mm256_i32gather_ps (data1, ib0, 4);
-        const __m256 rb1 = _mm256_i32gather_ps (data1, ib1, 4);
+        __m256 ra0, ra1, rb0, rb1;
+        readPair (data1, g.size, ia0, ia1, ra0, ra1);
+        readPair (data1, g.size, ib0, ib1, rb0, rb1);
         o1 = _mm256_add_ps (_mm256_mul_ps (_mm256_sub_ps (one, fa), ra0), _mm256_mul_ps (fa, ra1));
         o2 = _mm256_add_ps (_mm256_mul_ps (_mm256_sub_ps (one, fb), rb0), _mm256_mul_ps (fb, rb1));
         const __m256 g2 = _mm256_load_ps (gain2 + k0);
