@@ -9,7 +9,11 @@
 // machine has them; the audio pass is then two interpolated reads, one write
 // and the output filter per frame. The two lines are always written the same
 // samples, so both heads read the first line's memory; both are still
-// written, so the per-sample form can go on from any block.
+// written, so the per-sample form can go on from any block. On AVX2/FMA
+// machines (not exact) a slice whose memory does not wrap runs as one pass
+// over groups of eight frames: the glides a group ahead, the reads from
+// loads and lane permutes, the output's recursions as lanes; the read
+// positions keep their bits.
 class KestraneShimmerBlock
 {
 public:
