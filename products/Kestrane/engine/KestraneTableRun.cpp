@@ -126,12 +126,16 @@ bool closedSteps (float p, float inc, float fsize, float& delta, float& bound) n
     if (e < 24 || e > 253 || ! (inc >= 0.0f))
         return false;
 
+    // the grid's step u = 2^(e - 150) and its inverse, both powers of two
     float u, top;
     const uint32_t uBits = (e - 23) << 23, topBits = (e + 1) << 23;
     std::memcpy (&u, &uBits, sizeof u);
     std::memcpy (&top, &topBits, sizeof top);
+    const uint64_t inverseBits = (uint64_t) (1023 + 150 - e) << 52;
+    double inverse;
+    std::memcpy (&inverse, &inverseBits, sizeof inverse);
 
-    const double q = (double) inc / (double) u;   // exact: a power of two
+    const double q = (double) inc * inverse;   // exact: a power of two
     if (! (q < 2097152.0))   // 8 delta stays inside the binade's 2^24 steps
         return false;
 
