@@ -896,7 +896,9 @@ void KestraneShimmerBlock::process (SK_ShimmerPitchShifter& p, float* samples, i
     if (count <= 0)
         return;
 
-    if (! (lines[0].size == lines[1].size && lines[0].writeIndex == lines[1].writeIndex && lines[0].size > 2 * slice))
+    // A run of a few frames (a feedback loop shorter than a block runs frame
+    // by frame) costs less in the library's form than in the passes.
+    if (count < 4 || ! (lines[0].size == lines[1].size && lines[0].writeIndex == lines[1].writeIndex && lines[0].size > 2 * slice))
     {
         skShimmerProcessBlock (p, samples, count);
         return;

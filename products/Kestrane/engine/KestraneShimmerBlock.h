@@ -20,7 +20,8 @@ public:
     static constexpr int slice = 128;
 
     // In place, count samples. Lines out of step (never after this engine's
-    // own set-up) take the library's block form. On AVX2/FMA machines the
+    // own set-up) and runs of fewer than four frames take the library's
+    // block form. On AVX2/FMA machines the
     // output limiter is a fast tanh and the head smoothing and output filter
     // take fused steps, unless exact asks for the library's bits.
     static void process (SK_ShimmerPitchShifter& p, float* samples, int count, bool exact = false) noexcept;
