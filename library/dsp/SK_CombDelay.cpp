@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__)
  #include <emmintrin.h>
@@ -599,4 +600,295 @@ void SK_CombDelay::processBlock4x3 (SK_CombDelay* const combs[12], const float* 
 
     for (int g = 0; g < 3; ++g)
         processBlock4 (combs + 4 * g, in[g], damping, frozen, targets[g], out[g], numSamples);
+}
+
+#if defined(__SSE2__)
+namespace
+{
+constexpr int rowsMax = 256;
+
+// Eight lanes as GCC vectors: AVX registers in the AVX2 clone, SSE pairs in
+// the baseline one. Only exact operations, never fused here.
+using RowFloats = float __attribute__ ((vector_size (32)));
+using RowInts = int __attribute__ ((vector_size (32)));
+
+SK_STEADY_INLINE bool steadyRowCheck (const SK_CombDelay& c, int numSamples) noexcept
+{
+    const auto& line = c.line;
+    const float s = line.smoothedDelay;
+    const float base = (float) c.delaySamples;
+
+    // a still delay, a finite modulation state that a depth of 0 ignores,
+    // and every read further back than the block is long
+    return c.modulationDepth == 0.0f && std::abs (c.smoothedModulation) <= FLT_MAX
+        && line.smoothCoefficient * s + line.smoothComplement * base == s
+        && line.size > 0 && (size_t) line.size == line.buffer.size()
+        && s >= (float) (numSamples + 4) && s <= (float) (line.size - 4)
+        && line.writeIndex >= 0 && line.writeIndex <= line.size;
+}
+
+SK_STEADY_INLINE bool allSet (const RowInts& mask) noexcept
+{
+    __m128i halves[2];
+    std::memcpy (halves, &mask, sizeof (mask));
+    return _mm_movemask_epi8 (_mm_and_si128 (halves[0], halves[1])) == 0xffff;
+}
+
+// SK_DelayLine::readFractionalAt (data, size, r, delay) for the write
+// positions r = start, start + 1, ... size, 1, 2, ... of the block (n
+// rounded up to 8 values): where eight read indices run on one by one inside
+// the line, two plain loads serve them.
+SK_STEADY_INLINE void readRow (const float* data, int size, int start, float delay, float* y, int n) noexcept
+{
+    const RowInts steps = { 0, 1, 2, 3, 4, 5, 6, 7 };
+    const RowInts sizeI = RowInts {} + size;
+    const RowFloats sizeF = RowFloats {} + (float) size;
+    const RowFloats zero = {};
+
+    for (int k = 0; k < n; k += 8)
+    {
+        RowInts r = steps + (start + k);
+        r = r > sizeI ? r - sizeI : r;
+
+        RowFloats p = __builtin_convertvector (r, RowFloats) - delay;
+        p = p >= sizeF ? p - sizeF : p;
+        p = p < zero ? p + sizeF : p;
+
+        const RowInts whole = __builtin_convertvector (p, RowInts);
+        const RowFloats f = p - __builtin_convertvector (whole, RowFloats);
+        const int first = whole[0];
+        RowFloats older, newer;
+
+        if (first >= 1 && first + 7 < size && allSet (whole == steps + first))
+        {
+            std::memcpy (&older, data + first - 1, sizeof (older));
+            std::memcpy (&newer, data + first, sizeof (newer));
+        }
+        else
+        {
+            for (int j = 0; j < 8; ++j)
+            {
+                older[j] = data[skWrapIndex (whole[j] - 1, size)];
+                newer[j] = data[skWrapIndex (whole[j], size)];
+            }
+        }
+
+        const RowFloats v = (1.0f - f) * older + f * newer;
+        std::memcpy (y + k, &v, sizeof (v));
+    }
+}
+
+// The loop writes of one comb: flush (gain * damped + in), stored along the
+// line from the write position on.
+SK_STEADY_INLINE int writeRow (float* data, int size, int start, float gain, const float* damped, const float* in, int n) noexcept
+{
+    const int first = start >= size ? start - size : start;
+    constexpr float guard = 0.1f;
+    int k = 0;
+
+    // no fast-math: (x + guard) - guard is never folded, in lanes as in skFlushDenormal
+    const auto runTo = [&] (float* destination, int end)
+    {
+        // destination[0] takes the value of the run's first sample
+        const int runStart = k;
+
+        for (; k + 8 <= end; k += 8)
+        {
+            RowFloats d, x;
+            std::memcpy (&d, damped + k, sizeof (d));
+            std::memcpy (&x, in + k, sizeof (x));
+            const RowFloats t = (gain * d + x) + guard;
+            const RowFloats w = t - guard;
+            std::memcpy (destination + (k - runStart), &w, sizeof (w));
+        }
+
+        for (; k < end; ++k)
+            destination[k - runStart] = skFlushDenormal (gain * damped[k] + in[k]);
+    };
+
+    const int firstRun = std::min (n, size - first);
+    runTo (data + first, firstRun);
+    runTo (data, n);
+
+    const int last = n > firstRun ? n - firstRun - 1 : first + n - 1;
+    return last + 1;
+}
+
+template <std::size_t G>
+SK_STEADY_INLINE void steadyRowsRun (SK_CombDelay* const* combs, const float* const* in, const float* damping,
+                                     float* const* out, int numSamples) noexcept
+{
+    constexpr int numGroups = (int) G;
+    constexpr int numCombs = 4 * numGroups;
+
+    // rows[c]: the all-pass input state, then comb c's delayed values (later
+    // its damped values); lanes: per sample, four combs' values side by side
+    alignas (32) float rows[4 * G][rowsMax + 16];
+    alignas (16) float lanesA[G][rowsMax][4], lanesB[G][rowsMax][4];
+    float lastDelayed[4 * G];
+
+    for (int c = 0; c < numCombs; ++c)
+    {
+        const auto& comb = *combs[c];
+        rows[c][7] = comb.allpassInput;
+        readRow (comb.line.buffer.data(), comb.line.size, comb.line.writeIndex, comb.line.smoothedDelay, rows[c] + 8, numSamples);
+        lastDelayed[c] = rows[c][8 + numSamples - 1];
+    }
+
+    // 0.6 y + the previous y: the all-pass's feed-forward half, into lanes
+    const __m128 sixTenths = _mm_set1_ps (0.6f), one = _mm_set1_ps (1.0f);
+    const int rounded = (numSamples + 3) & ~3;
+
+    for (int g = 0; g < numGroups; ++g)
+    {
+        for (int k = 0; k < rounded; k += 4)
+        {
+            __m128 u[4];
+
+            for (int l = 0; l < 4; ++l)
+            {
+                const float* const y = rows[4 * g + l] + 8 + k;
+                u[l] = _mm_add_ps (_mm_mul_ps (sixTenths, _mm_load_ps (y)), _mm_loadu_ps (y - 1));
+            }
+
+            _MM_TRANSPOSE4_PS (u[0], u[1], u[2], u[3]);
+
+            for (int j = 0; j < 4; ++j)
+                _mm_store_ps (lanesA[g][k + j], u[j]);
+        }
+    }
+
+    // the recursions, the groups' chains side by side
+    __m128 apOut[G], damped[G];
+
+    for (int g = 0; g < numGroups; ++g)
+    {
+        const auto* const c = combs + 4 * g;
+        apOut[g] = _mm_setr_ps (c[0]->allpassOutput, c[1]->allpassOutput, c[2]->allpassOutput, c[3]->allpassOutput);
+        damped[g] = _mm_setr_ps (c[0]->dampingState, c[1]->dampingState, c[2]->dampingState, c[3]->dampingState);
+    }
+
+    for (int k = 0; k < numSamples; ++k)
+    {
+        const __m128 D = _mm_set1_ps (damping[k]);
+        const __m128 undamped = _mm_sub_ps (one, D);
+
+        for (int g = 0; g < numGroups; ++g)
+        {
+            const __m128 a = _mm_sub_ps (_mm_load_ps (lanesA[g][k]), _mm_mul_ps (sixTenths, apOut[g]));
+            apOut[g] = a;
+            damped[g] = _mm_add_ps (_mm_mul_ps (undamped, a), _mm_mul_ps (D, damped[g]));
+            _mm_store_ps (lanesA[g][k], a);
+            _mm_store_ps (lanesB[g][k], damped[g]);
+        }
+    }
+
+    for (int g = 0; g < numGroups; ++g)
+        for (int k = numSamples; k < rounded; ++k)
+            for (int l = 0; l < 4; ++l)
+                lanesA[g][k][l] = lanesB[g][k][l] = 0.0f;
+
+    // back to rows: the outputs to out, the damped values over the delayed ones
+    for (int g = 0; g < numGroups; ++g)
+    {
+        for (int k = 0; k < rounded; k += 4)
+        {
+            __m128 a[4], d[4];
+
+            for (int j = 0; j < 4; ++j)
+            {
+                a[j] = _mm_load_ps (lanesA[g][k + j]);
+                d[j] = _mm_load_ps (lanesB[g][k + j]);
+            }
+
+            _MM_TRANSPOSE4_PS (a[0], a[1], a[2], a[3]);
+            _MM_TRANSPOSE4_PS (d[0], d[1], d[2], d[3]);
+
+            for (int l = 0; l < 4; ++l)
+            {
+                _mm_store_ps (rows[4 * g + l] + 8 + k, d[l]);
+
+                if (k + 4 <= numSamples)
+                {
+                    _mm_storeu_ps (out[4 * g + l] + k, a[l]);
+                }
+                else
+                {
+                    alignas (16) float tail[4];
+                    _mm_store_ps (tail, a[l]);
+
+                    for (int j = 0; k + j < numSamples; ++j)
+                        out[4 * g + l][k + j] = tail[j];
+                }
+            }
+        }
+    }
+
+    alignas (16) float finalOut[G][4], finalDamped[G][4];
+
+    for (int g = 0; g < numGroups; ++g)
+    {
+        _mm_store_ps (finalOut[g], apOut[g]);
+        _mm_store_ps (finalDamped[g], damped[g]);
+    }
+
+    for (int c = 0; c < numCombs; ++c)
+    {
+        auto& comb = *combs[c];
+        auto& line = comb.line;
+        line.writeIndex = writeRow (line.buffer.data(), line.size, line.writeIndex, comb.feedbackGain,
+                                    rows[c] + 8, in[c], numSamples);
+        line.targetDelay = (float) comb.delaySamples;
+
+        // the modulation glide toward a target of 0
+        float modulation = comb.smoothedModulation;
+
+        if (modulation != 0.0f)
+            for (int k = 0; k < numSamples; ++k)
+                modulation = comb.modulationCoefficient * modulation + comb.modulationComplement * 0.0f;
+        else
+            modulation = 0.0f;
+
+        comb.smoothedModulation = modulation;
+        comb.modulationTargetFloat = 0.0f;
+        comb.modulationTarget = 0;
+        comb.allpassInput = lastDelayed[c];
+        comb.allpassOutput = finalOut[c / 4][c % 4];
+        comb.dampingState = finalDamped[c / 4][c % 4];
+    }
+}
+} // namespace
+
+SK_SIMD_CLONES_EXACT
+static bool steadyRows (SK_CombDelay* const* combs, int numCombs, const float* const* in, const float* damping,
+                        float* const* out, int numSamples) noexcept
+{
+    if (numSamples <= 0 || numSamples > rowsMax || numCombs <= 0 || numCombs > 16 || numCombs % 4 != 0)
+        return false;
+
+    for (int c = 0; c < numCombs; ++c)
+        if (! steadyRowCheck (*combs[c], numSamples))
+            return false;
+
+    switch (numCombs / 4)
+    {
+        case 1: steadyRowsRun<1> (combs, in, damping, out, numSamples); break;
+        case 2: steadyRowsRun<2> (combs, in, damping, out, numSamples); break;
+        case 3: steadyRowsRun<3> (combs, in, damping, out, numSamples); break;
+        default: steadyRowsRun<4> (combs, in, damping, out, numSamples); break;
+    }
+
+    return true;
+}
+#endif
+
+bool SK_CombDelay::processSteadyRows (SK_CombDelay* const* combs, int numCombs, const float* const* in,
+                                      const float* damping, float* const* out, int numSamples) noexcept
+{
+   #if defined(__SSE2__)
+    return steadyRows (combs, numCombs, in, damping, out, numSamples);
+   #else
+    juce::ignoreUnused (combs, numCombs, in, damping, out, numSamples);
+    return false;
+   #endif
 }

@@ -107,6 +107,16 @@ public:
     static void processBlock4x3 (SK_CombDelay* const combs[12], const float* const in[3], const float* damping,
                                  const bool* frozen, const int* const targets[3], float* const out[3], int numSamples) noexcept;
 
+    // numCombs combs (a multiple of 4, at most 16) through a block in which
+    // none is frozen or aimed at a modulation target other than 0 (the
+    // caller's part) and none is modulated or has a moving delay (checked
+    // here): in[c] and out[c] are comb c's input and output, one value per
+    // sample. Each comb's reads and writes run along its line, the loop
+    // recursions with the combs as lanes. The same bits as processBlock;
+    // returns false, having changed nothing, where a comb does not qualify.
+    static bool processSteadyRows (SK_CombDelay* const* combs, int numCombs, const float* const* in,
+                                   const float* damping, float* const* out, int numSamples) noexcept;
+
     double sampleRate = 44100.0;
     float feedbackGain = 0.0f;
     float modulationDepth = 0.0f;

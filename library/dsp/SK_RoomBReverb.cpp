@@ -191,10 +191,8 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
     jassert (numSamples <= slice);
 
     const float fs = (float) sampleRate;
-    const int allpassDelay = (int) (sampleRate * 6.0 * 0.001);
     const float modScaleLeft = 0.5f * fs * 0.001f;
     const float modScaleRight = 0.45f * fs * 0.001f;
-    const float dryGain = 1.0f - mix;
 
     constexpr int numCombs = 2 * numCombsPerSide;
     float inL[slice], inR[slice], damp[slice];
@@ -218,7 +216,9 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
     }
 
     // Released and at rest, the freeze glide stays exactly 0.
-    if (freezeAmount == 0.0f && freezeTarget == 0.0f)
+    const bool atRest = freezeAmount == 0.0f && freezeTarget == 0.0f;
+
+    if (atRest)
     {
         for (int k = 0; k < numSamples; ++k)
         {
@@ -245,10 +245,54 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
 
     processInputStage (dry[0], dry[1], open, inL, inR, numSamples);
 
+    const bool stopped = modulatorsStopped && modulationDepth == 0.0f;
+
+    for (auto& comb : combs)
+        comb.modulationDepth = modulationDepth;
+
+    SK_CombDelay* all[numCombs];
+
+    for (int c = 0; c < numCombs; ++c)
+        all[c] = &combs[(size_t) c];
+
+    // Unmodulated and not frozen, the combs run along their lines (the usual
+    // case where the modulators stand still).
+    if (stopped && atRest)
+    {
+        alignas (32) float rows[numCombs][slice];
+        const float* ins[numCombs];
+        float* outs[numCombs];
+
+        for (int c = 0; c < numCombs; ++c)
+        {
+            ins[c] = c < numCombsPerSide ? inL : inR;
+            outs[c] = rows[c];
+        }
+
+        if (SK_CombDelay::processSteadyRows (all, numCombs, ins, damp, outs, numSamples))
+        {
+            // the sums add the combs in the order of the lane loops below
+            for (int j = 0; j < numCombsPerSide; ++j)
+            {
+                const float* const outL = rows[j];
+                const float* const outR = rows[j + numCombsPerSide];
+                const float weightR = (j & 1) == 0 ? 0.7f : -0.7f;
+
+                for (int k = 0; k < numSamples; ++k)
+                {
+                    sumL[k] = sumL[k] + 0.7f * outL[k];
+                    sumR[k] = sumR[k] + weightR * outR[k];
+                }
+            }
+
+            mixSlice (left, right, mix, sumL, sumR, numSamples);
+            return;
+        }
+    }
+
     // Stopped modulators aim every comb at 0: the combs read one table of
     // zeros instead of a cleared copy per slice.
     alignas (16) static constexpr int stoppedTargets[4 * slice] = {};
-    const bool stopped = modulatorsStopped && modulationDepth == 0.0f;
 
     if (! stopped)
     {
@@ -270,9 +314,6 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
             }
         }
     }
-
-    for (auto& comb : combs)
-        comb.modulationDepth = modulationDepth;
 
     // Left combs 0..5, right combs 6..11.
     static_assert (numCombs % 4 == 0);
@@ -300,11 +341,6 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
    #endif
 
     static_assert (numGroups == 3);
-    SK_CombDelay* all[numCombs];
-
-    for (int c = 0; c < numCombs; ++c)
-        all[c] = &combs[(size_t) c];
-
     const float* const groupIns[numGroups] = { groupIn[0], groupIn[1], groupIn[2] };
     const int* const groupTargetSets[numGroups] = { stopped ? stoppedTargets : groupTargets[0],
                                                     stopped ? stoppedTargets : groupTargets[1],
@@ -361,6 +397,16 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
     }
    #endif
 
+    mixSlice (left, right, mix, sumL, sumR, numSamples);
+}
+
+// The output all-passes, and the wet signal mixed with the dry input.
+SK_SIMD_CLONES_EXACT
+void SK_RoomBReverb::mixSlice (float* left, float* right, float mix, const float* sumL, const float* sumR, int numSamples) noexcept
+{
+    constexpr int slice = 256;
+    const int allpassDelay = (int) (sampleRate * 6.0 * 0.001);
+    const float dryGain = 1.0f - mix;
     float wet[2][slice];
     allpassRun (outputAllpasses[0], sumL, wet[0], allpassDelay, numSamples);
     allpassRun (outputAllpasses[1], sumR, wet[1], allpassDelay, numSamples);
@@ -455,6 +501,96 @@ void inputStageRun (const float* saturatedL, const float* saturatedR, const floa
 }
 #endif
 
+#if defined(__SSE2__)
+namespace
+{
+// inputStageRun with the recursion's path cut short: the polynomial takes
+// the numerator's square with its scale and g folded into the coefficients,
+// so the step is numerator, square, polynomial, division and the new state;
+// the state's guards are taken once per slice by the caller, which runs the
+// slice again with inputStageRun where a state did not stay finite. Within
+// a few units in the last place of inputStageRun, apart from its guard's
+// rounding of small states.
+SK_SIMD_CLONES
+bool inputStageFastRun (const float* saturatedL, const float* saturatedR, const float* dryL, const float* dryR,
+                        const float* open, float gL, float gR, float inputGain, float& stateL, float& stateR,
+                        float* inL, float* inR, int numSamples) noexcept
+{
+    // tanh (y) / y = 1 + z P(z), z = y^2; y = N / (g + 1), so g tanh (y) / y + 1
+    // = (g + 1) + N^2 Q(N^2), Q's coefficients those of g P scaled by powers of
+    // 1 / (g + 1)^2
+    constexpr double p[5] = { -3.33332819422e-1, 1.33314422036e-1, -5.37397155531e-2, 2.06390887954e-2, -5.70498872745e-3 };
+    alignas (16) float q[5][4];
+    const float gs[2] = { gL, gR };
+
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        const double g = lane < 2 ? (double) gs[lane] : 0.0;
+        const double inverseSquare = 1.0 / ((g + 1.0) * (g + 1.0));
+        double scale = g * inverseSquare;
+
+        for (int i = 0; i < 5; ++i, scale *= inverseSquare)
+            q[i][lane] = (float) (p[i] * scale);
+    }
+
+    const __m128 g = _mm_setr_ps (gL, gR, 0.0f, 0.0f);
+    const __m128 one = _mm_set1_ps (1.0f), two = _mm_set1_ps (2.0f), zero = _mm_setzero_ps();
+    const __m128 gPlusOne = _mm_add_ps (_mm_mul_ps (g, one), one);
+    const __m128 inverseGPlusOne = _mm_div_ps (one, gPlusOne);
+    const __m128 q0 = _mm_load_ps (q[0]), q1 = _mm_load_ps (q[1]), q2 = _mm_load_ps (q[2]), q3 = _mm_load_ps (q[3]), q4 = _mm_load_ps (q[4]);
+    const __m128 signMask = _mm_set1_ps (-0.0f), smallLimit = _mm_set1_ps (0.625f);
+    __m128 state = _mm_setr_ps (stateL, stateR, 0.0f, 0.0f);
+    alignas (16) float lps[256][4];
+
+    for (int k = 0; k < numSamples; ++k)
+    {
+        const __m128 s = _mm_setr_ps (saturatedL[k], saturatedR[k], 0.0f, 0.0f);
+        const __m128 numerator = _mm_add_ps (_mm_mul_ps (g, s), state);
+        const __m128 y0 = _mm_mul_ps (numerator, inverseGPlusOne);
+        __m128 denominator;
+
+        if (_mm_movemask_ps (_mm_cmpnle_ps (_mm_andnot_ps (signMask, y0), smallLimit)) == 0)
+        {
+            const __m128 z = _mm_mul_ps (numerator, numerator);
+            const __m128 z2 = _mm_mul_ps (z, z);
+            const __m128 low = _mm_add_ps (_mm_mul_ps (q1, z), q0);
+            const __m128 middle = _mm_add_ps (_mm_mul_ps (q3, z), q2);
+            const __m128 high = _mm_add_ps (_mm_mul_ps (q4, z2), middle);
+            denominator = _mm_add_ps (_mm_mul_ps (z, _mm_add_ps (_mm_mul_ps (high, z2), low)), gPlusOne);
+        }
+        else
+        {
+            const __m128 t = sk_exact::selectLanes (_mm_cmpneq_ps (y0, zero), _mm_div_ps (sk_fast::tanhf4 (y0), y0), one);
+            denominator = _mm_add_ps (_mm_mul_ps (g, t), one);
+        }
+
+        const __m128 lp = _mm_div_ps (numerator, denominator);
+        state = _mm_sub_ps (_mm_mul_ps (two, lp), state);
+        _mm_store_ps (lps[k], lp);
+    }
+
+    alignas (16) float states[4];
+    _mm_store_ps (states, state);
+
+    if (! (std::abs (states[0]) <= FLT_MAX && std::abs (states[1]) <= FLT_MAX))
+        return false;
+
+    // small states flushed here instead of at every step: a state at least
+    // this large cannot decay into denormals within a slice
+    stateL = skFlushTinyOrInvalid (states[0]);
+    stateR = skFlushTinyOrInvalid (states[1]);
+
+    for (int k = 0; k < numSamples; ++k)
+    {
+        inL[k] = (dryL[k] - lps[k][0]) * open[k] * inputGain;
+        inR[k] = (dryR[k] - lps[k][1]) * open[k] * inputGain;
+    }
+
+    return true;
+}
+}
+#endif
+
 // The saturating low-cut of both inputs: in = (x - lp) * open * inputGain,
 // lp the saturating one-pole's output for tanh (x). The input tanh of four
 // samples is taken at once, and the two filters run as two lanes
@@ -475,8 +611,10 @@ void SK_RoomBReverb::processInputStage (const float* dryL, const float* dryR, co
         for (int k = 0; k < numSamples; k += 4)
             _mm_store_ps (saturated[c] + k, sk_fast::tanhf4 (_mm_loadu_ps (dry[c] + k)));
 
-    inputStageRun (saturated[0], saturated[1], dryL, dryR, open, inputFilters[0].g, inputFilters[1].g, inputGain,
-                   inputFilters[0].state, inputFilters[1].state, inL, inR, numSamples);
+    if (! inputStageFastRun (saturated[0], saturated[1], dryL, dryR, open, inputFilters[0].g, inputFilters[1].g, inputGain,
+                             inputFilters[0].state, inputFilters[1].state, inL, inR, numSamples))
+        inputStageRun (saturated[0], saturated[1], dryL, dryR, open, inputFilters[0].g, inputFilters[1].g, inputGain,
+                       inputFilters[0].state, inputFilters[1].state, inL, inR, numSamples);
    #else
     auto inputStage = [this] (SK_SaturatingOnePole& filter, float x, float openness)
     {
