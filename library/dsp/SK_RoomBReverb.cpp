@@ -183,6 +183,190 @@ static void allpassRun (SK_SimpleDelay& ap, const float* x, float* out, int dela
     ap.writeIndex = start + numSamples < length ? start + numSamples : start + numSamples - length;
 }
 
+#define SK_STEADY_INLINE inline __attribute__ ((always_inline))
+
+#if defined(__SSE2__)
+namespace
+{
+// The two saturating low-cut filters of processInputStage, sample by sample:
+// one dependency chain, so the AVX2 clone's fused multiply-adds shorten it.
+SK_SIMD_CLONES
+void inputStageRun (const float* saturatedL, const float* saturatedR, const float* dryL, const float* dryR,
+                    const float* open, float gL, float gR, float inputGain, float& stateL, float& stateR,
+                    float* inL, float* inR, int numSamples) noexcept
+{
+    const __m128 g = _mm_setr_ps (gL, gR, 0.0f, 0.0f);
+    const __m128 one = _mm_set1_ps (1.0f), two = _mm_set1_ps (2.0f), zero = _mm_setzero_ps();
+    const __m128 inverseGPlusOne = _mm_div_ps (one, _mm_add_ps (_mm_mul_ps (g, one), one));
+    const __m128 guard = _mm_set1_ps (0.1f), largest = _mm_set1_ps (FLT_MAX), magnitudeMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const __m128 gain = _mm_set1_ps (inputGain);
+    const __m128 signMask = _mm_set1_ps (-0.0f), smallLimit = _mm_set1_ps (0.625f);
+    __m128 state = _mm_setr_ps (stateL, stateR, 0.0f, 0.0f);
+
+    for (int k = 0; k < numSamples; ++k)
+    {
+        const __m128 s = _mm_setr_ps (saturatedL[k], saturatedR[k], 0.0f, 0.0f);
+        const __m128 x = _mm_setr_ps (dryL[k], dryR[k], 0.0f, 0.0f);
+
+        // SK_SaturatingOnePole::evaluate (s, true), its divisions by g + 1
+        // and by y0 taken out of the recursion's path (within a few units in
+        // the last place): this loop is one chain from sample to sample.
+        const __m128 numerator = _mm_add_ps (_mm_mul_ps (g, s), state);
+        const __m128 y0 = _mm_mul_ps (numerator, inverseGPlusOne);
+        const __m128 beyondSmall = _mm_cmpnle_ps (_mm_andnot_ps (signMask, y0), smallLimit);
+        __m128 t;
+
+        if (_mm_movemask_ps (beyondSmall) == 0)
+        {
+            // tanh (y) / y = 1 + z P(z), z = y^2, with the short tanh
+            // polynomial's P, in Estrin's order
+            const __m128 z = _mm_mul_ps (y0, y0);
+            const __m128 z2 = _mm_mul_ps (z, z);
+            const __m128 low = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (1.33314422036e-1f), z), _mm_set1_ps (-3.33332819422e-1f));
+            const __m128 middle = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (2.06390887954e-2f), z), _mm_set1_ps (-5.37397155531e-2f));
+            const __m128 high = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (-5.70498872745e-3f), z2), middle);
+            t = _mm_add_ps (_mm_mul_ps (z, _mm_add_ps (_mm_mul_ps (high, z2), low)), one);
+        }
+        else
+        {
+            t = sk_exact::selectLanes (_mm_cmpneq_ps (y0, zero), _mm_div_ps (sk_fast::tanhf4 (y0), y0), one);
+        }
+
+        const __m128 lp = _mm_div_ps (numerator, _mm_add_ps (_mm_mul_ps (g, t), one));
+
+        // skFiniteOrZero (skFlushDenormal (2 lp - state))
+        __m128 next = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (two, lp), state), guard);
+        skKeepValue (next);
+        next = _mm_sub_ps (next, guard);
+        state = _mm_and_ps (_mm_cmple_ps (_mm_and_ps (next, magnitudeMask), largest), next);
+
+        alignas (16) float in[4];
+        _mm_store_ps (in, _mm_mul_ps (_mm_mul_ps (_mm_sub_ps (x, lp), _mm_set1_ps (open[k])), gain));
+        inL[k] = in[0];
+        inR[k] = in[1];
+    }
+
+    alignas (16) float states[4];
+    _mm_store_ps (states, state);
+    stateL = states[0];
+    stateR = states[1];
+}
+}
+#endif
+
+#if defined(__SSE2__)
+namespace
+{
+// inputStageRun with the recursion's path cut short: the polynomial takes
+// the numerator's square with its scale and g folded into the coefficients,
+// so the step is numerator, square, polynomial, division and the new state;
+// the state's guards are taken once per slice (finish), and the slice runs
+// again with inputStageRun where a state did not stay finite. Within a few
+// units in the last place of inputStageRun, apart from its guard's rounding
+// of small states. Never fused, so that it gives the same bits wherever it
+// is compiled.
+struct FastInputStage
+{
+    __m128 g, gPlusOne, inverseGPlusOne, q[5], state;
+    const float* saturated[2];
+    float startState[2];
+    alignas (16) float lps[256][4];
+
+    SK_STEADY_INLINE void start (const float* saturatedL, const float* saturatedR, float gL, float gR, float stateL, float stateR) noexcept
+    {
+        // tanh (y) / y = 1 + z P(z), z = y^2; y = N / (g + 1), so g tanh (y) / y + 1
+        // = (g + 1) + N^2 Q(N^2), Q's coefficients those of g P scaled by powers
+        // of 1 / (g + 1)^2
+        constexpr double p[5] = { -3.33332819422e-1, 1.33314422036e-1, -5.37397155531e-2, 2.06390887954e-2, -5.70498872745e-3 };
+        alignas (16) float coefficients[5][4];
+        const float gs[2] = { gL, gR };
+
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const double laneG = lane < 2 ? (double) gs[lane] : 0.0;
+            const double inverseSquare = 1.0 / ((laneG + 1.0) * (laneG + 1.0));
+            double scale = laneG * inverseSquare;
+
+            for (int i = 0; i < 5; ++i, scale *= inverseSquare)
+                coefficients[i][lane] = (float) (p[i] * scale);
+        }
+
+        for (int i = 0; i < 5; ++i)
+            q[i] = _mm_load_ps (coefficients[i]);
+
+        const __m128 one = _mm_set1_ps (1.0f);
+        g = _mm_setr_ps (gL, gR, 0.0f, 0.0f);
+        gPlusOne = _mm_add_ps (_mm_mul_ps (g, one), one);
+        inverseGPlusOne = _mm_div_ps (one, gPlusOne);
+        state = _mm_setr_ps (stateL, stateR, 0.0f, 0.0f);
+        saturated[0] = saturatedL;
+        saturated[1] = saturatedR;
+        startState[0] = stateL;
+        startState[1] = stateR;
+    }
+
+    SK_STEADY_INLINE void step (int k) noexcept
+    {
+        state = step (k, state);
+    }
+
+    // One step from the given state; returns the next.
+    SK_STEADY_INLINE __m128 step (int k, __m128 from) noexcept
+    {
+        const __m128 one = _mm_set1_ps (1.0f), zero = _mm_setzero_ps();
+        const __m128 signMask = _mm_set1_ps (-0.0f), smallLimit = _mm_set1_ps (0.625f);
+        const __m128 s = _mm_setr_ps (saturated[0][k], saturated[1][k], 0.0f, 0.0f);
+        const __m128 numerator = _mm_add_ps (_mm_mul_ps (g, s), from);
+        const __m128 y0 = _mm_mul_ps (numerator, inverseGPlusOne);
+        __m128 denominator;
+
+        if (_mm_movemask_ps (_mm_cmpnle_ps (_mm_andnot_ps (signMask, y0), smallLimit)) == 0)
+        {
+            const __m128 z = _mm_mul_ps (numerator, numerator);
+            const __m128 z2 = _mm_mul_ps (z, z);
+            const __m128 low = _mm_add_ps (_mm_mul_ps (q[1], z), q[0]);
+            const __m128 middle = _mm_add_ps (_mm_mul_ps (q[3], z), q[2]);
+            const __m128 high = _mm_add_ps (_mm_mul_ps (q[4], z2), middle);
+            denominator = _mm_add_ps (_mm_mul_ps (z, _mm_add_ps (_mm_mul_ps (high, z2), low)), gPlusOne);
+        }
+        else
+        {
+            const __m128 t = sk_exact::selectLanes (_mm_cmpneq_ps (y0, zero), _mm_div_ps (sk_fast::tanhf4 (y0), y0), one);
+            denominator = _mm_add_ps (_mm_mul_ps (g, t), one);
+        }
+
+        const __m128 lp = _mm_div_ps (numerator, denominator);
+        _mm_store_ps (lps[k], lp);
+        return _mm_sub_ps (_mm_add_ps (lp, lp), from);
+    }
+
+    // false where a state did not stay finite: the caller then runs the slice again
+    SK_STEADY_INLINE bool finish (const float* dryL, const float* dryR, const float* open, float inputGain,
+                                  float& stateL, float& stateR, float* inL, float* inR, int numSamples) noexcept
+    {
+        alignas (16) float states[4];
+        _mm_store_ps (states, state);
+
+        if (! (std::abs (states[0]) <= FLT_MAX && std::abs (states[1]) <= FLT_MAX))
+            return false;
+
+        // small states flushed here instead of at every step: a state at
+        // least this large cannot decay into denormals within a slice
+        stateL = skFlushTinyOrInvalid (states[0]);
+        stateR = skFlushTinyOrInvalid (states[1]);
+
+        for (int k = 0; k < numSamples; ++k)
+        {
+            inL[k] = (dryL[k] - lps[k][0]) * open[k] * inputGain;
+            inR[k] = (dryR[k] - lps[k][1]) * open[k] * inputGain;
+        }
+
+        return true;
+    }
+};
+}
+#endif
+
 // Compiled for AVX2 as well, never fused: the same bits, VEX encodings.
 SK_SIMD_CLONES_EXACT
 void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int numSamples) noexcept
@@ -243,8 +427,6 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
     for (int k = numSamples; k < numSamples + 3; ++k)
         dry[0][k] = dry[1][k] = 0.0f;
 
-    processInputStage (dry[0], dry[1], open, inL, inR, numSamples);
-
     const bool stopped = modulatorsStopped && modulationDepth == 0.0f;
 
     for (auto& comb : combs)
@@ -255,6 +437,7 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
     for (int c = 0; c < numCombs; ++c)
         all[c] = &combs[(size_t) c];
 
+   #if defined(__SSE2__)
     // Unmodulated and not frozen, the combs run along their lines (the usual
     // case where the modulators stand still).
     if (stopped && atRest)
@@ -269,7 +452,45 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
             outs[c] = rows[c];
         }
 
-        if (SK_CombDelay::processSteadyRows (all, numCombs, ins, damp, outs, numSamples))
+        // The input stage's recursion is one long chain from sample to
+        // sample; the combs' work fills its waits.
+        alignas (16) float saturated[2][slice + 4];
+
+        for (int c = 0; c < 2; ++c)
+            for (int k = 0; k < numSamples; k += 4)
+                _mm_store_ps (saturated[c] + k, sk_fast::tanhf4 (_mm_loadu_ps (dry[c] + k)));
+
+        struct InputSide
+        {
+            SK_RoomBReverb& reverb;
+            FastInputStage fast;
+            const float* dryL;
+            const float* dryR;
+            const float* open;
+            float* inL;
+            float* inR;
+            const float* saturatedL;
+            const float* saturatedR;
+            int numSamples;
+
+            SK_STEADY_INLINE __m128 begin() noexcept { return fast.state; }
+            SK_STEADY_INLINE __m128 step (int k, __m128 from) noexcept { return fast.step (k, from); }
+
+            SK_STEADY_INLINE void finish (__m128 last) noexcept
+            {
+                auto& filters = reverb.inputFilters;
+                fast.state = last;
+
+                if (! fast.finish (dryL, dryR, open, reverb.inputGain, filters[0].state, filters[1].state, inL, inR, numSamples))
+                    inputStageRun (saturatedL, saturatedR, dryL, dryR, open, filters[0].g, filters[1].g, reverb.inputGain,
+                                   filters[0].state, filters[1].state, inL, inR, numSamples);
+            }
+        };
+
+        InputSide side { *this, {}, dry[0], dry[1], open, inL, inR, saturated[0], saturated[1], numSamples };
+        side.fast.start (saturated[0], saturated[1], inputFilters[0].g, inputFilters[1].g, inputFilters[0].state, inputFilters[1].state);
+
+        if (SK_CombDelay::processSteadyRowsWith (all, numCombs, ins, damp, outs, numSamples, side))
         {
             // the sums add the combs in the order of the lane loops below
             for (int j = 0; j < numCombsPerSide; ++j)
@@ -289,6 +510,10 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
             return;
         }
     }
+   #endif
+
+    // (the path above leaves the input stage undone where it returns false)
+    processInputStage (dry[0], dry[1], open, inL, inR, numSamples);
 
     // Stopped modulators aim every comb at 0: the combs read one table of
     // zeros instead of a cleared copy per slice.
@@ -432,164 +657,6 @@ void SK_RoomBReverb::mixSlice (float* left, float* right, float mix, const float
     }
 }
 
-#if defined(__SSE2__)
-namespace
-{
-// The two saturating low-cut filters of processInputStage, sample by sample:
-// one dependency chain, so the AVX2 clone's fused multiply-adds shorten it.
-SK_SIMD_CLONES
-void inputStageRun (const float* saturatedL, const float* saturatedR, const float* dryL, const float* dryR,
-                    const float* open, float gL, float gR, float inputGain, float& stateL, float& stateR,
-                    float* inL, float* inR, int numSamples) noexcept
-{
-    const __m128 g = _mm_setr_ps (gL, gR, 0.0f, 0.0f);
-    const __m128 one = _mm_set1_ps (1.0f), two = _mm_set1_ps (2.0f), zero = _mm_setzero_ps();
-    const __m128 inverseGPlusOne = _mm_div_ps (one, _mm_add_ps (_mm_mul_ps (g, one), one));
-    const __m128 guard = _mm_set1_ps (0.1f), largest = _mm_set1_ps (FLT_MAX), magnitudeMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-    const __m128 gain = _mm_set1_ps (inputGain);
-    const __m128 signMask = _mm_set1_ps (-0.0f), smallLimit = _mm_set1_ps (0.625f);
-    __m128 state = _mm_setr_ps (stateL, stateR, 0.0f, 0.0f);
-
-    for (int k = 0; k < numSamples; ++k)
-    {
-        const __m128 s = _mm_setr_ps (saturatedL[k], saturatedR[k], 0.0f, 0.0f);
-        const __m128 x = _mm_setr_ps (dryL[k], dryR[k], 0.0f, 0.0f);
-
-        // SK_SaturatingOnePole::evaluate (s, true), its divisions by g + 1
-        // and by y0 taken out of the recursion's path (within a few units in
-        // the last place): this loop is one chain from sample to sample.
-        const __m128 numerator = _mm_add_ps (_mm_mul_ps (g, s), state);
-        const __m128 y0 = _mm_mul_ps (numerator, inverseGPlusOne);
-        const __m128 beyondSmall = _mm_cmpnle_ps (_mm_andnot_ps (signMask, y0), smallLimit);
-        __m128 t;
-
-        if (_mm_movemask_ps (beyondSmall) == 0)
-        {
-            // tanh (y) / y = 1 + z P(z), z = y^2, with the short tanh
-            // polynomial's P, in Estrin's order
-            const __m128 z = _mm_mul_ps (y0, y0);
-            const __m128 z2 = _mm_mul_ps (z, z);
-            const __m128 low = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (1.33314422036e-1f), z), _mm_set1_ps (-3.33332819422e-1f));
-            const __m128 middle = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (2.06390887954e-2f), z), _mm_set1_ps (-5.37397155531e-2f));
-            const __m128 high = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (-5.70498872745e-3f), z2), middle);
-            t = _mm_add_ps (_mm_mul_ps (z, _mm_add_ps (_mm_mul_ps (high, z2), low)), one);
-        }
-        else
-        {
-            t = sk_exact::selectLanes (_mm_cmpneq_ps (y0, zero), _mm_div_ps (sk_fast::tanhf4 (y0), y0), one);
-        }
-
-        const __m128 lp = _mm_div_ps (numerator, _mm_add_ps (_mm_mul_ps (g, t), one));
-
-        // skFiniteOrZero (skFlushDenormal (2 lp - state))
-        __m128 next = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (two, lp), state), guard);
-        skKeepValue (next);
-        next = _mm_sub_ps (next, guard);
-        state = _mm_and_ps (_mm_cmple_ps (_mm_and_ps (next, magnitudeMask), largest), next);
-
-        alignas (16) float in[4];
-        _mm_store_ps (in, _mm_mul_ps (_mm_mul_ps (_mm_sub_ps (x, lp), _mm_set1_ps (open[k])), gain));
-        inL[k] = in[0];
-        inR[k] = in[1];
-    }
-
-    alignas (16) float states[4];
-    _mm_store_ps (states, state);
-    stateL = states[0];
-    stateR = states[1];
-}
-}
-#endif
-
-#if defined(__SSE2__)
-namespace
-{
-// inputStageRun with the recursion's path cut short: the polynomial takes
-// the numerator's square with its scale and g folded into the coefficients,
-// so the step is numerator, square, polynomial, division and the new state;
-// the state's guards are taken once per slice by the caller, which runs the
-// slice again with inputStageRun where a state did not stay finite. Within
-// a few units in the last place of inputStageRun, apart from its guard's
-// rounding of small states.
-SK_SIMD_CLONES
-bool inputStageFastRun (const float* saturatedL, const float* saturatedR, const float* dryL, const float* dryR,
-                        const float* open, float gL, float gR, float inputGain, float& stateL, float& stateR,
-                        float* inL, float* inR, int numSamples) noexcept
-{
-    // tanh (y) / y = 1 + z P(z), z = y^2; y = N / (g + 1), so g tanh (y) / y + 1
-    // = (g + 1) + N^2 Q(N^2), Q's coefficients those of g P scaled by powers of
-    // 1 / (g + 1)^2
-    constexpr double p[5] = { -3.33332819422e-1, 1.33314422036e-1, -5.37397155531e-2, 2.06390887954e-2, -5.70498872745e-3 };
-    alignas (16) float q[5][4];
-    const float gs[2] = { gL, gR };
-
-    for (int lane = 0; lane < 4; ++lane)
-    {
-        const double g = lane < 2 ? (double) gs[lane] : 0.0;
-        const double inverseSquare = 1.0 / ((g + 1.0) * (g + 1.0));
-        double scale = g * inverseSquare;
-
-        for (int i = 0; i < 5; ++i, scale *= inverseSquare)
-            q[i][lane] = (float) (p[i] * scale);
-    }
-
-    const __m128 g = _mm_setr_ps (gL, gR, 0.0f, 0.0f);
-    const __m128 one = _mm_set1_ps (1.0f), two = _mm_set1_ps (2.0f), zero = _mm_setzero_ps();
-    const __m128 gPlusOne = _mm_add_ps (_mm_mul_ps (g, one), one);
-    const __m128 inverseGPlusOne = _mm_div_ps (one, gPlusOne);
-    const __m128 q0 = _mm_load_ps (q[0]), q1 = _mm_load_ps (q[1]), q2 = _mm_load_ps (q[2]), q3 = _mm_load_ps (q[3]), q4 = _mm_load_ps (q[4]);
-    const __m128 signMask = _mm_set1_ps (-0.0f), smallLimit = _mm_set1_ps (0.625f);
-    __m128 state = _mm_setr_ps (stateL, stateR, 0.0f, 0.0f);
-    alignas (16) float lps[256][4];
-
-    for (int k = 0; k < numSamples; ++k)
-    {
-        const __m128 s = _mm_setr_ps (saturatedL[k], saturatedR[k], 0.0f, 0.0f);
-        const __m128 numerator = _mm_add_ps (_mm_mul_ps (g, s), state);
-        const __m128 y0 = _mm_mul_ps (numerator, inverseGPlusOne);
-        __m128 denominator;
-
-        if (_mm_movemask_ps (_mm_cmpnle_ps (_mm_andnot_ps (signMask, y0), smallLimit)) == 0)
-        {
-            const __m128 z = _mm_mul_ps (numerator, numerator);
-            const __m128 z2 = _mm_mul_ps (z, z);
-            const __m128 low = _mm_add_ps (_mm_mul_ps (q1, z), q0);
-            const __m128 middle = _mm_add_ps (_mm_mul_ps (q3, z), q2);
-            const __m128 high = _mm_add_ps (_mm_mul_ps (q4, z2), middle);
-            denominator = _mm_add_ps (_mm_mul_ps (z, _mm_add_ps (_mm_mul_ps (high, z2), low)), gPlusOne);
-        }
-        else
-        {
-            const __m128 t = sk_exact::selectLanes (_mm_cmpneq_ps (y0, zero), _mm_div_ps (sk_fast::tanhf4 (y0), y0), one);
-            denominator = _mm_add_ps (_mm_mul_ps (g, t), one);
-        }
-
-        const __m128 lp = _mm_div_ps (numerator, denominator);
-        state = _mm_sub_ps (_mm_mul_ps (two, lp), state);
-        _mm_store_ps (lps[k], lp);
-    }
-
-    alignas (16) float states[4];
-    _mm_store_ps (states, state);
-
-    if (! (std::abs (states[0]) <= FLT_MAX && std::abs (states[1]) <= FLT_MAX))
-        return false;
-
-    // small states flushed here instead of at every step: a state at least
-    // this large cannot decay into denormals within a slice
-    stateL = skFlushTinyOrInvalid (states[0]);
-    stateR = skFlushTinyOrInvalid (states[1]);
-
-    for (int k = 0; k < numSamples; ++k)
-    {
-        inL[k] = (dryL[k] - lps[k][0]) * open[k] * inputGain;
-        inR[k] = (dryR[k] - lps[k][1]) * open[k] * inputGain;
-    }
-
-    return true;
-}
-}
-#endif
 
 // The saturating low-cut of both inputs: in = (x - lp) * open * inputGain,
 // lp the saturating one-pole's output for tanh (x). The input tanh of four
@@ -611,8 +678,13 @@ void SK_RoomBReverb::processInputStage (const float* dryL, const float* dryR, co
         for (int k = 0; k < numSamples; k += 4)
             _mm_store_ps (saturated[c] + k, sk_fast::tanhf4 (_mm_loadu_ps (dry[c] + k)));
 
-    if (! inputStageFastRun (saturated[0], saturated[1], dryL, dryR, open, inputFilters[0].g, inputFilters[1].g, inputGain,
-                             inputFilters[0].state, inputFilters[1].state, inL, inR, numSamples))
+    FastInputStage fast;
+    fast.start (saturated[0], saturated[1], inputFilters[0].g, inputFilters[1].g, inputFilters[0].state, inputFilters[1].state);
+
+    for (int k = 0; k < numSamples; ++k)
+        fast.step (k);
+
+    if (! fast.finish (dryL, dryR, open, inputGain, inputFilters[0].state, inputFilters[1].state, inL, inR, numSamples))
         inputStageRun (saturated[0], saturated[1], dryL, dryR, open, inputFilters[0].g, inputFilters[1].g, inputGain,
                        inputFilters[0].state, inputFilters[1].state, inL, inR, numSamples);
    #else
