@@ -235,16 +235,17 @@ SK_COMB_ROWS_INLINE void readEight (const float* data, int size, int start, floa
 // with one fraction: returns that and the first whole position.
 SK_COMB_ROWS_INLINE bool exactReads (int size, int start, float delay, int& whole, float& fraction) noexcept
 {
-    int bits = 0;
+    if (! (size > 0 && size < (1 << 24) && delay > 0.0f && delay < (float) size))
+        return false;
 
-    while (bits < 31 && (1 << bits) <= size)
-        ++bits;
+    const int bits = 32 - __builtin_clz ((unsigned int) size);
 
     // with 0 < delay < size and 0 <= r <= size, r - delay and r - delay + size
     // lie within +-2^bits, where a multiple of 2^-(24 - bits) is exact
-    const float scaled = std::ldexp (delay, 24 - bits);
+    // (delay times that power of two is below 2^24, so an int holds it)
+    const float scaled = delay * (float) (1 << (24 - bits));
 
-    if (bits > 24 || ! (scaled == std::floor (scaled)) || ! (delay > 0.0f && delay < (float) size))
+    if (scaled != (float) (int) scaled)
         return false;
 
     float p = (float) start - delay;

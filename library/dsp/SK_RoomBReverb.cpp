@@ -272,25 +272,9 @@ struct FastInputStage
     float startState[2];
     alignas (16) float lps[256][4];
 
-    SK_STEADY_INLINE void start (const float* saturatedL, const float* saturatedR, float gL, float gR, float stateL, float stateR) noexcept
+    SK_STEADY_INLINE void start (const float* saturatedL, const float* saturatedR, float gL, float gR, float stateL, float stateR,
+                                 const float (*coefficients)[4]) noexcept
     {
-        // tanh (y) / y = 1 + z P(z), z = y^2; y = N / (g + 1), so g tanh (y) / y + 1
-        // = (g + 1) + N^2 Q(N^2), Q's coefficients those of g P scaled by powers
-        // of 1 / (g + 1)^2
-        constexpr double p[5] = { -3.33332819422e-1, 1.33314422036e-1, -5.37397155531e-2, 2.06390887954e-2, -5.70498872745e-3 };
-        alignas (16) float coefficients[5][4];
-        const float gs[2] = { gL, gR };
-
-        for (int lane = 0; lane < 4; ++lane)
-        {
-            const double laneG = lane < 2 ? (double) gs[lane] : 0.0;
-            const double inverseSquare = 1.0 / ((laneG + 1.0) * (laneG + 1.0));
-            double scale = laneG * inverseSquare;
-
-            for (int i = 0; i < 5; ++i, scale *= inverseSquare)
-                coefficients[i][lane] = (float) (p[i] * scale);
-        }
-
         for (int i = 0; i < 5; ++i)
             q[i] = _mm_load_ps (coefficients[i]);
 
@@ -381,12 +365,6 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
     constexpr int numCombs = 2 * numCombsPerSide;
     float inL[slice], inR[slice], damp[slice];
     alignas (16) float sumL[slice], sumR[slice];
-    constexpr int numGroups = numCombs / 4;
-
-    // Four combs to a group, each group's values lane-interleaved: comb c is
-    // lane c % 4 of group c / 4.
-    alignas (16) float groupIn[numGroups][4 * slice], groupOut[numGroups][4 * slice];
-    alignas (16) int groupTargets[numGroups][4 * slice];
     bool frozen[slice];
     alignas (16) float dry[2][slice + 4], open[slice];
 
@@ -488,7 +466,9 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
         };
 
         InputSide side { *this, {}, dry[0], dry[1], open, inL, inR, saturated[0], saturated[1], numSamples };
-        side.fast.start (saturated[0], saturated[1], inputFilters[0].g, inputFilters[1].g, inputFilters[0].state, inputFilters[1].state);
+        updateInputPolynomial();
+        side.fast.start (saturated[0], saturated[1], inputFilters[0].g, inputFilters[1].g, inputFilters[0].state, inputFilters[1].state,
+                         inputPolynomial);
 
         if (SK_CombDelay::processSteadyRowsWith (all, numCombs, ins, damp, outs, numSamples, side))
         {
@@ -514,6 +494,13 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
 
     // (the path above leaves the input stage undone where it returns false)
     processInputStage (dry[0], dry[1], open, inL, inR, numSamples);
+
+    // Four combs to a group, each group's values lane-interleaved: comb c is
+    // lane c % 4 of group c / 4. Declared here, their stack space can be the
+    // path above's.
+    constexpr int numGroups = numCombs / 4;
+    alignas (16) float groupIn[numGroups][4 * slice], groupOut[numGroups][4 * slice];
+    alignas (16) int groupTargets[numGroups][4 * slice];
 
     // Stopped modulators aim every comb at 0: the combs read one table of
     // zeros instead of a cleared copy per slice.
@@ -658,6 +645,32 @@ void SK_RoomBReverb::mixSlice (float* left, float* right, float mix, const float
 }
 
 
+// tanh (y) / y = 1 + z P(z), z = y^2 (the short tanh polynomial's P); with
+// y = N / (g + 1), g tanh (y) / y + 1 = (g + 1) + N^2 Q(N^2), Q's coefficients
+// those of g P scaled by powers of 1 / (g + 1)^2.
+void SK_RoomBReverb::updateInputPolynomial() noexcept
+{
+    const float gs[2] = { inputFilters[0].g, inputFilters[1].g };
+
+    if (gs[0] == polynomialForG[0] && gs[1] == polynomialForG[1])
+        return;
+
+    constexpr double p[5] = { -3.33332819422e-1, 1.33314422036e-1, -5.37397155531e-2, 2.06390887954e-2, -5.70498872745e-3 };
+
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        const double g = lane < 2 ? (double) gs[lane] : 0.0;
+        const double inverseSquare = 1.0 / ((g + 1.0) * (g + 1.0));
+        double scale = g * inverseSquare;
+
+        for (int i = 0; i < 5; ++i, scale *= inverseSquare)
+            inputPolynomial[i][lane] = (float) (p[i] * scale);
+    }
+
+    polynomialForG[0] = gs[0];
+    polynomialForG[1] = gs[1];
+}
+
 // The saturating low-cut of both inputs: in = (x - lp) * open * inputGain,
 // lp the saturating one-pole's output for tanh (x). The input tanh of four
 // samples is taken at once, and the two filters run as two lanes
@@ -679,7 +692,9 @@ void SK_RoomBReverb::processInputStage (const float* dryL, const float* dryR, co
             _mm_store_ps (saturated[c] + k, sk_fast::tanhf4 (_mm_loadu_ps (dry[c] + k)));
 
     FastInputStage fast;
-    fast.start (saturated[0], saturated[1], inputFilters[0].g, inputFilters[1].g, inputFilters[0].state, inputFilters[1].state);
+    updateInputPolynomial();
+    fast.start (saturated[0], saturated[1], inputFilters[0].g, inputFilters[1].g, inputFilters[0].state, inputFilters[1].state,
+                inputPolynomial);
 
     for (int k = 0; k < numSamples; ++k)
         fast.step (k);
