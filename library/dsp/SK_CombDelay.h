@@ -535,6 +535,8 @@ inline __attribute__ ((always_inline)) bool SK_CombDelay::processSteadyRowsWith 
 
     return true;
 }
+
+#undef SK_COMB_ROWS_INLINE
 #else
 template <typename Side>
 inline bool SK_CombDelay::processSteadyRowsWith (SK_CombDelay* const*, int, const float* const*, const float*, float* const*, int, Side&) noexcept
