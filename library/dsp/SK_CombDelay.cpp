@@ -600,3 +600,34 @@ void SK_CombDelay::processBlock4x3 (SK_CombDelay* const combs[12], const float* 
     for (int g = 0; g < 3; ++g)
         processBlock4 (combs + 4 * g, in[g], damping, frozen, targets[g], out[g], numSamples);
 }
+
+#if defined(__SSE2__)
+namespace
+{
+struct NoSideWork
+{
+    int begin() noexcept { return 0; }
+    int step (int, int carry) noexcept { return carry; }
+    void finish (int) noexcept {}
+};
+
+SK_SIMD_CLONES_EXACT
+bool steadyRows (SK_CombDelay* const* combs, int numCombs, const float* const* in, const float* damping,
+                 float* const* out, int numSamples) noexcept
+{
+    NoSideWork none;
+    return SK_CombDelay::processSteadyRowsWith (combs, numCombs, in, damping, out, numSamples, none);
+}
+}
+#endif
+
+bool SK_CombDelay::processSteadyRows (SK_CombDelay* const* combs, int numCombs, const float* const* in,
+                                      const float* damping, float* const* out, int numSamples) noexcept
+{
+   #if defined(__SSE2__)
+    return steadyRows (combs, numCombs, in, damping, out, numSamples);
+   #else
+    juce::ignoreUnused (combs, numCombs, in, damping, out, numSamples);
+    return false;
+   #endif
+}

@@ -183,208 +183,7 @@ static void allpassRun (SK_SimpleDelay& ap, const float* x, float* out, int dela
     ap.writeIndex = start + numSamples < length ? start + numSamples : start + numSamples - length;
 }
 
-// Compiled for AVX2 as well, never fused: the same bits, VEX encodings.
-SK_SIMD_CLONES_EXACT
-void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int numSamples) noexcept
-{
-    constexpr int slice = 256;
-    jassert (numSamples <= slice);
-
-    const float fs = (float) sampleRate;
-    const int allpassDelay = (int) (sampleRate * 6.0 * 0.001);
-    const float modScaleLeft = 0.5f * fs * 0.001f;
-    const float modScaleRight = 0.45f * fs * 0.001f;
-    const float dryGain = 1.0f - mix;
-
-    constexpr int numCombs = 2 * numCombsPerSide;
-    float inL[slice], inR[slice], damp[slice];
-    alignas (16) float sumL[slice], sumR[slice];
-    constexpr int numGroups = numCombs / 4;
-
-    // Four combs to a group, each group's values lane-interleaved: comb c is
-    // lane c % 4 of group c / 4.
-    alignas (16) float groupIn[numGroups][4 * slice], groupOut[numGroups][4 * slice];
-    alignas (16) int groupTargets[numGroups][4 * slice];
-    bool frozen[slice];
-    alignas (16) float dry[2][slice + 4], open[slice];
-
-    for (int k = 0; k < numSamples; ++k)
-    {
-        // a NaN or Inf sample would poison every loop for good
-        dry[0][k] = skFiniteOrZero (left[k]);
-        dry[1][k] = right != nullptr ? skFiniteOrZero (right[k]) : dry[0][k];
-        sumL[k] = 0.0f;
-        sumR[k] = 0.0f;
-    }
-
-    // Released and at rest, the freeze glide stays exactly 0.
-    if (freezeAmount == 0.0f && freezeTarget == 0.0f)
-    {
-        for (int k = 0; k < numSamples; ++k)
-        {
-            open[k] = 1.0f;
-            frozen[k] = false;
-            damp[k] = damping;
-        }
-    }
-    else
-    {
-        for (int k = 0; k < numSamples; ++k)
-        {
-            // flushed so that a released freeze reaches exactly 0 (and the set
-            // loop gains return) without relying on flush-to-zero
-            freezeAmount = skFlushTinyOrInvalid (freezeCoefficient * freezeAmount + freezeComplement * freezeTarget);
-            open[k] = 1.0f - freezeAmount;
-            frozen[k] = freezeAmount != 0.0f;
-            damp[k] = open[k] * damping;
-        }
-    }
-
-    for (int k = numSamples; k < numSamples + 3; ++k)
-        dry[0][k] = dry[1][k] = 0.0f;
-
-    processInputStage (dry[0], dry[1], open, inL, inR, numSamples);
-
-    // Stopped modulators aim every comb at 0: the combs read one table of
-    // zeros instead of a cleared copy per slice.
-    alignas (16) static constexpr int stoppedTargets[4 * slice] = {};
-    const bool stopped = modulatorsStopped && modulationDepth == 0.0f;
-
-    if (! stopped)
-    {
-        for (int j = 0; j < numCombsPerSide; ++j)
-        {
-            auto& lfo = lfos[(size_t) j];
-            const int cl = j, cr = j + numCombsPerSide;
-            int* const targetsL = groupTargets[cl / 4] + cl % 4;
-            int* const targetsR = groupTargets[cr / 4] + cr % 4;
-
-            // the held value only changes where the phase wraps
-            float held[slice], second[slice];
-            lfo.nextHeldRandoms (held, second, numSamples);
-
-            for (int k = 0; k < numSamples; ++k)
-            {
-                targetsL[4 * k] = (int) (held[k] * modScaleLeft);
-                targetsR[4 * k] = (int) (held[k] * modScaleRight);
-            }
-        }
-    }
-
-    for (auto& comb : combs)
-        comb.modulationDepth = modulationDepth;
-
-    // Left combs 0..5, right combs 6..11.
-    static_assert (numCombs % 4 == 0);
-
-   #if defined(__SSE2__)
-    // group 0 all left, group 1 two left and two right, group 2 all right
-    static_assert (numCombsPerSide == 6 && numGroups == 3);
-
-    for (int k = 0; k < numSamples; ++k)
-    {
-        const __m128 l = _mm_set1_ps (inL[k]), r = _mm_set1_ps (inR[k]);
-        _mm_store_ps (groupIn[0] + 4 * k, l);
-        _mm_store_ps (groupIn[1] + 4 * k, _mm_shuffle_ps (l, r, _MM_SHUFFLE (0, 0, 0, 0)));
-        _mm_store_ps (groupIn[2] + 4 * k, r);
-    }
-   #else
-    for (int c = 0; c < numCombs; ++c)
-    {
-        const float* const source = c < numCombsPerSide ? inL : inR;
-        float* const lane = groupIn[c / 4] + c % 4;
-
-        for (int k = 0; k < numSamples; ++k)
-            lane[4 * k] = source[k];
-    }
-   #endif
-
-    static_assert (numGroups == 3);
-    SK_CombDelay* all[numCombs];
-
-    for (int c = 0; c < numCombs; ++c)
-        all[c] = &combs[(size_t) c];
-
-    const float* const groupIns[numGroups] = { groupIn[0], groupIn[1], groupIn[2] };
-    const int* const groupTargetSets[numGroups] = { stopped ? stoppedTargets : groupTargets[0],
-                                                    stopped ? stoppedTargets : groupTargets[1],
-                                                    stopped ? stoppedTargets : groupTargets[2] };
-    float* const groupOuts[numGroups] = { groupOut[0], groupOut[1], groupOut[2] };
-    SK_CombDelay::processBlock4x3 (all, groupIns, damp, frozen, groupTargetSets, groupOuts, numSamples);
-
-   #if defined(__SSE2__)
-    // Four samples at a time, each comb's four outputs a row; the sums add
-    // the combs in the same order as the loops below.
-    for (int k = 0; k < numSamples; k += 4)
-    {
-        __m128 rows[numGroups][4];
-
-        for (int g = 0; g < numGroups; ++g)
-        {
-            for (int j = 0; j < 4; ++j)
-                rows[g][j] = _mm_load_ps (groupOut[g] + 4 * (k + j));
-
-            _MM_TRANSPOSE4_PS (rows[g][0], rows[g][1], rows[g][2], rows[g][3]);
-        }
-
-        const __m128 plus = _mm_set1_ps (0.7f), minus = _mm_set1_ps (-0.7f);
-        __m128 l = _mm_setzero_ps(), r = _mm_setzero_ps();
-
-        for (int c = 0; c < numCombsPerSide; ++c)
-            l = _mm_add_ps (l, _mm_mul_ps (plus, rows[c / 4][c % 4]));
-
-        for (int j = 0; j < numCombsPerSide; ++j)
-        {
-            const int c = j + numCombsPerSide;
-            r = _mm_add_ps (r, _mm_mul_ps ((j & 1) == 0 ? plus : minus, rows[c / 4][c % 4]));
-        }
-
-        _mm_store_ps (sumL + k, l);
-        _mm_store_ps (sumR + k, r);
-    }
-   #else
-    for (int j = 0; j < numCombsPerSide; ++j)
-    {
-        const int cl = j, cr = j + numCombsPerSide;
-        const float* const outL = groupOut[cl / 4] + cl % 4;
-        const float* const outR = groupOut[cr / 4] + cr % 4;
-
-        for (int k = 0; k < numSamples; ++k)
-            sumL[k] += 0.7f * outL[4 * k];
-
-        if ((j & 1) == 0)
-            for (int k = 0; k < numSamples; ++k)
-                sumR[k] += 0.7f * outR[4 * k];
-        else
-            for (int k = 0; k < numSamples; ++k)
-                sumR[k] += -0.7f * outR[4 * k];
-    }
-   #endif
-
-    float wet[2][slice];
-    allpassRun (outputAllpasses[0], sumL, wet[0], allpassDelay, numSamples);
-    allpassRun (outputAllpasses[1], sumR, wet[1], allpassDelay, numSamples);
-
-    for (int k = 0; k < numSamples; ++k)
-    {
-        const float dryL = skFiniteOrZero (left[k]);
-        const float dryR = right != nullptr ? skFiniteOrZero (right[k]) : dryL;
-        const float wetL = wet[0][k];
-        const float wetR = wet[1][k];
-
-        // Each output is mixed exactly once: in mono the left buffer gets the
-        // right side's wet signal, as the stereo right output would.
-        if (right != nullptr)
-        {
-            left[k] = dryGain * dryL + mix * wetL;
-            right[k] = mix * wetR + dryGain * dryR;
-        }
-        else
-        {
-            left[k] = dryGain * dryL + mix * wetR;
-        }
-    }
-}
+#define SK_STEADY_INLINE inline __attribute__ ((always_inline))
 
 #if defined(__SSE2__)
 namespace
@@ -455,6 +254,423 @@ void inputStageRun (const float* saturatedL, const float* saturatedR, const floa
 }
 #endif
 
+#if defined(__SSE2__)
+namespace
+{
+// inputStageRun with the recursion's path cut short: the polynomial takes
+// the numerator's square with its scale and g folded into the coefficients,
+// so the step is numerator, square, polynomial, division and the new state;
+// the state's guards are taken once per slice (finish), and the slice runs
+// again with inputStageRun where a state did not stay finite. Within a few
+// units in the last place of inputStageRun, apart from its guard's rounding
+// of small states. Never fused, so that it gives the same bits wherever it
+// is compiled.
+struct FastInputStage
+{
+    __m128 g, gPlusOne, inverseGPlusOne, q[5], state;
+    const float* saturated[2];
+    float startState[2];
+    alignas (16) float lps[256][4];
+
+    SK_STEADY_INLINE void start (const float* saturatedL, const float* saturatedR, float gL, float gR, float stateL, float stateR,
+                                 const float (*coefficients)[4]) noexcept
+    {
+        for (int i = 0; i < 5; ++i)
+            q[i] = _mm_load_ps (coefficients[i]);
+
+        const __m128 one = _mm_set1_ps (1.0f);
+        g = _mm_setr_ps (gL, gR, 0.0f, 0.0f);
+        gPlusOne = _mm_add_ps (_mm_mul_ps (g, one), one);
+        inverseGPlusOne = _mm_div_ps (one, gPlusOne);
+        state = _mm_setr_ps (stateL, stateR, 0.0f, 0.0f);
+        saturated[0] = saturatedL;
+        saturated[1] = saturatedR;
+        startState[0] = stateL;
+        startState[1] = stateR;
+    }
+
+    SK_STEADY_INLINE void step (int k) noexcept
+    {
+        state = step (k, state);
+    }
+
+    // One step from the given state; returns the next.
+    SK_STEADY_INLINE __m128 step (int k, __m128 from) noexcept
+    {
+        const __m128 one = _mm_set1_ps (1.0f), zero = _mm_setzero_ps();
+        const __m128 signMask = _mm_set1_ps (-0.0f), smallLimit = _mm_set1_ps (0.625f);
+        const __m128 s = _mm_setr_ps (saturated[0][k], saturated[1][k], 0.0f, 0.0f);
+        const __m128 numerator = _mm_add_ps (_mm_mul_ps (g, s), from);
+        const __m128 y0 = _mm_mul_ps (numerator, inverseGPlusOne);
+        __m128 denominator;
+
+        if (_mm_movemask_ps (_mm_cmpnle_ps (_mm_andnot_ps (signMask, y0), smallLimit)) == 0)
+        {
+            const __m128 z = _mm_mul_ps (numerator, numerator);
+            const __m128 z2 = _mm_mul_ps (z, z);
+            const __m128 low = _mm_add_ps (_mm_mul_ps (q[1], z), q[0]);
+            const __m128 middle = _mm_add_ps (_mm_mul_ps (q[3], z), q[2]);
+            const __m128 high = _mm_add_ps (_mm_mul_ps (q[4], z2), middle);
+            denominator = _mm_add_ps (_mm_mul_ps (z, _mm_add_ps (_mm_mul_ps (high, z2), low)), gPlusOne);
+        }
+        else
+        {
+            const __m128 t = sk_exact::selectLanes (_mm_cmpneq_ps (y0, zero), _mm_div_ps (sk_fast::tanhf4 (y0), y0), one);
+            denominator = _mm_add_ps (_mm_mul_ps (g, t), one);
+        }
+
+        const __m128 lp = _mm_div_ps (numerator, denominator);
+        _mm_store_ps (lps[k], lp);
+        return _mm_sub_ps (_mm_add_ps (lp, lp), from);
+    }
+
+    // false where a state did not stay finite: the caller then runs the slice again
+    SK_STEADY_INLINE bool finish (const float* dryL, const float* dryR, const float* open, float inputGain,
+                                  float& stateL, float& stateR, float* inL, float* inR, int numSamples) noexcept
+    {
+        alignas (16) float states[4];
+        _mm_store_ps (states, state);
+
+        if (! (std::abs (states[0]) <= FLT_MAX && std::abs (states[1]) <= FLT_MAX))
+            return false;
+
+        // small states flushed here instead of at every step: a state at
+        // least this large cannot decay into denormals within a slice
+        stateL = skFlushTinyOrInvalid (states[0]);
+        stateR = skFlushTinyOrInvalid (states[1]);
+
+        for (int k = 0; k < numSamples; ++k)
+        {
+            inL[k] = (dryL[k] - lps[k][0]) * open[k] * inputGain;
+            inR[k] = (dryR[k] - lps[k][1]) * open[k] * inputGain;
+        }
+
+        return true;
+    }
+};
+}
+#endif
+
+// Compiled for AVX2 as well, never fused: the same bits, VEX encodings.
+SK_SIMD_CLONES_EXACT
+void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int numSamples) noexcept
+{
+    constexpr int slice = 256;
+    jassert (numSamples <= slice);
+
+    const float fs = (float) sampleRate;
+    const float modScaleLeft = 0.5f * fs * 0.001f;
+    const float modScaleRight = 0.45f * fs * 0.001f;
+
+    constexpr int numCombs = 2 * numCombsPerSide;
+    float inL[slice], inR[slice], damp[slice];
+    alignas (16) float sumL[slice], sumR[slice];
+    bool frozen[slice];
+    alignas (16) float dry[2][slice + 4], open[slice];
+
+    for (int k = 0; k < numSamples; ++k)
+    {
+        // a NaN or Inf sample would poison every loop for good
+        dry[0][k] = skFiniteOrZero (left[k]);
+        dry[1][k] = right != nullptr ? skFiniteOrZero (right[k]) : dry[0][k];
+        sumL[k] = 0.0f;
+        sumR[k] = 0.0f;
+    }
+
+    // Released and at rest, the freeze glide stays exactly 0.
+    const bool atRest = freezeAmount == 0.0f && freezeTarget == 0.0f;
+
+    if (atRest)
+    {
+        for (int k = 0; k < numSamples; ++k)
+        {
+            open[k] = 1.0f;
+            frozen[k] = false;
+            damp[k] = damping;
+        }
+    }
+    else
+    {
+        for (int k = 0; k < numSamples; ++k)
+        {
+            // flushed so that a released freeze reaches exactly 0 (and the set
+            // loop gains return) without relying on flush-to-zero
+            freezeAmount = skFlushTinyOrInvalid (freezeCoefficient * freezeAmount + freezeComplement * freezeTarget);
+            open[k] = 1.0f - freezeAmount;
+            frozen[k] = freezeAmount != 0.0f;
+            damp[k] = open[k] * damping;
+        }
+    }
+
+    for (int k = numSamples; k < numSamples + 3; ++k)
+        dry[0][k] = dry[1][k] = 0.0f;
+
+    const bool stopped = modulatorsStopped && modulationDepth == 0.0f;
+
+    for (auto& comb : combs)
+        comb.modulationDepth = modulationDepth;
+
+    SK_CombDelay* all[numCombs];
+
+    for (int c = 0; c < numCombs; ++c)
+        all[c] = &combs[(size_t) c];
+
+   #if defined(__SSE2__)
+    // Unmodulated and not frozen, the combs run along their lines (the usual
+    // case where the modulators stand still).
+    if (stopped && atRest)
+    {
+        alignas (32) float rows[numCombs][slice];
+        const float* ins[numCombs];
+        float* outs[numCombs];
+
+        for (int c = 0; c < numCombs; ++c)
+        {
+            ins[c] = c < numCombsPerSide ? inL : inR;
+            outs[c] = rows[c];
+        }
+
+        // The input stage's recursion is one long chain from sample to
+        // sample; the combs' work fills its waits.
+        alignas (16) float saturated[2][slice + 4];
+
+        for (int c = 0; c < 2; ++c)
+            for (int k = 0; k < numSamples; k += 4)
+                _mm_store_ps (saturated[c] + k, sk_fast::tanhf4 (_mm_loadu_ps (dry[c] + k)));
+
+        struct InputSide
+        {
+            SK_RoomBReverb& reverb;
+            FastInputStage fast;
+            const float* dryL;
+            const float* dryR;
+            const float* open;
+            float* inL;
+            float* inR;
+            const float* saturatedL;
+            const float* saturatedR;
+            int numSamples;
+
+            SK_STEADY_INLINE __m128 begin() noexcept { return fast.state; }
+            SK_STEADY_INLINE __m128 step (int k, __m128 from) noexcept { return fast.step (k, from); }
+
+            SK_STEADY_INLINE void finish (__m128 last) noexcept
+            {
+                auto& filters = reverb.inputFilters;
+                fast.state = last;
+
+                if (! fast.finish (dryL, dryR, open, reverb.inputGain, filters[0].state, filters[1].state, inL, inR, numSamples))
+                    inputStageRun (saturatedL, saturatedR, dryL, dryR, open, filters[0].g, filters[1].g, reverb.inputGain,
+                                   filters[0].state, filters[1].state, inL, inR, numSamples);
+            }
+        };
+
+        InputSide side { *this, {}, dry[0], dry[1], open, inL, inR, saturated[0], saturated[1], numSamples };
+        updateInputPolynomial();
+        side.fast.start (saturated[0], saturated[1], inputFilters[0].g, inputFilters[1].g, inputFilters[0].state, inputFilters[1].state,
+                         inputPolynomial);
+
+        if (SK_CombDelay::processSteadyRowsWith (all, numCombs, ins, damp, outs, numSamples, side))
+        {
+            // the sums add the combs in the order of the lane loops below
+            for (int j = 0; j < numCombsPerSide; ++j)
+            {
+                const float* const outL = rows[j];
+                const float* const outR = rows[j + numCombsPerSide];
+                const float weightR = (j & 1) == 0 ? 0.7f : -0.7f;
+
+                for (int k = 0; k < numSamples; ++k)
+                {
+                    sumL[k] = sumL[k] + 0.7f * outL[k];
+                    sumR[k] = sumR[k] + weightR * outR[k];
+                }
+            }
+
+            mixSlice (left, right, mix, sumL, sumR, numSamples);
+            return;
+        }
+    }
+   #endif
+
+    // (the path above leaves the input stage undone where it returns false)
+    processInputStage (dry[0], dry[1], open, inL, inR, numSamples);
+
+    // Four combs to a group, each group's values lane-interleaved: comb c is
+    // lane c % 4 of group c / 4. Declared here, their stack space can be the
+    // path above's.
+    constexpr int numGroups = numCombs / 4;
+    alignas (16) float groupIn[numGroups][4 * slice], groupOut[numGroups][4 * slice];
+    alignas (16) int groupTargets[numGroups][4 * slice];
+
+    // Stopped modulators aim every comb at 0: the combs read one table of
+    // zeros instead of a cleared copy per slice.
+    alignas (16) static constexpr int stoppedTargets[4 * slice] = {};
+
+    if (! stopped)
+    {
+        for (int j = 0; j < numCombsPerSide; ++j)
+        {
+            auto& lfo = lfos[(size_t) j];
+            const int cl = j, cr = j + numCombsPerSide;
+            int* const targetsL = groupTargets[cl / 4] + cl % 4;
+            int* const targetsR = groupTargets[cr / 4] + cr % 4;
+
+            // the held value only changes where the phase wraps
+            float held[slice], second[slice];
+            lfo.nextHeldRandoms (held, second, numSamples);
+
+            for (int k = 0; k < numSamples; ++k)
+            {
+                targetsL[4 * k] = (int) (held[k] * modScaleLeft);
+                targetsR[4 * k] = (int) (held[k] * modScaleRight);
+            }
+        }
+    }
+
+    // Left combs 0..5, right combs 6..11.
+    static_assert (numCombs % 4 == 0);
+
+   #if defined(__SSE2__)
+    // group 0 all left, group 1 two left and two right, group 2 all right
+    static_assert (numCombsPerSide == 6 && numGroups == 3);
+
+    for (int k = 0; k < numSamples; ++k)
+    {
+        const __m128 l = _mm_set1_ps (inL[k]), r = _mm_set1_ps (inR[k]);
+        _mm_store_ps (groupIn[0] + 4 * k, l);
+        _mm_store_ps (groupIn[1] + 4 * k, _mm_shuffle_ps (l, r, _MM_SHUFFLE (0, 0, 0, 0)));
+        _mm_store_ps (groupIn[2] + 4 * k, r);
+    }
+   #else
+    for (int c = 0; c < numCombs; ++c)
+    {
+        const float* const source = c < numCombsPerSide ? inL : inR;
+        float* const lane = groupIn[c / 4] + c % 4;
+
+        for (int k = 0; k < numSamples; ++k)
+            lane[4 * k] = source[k];
+    }
+   #endif
+
+    static_assert (numGroups == 3);
+    const float* const groupIns[numGroups] = { groupIn[0], groupIn[1], groupIn[2] };
+    const int* const groupTargetSets[numGroups] = { stopped ? stoppedTargets : groupTargets[0],
+                                                    stopped ? stoppedTargets : groupTargets[1],
+                                                    stopped ? stoppedTargets : groupTargets[2] };
+    float* const groupOuts[numGroups] = { groupOut[0], groupOut[1], groupOut[2] };
+    SK_CombDelay::processBlock4x3 (all, groupIns, damp, frozen, groupTargetSets, groupOuts, numSamples);
+
+   #if defined(__SSE2__)
+    // Four samples at a time, each comb's four outputs a row; the sums add
+    // the combs in the same order as the loops below.
+    for (int k = 0; k < numSamples; k += 4)
+    {
+        __m128 rows[numGroups][4];
+
+        for (int g = 0; g < numGroups; ++g)
+        {
+            for (int j = 0; j < 4; ++j)
+                rows[g][j] = _mm_load_ps (groupOut[g] + 4 * (k + j));
+
+            _MM_TRANSPOSE4_PS (rows[g][0], rows[g][1], rows[g][2], rows[g][3]);
+        }
+
+        const __m128 plus = _mm_set1_ps (0.7f), minus = _mm_set1_ps (-0.7f);
+        __m128 l = _mm_setzero_ps(), r = _mm_setzero_ps();
+
+        for (int c = 0; c < numCombsPerSide; ++c)
+            l = _mm_add_ps (l, _mm_mul_ps (plus, rows[c / 4][c % 4]));
+
+        for (int j = 0; j < numCombsPerSide; ++j)
+        {
+            const int c = j + numCombsPerSide;
+            r = _mm_add_ps (r, _mm_mul_ps ((j & 1) == 0 ? plus : minus, rows[c / 4][c % 4]));
+        }
+
+        _mm_store_ps (sumL + k, l);
+        _mm_store_ps (sumR + k, r);
+    }
+   #else
+    for (int j = 0; j < numCombsPerSide; ++j)
+    {
+        const int cl = j, cr = j + numCombsPerSide;
+        const float* const outL = groupOut[cl / 4] + cl % 4;
+        const float* const outR = groupOut[cr / 4] + cr % 4;
+
+        for (int k = 0; k < numSamples; ++k)
+            sumL[k] += 0.7f * outL[4 * k];
+
+        if ((j & 1) == 0)
+            for (int k = 0; k < numSamples; ++k)
+                sumR[k] += 0.7f * outR[4 * k];
+        else
+            for (int k = 0; k < numSamples; ++k)
+                sumR[k] += -0.7f * outR[4 * k];
+    }
+   #endif
+
+    mixSlice (left, right, mix, sumL, sumR, numSamples);
+}
+
+// The output all-passes, and the wet signal mixed with the dry input.
+SK_SIMD_CLONES_EXACT
+void SK_RoomBReverb::mixSlice (float* left, float* right, float mix, const float* sumL, const float* sumR, int numSamples) noexcept
+{
+    constexpr int slice = 256;
+    const int allpassDelay = (int) (sampleRate * 6.0 * 0.001);
+    const float dryGain = 1.0f - mix;
+    float wet[2][slice];
+    allpassRun (outputAllpasses[0], sumL, wet[0], allpassDelay, numSamples);
+    allpassRun (outputAllpasses[1], sumR, wet[1], allpassDelay, numSamples);
+
+    for (int k = 0; k < numSamples; ++k)
+    {
+        const float dryL = skFiniteOrZero (left[k]);
+        const float dryR = right != nullptr ? skFiniteOrZero (right[k]) : dryL;
+        const float wetL = wet[0][k];
+        const float wetR = wet[1][k];
+
+        // Each output is mixed exactly once: in mono the left buffer gets the
+        // right side's wet signal, as the stereo right output would.
+        if (right != nullptr)
+        {
+            left[k] = dryGain * dryL + mix * wetL;
+            right[k] = mix * wetR + dryGain * dryR;
+        }
+        else
+        {
+            left[k] = dryGain * dryL + mix * wetR;
+        }
+    }
+}
+
+
+// tanh (y) / y = 1 + z P(z), z = y^2 (the short tanh polynomial's P); with
+// y = N / (g + 1), g tanh (y) / y + 1 = (g + 1) + N^2 Q(N^2), Q's coefficients
+// those of g P scaled by powers of 1 / (g + 1)^2.
+void SK_RoomBReverb::updateInputPolynomial() noexcept
+{
+    const float gs[2] = { inputFilters[0].g, inputFilters[1].g };
+
+    if (gs[0] == polynomialForG[0] && gs[1] == polynomialForG[1])
+        return;
+
+    constexpr double p[5] = { -3.33332819422e-1, 1.33314422036e-1, -5.37397155531e-2, 2.06390887954e-2, -5.70498872745e-3 };
+
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        const double g = lane < 2 ? (double) gs[lane] : 0.0;
+        const double inverseSquare = 1.0 / ((g + 1.0) * (g + 1.0));
+        double scale = g * inverseSquare;
+
+        for (int i = 0; i < 5; ++i, scale *= inverseSquare)
+            inputPolynomial[i][lane] = (float) (p[i] * scale);
+    }
+
+    polynomialForG[0] = gs[0];
+    polynomialForG[1] = gs[1];
+}
+
 // The saturating low-cut of both inputs: in = (x - lp) * open * inputGain,
 // lp the saturating one-pole's output for tanh (x). The input tanh of four
 // samples is taken at once, and the two filters run as two lanes
@@ -475,8 +691,17 @@ void SK_RoomBReverb::processInputStage (const float* dryL, const float* dryR, co
         for (int k = 0; k < numSamples; k += 4)
             _mm_store_ps (saturated[c] + k, sk_fast::tanhf4 (_mm_loadu_ps (dry[c] + k)));
 
-    inputStageRun (saturated[0], saturated[1], dryL, dryR, open, inputFilters[0].g, inputFilters[1].g, inputGain,
-                   inputFilters[0].state, inputFilters[1].state, inL, inR, numSamples);
+    FastInputStage fast;
+    updateInputPolynomial();
+    fast.start (saturated[0], saturated[1], inputFilters[0].g, inputFilters[1].g, inputFilters[0].state, inputFilters[1].state,
+                inputPolynomial);
+
+    for (int k = 0; k < numSamples; ++k)
+        fast.step (k);
+
+    if (! fast.finish (dryL, dryR, open, inputGain, inputFilters[0].state, inputFilters[1].state, inL, inR, numSamples))
+        inputStageRun (saturated[0], saturated[1], dryL, dryR, open, inputFilters[0].g, inputFilters[1].g, inputGain,
+                       inputFilters[0].state, inputFilters[1].state, inL, inR, numSamples);
    #else
     auto inputStage = [this] (SK_SaturatingOnePole& filter, float x, float openness)
     {

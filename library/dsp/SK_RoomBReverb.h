@@ -68,7 +68,14 @@ public:
     std::array<sonderik::SK_QuadratureOsc, numCombsPerSide> lfos;   // one per comb pair
 
 private:
+    // The fast input step's polynomial coefficients, four lanes each, for
+    // the filters' g values in polynomialForG; worked out again when g moves.
+    alignas (16) float inputPolynomial[5][4] {};
+    float polynomialForG[2] { -1.0f, -1.0f };
+
     void processSlice (float* left, float* right, float mix, int numSamples) noexcept;
+    void updateInputPolynomial() noexcept;
+    void mixSlice (float* left, float* right, float mix, const float* sumL, const float* sumR, int numSamples) noexcept;
     void processInputStage (const float* dryL, const float* dryR, const float* open,
                             float* inL, float* inR, int numSamples) noexcept;
     float rightExtraMs() const noexcept { return (float) (23.0 / sampleRate * 1000.0); }

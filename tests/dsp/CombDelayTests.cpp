@@ -149,3 +149,127 @@ TEST (CombDelay, SettledUnmodulatedLanesMatchTheScalarLoopBitForBit)
         }
     }
 }
+
+// The combs along their lines (processSteadyRows) where a block allows it,
+// processBlock4 elsewhere, against each comb's own loop: bit for bit through
+// write positions that differ from comb to comb and wrap inside blocks, reads
+// both exact and rounded in float, modulation glides left from earlier
+// targets, damping changes, freezes and blocks of 1 to 256 samples.
+TEST (CombDelay, SteadyRowsMatchTheScalarLoopBitForBit)
+{
+    struct Setting { double fs; float delaysMs[8]; };
+    const Setting settings[] = { { 48000.0, { 42.5f, 47.6f, 51.85f, 66.3f, 43.0f, 48.1f, 52.3f, 66.8f } },
+                                 { 44100.0, { 12.3f, 30.1f, 41.7f, 79.2f, 9.5f, 60.0f, 70.25f, 33.3f } },
+                                 { 96000.0, { 7.77f, 25.5f, 39.9f, 52.25f, 3.1f, 18.0f, 77.7f, 64.0f } } };
+    constexpr int numCombs = 8;
+
+    for (const auto& setting : settings)
+    {
+        SCOPED_TRACE (setting.fs);
+        constexpr int n = 20000;
+        SK_CombDelay rows[numCombs], scalar[numCombs];
+
+        for (int c = 0; c < numCombs; ++c)
+            for (auto* comb : { &rows[c], &scalar[c] })
+            {
+                comb->setSampleRate (setting.fs);
+                comb->setDelayMs (setting.delaysMs[c]);
+                comb->setDecayTime (1250.0f, 0.85f);
+                comb->modulationDepth = 0.0f;
+                comb->line.writeIndex = (c * 611) % comb->line.size;
+            }
+
+        juce::Random random (8);
+        std::vector<float> in ((size_t) (numCombs * n)), damping (n), out ((size_t) (numCombs * n)), expected (n);
+        std::vector<int> targets ((size_t) (numCombs * n), 0);
+        std::vector<char> frozen (n);
+
+        // comb c's values at [c * n + k]
+        for (int k = 0; k < n; ++k)
+        {
+            damping[(size_t) k] = 0.2f + 0.1f * (float) ((k / 3000) % 2);
+            frozen[(size_t) k] = (k / 2500) % 4 == 3;
+
+            for (int c = 0; c < numCombs; ++c)
+            {
+                in[(size_t) (c * n + k)] = k < 15000 ? random.nextFloat() - 0.5f : 0.0f;
+                targets[(size_t) (c * n + k)] = (k / 1700) % 5 == 2 ? (k / 500) % 3 - 1 : 0;
+            }
+        }
+
+        const bool* frozenFlags = reinterpret_cast<const bool*> (frozen.data());
+        const int lengths[] = { 256, 64, 1, 255, 17, 128, 200, 7 };
+        int steadyBlocks = 0;
+
+        for (int start = 0, b = 0; start < n; ++b)
+        {
+            const int m = std::min (lengths[(size_t) b % std::size (lengths)], n - start);
+            bool plain = true;
+
+            for (int k = start; k < start + m; ++k)
+                for (int c = 0; c < numCombs; ++c)
+                    plain = plain && ! frozenFlags[k] && targets[(size_t) (c * n + k)] == 0;
+
+            SK_CombDelay* all[numCombs];
+            const float* ins[numCombs];
+            float* outs[numCombs];
+
+            for (int c = 0; c < numCombs; ++c)
+            {
+                all[c] = &rows[c];
+                ins[c] = in.data() + c * n + start;
+                outs[c] = out.data() + c * n + start;
+            }
+
+            if (plain && SK_CombDelay::processSteadyRows (all, numCombs, ins, damping.data() + start, outs, m))
+            {
+                ++steadyBlocks;
+            }
+            else
+            {
+                // lane-interleaved copies for processBlock4
+                for (int g = 0; g < numCombs / 4; ++g)
+                {
+                    std::vector<float> laneIn ((size_t) (4 * m)), laneOut ((size_t) (4 * m));
+                    std::vector<int> laneTargets ((size_t) (4 * m));
+
+                    for (int k = 0; k < m; ++k)
+                        for (int l = 0; l < 4; ++l)
+                        {
+                            laneIn[(size_t) (4 * k + l)] = in[(size_t) ((4 * g + l) * n + start + k)];
+                            laneTargets[(size_t) (4 * k + l)] = targets[(size_t) ((4 * g + l) * n + start + k)];
+                        }
+
+                    SK_CombDelay::processBlock4 (all + 4 * g, laneIn.data(), damping.data() + start, frozenFlags + start,
+                                                 laneTargets.data(), laneOut.data(), m);
+
+                    for (int k = 0; k < m; ++k)
+                        for (int l = 0; l < 4; ++l)
+                            out[(size_t) ((4 * g + l) * n + start + k)] = laneOut[(size_t) (4 * k + l)];
+                }
+            }
+
+            start += m;
+        }
+
+        EXPECT_GT (steadyBlocks, 100);
+
+        for (int c = 0; c < numCombs; ++c)
+        {
+            scalar[c].processBlock (in.data() + c * n, damping.data(), frozenFlags, targets.data() + c * n, expected.data(), n);
+
+            for (int k = 0; k < n; ++k)
+                ASSERT_EQ (0, std::memcmp (&expected[(size_t) k], &out[(size_t) (c * n + k)], sizeof (float))) << "comb " << c << " sample " << k;
+
+            EXPECT_EQ (scalar[c].line.writeIndex, rows[c].line.writeIndex);
+            EXPECT_EQ (scalar[c].line.targetDelay, rows[c].line.targetDelay);
+            EXPECT_EQ (scalar[c].line.smoothedDelay, rows[c].line.smoothedDelay);
+            EXPECT_EQ (scalar[c].smoothedModulation, rows[c].smoothedModulation);
+            EXPECT_EQ (scalar[c].modulationTarget, rows[c].modulationTarget);
+            EXPECT_EQ (scalar[c].allpassInput, rows[c].allpassInput);
+            EXPECT_EQ (scalar[c].allpassOutput, rows[c].allpassOutput);
+            EXPECT_EQ (scalar[c].dampingState, rows[c].dampingState);
+            EXPECT_EQ (0, std::memcmp (scalar[c].line.buffer.data(), rows[c].line.buffer.data(), sizeof (float) * (size_t) scalar[c].line.size));
+        }
+    }
+}

@@ -7,9 +7,10 @@
 // 0.75 s at 48 kHz, stereo frames interleaved: seeded noise bursts
 // through a modulated reverb in blocks of varying length, with size, decay,
 // damping, low cut and freeze moved on the way.
-static std::vector<float> renderRoomB (float modulation)
+static std::vector<float> renderRoomB (float modulation, bool modulatorsStopped = false)
 {
     auto r = std::make_unique<SK_RoomBReverb>();
+    r->modulatorsStopped = modulatorsStopped;
     r->setRandomSeed (9);
     r->setSampleRate (48000.0);
     r->setInputGain (0.25f);
@@ -62,4 +63,7 @@ TEST (RoomBReverb, ModulatedAndStillRendersMatchTheStoredOnes)
 {
     skreference::check (renderRoomB (0.0f), std::string (SK_ROOMB_REFERENCE_DIR) + "/still.f32", -100.0);
     skreference::check (renderRoomB (0.6f), std::string (SK_ROOMB_REFERENCE_DIR) + "/modulated.f32", -100.0);
+
+    // stopped modulators leave the still render as it is (its combs then run along their lines)
+    skreference::check (renderRoomB (0.0f, true), std::string (SK_ROOMB_REFERENCE_DIR) + "/still.f32", -100.0);
 }

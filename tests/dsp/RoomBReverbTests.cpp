@@ -3,6 +3,7 @@
 #include "AllocationCounter.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -389,4 +390,39 @@ TEST (RoomBReverb, StoppedModulatorsLeaveAnUnmodulatedOutputAsItIs)
     EXPECT_EQ (0, std::memcmp (rl.data(), sl.data(), sizeof (float) * (size_t) length));
     EXPECT_EQ (0, std::memcmp (rr.data(), sr.data(), sizeof (float) * (size_t) length));
     EXPECT_GT (energy (sl, 30000, length), 0.0);
+}
+
+// The input low-cut's states take their guards once per slice: after a burst
+// they decay to exactly 0 in silence, never through denormals, whether the
+// combs run as lanes or along their lines.
+TEST (RoomBReverb, InputFilterStatesFlushToZeroInSilence)
+{
+    for (const bool stoppedModulators : { false, true })
+    {
+        SCOPED_TRACE (stoppedModulators);
+        auto reverb = makeReverb (0.0f);
+        reverb->modulationDepth = 0.0f;
+        reverb->modulatorsStopped = stoppedModulators;
+
+        constexpr int burst = 4800, length = 4800 + 3 * 48000;
+        auto left = noiseBurst (length, burst, 5);
+        auto right = noiseBurst (length, burst, 6);
+        bool sawSignal = false;
+
+        for (int start = 0; start < length; start += 256)
+        {
+            reverb->process (left.data() + start, right.data() + start, 0.5f, std::min (256, length - start));
+
+            for (const auto& filter : reverb->inputFilters)
+            {
+                ASSERT_TRUE (filter.state == 0.0f || std::abs (filter.state) >= FLT_MIN) << start;
+                sawSignal = sawSignal || filter.state != 0.0f;
+            }
+        }
+
+        EXPECT_TRUE (sawSignal);
+
+        for (const auto& filter : reverb->inputFilters)
+            EXPECT_EQ (0.0f, filter.state);
+    }
 }

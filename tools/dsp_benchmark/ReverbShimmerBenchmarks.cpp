@@ -6,7 +6,8 @@
 
 namespace
 {
-// Arg 0: stereo (both channels per sample), 1: mono.
+// Arg 0: stereo (both channels per sample), 1: mono, 2: stereo with the
+// modulators stopped at depth 0 (as Brontel Z9300 runs it).
 void RoomBReverb (benchmark::State& state)
 {
     auto reverb = std::make_unique<SK_RoomBReverb>();
@@ -18,6 +19,12 @@ void RoomBReverb (benchmark::State& state)
     reverb->setDamping (1.0f);
     reverb->setModulation (0.5f);
     reverb->setLowCut (75.0f);
+
+    if (state.range (0) == 2)
+    {
+        reverb->modulationDepth = 0.0f;
+        reverb->modulatorsStopped = true;
+    }
 
     const bool mono = state.range (0) == 1;
     auto left = skbench::input(), right = skbench::input();
@@ -33,7 +40,7 @@ void RoomBReverb (benchmark::State& state)
 
     state.SetItemsProcessed ((int64_t) state.iterations() * skbench::blockSize);
 }
-BENCHMARK (RoomBReverb)->Arg (0)->Arg (1);
+BENCHMARK (RoomBReverb)->Arg (0)->Arg (1)->Arg (2);
 
 void ShimmerPitchShifter (benchmark::State& state)
 {
