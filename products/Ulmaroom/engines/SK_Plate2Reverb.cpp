@@ -7,6 +7,7 @@
 #include "SK_SaturatingOnePoleLanes.h"
 #include "SK_SimdClones.h"
 #include "SK_PlateMidPair.h"
+#include "SK_PlateModulatedRun.h"
 #include "SK_SmoothedDelayWriteBlock.h"
 #include "SK_PlateTankReads.h"
 #include "SK_SmoothRandomPair.h"
@@ -332,7 +333,10 @@ SK_SIMD_CLONES_EXACT void SK_Plate2Reverb::runChunk (float* left, float* right, 
     alignas (16) float c[maxChunk], outL[maxChunk], outR[maxChunk];
 
     if (fastFilters)
+    {
+        sonderik::SK_SmoothRandomPair::run (lfo[0], lfo[1], mod1, mod2, n);
         readTankFast (left, right, n, dryL, dryR, hp, t3, t1, opens, frozen, mod1, mod2);
+    }
     else
         readTank (left, right, n, dryL, dryR, hp, t3, t1, opens, frozen, mod1, mod2);
 
@@ -361,8 +365,18 @@ SK_SIMD_CLONES_EXACT void SK_Plate2Reverb::runChunk (float* left, float* right, 
         delaysR[i] = samples (mod2[i] * modulationMs + tankMs[2]);
     }
 
+    // whether each run's delays stay put (then an arrived glide needs no serial loop)
+    int moved0 = 0, movedL = 0, movedR = 0;
+
+    for (int i = 0; i < n; ++i)
+    {
+        moved0 |= delays0[i] ^ delays0[0];
+        movedL |= delaysL[i] ^ delaysL[0];
+        movedR |= delaysR[i] ^ delaysR[0];
+    }
+
     m0 = held[n];
-    SK_AllpassBlock::processModulatedRun (inputAllpass[0], c, delays0, n, ag);
+    SK_PlateModulatedRun::process (inputAllpass[0], c, delays0, moved0 == 0, n, ag);
 
     for (size_t k = 1; k < 4; ++k)
         SK_AllpassBlock::process (inputAllpass[k], c, n, inputSamples[k], ag);
@@ -374,9 +388,9 @@ SK_SIMD_CLONES_EXACT void SK_Plate2Reverb::runChunk (float* left, float* right, 
     }
 
     // the halves share nothing: each goes over the chunk in turn
-    SK_AllpassBlock::processModulatedRun (tankAllpassL[0], outL, delaysL, n, ag);
+    SK_PlateModulatedRun::process (tankAllpassL[0], outL, delaysL, movedL == 0, n, ag);
     SK_SmoothedDelayWriteBlock::process (line[0], outL, d0, n, 0.0f);
-    SK_AllpassBlock::processModulatedRun (tankAllpassR[0], outR, delaysR, n, ag);
+    SK_PlateModulatedRun::process (tankAllpassR[0], outR, delaysR, movedR == 0, n, ag);
     SK_SmoothedDelayWriteBlock::process (line[2], outR, d2, n, 0.0f);
 
     alignas (16) float heldL[maxChunk + 1], heldR[maxChunk + 1];
@@ -492,16 +506,14 @@ SK_SIMD_CLONES_EXACT void SK_Plate2Reverb::runChunk (float* left, float* right, 
     tone[1].state = states[2];
 }
 
-// The fast filters' form: the shared plate front over the chunk (no fused
-// multiply-add: the read positions keep their bits).
-SK_SIMD_CLONES_EXACT void SK_Plate2Reverb::readTankFast (const float* left, const float* right, int n, float* dryL, float* dryR,
-                                                         float* hp, float* t3, float* t1, float* opens, float* frozen,
-                                                         float* mod1, float* mod2) noexcept
+// The fast filters' form: the shared plate front over the chunk, built with
+// fused multiply-adds where they only move the filters' values (the read
+// positions keep their bits; the oscillators ran before, in the exact clone).
+SK_SIMD_CLONES void SK_Plate2Reverb::readTankFast (const float* left, const float* right, int n, float* dryL, float* dryR, float* hp,
+                                                   float* t3, float* t1, float* opens, float* frozen, float* mod1, float* mod2) noexcept
 {
-    sonderik::SK_SmoothRandomPair::run (lfo[0], lfo[1], mod1, mod2, n);
-
-    SK_PlateTankReads::run (left, right, n, mod2, mod1, depth, (float) (sampleRate * 0.001), { line[3], 1.55416f, lineMs[3], g4 },
-                            { line[1], 1.8405f, lineMs[1], g2 }, freeze, inputFilter, tone[0], tone[1],
-                            { dryL, dryR, hp, t3, t1, opens, frozen });
+    SK_PlateTankReads::runFused (left, right, n, mod2, mod1, depth, (float) (sampleRate * 0.001), { line[3], 1.55416f, lineMs[3], g4 },
+                                 { line[1], 1.8405f, lineMs[1], g2 }, freeze, inputFilter, tone[0], tone[1],
+                                 { dryL, dryR, hp, t3, t1, opens, frozen });
 }
 #endif

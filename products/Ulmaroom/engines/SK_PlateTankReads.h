@@ -145,6 +145,168 @@ struct SK_PlateTankReads
         lfo.phase = p;
     }
 
+    // A product kept out of a fused multiply-add.
+    static inline float product (float a, float b) noexcept
+    {
+        float p = a * b;
+        skKeepValue (p);
+        return p;
+    }
+
+    // run for callers built with fused multiply-adds (SK_SIMD_CLONES): the
+    // products of the targets, glides and freeze are kept apart, so the read
+    // positions keep their bits, while the filters' values move within float
+    // rounding. The glides stay inside the lines over the chunk (the caller
+    // checks), so the reads take them unguarded. The filters' recursion
+    // carries u = (g x - the state before last) + 2 y, one addition from one
+    // division to the next; the state's flush runs beside it, and where it
+    // acts the next u is taken from the flushed state.
+    [[gnu::always_inline]] static inline void runFused (const float* left, const float* right, int n, const float* modA, const float* modB,
+                                                        float depth, float msToSamples, Line a, Line b, SK_SmoothedGain& freeze,
+                                                        SK_SaturatingOnePole& input, SK_SaturatingOnePole& toneA,
+                                                        SK_SaturatingOnePole& toneB, const Out& out) noexcept
+    {
+        alignas (16) float ys[4 * (maxChunk + 4)];
+        alignas (16) float ins[maxChunk + 4], targetsA[maxChunk + 4], targetsB[maxChunk + 4];
+
+        const float* dataA = a.line.buffer.data();
+        const float* dataB = b.line.buffer.data();
+        const int sizeA = a.line.size, sizeB = b.line.size;
+        int wA = a.line.writeIndex, wB = b.line.writeIndex;
+        auto wrapped = [] (int w, int size) { return (w >= size || w < 0) ? ((w % size) + size) % size : w; };
+
+        auto read = [] (const float* data, int size, int w, float delay) noexcept
+        {
+            float p = (float) w - delay;
+            if (p < 0.0f) p += (float) size;
+            const int whole = (int) p;
+            const float f = p - (float) whole;
+            const int i0 = whole > 0 ? whole - 1 : size - 1;
+            const int i1 = whole < size ? whole : 0;
+            return (1.0f - f) * data[i0] + f * data[i1];
+        };
+
+        float e = freeze.value;
+        const float eTarget = freeze.target, eComplement = freeze.complement, eCoefficient = freeze.coefficient;
+        const float eHeld = product (eTarget, eComplement);
+        const bool frozenSettled = skFlushTinyOrInvalid (eHeld + product (e, eCoefficient)) == e;
+
+        float glideA = a.line.smoothedDelay, glideB = b.line.smoothedDelay;
+        const float cA = a.line.smoothCoefficient, kA = a.line.smoothComplement;
+        const float cB = b.line.smoothCoefficient, kB = b.line.smoothComplement;
+        const float gainA = a.gain, gainB = b.gain;
+
+        const auto filters = SK_PlateFilterLanes::prepare (_mm_setr_ps (input.g, toneA.g, toneB.g, 0.0f));
+        __m128 state = _mm_setr_ps (input.state, toneA.state, toneB.state, 0.0f);
+
+        {
+            const __m128 largest = _mm_set1_ps (FLT_MAX), guardAt = _mm_set1_ps (floorGuardThreshold());
+            const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+            const __m128 scaleA = _mm_set1_ps (a.scale), scaleB = _mm_set1_ps (b.scale), depths = _mm_set1_ps (depth);
+            const __m128 gainsA = _mm_set1_ps (gainA), gainsB = _mm_set1_ps (gainB), ms = _mm_set1_ps (msToSamples);
+            const __m128 baseA = _mm_set1_ps (a.baseMs), baseB = _mm_set1_ps (b.baseMs);
+            auto finite = [&] (__m128 v) { return _mm_and_ps (v, _mm_cmple_ps (_mm_and_ps (v, magnitude), largest)); };
+            auto guard = [&] (__m128 v) { skKeepValue (v); return _mm_andnot_ps (_mm_cmple_ps (v, guardAt), v); };
+            int i = 0;
+
+            for (; i + 4 <= n; i += 4)
+            {
+                const __m128 l = finite (_mm_loadu_ps (left + i)), r = finite (_mm_loadu_ps (right + i));
+                _mm_store_ps (out.dryL + i, l);
+                _mm_store_ps (out.dryR + i, r);
+                _mm_store_ps (ins + i, _mm_add_ps (l, r));
+                const __m128 mA = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (_mm_loadu_ps (modA + i), scaleA), depths), gainsA);
+                const __m128 mB = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (_mm_loadu_ps (modB + i), scaleB), depths), gainsB);
+                _mm_store_ps (targetsA + i, _mm_mul_ps (_mm_add_ps (guard (mA), baseA), ms));
+                _mm_store_ps (targetsB + i, _mm_mul_ps (_mm_add_ps (guard (mB), baseB), ms));
+            }
+
+            for (; i < n; ++i)
+            {
+                out.dryL[i] = skFiniteOrZero (left[i]);
+                out.dryR[i] = skFiniteOrZero (right[i]);
+                ins[i] = out.dryL[i] + out.dryR[i];
+                targetsA[i] = (skFloorGuard (product (modA[i] * a.scale * depth, gainA)) + a.baseMs) * msToSamples;
+                targetsB[i] = (skFloorGuard (product (modB[i] * b.scale * depth, gainB)) + b.baseMs) * msToSamples;
+            }
+        }
+
+        const __m128 half = _mm_set1_ps (0.5f);
+        __m128 before = _mm_setzero_ps(), twiceY = state;
+        bool flushed = false;
+        float open = 1.0f - e;
+
+        for (int i = 0; i < n; ++i)
+        {
+            if (! frozenSettled)
+            {
+                e = skFlushTinyOrInvalid (eHeld + product (e, eCoefficient));
+                open = 1.0f - e;
+            }
+
+            glideA = product (cA, glideA) + product (kA, targetsA[i]);
+            const float rA = read (dataA, sizeA, wA, glideA);
+
+            glideB = product (cB, glideB) + product (kB, targetsB[i]);
+            wB = wrapped (wB, sizeB) + 1;
+            const float rB = read (dataB, sizeB, wB, glideB);
+
+            const __m128 x = _mm_setr_ps (ins[i], (open * gainA + e) * rA, (open * gainB + e) * rB, 0.0f);
+            const __m128 shaped = SK_FastSaturatingOnePoleLanes::tanh4 (x);
+            const __m128 gx = _mm_mul_ps (filters.g, shaped);
+            __m128 u;
+
+            if (__builtin_expect (flushed, 0))
+                u = _mm_add_ps (gx, state);
+            else
+                u = _mm_add_ps (_mm_sub_ps (gx, before), twiceY);
+
+            if (__builtin_expect (SK_PlateFilterLanes::beyondRational (u, filters), 0))
+            {
+                _mm_store_ps (ys + 4 * i, SK_FastSaturatingOnePoleLanes::processLowpassShaped (shaped, filters.g, filters.G, state));
+                before = _mm_setzero_ps();
+                twiceY = state;
+                flushed = false;
+            }
+            else
+            {
+                twiceY = SK_PlateFilterLanes::twiceLowpass (u, filters);
+                _mm_store_ps (ys + 4 * i, _mm_mul_ps (twiceY, half));
+                const __m128 raw = _mm_sub_ps (twiceY, state);
+                before = state;
+                state = SK_SaturatingOnePoleLanes::flushTinyOrInvalid (raw);
+                flushed = _mm_movemask_ps (_mm_cmpneq_ps (state, raw)) != 0;
+            }
+
+            out.opens[i] = open;
+            out.frozen[i] = e;
+            wA = wrapped (wA, sizeA) + 1;
+        }
+
+        for (int i = 0; i < n; ++i)
+        {
+            out.highpass[i] = ins[i] - ys[4 * i];
+            out.toneA[i] = ys[4 * i + 1];
+            out.toneB[i] = ys[4 * i + 2];
+        }
+
+        freeze.value = e;
+        a.line.smoothedDelay = glideA;
+        b.line.smoothedDelay = glideB;
+
+        if (n > 0)
+        {
+            a.line.targetDelay = targetsA[n - 1];
+            b.line.targetDelay = targetsB[n - 1];
+        }
+
+        alignas (16) float states[4];
+        _mm_store_ps (states, state);
+        input.state = states[0];
+        toneA.state = states[1];
+        toneB.state = states[2];
+    }
+
     // The lines' glides stay inside them over the chunk (the caller checks).
     [[gnu::always_inline]] static inline void run (const float* left, const float* right, int n, const float* modA, const float* modB, float depth,
                             float msToSamples, Line a, Line b, SK_SmoothedGain& freeze, SK_SaturatingOnePole& input,
