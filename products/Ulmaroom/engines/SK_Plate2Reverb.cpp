@@ -6,6 +6,7 @@
 #include "SK_PlateFilterLanes.h"
 #include "SK_SaturatingOnePoleLanes.h"
 #include "SK_SimdClones.h"
+#include "SK_PlateDelayWriteRun.h"
 #include "SK_PlateMidPair.h"
 #include "SK_PlateModulatedRun.h"
 #include "SK_SmoothedDelayWriteBlock.h"
@@ -389,9 +390,9 @@ SK_SIMD_CLONES_EXACT void SK_Plate2Reverb::runChunk (float* left, float* right, 
 
     // the halves share nothing: each goes over the chunk in turn
     SK_PlateModulatedRun::process (tankAllpassL[0], outL, delaysL, movedL == 0, n, ag);
-    SK_SmoothedDelayWriteBlock::process (line[0], outL, d0, n, 0.0f);
+    SK_PlateDelayWriteRun::process (line[0], outL, d0, n, 0.0f);
     SK_PlateModulatedRun::process (tankAllpassR[0], outR, delaysR, movedR == 0, n, ag);
-    SK_SmoothedDelayWriteBlock::process (line[2], outR, d2, n, 0.0f);
+    SK_PlateDelayWriteRun::process (line[2], outR, d2, n, 0.0f);
 
     alignas (16) float heldL[maxChunk + 1], heldR[maxChunk + 1];
     heldL[0] = m1;

@@ -12,6 +12,7 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #if defined(__SSE2__)
 // The front both plates' block forms share with the fast filters: freeze
@@ -231,57 +232,82 @@ struct SK_PlateTankReads
             }
         }
 
+        // The write indices step as wrapped (w) + 1 does for an index in
+        // 0..size: the line's own index is taken there first.
+        wA = wrapped (wA, sizeA + 1);
+        wB = wrapped (wB, sizeB) + 1;
+
         const __m128 half = _mm_set1_ps (0.5f);
         __m128 before = _mm_setzero_ps(), twiceY = state;
         bool flushed = false;
-        float open = 1.0f - e;
+        float* const opens = out.opens;
+        float* const frozen = out.frozen;
 
-        for (int i = 0; i < n; ++i)
+        auto loop = [&] (auto settled) noexcept __attribute__ ((always_inline))
         {
-            if (! frozenSettled)
+            float open = 1.0f - e;
+            float scaleA = open * gainA + e, scaleB = open * gainB + e;
+
+            for (int i = 0; i < n; ++i)
             {
-                e = skFlushTinyOrInvalid (eHeld + product (e, eCoefficient));
-                open = 1.0f - e;
+                if constexpr (! decltype (settled)::value)
+                {
+                    e = skFlushTinyOrInvalid (eHeld + product (e, eCoefficient));
+                    open = 1.0f - e;
+                    scaleA = open * gainA + e;
+                    scaleB = open * gainB + e;
+                    opens[i] = open;
+                    frozen[i] = e;
+                }
+
+                glideA = product (cA, glideA) + product (kA, targetsA[i]);
+                const float rA = read (dataA, sizeA, wA, glideA);
+
+                glideB = product (cB, glideB) + product (kB, targetsB[i]);
+                const float rB = read (dataB, sizeB, wB, glideB);
+
+                wA = wA == sizeA ? 1 : wA + 1;
+                wB = wB == sizeB ? 1 : wB + 1;
+
+                const __m128 x = _mm_setr_ps (ins[i], scaleA * rA, scaleB * rB, 0.0f);
+                const __m128 shaped = SK_FastSaturatingOnePoleLanes::tanh4 (x);
+                const __m128 gx = _mm_mul_ps (filters.g, shaped);
+                __m128 u;
+
+                if (__builtin_expect (flushed, 0))
+                    u = _mm_add_ps (gx, state);
+                else
+                    u = _mm_add_ps (_mm_sub_ps (gx, before), twiceY);
+
+                if (__builtin_expect (SK_PlateFilterLanes::beyondRational (u, filters), 0))
+                {
+                    _mm_store_ps (ys + 4 * i, SK_FastSaturatingOnePoleLanes::processLowpassShaped (shaped, filters.g, filters.G, state));
+                    before = _mm_setzero_ps();
+                    twiceY = state;
+                    flushed = false;
+                }
+                else
+                {
+                    twiceY = SK_PlateFilterLanes::twiceLowpass (u, filters);
+                    _mm_store_ps (ys + 4 * i, _mm_mul_ps (twiceY, half));
+                    const __m128 raw = _mm_sub_ps (twiceY, state);
+                    before = state;
+                    state = SK_SaturatingOnePoleLanes::flushTinyOrInvalid (raw);
+                    flushed = _mm_movemask_ps (_mm_cmpneq_ps (state, raw)) != 0;
+                }
             }
 
-            glideA = product (cA, glideA) + product (kA, targetsA[i]);
-            const float rA = read (dataA, sizeA, wA, glideA);
-
-            glideB = product (cB, glideB) + product (kB, targetsB[i]);
-            wB = wrapped (wB, sizeB) + 1;
-            const float rB = read (dataB, sizeB, wB, glideB);
-
-            const __m128 x = _mm_setr_ps (ins[i], (open * gainA + e) * rA, (open * gainB + e) * rB, 0.0f);
-            const __m128 shaped = SK_FastSaturatingOnePoleLanes::tanh4 (x);
-            const __m128 gx = _mm_mul_ps (filters.g, shaped);
-            __m128 u;
-
-            if (__builtin_expect (flushed, 0))
-                u = _mm_add_ps (gx, state);
-            else
-                u = _mm_add_ps (_mm_sub_ps (gx, before), twiceY);
-
-            if (__builtin_expect (SK_PlateFilterLanes::beyondRational (u, filters), 0))
+            if constexpr (decltype (settled)::value)
             {
-                _mm_store_ps (ys + 4 * i, SK_FastSaturatingOnePoleLanes::processLowpassShaped (shaped, filters.g, filters.G, state));
-                before = _mm_setzero_ps();
-                twiceY = state;
-                flushed = false;
+                std::fill (opens, opens + n, open);
+                std::fill (frozen, frozen + n, e);
             }
-            else
-            {
-                twiceY = SK_PlateFilterLanes::twiceLowpass (u, filters);
-                _mm_store_ps (ys + 4 * i, _mm_mul_ps (twiceY, half));
-                const __m128 raw = _mm_sub_ps (twiceY, state);
-                before = state;
-                state = SK_SaturatingOnePoleLanes::flushTinyOrInvalid (raw);
-                flushed = _mm_movemask_ps (_mm_cmpneq_ps (state, raw)) != 0;
-            }
+        };
 
-            out.opens[i] = open;
-            out.frozen[i] = e;
-            wA = wrapped (wA, sizeA) + 1;
-        }
+        if (frozenSettled)
+            loop (std::true_type {});
+        else
+            loop (std::false_type {});
 
         for (int i = 0; i < n; ++i)
         {
