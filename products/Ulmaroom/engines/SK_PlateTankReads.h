@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 
@@ -146,6 +147,19 @@ struct SK_PlateTankReads
         lfo.phase = p;
     }
 
+   #if defined(__GNUC__) && ! defined(__clang__)
+    template <typename Mask>
+    static inline bool allLanes (Mask m) noexcept
+    {
+        long long parts[sizeof (Mask) / sizeof (long long)];
+        std::memcpy (parts, &m, sizeof (parts));
+        long long all = -1;
+        for (auto part : parts)
+            all &= part;
+        return all == -1;
+    }
+   #endif
+
     // A product kept out of a fused multiply-add.
     static inline float product (float a, float b) noexcept
     {
@@ -168,7 +182,7 @@ struct SK_PlateTankReads
                                                         SK_SaturatingOnePole& toneB, const Out& out) noexcept
     {
         alignas (16) float ys[4 * (maxChunk + 4)];
-        alignas (16) float ins[maxChunk + 4], targetsA[maxChunk + 4], targetsB[maxChunk + 4];
+        alignas (32) float ins[maxChunk + 8], targetsA[maxChunk + 4], targetsB[maxChunk + 4];
 
         const float* dataA = a.line.buffer.data();
         const float* dataB = b.line.buffer.data();
@@ -233,81 +247,172 @@ struct SK_PlateTankReads
         }
 
         // The write indices step as wrapped (w) + 1 does for an index in
-        // 0..size: the line's own index is taken there first.
+        // 0..size (0 and size read the same position): the line's own
+        // index is taken there first, and sample i reads at w + i, less the
+        // size past it.
         wA = wrapped (wA, sizeA + 1);
         wB = wrapped (wB, sizeB) + 1;
 
+        // The freeze and the lines' gains, then the glides: short serial
+        // chains of their own, ahead of the reads.
+        alignas (32) float scalesA[maxChunk + 8], scalesB[maxChunk + 8], glidesA[maxChunk + 8], glidesB[maxChunk + 8];
+
+        if (frozenSettled)
+        {
+            const float open = 1.0f - e;
+            std::fill (out.opens, out.opens + n, open);
+            std::fill (out.frozen, out.frozen + n, e);
+            std::fill (scalesA, scalesA + n, open * gainA + e);
+            std::fill (scalesB, scalesB + n, open * gainB + e);
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                e = skFlushTinyOrInvalid (eHeld + product (e, eCoefficient));
+                const float open = 1.0f - e;
+                out.opens[i] = open;
+                out.frozen[i] = e;
+                scalesA[i] = open * gainA + e;
+                scalesB[i] = open * gainB + e;
+            }
+        }
+
+        for (int i = 0; i < n; ++i)
+        {
+            glideA = product (cA, glideA) + product (kA, targetsA[i]);
+            glideB = product (cB, glideB) + product (kB, targetsB[i]);
+            glidesA[i] = glideA;
+            glidesB[i] = glideB;
+        }
+
+        // The reads, eight samples at a time, each with the per-sample read's
+        // position; they give the filters' inputs.
+        const int padded = (n + 7) & ~7;
+        alignas (32) float inputsA[maxChunk + 8], inputsB[maxChunk + 8];
+
+        for (int i = n; i < padded; ++i)
+        {
+            glidesA[i] = glidesA[n - 1];
+            glidesB[i] = glidesB[n - 1];
+            scalesA[i] = scalesB[i] = 0.0f;
+            ins[i] = 0.0f;
+        }
+
+       #if defined(__GNUC__) && ! defined(__clang__)
+        {
+            typedef float Eight __attribute__ ((vector_size (32)));
+            typedef int EightI __attribute__ ((vector_size (32)));
+            const EightI steps = { 0, 1, 2, 3, 4, 5, 6, 7 };
+
+            auto readRun = [&steps] (const float* data, int size, int w0, const float* glides, const float* scales, float* inputs, int count)
+                               __attribute__ ((always_inline))
+            {
+                const EightI sizeI = EightI {} + size;
+                const Eight sizeF = Eight {} + (float) size, one = Eight {} + 1.0f, zero = Eight {};
+
+                for (int i = 0; i < count; i += 8)
+                {
+                    EightI w = (EightI {} + (w0 + i)) + steps;
+                    w -= sizeI & (w > sizeI);
+
+                    Eight delay, scale;
+                    std::memcpy (&delay, glides + i, sizeof (delay));
+                    std::memcpy (&scale, scales + i, sizeof (scale));
+                    Eight p = __builtin_convertvector (w, Eight) - delay;
+                    p = p + (Eight) ((EightI) sizeF & (p < zero));
+
+                    const EightI whole = __builtin_convertvector (p, EightI);
+                    const Eight f = p - __builtin_convertvector (whole, Eight);
+                    // p may round up to the size itself: that reads the newest sample
+                    const EightI i0 = (whole - 1) + (sizeI & (whole <= 0));
+                    const int first = i0[0];
+                    Eight d0, d1;
+
+                    if (first + 8 < size && allLanes (i0 == (EightI {} + first) + steps))
+                    {
+                        std::memcpy (&d0, data + first, sizeof (d0));
+                        std::memcpy (&d1, data + first + 1, sizeof (d1));
+                    }
+                    else
+                    {
+                        const EightI i1 = whole & (whole < sizeI);
+                        for (int k = 0; k < 8; ++k)
+                        {
+                            d0[k] = data[i0[k]];
+                            d1[k] = data[i1[k]];
+                        }
+                    }
+
+                    const Eight x = scale * ((one - f) * d0 + f * d1);
+                    std::memcpy (inputs + i, &x, sizeof (x));
+                }
+            };
+
+            readRun (dataA, sizeA, wA, glidesA, scalesA, inputsA, padded);
+            readRun (dataB, sizeB, wB, glidesB, scalesB, inputsB, padded);
+            (void) read;
+        }
+       #else
+        for (int i = 0; i < padded; ++i)
+        {
+            const int iA = wA + i > sizeA ? wA + i - sizeA : wA + i;
+            const int iB = wB + i > sizeB ? wB + i - sizeB : wB + i;
+            inputsA[i] = scalesA[i] * read (dataA, sizeA, iA, glidesA[i]);
+            inputsB[i] = scalesB[i] * read (dataB, sizeB, iB, glidesB[i]);
+        }
+       #endif
+
+        // The three filters' inputs shaped four samples at a time, then turned
+        // into one vector a sample (the filters as lanes).
+        alignas (16) float shapedLanes[4 * (maxChunk + 8)];
+
+        for (int i = 0; i < padded; i += 4)
+        {
+            __m128 s0 = SK_FastSaturatingOnePoleLanes::tanh4 (_mm_load_ps (ins + i));
+            __m128 s1 = SK_FastSaturatingOnePoleLanes::tanh4 (_mm_load_ps (inputsA + i));
+            __m128 s2 = SK_FastSaturatingOnePoleLanes::tanh4 (_mm_load_ps (inputsB + i));
+            __m128 s3 = _mm_setzero_ps();
+            _MM_TRANSPOSE4_PS (s0, s1, s2, s3);
+            _mm_store_ps (shapedLanes + 4 * i, s0);
+            _mm_store_ps (shapedLanes + 4 * i + 4, s1);
+            _mm_store_ps (shapedLanes + 4 * i + 8, s2);
+            _mm_store_ps (shapedLanes + 4 * i + 12, s3);
+        }
+
+        // The recursion alone: from one division to the next, one addition.
         const __m128 half = _mm_set1_ps (0.5f);
         __m128 before = _mm_setzero_ps(), twiceY = state;
         bool flushed = false;
-        float* const opens = out.opens;
-        float* const frozen = out.frozen;
 
-        auto loop = [&] (auto settled) noexcept __attribute__ ((always_inline))
+        for (int i = 0; i < n; ++i)
         {
-            float open = 1.0f - e;
-            float scaleA = open * gainA + e, scaleB = open * gainB + e;
+            const __m128 shaped = _mm_load_ps (shapedLanes + 4 * i);
+            const __m128 gx = _mm_mul_ps (filters.g, shaped);
+            __m128 u;
 
-            for (int i = 0; i < n; ++i)
+            if (__builtin_expect (flushed, 0))
+                u = _mm_add_ps (gx, state);
+            else
+                u = _mm_add_ps (_mm_sub_ps (gx, before), twiceY);
+
+            if (__builtin_expect (SK_PlateFilterLanes::beyondRational (u, filters), 0))
             {
-                if constexpr (! decltype (settled)::value)
-                {
-                    e = skFlushTinyOrInvalid (eHeld + product (e, eCoefficient));
-                    open = 1.0f - e;
-                    scaleA = open * gainA + e;
-                    scaleB = open * gainB + e;
-                    opens[i] = open;
-                    frozen[i] = e;
-                }
-
-                glideA = product (cA, glideA) + product (kA, targetsA[i]);
-                const float rA = read (dataA, sizeA, wA, glideA);
-
-                glideB = product (cB, glideB) + product (kB, targetsB[i]);
-                const float rB = read (dataB, sizeB, wB, glideB);
-
-                wA = wA == sizeA ? 1 : wA + 1;
-                wB = wB == sizeB ? 1 : wB + 1;
-
-                const __m128 x = _mm_setr_ps (ins[i], scaleA * rA, scaleB * rB, 0.0f);
-                const __m128 shaped = SK_FastSaturatingOnePoleLanes::tanh4 (x);
-                const __m128 gx = _mm_mul_ps (filters.g, shaped);
-                __m128 u;
-
-                if (__builtin_expect (flushed, 0))
-                    u = _mm_add_ps (gx, state);
-                else
-                    u = _mm_add_ps (_mm_sub_ps (gx, before), twiceY);
-
-                if (__builtin_expect (SK_PlateFilterLanes::beyondRational (u, filters), 0))
-                {
-                    _mm_store_ps (ys + 4 * i, SK_FastSaturatingOnePoleLanes::processLowpassShaped (shaped, filters.g, filters.G, state));
-                    before = _mm_setzero_ps();
-                    twiceY = state;
-                    flushed = false;
-                }
-                else
-                {
-                    twiceY = SK_PlateFilterLanes::twiceLowpass (u, filters);
-                    _mm_store_ps (ys + 4 * i, _mm_mul_ps (twiceY, half));
-                    const __m128 raw = _mm_sub_ps (twiceY, state);
-                    before = state;
-                    state = SK_SaturatingOnePoleLanes::flushTinyOrInvalid (raw);
-                    flushed = _mm_movemask_ps (_mm_cmpneq_ps (state, raw)) != 0;
-                }
+                _mm_store_ps (ys + 4 * i, SK_FastSaturatingOnePoleLanes::processLowpassShaped (shaped, filters.g, filters.G, state));
+                before = _mm_setzero_ps();
+                twiceY = state;
+                flushed = false;
             }
-
-            if constexpr (decltype (settled)::value)
+            else
             {
-                std::fill (opens, opens + n, open);
-                std::fill (frozen, frozen + n, e);
+                twiceY = SK_PlateFilterLanes::twiceLowpass (u, filters);
+                _mm_store_ps (ys + 4 * i, _mm_mul_ps (twiceY, half));
+                const __m128 raw = _mm_sub_ps (twiceY, state);
+                before = state;
+                state = SK_SaturatingOnePoleLanes::flushTinyOrInvalid (raw);
+                flushed = _mm_movemask_ps (_mm_cmpneq_ps (state, raw)) != 0;
             }
-        };
-
-        if (frozenSettled)
-            loop (std::true_type {});
-        else
-            loop (std::false_type {});
+        }
 
         for (int i = 0; i < n; ++i)
         {
