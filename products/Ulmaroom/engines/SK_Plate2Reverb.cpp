@@ -431,7 +431,7 @@ SK_SIMD_CLONES_EXACT void SK_Plate2Reverb::runChunk (float* left, float* right, 
 // The per-sample part of the chunk with the exact filters: freeze glide,
 // oscillators, lines 1 and 3's glides and reads and the filter lanes, the
 // glides and write positions held in locals across the chunk.
-[[gnu::always_inline]] inline void SK_Plate2Reverb::readTank (const float* left, const float* right, int n, float* dryL, float* dryR,
+SK_SIMD_CLONES_EXACT void SK_Plate2Reverb::readTank (const float* left, const float* right, int n, float* dryL, float* dryR,
                                                                float* hp, float* t3, float* t1, float* opens, float* frozen,
                                                                float* mod1, float* mod2) noexcept
 {

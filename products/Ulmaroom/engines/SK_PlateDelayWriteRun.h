@@ -26,7 +26,7 @@ struct SK_PlateDelayWriteRun
 
         if (! (count > 0 && count <= most && size > 2 * count + 4 && (size_t) size == line.buffer.size()))
         {
-            SK_SmoothedDelayWriteBlock::process (line, x, out, count, feedback);
+            fallback (line, x, out, count, feedback);
             return;
         }
 
@@ -65,7 +65,7 @@ struct SK_PlateDelayWriteRun
 
             if (! allSet (within))
             {
-                SK_SmoothedDelayWriteBlock::process (line, x, out, count, feedback);
+                fallback (line, x, out, count, feedback);
                 return;
             }
         }
@@ -145,11 +145,17 @@ struct SK_PlateDelayWriteRun
         line.lastInput = inputs[count - 1];
         line.lastOutput = reads[count - 1];
        #else
-        SK_SmoothedDelayWriteBlock::process (line, x, out, count, feedback);
+        fallback (line, x, out, count, feedback);
        #endif
     }
 
 private:
+    // out of line: the rare runs keep the hot loop's code short
+    [[gnu::noinline]] static void fallback (SK_DelayLine& line, const float* x, float* out, int count, float feedback) noexcept
+    {
+        SK_SmoothedDelayWriteBlock::process (line, x, out, count, feedback);
+    }
+
    #if defined(__GNUC__) && ! defined(__clang__) && defined(__SSE2__)
     template <typename Mask>
     static inline bool allSet (Mask m) noexcept

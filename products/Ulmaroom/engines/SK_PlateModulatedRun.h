@@ -29,7 +29,7 @@ struct SK_PlateModulatedRun
 
         if (count <= 0 || count > most || length != (int) ap.buffer.size() || w0 < 0 || w0 >= length || ! (length > 2 * count + 4))
         {
-            SK_AllpassBlock::processModulatedRun (ap, x, delays, count, g);
+            fallback (ap, x, delays, count, g);
             return;
         }
 
@@ -68,7 +68,7 @@ struct SK_PlateModulatedRun
 
             if (! allSet (inside))
             {
-                SK_AllpassBlock::processModulatedRun (ap, x, delays, count, g);
+                fallback (ap, x, delays, count, g);
                 return;
             }
         }
@@ -133,11 +133,17 @@ struct SK_PlateModulatedRun
         ap.targetDelay = (float) delays[count - 1];
        #else
         (void) delaysEqual;
-        SK_AllpassBlock::processModulatedRun (ap, x, delays, count, g);
+        fallback (ap, x, delays, count, g);
        #endif
     }
 
 private:
+    // out of line: the rare runs keep the hot loop's code short
+    [[gnu::noinline]] static void fallback (SK_SimpleDelay& ap, float* x, const int* delays, int count, float g) noexcept
+    {
+        SK_AllpassBlock::processModulatedRun (ap, x, delays, count, g);
+    }
+
    #if defined(__GNUC__) && ! defined(__clang__) && defined(__SSE2__)
     template <typename Mask>
     static inline bool allSet (Mask m) noexcept
