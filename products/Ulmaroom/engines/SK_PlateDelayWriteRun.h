@@ -158,7 +158,7 @@ private:
 
    #if defined(__GNUC__) && ! defined(__clang__) && defined(__SSE2__)
     template <typename Mask>
-    static inline bool allSet (Mask m) noexcept
+    static inline bool allSet (const Mask& m) noexcept
     {
         long long parts[4];
         std::memcpy (parts, &m, sizeof (parts));

@@ -149,7 +149,7 @@ struct SK_PlateTankReads
 
    #if defined(__GNUC__) && ! defined(__clang__)
     template <typename Mask>
-    static inline bool allLanes (Mask m) noexcept
+    static inline bool allLanes (const Mask& m) noexcept
     {
         long long parts[sizeof (Mask) / sizeof (long long)];
         std::memcpy (parts, &m, sizeof (parts));
@@ -363,31 +363,25 @@ struct SK_PlateTankReads
         }
        #endif
 
-        // The three filters' inputs shaped four samples at a time, then turned
-        // into one vector a sample (the filters as lanes).
-        alignas (16) float shapedLanes[4 * (maxChunk + 8)];
-
-        for (int i = 0; i < padded; i += 4)
+        // The three filters' inputs are shaped four samples at a time and
+        // turned into one vector a sample (the filters as lanes), a group
+        // ahead of the recursion, whose chain leaves room for that work.
+        auto shape = [&] (int i, __m128 (&lanes)[4]) __attribute__ ((always_inline))
         {
-            __m128 s0 = SK_FastSaturatingOnePoleLanes::tanh4 (_mm_load_ps (ins + i));
-            __m128 s1 = SK_FastSaturatingOnePoleLanes::tanh4 (_mm_load_ps (inputsA + i));
-            __m128 s2 = SK_FastSaturatingOnePoleLanes::tanh4 (_mm_load_ps (inputsB + i));
-            __m128 s3 = _mm_setzero_ps();
-            _MM_TRANSPOSE4_PS (s0, s1, s2, s3);
-            _mm_store_ps (shapedLanes + 4 * i, s0);
-            _mm_store_ps (shapedLanes + 4 * i + 4, s1);
-            _mm_store_ps (shapedLanes + 4 * i + 8, s2);
-            _mm_store_ps (shapedLanes + 4 * i + 12, s3);
-        }
+            lanes[0] = SK_FastSaturatingOnePoleLanes::tanh4 (_mm_load_ps (ins + i));
+            lanes[1] = SK_FastSaturatingOnePoleLanes::tanh4 (_mm_load_ps (inputsA + i));
+            lanes[2] = SK_FastSaturatingOnePoleLanes::tanh4 (_mm_load_ps (inputsB + i));
+            lanes[3] = _mm_setzero_ps();
+            _MM_TRANSPOSE4_PS (lanes[0], lanes[1], lanes[2], lanes[3]);
+        };
 
-        // The recursion alone: from one division to the next, one addition.
+        // The recursion: from one division to the next, one addition.
         const __m128 half = _mm_set1_ps (0.5f);
         __m128 before = _mm_setzero_ps(), twiceY = state;
         bool flushed = false;
 
-        for (int i = 0; i < n; ++i)
+        auto step = [&] (__m128 shaped, int i) __attribute__ ((always_inline))
         {
-            const __m128 shaped = _mm_load_ps (shapedLanes + 4 * i);
             const __m128 gx = _mm_mul_ps (filters.g, shaped);
             __m128 u;
 
@@ -412,6 +406,34 @@ struct SK_PlateTankReads
                 state = SK_SaturatingOnePoleLanes::flushTinyOrInvalid (raw);
                 flushed = _mm_movemask_ps (_mm_cmpneq_ps (state, raw)) != 0;
             }
+        };
+
+        __m128 group[4];
+        shape (0, group);
+
+        for (int i = 0; i < n; i += 4)
+        {
+            __m128 next[4];
+
+            if (i + 4 < n)
+                shape (i + 4, next);
+
+            if (i + 4 <= n)
+            {
+                step (group[0], i);
+                step (group[1], i + 1);
+                step (group[2], i + 2);
+                step (group[3], i + 3);
+            }
+            else
+            {
+                for (int k = 0; i + k < n; ++k)
+                    step (group[k], i + k);
+            }
+
+            if (i + 4 < n)
+                for (int k = 0; k < 4; ++k)
+                    group[k] = next[k];
         }
 
         for (int i = 0; i < n; ++i)
