@@ -31,6 +31,31 @@ int samplesFor (float ms, double fs) noexcept
 {
     return (int) ((double) ms * fs * 0.001 + 0.5);
 }
+
+#if defined(__SSE2__)
+// The chunk's runs, each built once (for AVX2 and the baseline) and called
+// for every all-pass or line that takes it: one copy of each in the
+// instruction cache.
+SK_SIMD_CLONES_EXACT void allpassRun (SK_SimpleDelay& ap, float* x, int n, int delay, float g) noexcept
+{
+    SK_AllpassBlock::process (ap, x, n, delay, g);
+}
+
+SK_SIMD_CLONES_EXACT void modulatedRun (SK_SimpleDelay& ap, float* x, const int* delays, bool still, int n, float g) noexcept
+{
+    SK_PlateModulatedRun::process (ap, x, delays, still, n, g);
+}
+
+SK_SIMD_CLONES_EXACT void lineRun (SK_DelayLine& line, const float* x, float* out, int n) noexcept
+{
+    SK_PlateDelayWriteRun::process (line, x, out, n, 0.0f);
+}
+
+[[gnu::noinline]] void midRun (SK_BiquadFilter& first, SK_BiquadFilter& second, float* a, float* b, int n) noexcept
+{
+    SK_PlateMidPair::process (first, second, a, b, n);
+}
+#endif
 }
 
 SK_Plate2Reverb::SK_Plate2Reverb()
@@ -377,10 +402,10 @@ SK_SIMD_CLONES_EXACT void SK_Plate2Reverb::runChunk (float* left, float* right, 
     }
 
     m0 = held[n];
-    SK_PlateModulatedRun::process (inputAllpass[0], c, delays0, moved0 == 0, n, ag);
+    modulatedRun (inputAllpass[0], c, delays0, moved0 == 0, n, ag);
 
     for (size_t k = 1; k < 4; ++k)
-        SK_AllpassBlock::process (inputAllpass[k], c, n, inputSamples[k], ag);
+        allpassRun (inputAllpass[k], c, n, inputSamples[k], ag);
 
     for (int i = 0; i < n; ++i)
     {
@@ -389,10 +414,10 @@ SK_SIMD_CLONES_EXACT void SK_Plate2Reverb::runChunk (float* left, float* right, 
     }
 
     // the halves share nothing: each goes over the chunk in turn
-    SK_PlateModulatedRun::process (tankAllpassL[0], outL, delaysL, movedL == 0, n, ag);
-    SK_PlateDelayWriteRun::process (line[0], outL, d0, n, 0.0f);
-    SK_PlateModulatedRun::process (tankAllpassR[0], outR, delaysR, movedR == 0, n, ag);
-    SK_PlateDelayWriteRun::process (line[2], outR, d2, n, 0.0f);
+    modulatedRun (tankAllpassL[0], outL, delaysL, movedL == 0, n, ag);
+    lineRun (line[0], outL, d0, n);
+    modulatedRun (tankAllpassR[0], outR, delaysR, movedR == 0, n, ag);
+    lineRun (line[2], outR, d2, n);
 
     alignas (16) float heldL[maxChunk + 1], heldR[maxChunk + 1];
     heldL[0] = m1;
@@ -413,13 +438,13 @@ SK_SIMD_CLONES_EXACT void SK_Plate2Reverb::runChunk (float* left, float* right, 
     m1 = heldL[n];
     m2 = heldR[n];
 
-    SK_AllpassBlock::process (tankAllpassL[1], outL, n, tankSamples[1], ag);
-    SK_AllpassBlock::process (tankAllpassR[1], outR, n, tankSamples[3], ag);
+    allpassRun (tankAllpassL[1], outL, n, tankSamples[1], ag);
+    allpassRun (tankAllpassR[1], outR, n, tankSamples[3], ag);
 
     SK_PlateTankReads::writeRun (line[1], outL, n);
     SK_PlateTankReads::writeRun (line[3], outR, n);
 
-    SK_PlateMidPair::process (mid[0], mid[1], outL, outR, n);
+    midRun (mid[0], mid[1], outL, outR, n);
 
     for (int i = 0; i < n; ++i)
     {

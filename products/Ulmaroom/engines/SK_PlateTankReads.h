@@ -160,6 +160,13 @@ struct SK_PlateTankReads
     }
    #endif
 
+    // The filters' step where a lane passes the rational's range: rare, so
+    // out of line.
+    [[gnu::noinline]] static __m128 clampedLowpass (__m128 shaped, const SK_PlateFilterLanes::Coefficients& c, __m128& state) noexcept
+    {
+        return SK_FastSaturatingOnePoleLanes::processLowpassShaped (shaped, c.g, c.G, state);
+    }
+
     // A product kept out of a fused multiply-add.
     static inline float product (float a, float b) noexcept
     {
@@ -392,7 +399,7 @@ struct SK_PlateTankReads
 
             if (__builtin_expect (SK_PlateFilterLanes::beyondRational (u, filters), 0))
             {
-                _mm_store_ps (ys + 4 * i, SK_FastSaturatingOnePoleLanes::processLowpassShaped (shaped, filters.g, filters.G, state));
+                _mm_store_ps (ys + 4 * i, clampedLowpass (shaped, filters, state));
                 before = _mm_setzero_ps();
                 twiceY = state;
                 flushed = false;
