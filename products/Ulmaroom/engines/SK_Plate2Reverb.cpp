@@ -6,7 +6,9 @@
 #include "SK_PlateFilterLanes.h"
 #include "SK_SaturatingOnePoleLanes.h"
 #include "SK_SimdClones.h"
+#include "SK_PlateDelayWriteRun.h"
 #include "SK_PlateMidPair.h"
+#include "SK_PlateModulatedRun.h"
 #include "SK_SmoothedDelayWriteBlock.h"
 #include "SK_PlateTankReads.h"
 #include "SK_SmoothRandomPair.h"
@@ -29,6 +31,31 @@ int samplesFor (float ms, double fs) noexcept
 {
     return (int) ((double) ms * fs * 0.001 + 0.5);
 }
+
+#if defined(__SSE2__)
+// The chunk's runs, each built once (for AVX2 and the baseline) and called
+// for every all-pass or line that takes it: one copy of each in the
+// instruction cache.
+SK_SIMD_CLONES_EXACT void allpassRun (SK_SimpleDelay& ap, float* x, int n, int delay, float g) noexcept
+{
+    SK_AllpassBlock::process (ap, x, n, delay, g);
+}
+
+SK_SIMD_CLONES_EXACT void modulatedRun (SK_SimpleDelay& ap, float* x, const int* delays, bool still, int n, float g) noexcept
+{
+    SK_PlateModulatedRun::process (ap, x, delays, still, n, g);
+}
+
+SK_SIMD_CLONES_EXACT void lineRun (SK_DelayLine& line, const float* x, float* out, int n) noexcept
+{
+    SK_PlateDelayWriteRun::process (line, x, out, n, 0.0f);
+}
+
+[[gnu::noinline]] void midRun (SK_BiquadFilter& first, SK_BiquadFilter& second, float* a, float* b, int n) noexcept
+{
+    SK_PlateMidPair::process (first, second, a, b, n);
+}
+#endif
 }
 
 SK_Plate2Reverb::SK_Plate2Reverb()
@@ -332,7 +359,10 @@ SK_SIMD_CLONES_EXACT void SK_Plate2Reverb::runChunk (float* left, float* right, 
     alignas (16) float c[maxChunk], outL[maxChunk], outR[maxChunk];
 
     if (fastFilters)
+    {
+        sonderik::SK_SmoothRandomPair::run (lfo[0], lfo[1], mod1, mod2, n);
         readTankFast (left, right, n, dryL, dryR, hp, t3, t1, opens, frozen, mod1, mod2);
+    }
     else
         readTank (left, right, n, dryL, dryR, hp, t3, t1, opens, frozen, mod1, mod2);
 
@@ -361,11 +391,21 @@ SK_SIMD_CLONES_EXACT void SK_Plate2Reverb::runChunk (float* left, float* right, 
         delaysR[i] = samples (mod2[i] * modulationMs + tankMs[2]);
     }
 
+    // whether each run's delays stay put (then an arrived glide needs no serial loop)
+    int moved0 = 0, movedL = 0, movedR = 0;
+
+    for (int i = 0; i < n; ++i)
+    {
+        moved0 |= delays0[i] ^ delays0[0];
+        movedL |= delaysL[i] ^ delaysL[0];
+        movedR |= delaysR[i] ^ delaysR[0];
+    }
+
     m0 = held[n];
-    SK_AllpassBlock::processModulatedRun (inputAllpass[0], c, delays0, n, ag);
+    modulatedRun (inputAllpass[0], c, delays0, moved0 == 0, n, ag);
 
     for (size_t k = 1; k < 4; ++k)
-        SK_AllpassBlock::process (inputAllpass[k], c, n, inputSamples[k], ag);
+        allpassRun (inputAllpass[k], c, n, inputSamples[k], ag);
 
     for (int i = 0; i < n; ++i)
     {
@@ -374,10 +414,10 @@ SK_SIMD_CLONES_EXACT void SK_Plate2Reverb::runChunk (float* left, float* right, 
     }
 
     // the halves share nothing: each goes over the chunk in turn
-    SK_AllpassBlock::processModulatedRun (tankAllpassL[0], outL, delaysL, n, ag);
-    SK_SmoothedDelayWriteBlock::process (line[0], outL, d0, n, 0.0f);
-    SK_AllpassBlock::processModulatedRun (tankAllpassR[0], outR, delaysR, n, ag);
-    SK_SmoothedDelayWriteBlock::process (line[2], outR, d2, n, 0.0f);
+    modulatedRun (tankAllpassL[0], outL, delaysL, movedL == 0, n, ag);
+    lineRun (line[0], outL, d0, n);
+    modulatedRun (tankAllpassR[0], outR, delaysR, movedR == 0, n, ag);
+    lineRun (line[2], outR, d2, n);
 
     alignas (16) float heldL[maxChunk + 1], heldR[maxChunk + 1];
     heldL[0] = m1;
@@ -398,13 +438,13 @@ SK_SIMD_CLONES_EXACT void SK_Plate2Reverb::runChunk (float* left, float* right, 
     m1 = heldL[n];
     m2 = heldR[n];
 
-    SK_AllpassBlock::process (tankAllpassL[1], outL, n, tankSamples[1], ag);
-    SK_AllpassBlock::process (tankAllpassR[1], outR, n, tankSamples[3], ag);
+    allpassRun (tankAllpassL[1], outL, n, tankSamples[1], ag);
+    allpassRun (tankAllpassR[1], outR, n, tankSamples[3], ag);
 
     SK_PlateTankReads::writeRun (line[1], outL, n);
     SK_PlateTankReads::writeRun (line[3], outR, n);
 
-    SK_PlateMidPair::process (mid[0], mid[1], outL, outR, n);
+    midRun (mid[0], mid[1], outL, outR, n);
 
     for (int i = 0; i < n; ++i)
     {
@@ -416,7 +456,7 @@ SK_SIMD_CLONES_EXACT void SK_Plate2Reverb::runChunk (float* left, float* right, 
 // The per-sample part of the chunk with the exact filters: freeze glide,
 // oscillators, lines 1 and 3's glides and reads and the filter lanes, the
 // glides and write positions held in locals across the chunk.
-[[gnu::always_inline]] inline void SK_Plate2Reverb::readTank (const float* left, const float* right, int n, float* dryL, float* dryR,
+SK_SIMD_CLONES_EXACT void SK_Plate2Reverb::readTank (const float* left, const float* right, int n, float* dryL, float* dryR,
                                                                float* hp, float* t3, float* t1, float* opens, float* frozen,
                                                                float* mod1, float* mod2) noexcept
 {
@@ -492,16 +532,14 @@ SK_SIMD_CLONES_EXACT void SK_Plate2Reverb::runChunk (float* left, float* right, 
     tone[1].state = states[2];
 }
 
-// The fast filters' form: the shared plate front over the chunk (no fused
-// multiply-add: the read positions keep their bits).
-SK_SIMD_CLONES_EXACT void SK_Plate2Reverb::readTankFast (const float* left, const float* right, int n, float* dryL, float* dryR,
-                                                         float* hp, float* t3, float* t1, float* opens, float* frozen,
-                                                         float* mod1, float* mod2) noexcept
+// The fast filters' form: the shared plate front over the chunk, built with
+// fused multiply-adds where they only move the filters' values (the read
+// positions keep their bits; the oscillators ran before, in the exact clone).
+SK_SIMD_CLONES void SK_Plate2Reverb::readTankFast (const float* left, const float* right, int n, float* dryL, float* dryR, float* hp,
+                                                   float* t3, float* t1, float* opens, float* frozen, float* mod1, float* mod2) noexcept
 {
-    sonderik::SK_SmoothRandomPair::run (lfo[0], lfo[1], mod1, mod2, n);
-
-    SK_PlateTankReads::run (left, right, n, mod2, mod1, depth, (float) (sampleRate * 0.001), { line[3], 1.55416f, lineMs[3], g4 },
-                            { line[1], 1.8405f, lineMs[1], g2 }, freeze, inputFilter, tone[0], tone[1],
-                            { dryL, dryR, hp, t3, t1, opens, frozen });
+    SK_PlateTankReads::runFused (left, right, n, mod2, mod1, depth, (float) (sampleRate * 0.001), { line[3], 1.55416f, lineMs[3], g4 },
+                                 { line[1], 1.8405f, lineMs[1], g2 }, freeze, inputFilter, tone[0], tone[1],
+                                 { dryL, dryR, hp, t3, t1, opens, frozen });
 }
 #endif

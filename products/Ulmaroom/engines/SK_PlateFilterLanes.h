@@ -57,6 +57,26 @@ struct SK_PlateFilterLanes
         return y;
     }
 
+    // For callers built with fused multiply-adds, who carry the recursion
+    // themselves: 2 y for a given u (y is exactly half of it), and whether a
+    // lane's |u G| passes 9, where processLowpassShaped's clamp takes over.
+    static inline bool beyondRational (__m128 u, const Coefficients& c) noexcept
+    {
+        const __m128 v = _mm_mul_ps (u, c.G);
+        return _mm_movemask_ps (_mm_cmpgt_ps (_mm_mul_ps (v, v), _mm_set1_ps (81.0f))) != 0;
+    }
+
+    static inline __m128 twiceLowpass (__m128 u, const Coefficients& c) noexcept
+    {
+        auto madd = [] (__m128 a, __m128 b, __m128 d) { return _mm_add_ps (_mm_mul_ps (a, b), d); };
+        const __m128 w = _mm_mul_ps (u, u);
+        const __m128 w2 = _mm_mul_ps (w, w);
+        const __m128 w4 = _mm_mul_ps (w2, w2);
+        const __m128 q = madd (w2, madd (c.q3, w, c.q2), madd (c.q1, w, _mm_set1_ps (q0)));
+        const __m128 d = madd (w4, madd (c.d6, w2, madd (c.d5, w, c.d4)), madd (w2, madd (c.d3, w, c.d2), madd (c.d1, w, c.d0)));
+        return _mm_div_ps (_mm_mul_ps (_mm_add_ps (u, u), q), d);
+    }
+
     static inline __m128 processLowpass (__m128 x, const Coefficients& c, __m128& state) noexcept
     {
         return processLowpassShaped (SK_FastSaturatingOnePoleLanes::tanh4 (x), c, state);

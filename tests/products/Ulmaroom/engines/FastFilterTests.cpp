@@ -5,6 +5,7 @@
 #include "SK_PlateReverb.h"
 #include "SK_RoomReverb.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -132,10 +133,12 @@ TEST (FastFilters, RoomHallAndPlatesStayWithin100dBOfTheExactForm)
 
 // The plates' chunked block forms against their per-sample steps, exact and
 // fast filters: the same bits, through modulation, freeze and a decay change.
+// Where the fast block form fuses its filters' multiply-adds (Plate 2), its
+// fast output is held within fastWithinDb of the per-sample one instead.
 template <typename Plate>
 void expectBlockFormBits (const std::function<void (Plate&, double)>& setUp,
                           const std::function<void (Plate&, float*, float*, int)>& block,
-                          const std::function<void (Plate&, bool)>& setDecay)
+                          const std::function<void (Plate&, bool)>& setDecay, double fastWithinDb = 0.0)
 {
     for (const double fs : { 44100.0, 48000.0, 96000.0 })
     for (const bool fast : { false, true })
@@ -176,6 +179,26 @@ void expectBlockFormBits (const std::function<void (Plate&, double)>& setUp,
             out[form][1] = std::move (r);
         }
 
+        if (fast && fastWithinDb < 0.0)
+        {
+            double diff = 0.0, ref = 0.0;
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                for (size_t i = 0; i < out[0][ch].size(); ++i)
+                {
+                    ASSERT_TRUE (std::isfinite (out[0][ch][i])) << fs << " channel " << ch << " sample " << i;
+                    const double d = (double) out[0][ch][i] - (double) out[1][ch][i];
+                    diff += d * d;
+                    ref += (double) out[1][ch][i] * (double) out[1][ch][i];
+                }
+            }
+
+            const double db = 10.0 * std::log10 (std::max (diff, 1.0e-300) / ref);
+            EXPECT_LT (db, fastWithinDb) << fs << " fast";
+            continue;
+        }
+
         for (int ch = 0; ch < 2; ++ch)
             for (size_t i = 0; i < out[0][ch].size(); ++i)
                 ASSERT_EQ (out[0][ch][i], out[1][ch][i]) << fs << (fast ? " fast" : " exact") << " channel " << ch << " sample " << i;
@@ -203,7 +226,7 @@ TEST (FastFilters, PlateBlockFormsHaveThePerSampleBits)
                                               e.setTone (9000.0f);
                                           },
                                           [] (SK_Plate2Reverb& e, float* l, float* r, int k) { e.process (l, r, 0.7f, k); },
-                                          [] (SK_Plate2Reverb& e, bool later) { e.setDecay (later ? 0.6f : 0.85f); });
+                                          [] (SK_Plate2Reverb& e, bool later) { e.setDecay (later ? 0.6f : 0.85f); }, -110.0);
 }
 
 // The block forms leave a 0 dB mid pair alone once its states are clear; the
@@ -233,7 +256,8 @@ TEST (FastFilters, PlateBlockFormsSkipAFlatMidPairExactly)
                                           {
                                               e.setDecay (later ? 0.6f : 0.85f);
                                               e.setMidGain (later ? 0.0f : -4.0f);
-                                          });
+                                          },
+                                          -110.0);
 
     // and the skip is reached: back at 0 dB the states settle at exactly 0
     auto p = std::make_unique<SK_PlateReverb>();

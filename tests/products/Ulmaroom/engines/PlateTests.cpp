@@ -3,6 +3,7 @@
 #include "SK_Plate2Reverb.h"
 #include "SK_PlateReverb.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -289,5 +290,42 @@ TEST (Plate2, ModulationReachesTheGlidingAllpasses)
         EXPECT_GE (highest[2] - lowest[2], 1.0f) << mod;
         EXPECT_LE (highest[1], (float) p->tankAllpassL[0].length) << mod;
         EXPECT_LE (highest[2], (float) p->tankAllpassR[0].length) << mod;
+    }
+}
+
+// The fast front carries its filters' recursion beside the state's flush
+// rather than through it. After a burst the input low cut's state still falls
+// to exactly 0 in both forms and stays there (the tank's own tail is the tone
+// filters' business), and nothing non-finite comes out.
+TEST (Plate2, BothFilterFormsLetTheInputLowCutFallToZero)
+{
+    for (const bool fast : { false, true })
+    {
+        auto p = makePlate2 (0.5f, 0.3f);
+        p->fastFilters = fast;
+        auto l = burstThenSilence (3.0, 0.2, 11);
+        auto r = burstThenSilence (3.0, 0.2, 12);
+        bool zeroBefore = false;
+
+        for (size_t start = 0; start < l.size(); start += 64)
+        {
+            const int count = (int) std::min<size_t> (64, l.size() - start);
+            p->process (l.data() + start, r.data() + start, 1.0f, count);
+
+            if (start > l.size() / 2)
+            {
+                if (zeroBefore)
+                {
+                    ASSERT_EQ (p->inputFilter.state, 0.0f) << (fast ? "fast " : "exact ") << start;
+                }
+
+                zeroBefore = p->inputFilter.state == 0.0f;
+            }
+        }
+
+        EXPECT_TRUE (zeroBefore) << (fast ? "fast" : "exact");
+
+        for (size_t i = 0; i < l.size(); ++i)
+            ASSERT_TRUE (std::isfinite (l[i]) && std::isfinite (r[i])) << i;
     }
 }
