@@ -15,12 +15,14 @@
 
 namespace
 {
-// Partitioning: a direct FIR over the first headSize samples, then
-// frequency-domain levels whose block grows by levelGrowth up to
-// largestBlock. Each level starts no earlier than its own block size. FFTs
-// dominate the cost, so few levels with several partitions each measured
-// best (tools/dsp_benchmark).
-constexpr int headSize = 128;
+// Partitioning: the first level's block (the head block) follows the host's
+// block size; its first partition runs in the frequency domain when a whole
+// aligned block of input is at hand, else as a direct FIR. Later levels grow
+// by levelGrowth up to largestBlock and start no earlier than their own block
+// size. FFTs dominate the cost, so few levels with several partitions each
+// measured best (tools/dsp_benchmark).
+constexpr int smallestHead = 128;
+constexpr int largestHead = 512;
 constexpr int levelGrowth = 16;
 constexpr int largestBlock = 2048;
 
@@ -152,6 +154,16 @@ void complexMultiply2 (float* __restrict accRe, float* __restrict accIm,
     }
 }
 
+// The largest head block that the host's blocks fill whole, so the head runs
+// in the frequency domain; a block that falls short runs it as a direct FIR.
+int headBlockFor (int maximumBlockSize) noexcept
+{
+    int block = smallestHead;
+    while (block < largestHead && 2 * block <= maximumBlockSize)
+        block *= 2;
+    return block;
+}
+
 // Resampling and normalisation as juce::dsp::Convolution does them, so that a
 // response sounds the same through either.
 juce::AudioBuffer<float> resampled (const juce::AudioBuffer<float>& buffer, double sourceRate, double destinationRate)
@@ -193,33 +205,39 @@ void normalise (juce::AudioBuffer<float>& buffer)
 class SK_Convolver::Engine
 {
 public:
-    Engine (const juce::AudioBuffer<float>& response)
+    Engine (const juce::AudioBuffer<float>& response, int headBlock)
         : length (response.getNumSamples()),
-          responseChannels (juce::jmin (2, response.getNumChannels()))
+          responseChannels (juce::jmin (2, response.getNumChannels())),
+          headSize (headBlock)
     {
         makePlannerThreadSafe();
 
         headLength = roundUp (juce::jmin (headSize, length), 16);
 
-        for (int offset = headSize, block = headSize; offset < length;)
+        // The first level starts at 0: its first partition is the head.
+        for (int offset = 0, block = headSize; offset < length;)
         {
             const int next = juce::jmin (block * levelGrowth, largestBlock);
             const int remaining = (length - offset + block - 1) / block;
             const int partitions = block >= largestBlock ? remaining
-                                                         : juce::jmin (remaining, juce::jmax (1, (next - offset + block - 1) / block));
+                                                         : juce::jmin (remaining, juce::jmax (1, (juce::jmax (next, 2 * block) - offset + block - 1) / block));
             levels.push_back (std::make_unique<Level> (block, offset, partitions));
             offset += partitions * block;
-            block = next;
+            block = juce::jmax (next, block);
         }
 
+        // The ring also takes a later level's output run early, up to a head
+        // block ahead; the history holds every frame of the first level, so
+        // its delay line can be transformed again on a new grid.
         int biggestBlock = headSize, ringLength = headSize;
         for (auto& level : levels)
         {
             biggestBlock = juce::jmax (biggestBlock, level->blockSize);
-            ringLength = juce::jmax (ringLength, level->offset + level->blockSize);
+            ringLength = juce::jmax (ringLength, level->offset + level->blockSize + headSize);
         }
 
-        historySize = nextPowerOfTwo (juce::jmax (2 * biggestBlock, headLength));
+        const int headSpan = (levels.front()->partitions + 1) * headSize;
+        historySize = nextPowerOfTwo (juce::jmax (2 * biggestBlock + headSize, headLength, headSpan));
         ringSize = nextPowerOfTwo (ringLength);
 
         frame = Floats ((size_t) 2 * (size_t) biggestBlock);
@@ -247,7 +265,9 @@ public:
             // 7 samples past the newest one; those outputs are dropped.
             s.history = Floats ((size_t) 2 * (size_t) historySize + 8);
             s.ring = Floats ((size_t) ringSize);
+            s.headOut = Floats ((size_t) headSize);
             s.fdlPosition.assign (levels.size(), 0);
+            s.levelDone.assign (levels.size(), 0);
         }
     }
 
@@ -258,14 +278,22 @@ public:
         for (auto& s : state)
         {
             s.time = 0;
+            s.headPhase = 0;
+            s.headSpectraUntil = 0;
+            s.headOutValid = false;
+            std::fill (s.levelDone.begin(), s.levelDone.end(), 0);
             s.history.clear();
             s.ring.clear();
             std::fill (s.fdlPosition.begin(), s.fdlPosition.end(), 0);
         }
 
         for (auto& level : levels)
+        {
             for (auto& f : level->fdl)
                 f.clear();
+            for (auto& t : level->lastFrameEnd)
+                t = -1;
+        }
     }
 
     void process (float* const* channels, int numChannels, int numSamples, const Engine* leader) noexcept
@@ -376,9 +404,14 @@ private:
     struct ChannelState
     {
         juce::int64 time = 0;
+        int headPhase = 0;                  // the first level's blocks start where time % headSize == headPhase
+        juce::int64 headSpectraUntil = 0;   // end of the newest frame in the first level's delay line
         Floats history;   // two copies of a ring, so that any recent stretch is contiguous
-        Floats ring;      // output of the levels, ahead of time
-        std::vector<int> fdlPosition;
+        Floats ring;      // output of the later levels, ahead of time
+        Floats headOut;   // the first level's later partitions for the block under way, when it runs as a FIR
+        bool headOutValid = false;
+        std::vector<int> fdlPosition;       // row of the newest spectrum, per level
+        std::vector<juce::int64> levelDone; // end of the last frame each later level has run
     };
 
     // The channel's copies, sums and transform hand-overs run eight floats
@@ -393,114 +426,263 @@ private:
         float* ring = s.ring.get();
         const float* taps = headTaps[responseChannel].get();
         const bool head = headActive[responseChannel];
+        Level& first = *levels.front();
+        const int laterBlock = levels.size() > 1 ? levels[1]->blockSize : 0;
 
         for (int done = 0; done < numSamples;)
         {
-            const int chunk = juce::jmin (numSamples - done, headSize - (int) (s.time % headSize));
-            float* x = data + done;
+            int into = (int) ((s.time - s.headPhase) % headSize);
+
+            // A whole block at hand that starts off the first level's grid:
+            // move the grid here (a few transforms from the history), so
+            // hosts whose blocks drift stay on the fast path.
+            if (into != 0 && numSamples - done >= headSize)
+            {
+                realignHead (s, channel, responseChannel);
+                into = 0;
+            }
+
+            const bool whole = into == 0 && numSamples - done >= headSize;
             const auto h = (int) (s.time & historyMask);
             const auto r = (int) (s.time & ringMask);
 
-            for (int i = 0; i < chunk; ++i)
+            // A part runs up to the next block of the first level or the
+            // later ones, and never across the end of the history or ring.
+            int chunk = juce::jmin (numSamples - done, headSize - into);
+            if (! whole)
+            {
+                if (laterBlock > 0)
+                    chunk = juce::jmin (chunk, laterBlock - (int) (s.time % laterBlock));
+                chunk = juce::jmin (chunk, historySize - h, ringSize - r);
+            }
+
+            float* x = data + done;
+
+            // Before the block's input overwrites the oldest history.
+            if (into == 0 && s.headSpectraUntil < s.time)
+                pushSpectrum (0, s, channel, responseChannel, s.time);
+
+            const int straight = juce::jmin (chunk, historySize - h);
+            for (int i = 0; i < straight; ++i)
             {
                 const float v = std::isfinite (x[i]) ? x[i] : 0.0f;
                 history[h + i] = history[h + i + historySize] = v;
             }
-
-            if (head)
-                directFir (taps, history + h + historySize - headLength + 1, firOut.get(), chunk, headLength);
-            else
-                std::fill (firOut.get(), firOut.get() + chunk, 0.0f);
-
-            for (int i = 0; i < chunk; ++i)
+            for (int i = straight; i < chunk; ++i)
             {
-                x[i] = firOut.get()[i] + ring[r + i];
-                ring[r + i] = 0.0f;
+                const float v = std::isfinite (x[i]) ? x[i] : 0.0f;
+                history[h + i - historySize] = history[h + i] = v;
+            }
+
+            if (whole)
+            {
+                // Its own spectrum joins the first level's sum, and the
+                // head needs no FIR. Later levels whose frame ends in this
+                // block run first: their output may be due inside it.
+                pushSpectrum (0, s, channel, responseChannel, s.time + headSize);
+                runLaterLevels (s, channel, responseChannel, s.time + headSize);
+
+                const bool summed = sumPartitions (first, s.fdlPosition[0], channel, responseChannel, 0);
+                for (int part = 0, done2 = 0; part < 2 && done2 < chunk; ++part)
+                {
+                    const int at = (r + done2) & (int) ringMask;
+                    const int n = juce::jmin (chunk - done2, ringSize - at);
+                    if (summed)
+                        juce::FloatVectorOperations::add (x + done2, ring + at, blockOut.get() + headSize + done2, n);
+                    else
+                        std::copy (ring + at, ring + at + n, x + done2);
+                    std::fill (ring + at, ring + at + n, 0.0f);
+                    done2 += n;
+                }
+                s.headOutValid = false;
+            }
+            else
+            {
+                // Part of a block: the first level's later partitions are
+                // due now, the head runs as a FIR sample by sample.
+                if (into == 0)
+                {
+                    s.headOutValid = sumPartitions (first, s.fdlPosition[0], channel, responseChannel, 1);
+                    if (s.headOutValid)
+                        std::copy (blockOut.get() + headSize, blockOut.get() + 2 * headSize, s.headOut.get());
+                }
+
+                if (head)
+                    directFir (taps, history + h + historySize - headLength + 1, firOut.get(), chunk, headLength);
+                else
+                    std::fill (firOut.get(), firOut.get() + chunk, 0.0f);
+
+                const float* tail = s.headOut.get() + into;
+                if (s.headOutValid)
+                    for (int i = 0; i < chunk; ++i)
+                        x[i] = firOut.get()[i] + ring[r + i] + tail[i];
+                else
+                    for (int i = 0; i < chunk; ++i)
+                        x[i] = firOut.get()[i] + ring[r + i];
+
+                std::fill (ring + r, ring + r + chunk, 0.0f);
             }
 
             s.time += chunk;
             done += chunk;
 
-            if (s.time % headSize == 0)
-                for (size_t l = 0; l < levels.size(); ++l)
-                    if (s.time % levels[l]->blockSize == 0)
-                        runLevel (l, s, s.fdlPosition[l], channel, responseChannel);
+            if (laterBlock > 0 && s.time % laterBlock == 0)
+                runLaterLevels (s, channel, responseChannel, s.time);
         }
     }
 
-    // The block just completed is convolved with every partition of the
-    // level; the result belongs offset - blockSize samples ahead.
-    SK_SIMD_CLONES
-    void runLevel (size_t levelIndex, ChannelState& s, int& position, int channel, int responseChannel) noexcept
+    // Every later level whose block ends at or before frameEnd and has not
+    // run yet (its input is in the history).
+    void runLaterLevels (ChannelState& s, int channel, int responseChannel, juce::int64 until) noexcept
     {
-        Level& level = *levels[levelIndex];
-        const auto& active = level.active[responseChannel];
-        if (active.empty())
+        for (size_t l = 1; l < levels.size(); ++l)
+        {
+            const int block = levels[l]->blockSize;
+            const auto end = until - until % block;
+            if (end > s.levelDone[l])
+            {
+                s.levelDone[l] = end;
+                runLevel (l, s, channel, responseChannel, end);
+            }
+        }
+    }
+
+    // Puts the first level's grid at the current time: its delay line is
+    // transformed again from the history, frame by frame, and the FIR's
+    // pending partitions for the old grid are dropped.
+    void realignHead (ChannelState& s, int channel, int responseChannel) noexcept
+    {
+        Level& level = *levels.front();
+        s.headPhase = (int) (s.time % headSize);
+        s.headOutValid = false;
+        s.headSpectraUntil = s.time;
+        level.lastFrameEnd[channel] = -1;
+
+        if (level.active[responseChannel].empty())
             return;
 
-        const int block = level.blockSize;
-        const int stride = level.stride;
-        const auto historyMask = (juce::int64) historySize - 1;
-        const auto ringMask = (juce::int64) ringSize - 1;
-
-        const float* recent = s.history.get() + ((s.time - 1) & historyMask) + historySize - 2 * block + 1;
-
-        float* fdlRe = level.fdl[2 * channel].get();
-        float* fdlIm = level.fdl[2 * channel + 1].get();
-
-        if (! takeLeaderSpectrum (levelIndex, s.time, recent, channel, fdlRe + (size_t) position * (size_t) stride,
-                                  fdlIm + (size_t) position * (size_t) stride))
+        const int newest = s.fdlPosition[0];
+        for (int k = 0; k < level.partitions; ++k)
         {
-            // The frame is read where it lies in the history (a whole number
-            // of blocks into an FFTW allocation, so aligned as the plan's).
-            if (fftwf_alignment_of (const_cast<float*> (recent)) == fftwf_alignment_of (level.frame))
-            {
-                fftwf_execute_dft_r2c (level.forward, const_cast<float*> (recent), reinterpret_cast<fftwf_complex*> (level.spectrum));
-            }
-            else
-            {
-                std::copy (recent, recent + 2 * block, frame.get());
-                fftwf_execute (level.forward);
-            }
+            const int row = (newest - k + level.partitions) % level.partitions;
+            transformFrame (level, s, channel, s.time - (juce::int64) k * headSize, row);
+        }
+    }
 
-            level.split (fdlRe + (size_t) position * (size_t) stride, fdlIm + (size_t) position * (size_t) stride);
+    // The frame of the level ending at frameEnd into the given delay line row.
+    SK_SIMD_CLONES
+    void transformFrame (Level& level, ChannelState& s, int channel, juce::int64 frameEnd, int row) noexcept
+    {
+        const int block = level.blockSize;
+        const auto historyMask = (juce::int64) historySize - 1;
+        const float* recent = s.history.get() + ((frameEnd - 1) & historyMask) + historySize - 2 * block + 1;
+        float* re = level.fdl[2 * channel].get() + (size_t) row * (size_t) level.stride;
+        float* im = level.fdl[2 * channel + 1].get() + (size_t) row * (size_t) level.stride;
+
+        // The frame is read where it lies in the history when that is
+        // aligned as the plan's (a whole number of blocks into an FFTW
+        // allocation), else from a copy.
+        if (fftwf_alignment_of (const_cast<float*> (recent)) == fftwf_alignment_of (level.frame))
+        {
+            fftwf_execute_dft_r2c (level.forward, const_cast<float*> (recent), reinterpret_cast<fftwf_complex*> (level.spectrum));
+        }
+        else
+        {
+            std::copy (recent, recent + 2 * block, frame.get());
+            fftwf_execute (level.forward);
         }
 
-        level.lastFrameEnd[channel] = s.time;
-        level.lastRow[channel] = position;
+        level.split (re, im);
+    }
 
+    // The frame ending at frameEnd (its input is in the history) enters the
+    // level's delay line as its newest row.
+    void pushSpectrum (size_t levelIndex, ChannelState& s, int channel, int responseChannel, juce::int64 frameEnd) noexcept
+    {
+        Level& level = *levels[levelIndex];
+        int& position = s.fdlPosition[levelIndex];
+        position = (position + 1) % level.partitions;
+
+        if (levelIndex == 0)
+            s.headSpectraUntil = frameEnd;
+
+        if (level.active[responseChannel].empty())
+            return;
+
+        const float* recent = s.history.get() + ((frameEnd - 1) & ((juce::int64) historySize - 1)) + historySize - 2 * level.blockSize + 1;
+        float* re = level.fdl[2 * channel].get() + (size_t) position * (size_t) level.stride;
+        float* im = level.fdl[2 * channel + 1].get() + (size_t) position * (size_t) level.stride;
+
+        if (! takeLeaderSpectrum (levelIndex, frameEnd, recent, channel, re, im))
+            transformFrame (level, s, channel, frameEnd, position);
+
+        level.lastFrameEnd[channel] = frameEnd;
+        level.lastRow[channel] = position;
+    }
+
+    // Sums the level's active partitions from firstPartition on, partition
+    // p taking the spectrum (p - firstPartition) rows before the newest, and
+    // transforms the sum back into blockOut. False when nothing was summed.
+    SK_SIMD_CLONES
+    bool sumPartitions (Level& level, int newest, int channel, int responseChannel, int firstPartition) noexcept
+    {
+        const auto& active = level.active[responseChannel];
+        size_t k = 0;
+        while (k < active.size() && active[k] < firstPartition)
+            ++k;
+        if (k == active.size())
+            return false;
+
+        const int stride = level.stride;
+        float* fdlRe = level.fdl[2 * channel].get();
+        float* fdlIm = level.fdl[2 * channel + 1].get();
         float* accRe = spectrumRe.get();
         float* accIm = spectrumIm.get();
 
         const float* hRe = level.responseRe[responseChannel].get();
         const float* hIm = level.responseIm[responseChannel].get();
         const auto row = [&] (const float* base, int index) { return base + (size_t) index * (size_t) stride; };
-        const auto slot = [&] (int p) { return (position - p + level.partitions) % level.partitions; };
+        const auto slot = [&] (int p) { return (newest - (p - firstPartition) + level.partitions) % level.partitions; };
 
-        size_t k = 0;
+        const size_t start = k;
         for (; k + 1 < active.size(); k += 2)
         {
             const int p = active[k], q = active[k + 1];
-            (k == 0 ? complexMultiply2 : complexMultiplyAdd2) (accRe, accIm,
+            (k == start ? complexMultiply2 : complexMultiplyAdd2) (accRe, accIm,
                                  row (hRe, p), row (hIm, p), row (fdlRe, slot (p)), row (fdlIm, slot (p)),
                                  row (hRe, q), row (hIm, q), row (fdlRe, slot (q)), row (fdlIm, slot (q)), stride);
         }
         if (k < active.size())
         {
             const int p = active[k];
-            (k == 0 ? complexMultiply : complexMultiplyAdd) (accRe, accIm, row (hRe, p), row (hIm, p),
-                                                             row (fdlRe, slot (p)), row (fdlIm, slot (p)), stride);
+            (k == start ? complexMultiply : complexMultiplyAdd) (accRe, accIm, row (hRe, p), row (hIm, p),
+                                                                 row (fdlRe, slot (p)), row (fdlIm, slot (p)), stride);
         }
 
         level.interleave (accRe, accIm);
         fftwf_execute (level.inverse);
+        return true;
+    }
 
-        const auto start = (int) ((s.time - block + level.offset) & ringMask);
+    // A later level: the block ending at frameEnd is convolved with every
+    // partition; the result belongs offset - blockSize samples after it.
+    void runLevel (size_t levelIndex, ChannelState& s, int channel, int responseChannel, juce::int64 frameEnd) noexcept
+    {
+        Level& level = *levels[levelIndex];
+        if (level.active[responseChannel].empty())
+            return;
+
+        pushSpectrum (levelIndex, s, channel, responseChannel, frameEnd);
+
+        if (! sumPartitions (level, s.fdlPosition[levelIndex], channel, responseChannel, 0))
+            return;
+
+        const int block = level.blockSize;
+        const auto ringMask = (juce::int64) ringSize - 1;
+        const auto start = (int) ((frameEnd - block + level.offset) & ringMask);
         const int first = juce::jmin (block, ringSize - start);
         juce::FloatVectorOperations::add (s.ring.get() + start, blockOut.get() + block, first);
         juce::FloatVectorOperations::add (s.ring.get(), blockOut.get() + block + first, block - first);
-
-        position = (position + 1) % level.partitions;
     }
 
     // The leader's spectrum of the same level and the same moment (the
@@ -547,6 +729,7 @@ private:
 
     const Engine* inputLeader = nullptr;
     const int responseChannels;
+    const int headSize;
     int headLength = 16;
     int historySize = 0, ringSize = 0;
     Floats headTaps[2];
@@ -576,6 +759,7 @@ void SK_Convolver::prepare (const juce::dsp::ProcessSpec& spec)
     const std::lock_guard<std::mutex> lock (loaderLock);
 
     sampleRate = spec.sampleRate;
+    headBlock = headBlockFor ((int) spec.maximumBlockSize);
     fadeBuffer.setSize (2, juce::jmax (1, (int) spec.maximumBlockSize), false, false, true);
     fadeLength = juce::jmax (1, (int) std::floor (crossFadeSeconds * sampleRate));
 
@@ -640,7 +824,7 @@ std::unique_ptr<SK_Convolver::Engine> SK_Convolver::buildEngine (const juce::Aud
         else
             atRate.applyGain ((float) (responseRate / sampleRate));
 
-        return std::make_unique<Engine> (atRate);
+        return std::make_unique<Engine> (atRate, headBlock);
     }
     catch (const std::exception&)
     {

@@ -81,6 +81,7 @@ private:
     double sourceRate = 0.0;
     Normalise sourceNormalise = Normalise::no;
     double sampleRate = 0.0;
+    int headBlock = 128;
     bool prepared = false;
 
     // Hand-over: the loader fills incoming, the audio thread empties it; the
