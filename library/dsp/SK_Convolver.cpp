@@ -72,19 +72,25 @@ private:
 
 // Direct FIR over a run of outputs: out[o] = sum_k taps[k] * x[o + k], with
 // the taps stored in reverse. Groups of outputs share each broadcast tap and
-// give the FMA units independent chains.
-template <size_t group>
-inline void firGroup (const float* __restrict taps, const float* __restrict x, float* __restrict out, int n) noexcept
+// give the FMA units independent chains (eight vectors of eight: enough to
+// cover the FMA latency in the AVX2 clone).
+typedef float FirVector __attribute__ ((vector_size (32)));
+
+template <size_t vectors>
+inline __attribute__ ((always_inline)) void firGroup (const float* __restrict taps, const float* __restrict x, float* __restrict out, int n) noexcept
 {
-    float acc[group] = {};
+    FirVector acc[vectors] = {};
     for (int k = 0; k < n; ++k)
     {
-        const float t = taps[k];
-        for (size_t j = 0; j < group; ++j)
-            acc[j] += t * x[(size_t) k + j];
+        const FirVector t = FirVector {} + taps[k];
+        for (size_t j = 0; j < vectors; ++j)
+        {
+            FirVector v;
+            std::memcpy (&v, x + k + 8 * (int) j, sizeof (v));
+            acc[j] += t * v;
+        }
     }
-    for (size_t j = 0; j < group; ++j)
-        out[j] = acc[j];
+    std::memcpy (out, acc, sizeof (acc));
 }
 
 // count is rounded up to whole groups of 8: x must be readable that far.
@@ -92,10 +98,12 @@ SK_SIMD_CLONES
 void directFir (const float* __restrict taps, const float* __restrict x, float* __restrict out, int count, int n) noexcept
 {
     int o = 0;
-    for (; o + 32 <= count; o += 32)
-        firGroup<32> (taps, x + o, out + o, n);
-    for (; o < count; o += 8)
+    for (; o + 64 <= count; o += 64)
         firGroup<8> (taps, x + o, out + o, n);
+    for (; o + 32 <= count; o += 32)
+        firGroup<4> (taps, x + o, out + o, n);
+    for (; o < count; o += 8)
+        firGroup<1> (taps, x + o, out + o, n);
 }
 
 // acc += a * b on split complex rows.
@@ -325,10 +333,14 @@ private:
             frame = frameBuffer.get();
             spectrum = complexBuffer.get();
             output = out.get();
+            // Measured plans: a tenth to half a second for the first plan
+            // of a size in the process (loader thread), then from FFTW's
+            // wisdom; about a tenth faster than estimated ones.
+            const unsigned rigour = FFTW_MEASURE;
             forward = fftwf_plan_dft_r2c_1d (fftSize, frame, reinterpret_cast<fftwf_complex*> (spectrum),
-                                             FFTW_ESTIMATE | FFTW_PRESERVE_INPUT);
+                                             rigour | FFTW_PRESERVE_INPUT);
             inverse = fftwf_plan_dft_c2r_1d (fftSize, reinterpret_cast<fftwf_complex*> (spectrum), output,
-                                             FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
+                                             rigour | FFTW_DESTROY_INPUT);
             if (forward == nullptr || inverse == nullptr)
                 throw std::runtime_error ("FFT plan");
 
