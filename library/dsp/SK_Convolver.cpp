@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <numeric>
 #include <stdexcept>
@@ -22,6 +23,7 @@ namespace
 // size. FFTs dominate the cost, so few levels with several partitions each
 // measured best (tools/dsp_benchmark).
 constexpr int smallestHead = 128;
+constexpr int firSize = 128;   // taps of the direct FIR for parts of a head block
 constexpr int largestHead = 512;
 constexpr int levelGrowth = 16;
 constexpr int largestBlock = 2048;
@@ -220,7 +222,7 @@ public:
     {
         makePlannerThreadSafe();
 
-        headLength = roundUp (juce::jmin (headSize, length), 16);
+        headLength = roundUp (juce::jmin (firSize, length), 16);
 
         // The first level starts at 0: its first partition is the head.
         for (int offset = 0, block = headSize; offset < length;)
@@ -244,6 +246,11 @@ public:
             ringLength = juce::jmax (ringLength, level->offset + level->blockSize + headSize);
         }
 
+        // Parts of a larger head block take its taps past the FIR from a
+        // level of FIR-sized blocks, transformed only while it is needed.
+        if (headSize > firSize && length > firSize)
+            bridge = std::make_unique<Level> (firSize, firSize, (juce::jmin (headSize, length) - 1) / firSize);
+
         const int headSpan = (levels.front()->partitions + 1) * headSize;
         historySize = nextPowerOfTwo (juce::jmax (2 * biggestBlock + headSize, headLength, headSpan));
         ringSize = nextPowerOfTwo (ringLength);
@@ -259,13 +266,15 @@ public:
         {
             headTaps[c] = Floats ((size_t) headLength);
             const auto* h = response.getReadPointer (c);
-            for (int i = 0; i < juce::jmin (headSize, length); ++i)
+            for (int i = 0; i < juce::jmin (firSize, length); ++i)
                 headTaps[c].get()[headLength - 1 - i] = h[i];
-            headActive[c] = std::any_of (h, h + juce::jmin (headSize, length), [] (float s) { return s != 0.0f; });
+            headActive[c] = std::any_of (h, h + juce::jmin (firSize, length), [] (float s) { return s != 0.0f; });
         }
 
         for (auto& level : levels)
             level->build (response, responseChannels, frame, complexBuffer, blockOut);
+        if (bridge != nullptr)
+            bridge->build (response, responseChannels, frame, complexBuffer, blockOut);
 
         for (auto& s : state)
         {
@@ -274,6 +283,8 @@ public:
             s.history = Floats ((size_t) 2 * (size_t) historySize + 8);
             s.ring = Floats ((size_t) ringSize);
             s.headOut = Floats ((size_t) headSize);
+            s.bridgeOut = Floats ((size_t) firSize);
+            s.bridgeFrames.assign (bridge != nullptr ? (size_t) bridge->partitions : 0, noFrame);
             s.fdlPosition.assign (levels.size(), 0);
             s.levelDone.assign (levels.size(), 0);
         }
@@ -289,11 +300,17 @@ public:
             s.headPhase = 0;
             s.headSpectraUntil = 0;
             s.headOutValid = false;
+            s.bridgeOutValid = false;
             std::fill (s.levelDone.begin(), s.levelDone.end(), 0);
+            std::fill (s.bridgeFrames.begin(), s.bridgeFrames.end(), noFrame);
             s.history.clear();
             s.ring.clear();
             std::fill (s.fdlPosition.begin(), s.fdlPosition.end(), 0);
         }
+
+        if (bridge != nullptr)
+            for (auto& f : bridge->fdl)
+                f.clear();
 
         for (auto& level : levels)
         {
@@ -422,6 +439,9 @@ private:
         Floats ring;      // output of the later levels, ahead of time
         Floats headOut;   // the first level's later partitions for the block under way, when it runs as a FIR
         bool headOutValid = false;
+        Floats bridgeOut; // the head's taps past the FIR for the FIR-sized block under way
+        bool bridgeOutValid = false;
+        std::vector<juce::int64> bridgeFrames;  // end of the frame in each of the bridge's rows
         std::vector<int> fdlPosition;       // row of the newest spectrum, per level
         std::vector<juce::int64> levelDone; // end of the last frame each later level has run
     };
@@ -465,6 +485,8 @@ private:
             {
                 if (laterBlock > 0)
                     chunk = juce::jmin (chunk, laterBlock - (int) (s.time % laterBlock));
+                if (bridge != nullptr)
+                    chunk = juce::jmin (chunk, firSize - into % firSize);
                 chunk = juce::jmin (chunk, historySize - h, ringSize - r);
             }
 
@@ -519,6 +541,9 @@ private:
                         std::copy (blockOut.get() + headSize, blockOut.get() + 2 * headSize, s.headOut.get());
                 }
 
+                if (bridge != nullptr && into % firSize == 0)
+                    s.bridgeOutValid = runBridge (s, channel, responseChannel);
+
                 if (head)
                     directFir (taps, history + h + historySize - headLength + 1, firOut.get(), chunk, headLength);
                 else
@@ -531,6 +556,13 @@ private:
                 else
                     for (int i = 0; i < chunk; ++i)
                         x[i] = firOut.get()[i] + ring[r + i];
+
+                if (bridge != nullptr && s.bridgeOutValid)
+                {
+                    const float* b = s.bridgeOut.get() + into % firSize;
+                    for (int i = 0; i < chunk; ++i)
+                        x[i] += b[i];
+                }
 
                 std::fill (ring + r, ring + r + chunk, 0.0f);
             }
@@ -557,6 +589,39 @@ private:
                 runLevel (l, s, channel, responseChannel, end);
             }
         }
+    }
+
+    // The head's taps past the FIR for the FIR-sized block starting now,
+    // into bridgeOut. Rows are kept by the end of their frame, so only the
+    // frames not yet transformed are (one per block in a run of parts).
+    SK_SIMD_CLONES
+    bool runBridge (ChannelState& s, int channel, int responseChannel) noexcept
+    {
+        Level& level = *bridge;
+        const auto& active = level.active[responseChannel];
+        if (active.empty())
+            return false;
+
+        const auto floorDiv = [] (juce::int64 a, juce::int64 b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+        const auto blockIndex = floorDiv (s.time, firSize);
+        const auto rowOf = [&] (juce::int64 index) { return (int) (((index % level.partitions) + level.partitions) % level.partitions); };
+
+        for (const int p : active)
+        {
+            const auto frameEnd = s.time - (juce::int64) p * firSize;
+            const int row = rowOf (blockIndex - p);
+            if (s.bridgeFrames[(size_t) row] != frameEnd)
+            {
+                transformFrame (level, s, channel, frameEnd, row);
+                s.bridgeFrames[(size_t) row] = frameEnd;
+            }
+        }
+
+        if (! sumPartitions (level, rowOf (blockIndex), channel, responseChannel, 0))
+            return false;
+
+        std::copy (blockOut.get() + firSize, blockOut.get() + 2 * firSize, s.bridgeOut.get());
+        return true;
     }
 
     // Puts the first level's grid at the current time: its delay line is
@@ -747,6 +812,8 @@ private:
     Floats headTaps[2];
     bool headActive[2] = { false, false };
     std::vector<std::unique_ptr<Level>> levels;
+    std::unique_ptr<Level> bridge;
+    static constexpr juce::int64 noFrame = std::numeric_limits<juce::int64>::min();
     ChannelState state[2];
     Floats frame, spectrumRe, spectrumIm, blockOut, complexBuffer, firOut;
 };

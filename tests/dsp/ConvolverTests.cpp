@@ -82,6 +82,8 @@ TEST (Convolver, EqualsDirectConvolutionWithZeroLatencyAtAnyBlockSize)
         { "24000 taps, blocks of 256",          24000, 2, { 256 }, 7, 256 },
         { "24000 taps, blocks of 64",           24000, 1, { 64 }, 7, 64 },
         { "24000 taps, blocks drifting off the grid", 24000, 2, { 512, 512, 300, 512, 700, 1, 512, 1500, 511 }, 7 },
+        { "24000 taps, blocks shorter than prepared", 24000, 2, { 256, 256, 128, 64, 37 }, 7 },
+        { "300 taps, blocks shorter than prepared",     300, 1, { 200, 100, 3 }, 1, 1024 },
         { "40000 taps, varying blocks",         40000, 1, { 333, 4096, 31, 8192 }, 11 },
         { "90 taps, shorter than the head",        90, 1, { 64, 7 }, 1 },
         { "90 taps, whole head blocks",            90, 1, { 512, 200 }, 1 },

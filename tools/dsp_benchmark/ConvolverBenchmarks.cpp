@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 // The library convolver beside juce::dsp::Convolution (non-uniform, 1024-sample
 // head: the set-up the cabinets used before) on the same stereo responses.
@@ -57,6 +58,39 @@ void ConvolverStereo (benchmark::State& state)
     runStereo (state, block, [&] (juce::AudioBuffer<float>& b) { convolver.process (b.getArrayOfWritePointers(), 2, block); });
 }
 BENCHMARK (ConvolverStereo)->ArgNames ({ "ms", "block" })->ArgsProduct ({ { 100, 500, 2000 }, { 64, 512 } });
+
+// Prepared for blocks of 512, fed blocks that do not fill the head block
+// ("short": 256 each) or that drift off its grid ("uneven"). Items are
+// stereo frames at 48 kHz; a 0.5 s response.
+void ConvolverStereoHostBlocks (benchmark::State& state)
+{
+    static const std::vector<int> pattern[] = { { 256 }, { 512, 300, 512, 1, 511, 512, 64 } };
+    const auto& blocks = pattern[state.range (0)];
+    SK_Convolver convolver;
+    convolver.prepare ({ fs, 512, 2 });
+    convolver.loadImpulse (decayingNoise (500), fs, SK_Convolver::Normalise::yes);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    for (int i = 0; i < (int) (0.1 * fs) / 512 + 1; ++i)
+        convolver.process (buffer.getArrayOfWritePointers(), 2, 512);
+
+    size_t k = 0;
+    int offset = 0;
+    int64_t frames = 0;
+    for (auto _ : state)
+    {
+        const int block = blocks[k++ % blocks.size()];
+        for (int c = 0; c < 2; ++c)
+            buffer.copyFrom (c, 0, skbench::input().data() + offset, block);
+        offset = (offset + block) % (skbench::blockSize - 512);
+        convolver.process (buffer.getArrayOfWritePointers(), 2, block);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        frames += block;
+    }
+    state.SetItemsProcessed (frames);
+    state.SetLabel (state.range (0) == 0 ? "short" : "uneven");
+}
+BENCHMARK (ConvolverStereoHostBlocks)->ArgName ("pattern")->DenseRange (0, 1);
 
 void JuceConvolutionStereo (benchmark::State& state)
 {
