@@ -49,6 +49,41 @@ void makePlannerThreadSafe()
     std::call_once (once, [] { fftwf_make_planner_thread_safe(); });
 }
 
+// Measured plans run a tenth faster than estimated ones but take a tenth to
+// half a second each to make. They are made once per process for every size
+// the engines use, after the first response is already playing on estimated
+// plans; FFTW keeps them as wisdom, which later engines plan from.
+void learnTransforms()
+{
+    static std::once_flag once;
+    std::call_once (once, []
+    {
+        makePlannerThreadSafe();
+        std::vector<int> sizes { 2 * largestBlock };
+        for (int block = smallestHead; block <= largestHead; block *= 2)
+            sizes.push_back (2 * block);
+
+        for (const int fftSize : sizes)
+        {
+            auto* real = static_cast<float*> (fftwf_malloc (sizeof (float) * (size_t) fftSize));
+            auto* complex = static_cast<fftwf_complex*> (fftwf_malloc (sizeof (fftwf_complex) * (size_t) (fftSize / 2 + 1)));
+            auto* out = static_cast<float*> (fftwf_malloc (sizeof (float) * (size_t) fftSize));
+
+            if (real != nullptr && complex != nullptr && out != nullptr)
+            {
+                if (auto plan = fftwf_plan_dft_r2c_1d (fftSize, real, complex, FFTW_MEASURE | FFTW_PRESERVE_INPUT))
+                    fftwf_destroy_plan (plan);
+                if (auto plan = fftwf_plan_dft_c2r_1d (fftSize, complex, out, FFTW_MEASURE | FFTW_DESTROY_INPUT))
+                    fftwf_destroy_plan (plan);
+            }
+
+            fftwf_free (real);
+            fftwf_free (complex);
+            fftwf_free (out);
+        }
+    });
+}
+
 class Floats
 {
 public:
@@ -350,14 +385,18 @@ private:
             frame = frameBuffer.get();
             spectrum = complexBuffer.get();
             output = out.get();
-            // Measured plans: a tenth to half a second for the first plan
-            // of a size in the process (loader thread), then from FFTW's
-            // wisdom; about a tenth faster than estimated ones.
-            const unsigned rigour = FFTW_MEASURE;
+            // Measured plans once FFTW's wisdom knows the size (see
+            // learnTransforms), estimated ones until then.
             forward = fftwf_plan_dft_r2c_1d (fftSize, frame, reinterpret_cast<fftwf_complex*> (spectrum),
-                                             rigour | FFTW_PRESERVE_INPUT);
+                                             FFTW_MEASURE | FFTW_WISDOM_ONLY | FFTW_PRESERVE_INPUT);
+            if (forward == nullptr)
+                forward = fftwf_plan_dft_r2c_1d (fftSize, frame, reinterpret_cast<fftwf_complex*> (spectrum),
+                                                 FFTW_ESTIMATE | FFTW_PRESERVE_INPUT);
             inverse = fftwf_plan_dft_c2r_1d (fftSize, reinterpret_cast<fftwf_complex*> (spectrum), output,
-                                             rigour | FFTW_DESTROY_INPUT);
+                                             FFTW_MEASURE | FFTW_WISDOM_ONLY | FFTW_DESTROY_INPUT);
+            if (inverse == nullptr)
+                inverse = fftwf_plan_dft_c2r_1d (fftSize, reinterpret_cast<fftwf_complex*> (spectrum), output,
+                                                 FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
             if (forward == nullptr || inverse == nullptr)
                 throw std::runtime_error ("FFT plan");
 
@@ -866,25 +905,29 @@ bool SK_Convolver::loadImpulse (const juce::AudioBuffer<float>& response, double
     for (int c = 0; c < channels; ++c)
         copy.copyFrom (c, 0, response, c, 0, response.getNumSamples());
 
-    const std::lock_guard<std::mutex> lock (loaderLock);
-    freeRetired();
-
-    std::unique_ptr<Engine> engine;
-
-    if (prepared)
     {
-        engine = buildEngine (copy, responseSampleRate, normaliseMode);
-        if (engine == nullptr)
-            return false;
+        const std::lock_guard<std::mutex> lock (loaderLock);
+        freeRetired();
+
+        std::unique_ptr<Engine> engine;
+
+        if (prepared)
+        {
+            engine = buildEngine (copy, responseSampleRate, normaliseMode);
+            if (engine == nullptr)
+                return false;
+        }
+
+        source = std::move (copy);
+        sourceRate = responseSampleRate;
+        sourceNormalise = normaliseMode;
+
+        if (engine != nullptr)
+            publish (std::move (engine));
     }
 
-    source = std::move (copy);
-    sourceRate = responseSampleRate;
-    sourceNormalise = normaliseMode;
-
-    if (engine != nullptr)
-        publish (std::move (engine));
-
+    // The response plays already; this thread may now spend the time.
+    learnTransforms();
     return true;
 }
 
@@ -948,7 +991,9 @@ void SK_Convolver::process (float* const* channels, int numChannels, int numSamp
 
     if (! fading && previous == nullptr)
     {
-        if (auto* next = incoming.exchange (nullptr, std::memory_order_acq_rel))
+        // A plain load first: the exchange is a locked instruction, and
+        // almost every block finds nothing new.
+        if (auto* next = incoming.load (std::memory_order_relaxed) != nullptr ? incoming.exchange (nullptr, std::memory_order_acq_rel) : nullptr)
         {
             previous = current;
             current = next;
