@@ -46,9 +46,11 @@ void runStereo (benchmark::State& state, int block, Process&& process)
 void ConvolverStereo (benchmark::State& state)
 {
     const int block = (int) state.range (1);
+    // Loaded before prepare, as a host restores state: the engine prepare
+    // builds plans from the measured transforms the first load leaves.
     SK_Convolver convolver;
-    convolver.prepare ({ fs, (juce::uint32) block, 2 });
     convolver.loadImpulse (decayingNoise ((int) state.range (0)), fs, SK_Convolver::Normalise::yes);
+    convolver.prepare ({ fs, (juce::uint32) block, 2 });
 
     // Past the cross-fade into the new response.
     juce::AudioBuffer<float> warm (2, block);
@@ -67,8 +69,8 @@ void ConvolverStereoHostBlocks (benchmark::State& state)
     static const std::vector<int> pattern[] = { { 256 }, { 512, 300, 512, 1, 511, 512, 64 } };
     const auto& blocks = pattern[state.range (0)];
     SK_Convolver convolver;
-    convolver.prepare ({ fs, 512, 2 });
     convolver.loadImpulse (decayingNoise (500), fs, SK_Convolver::Normalise::yes);
+    convolver.prepare ({ fs, 512, 2 });
 
     juce::AudioBuffer<float> buffer (2, 512);
     for (int i = 0; i < (int) (0.1 * fs) / 512 + 1; ++i)
