@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <numeric>
 #include <stdexcept>
@@ -15,12 +16,15 @@
 
 namespace
 {
-// Partitioning: a direct FIR over the first headSize samples, then
-// frequency-domain levels whose block grows by levelGrowth up to
-// largestBlock. Each level starts no earlier than its own block size. FFTs
-// dominate the cost, so few levels with several partitions each measured
-// best (tools/dsp_benchmark).
-constexpr int headSize = 128;
+// Partitioning: the first level's block (the head block) follows the host's
+// block size; its first partition runs in the frequency domain when a whole
+// aligned block of input is at hand, else as a direct FIR. Later levels grow
+// by levelGrowth up to largestBlock and start no earlier than their own block
+// size. FFTs dominate the cost, so few levels with several partitions each
+// measured best (tools/dsp_benchmark).
+constexpr int smallestHead = 128;
+constexpr int firSize = 128;   // taps of the direct FIR for parts of a head block
+constexpr int largestHead = 512;
 constexpr int levelGrowth = 16;
 constexpr int largestBlock = 2048;
 
@@ -43,6 +47,41 @@ void makePlannerThreadSafe()
 {
     static std::once_flag once;
     std::call_once (once, [] { fftwf_make_planner_thread_safe(); });
+}
+
+// Measured plans run a tenth faster than estimated ones but take a tenth to
+// half a second each to make. They are made once per process for every size
+// the engines use, after the first response is already playing on estimated
+// plans; FFTW keeps them as wisdom, which later engines plan from.
+void learnTransforms()
+{
+    static std::once_flag once;
+    std::call_once (once, []
+    {
+        makePlannerThreadSafe();
+        std::vector<int> sizes { 2 * largestBlock };
+        for (int block = smallestHead; block <= largestHead; block *= 2)
+            sizes.push_back (2 * block);
+
+        for (const int fftSize : sizes)
+        {
+            auto* real = static_cast<float*> (fftwf_malloc (sizeof (float) * (size_t) fftSize));
+            auto* complex = static_cast<fftwf_complex*> (fftwf_malloc (sizeof (fftwf_complex) * (size_t) (fftSize / 2 + 1)));
+            auto* out = static_cast<float*> (fftwf_malloc (sizeof (float) * (size_t) fftSize));
+
+            if (real != nullptr && complex != nullptr && out != nullptr)
+            {
+                if (auto plan = fftwf_plan_dft_r2c_1d (fftSize, real, complex, FFTW_MEASURE | FFTW_PRESERVE_INPUT))
+                    fftwf_destroy_plan (plan);
+                if (auto plan = fftwf_plan_dft_c2r_1d (fftSize, complex, out, FFTW_MEASURE | FFTW_DESTROY_INPUT))
+                    fftwf_destroy_plan (plan);
+            }
+
+            fftwf_free (real);
+            fftwf_free (complex);
+            fftwf_free (out);
+        }
+    });
 }
 
 class Floats
@@ -70,19 +109,25 @@ private:
 
 // Direct FIR over a run of outputs: out[o] = sum_k taps[k] * x[o + k], with
 // the taps stored in reverse. Groups of outputs share each broadcast tap and
-// give the FMA units independent chains.
-template <size_t group>
-inline void firGroup (const float* __restrict taps, const float* __restrict x, float* __restrict out, int n) noexcept
+// give the FMA units independent chains (eight vectors of eight: enough to
+// cover the FMA latency in the AVX2 clone).
+typedef float FirVector __attribute__ ((vector_size (32)));
+
+template <size_t vectors>
+inline __attribute__ ((always_inline)) void firGroup (const float* __restrict taps, const float* __restrict x, float* __restrict out, int n) noexcept
 {
-    float acc[group] = {};
+    FirVector acc[vectors] = {};
     for (int k = 0; k < n; ++k)
     {
-        const float t = taps[k];
-        for (size_t j = 0; j < group; ++j)
-            acc[j] += t * x[(size_t) k + j];
+        const FirVector t = FirVector {} + taps[k];
+        for (size_t j = 0; j < vectors; ++j)
+        {
+            FirVector v;
+            std::memcpy (&v, x + k + 8 * (int) j, sizeof (v));
+            acc[j] += t * v;
+        }
     }
-    for (size_t j = 0; j < group; ++j)
-        out[j] = acc[j];
+    std::memcpy (out, acc, sizeof (acc));
 }
 
 // count is rounded up to whole groups of 8: x must be readable that far.
@@ -90,10 +135,12 @@ SK_SIMD_CLONES
 void directFir (const float* __restrict taps, const float* __restrict x, float* __restrict out, int count, int n) noexcept
 {
     int o = 0;
-    for (; o + 32 <= count; o += 32)
-        firGroup<32> (taps, x + o, out + o, n);
-    for (; o < count; o += 8)
+    for (; o + 64 <= count; o += 64)
         firGroup<8> (taps, x + o, out + o, n);
+    for (; o + 32 <= count; o += 32)
+        firGroup<4> (taps, x + o, out + o, n);
+    for (; o < count; o += 8)
+        firGroup<1> (taps, x + o, out + o, n);
 }
 
 // acc += a * b on split complex rows.
@@ -152,6 +199,16 @@ void complexMultiply2 (float* __restrict accRe, float* __restrict accIm,
     }
 }
 
+// The largest head block that the host's blocks fill whole, so the head runs
+// in the frequency domain; a block that falls short runs it as a direct FIR.
+int headBlockFor (int maximumBlockSize) noexcept
+{
+    int block = smallestHead;
+    while (block < largestHead && 2 * block <= maximumBlockSize)
+        block *= 2;
+    return block;
+}
+
 // Resampling and normalisation as juce::dsp::Convolution does them, so that a
 // response sounds the same through either.
 juce::AudioBuffer<float> resampled (const juce::AudioBuffer<float>& buffer, double sourceRate, double destinationRate)
@@ -193,33 +250,44 @@ void normalise (juce::AudioBuffer<float>& buffer)
 class SK_Convolver::Engine
 {
 public:
-    Engine (const juce::AudioBuffer<float>& response)
+    Engine (const juce::AudioBuffer<float>& response, int headBlock)
         : length (response.getNumSamples()),
-          responseChannels (juce::jmin (2, response.getNumChannels()))
+          responseChannels (juce::jmin (2, response.getNumChannels())),
+          headSize (headBlock)
     {
         makePlannerThreadSafe();
 
-        headLength = roundUp (juce::jmin (headSize, length), 16);
+        headLength = roundUp (juce::jmin (firSize, length), 16);
 
-        for (int offset = headSize, block = headSize; offset < length;)
+        // The first level starts at 0: its first partition is the head.
+        for (int offset = 0, block = headSize; offset < length;)
         {
             const int next = juce::jmin (block * levelGrowth, largestBlock);
             const int remaining = (length - offset + block - 1) / block;
             const int partitions = block >= largestBlock ? remaining
-                                                         : juce::jmin (remaining, juce::jmax (1, (next - offset + block - 1) / block));
+                                                         : juce::jmin (remaining, juce::jmax (1, (juce::jmax (next, 2 * block) - offset + block - 1) / block));
             levels.push_back (std::make_unique<Level> (block, offset, partitions));
             offset += partitions * block;
-            block = next;
+            block = juce::jmax (next, block);
         }
 
+        // The ring also takes a later level's output run early, up to a head
+        // block ahead; the history holds every frame of the first level, so
+        // its delay line can be transformed again on a new grid.
         int biggestBlock = headSize, ringLength = headSize;
         for (auto& level : levels)
         {
             biggestBlock = juce::jmax (biggestBlock, level->blockSize);
-            ringLength = juce::jmax (ringLength, level->offset + level->blockSize);
+            ringLength = juce::jmax (ringLength, level->offset + level->blockSize + headSize);
         }
 
-        historySize = nextPowerOfTwo (juce::jmax (2 * biggestBlock, headLength));
+        // Parts of a larger head block take its taps past the FIR from a
+        // level of FIR-sized blocks, transformed only while it is needed.
+        if (headSize > firSize && length > firSize)
+            bridge = std::make_unique<Level> (firSize, firSize, (juce::jmin (headSize, length) - 1) / firSize);
+
+        const int headSpan = (levels.front()->partitions + 1) * headSize;
+        historySize = nextPowerOfTwo (juce::jmax (2 * biggestBlock + headSize, headLength, headSpan));
         ringSize = nextPowerOfTwo (ringLength);
 
         frame = Floats ((size_t) 2 * (size_t) biggestBlock);
@@ -233,13 +301,15 @@ public:
         {
             headTaps[c] = Floats ((size_t) headLength);
             const auto* h = response.getReadPointer (c);
-            for (int i = 0; i < juce::jmin (headSize, length); ++i)
+            for (int i = 0; i < juce::jmin (firSize, length); ++i)
                 headTaps[c].get()[headLength - 1 - i] = h[i];
-            headActive[c] = std::any_of (h, h + juce::jmin (headSize, length), [] (float s) { return s != 0.0f; });
+            headActive[c] = std::any_of (h, h + juce::jmin (firSize, length), [] (float s) { return s != 0.0f; });
         }
 
         for (auto& level : levels)
             level->build (response, responseChannels, frame, complexBuffer, blockOut);
+        if (bridge != nullptr)
+            bridge->build (response, responseChannels, frame, complexBuffer, blockOut);
 
         for (auto& s : state)
         {
@@ -247,7 +317,11 @@ public:
             // 7 samples past the newest one; those outputs are dropped.
             s.history = Floats ((size_t) 2 * (size_t) historySize + 8);
             s.ring = Floats ((size_t) ringSize);
+            s.headOut = Floats ((size_t) headSize);
+            s.bridgeOut = Floats ((size_t) firSize);
+            s.bridgeFrames.assign (bridge != nullptr ? (size_t) bridge->partitions : 0, noFrame);
             s.fdlPosition.assign (levels.size(), 0);
+            s.levelDone.assign (levels.size(), 0);
         }
     }
 
@@ -258,14 +332,28 @@ public:
         for (auto& s : state)
         {
             s.time = 0;
+            s.headPhase = 0;
+            s.headSpectraUntil = 0;
+            s.headOutValid = false;
+            s.bridgeOutValid = false;
+            std::fill (s.levelDone.begin(), s.levelDone.end(), 0);
+            std::fill (s.bridgeFrames.begin(), s.bridgeFrames.end(), noFrame);
             s.history.clear();
             s.ring.clear();
             std::fill (s.fdlPosition.begin(), s.fdlPosition.end(), 0);
         }
 
+        if (bridge != nullptr)
+            for (auto& f : bridge->fdl)
+                f.clear();
+
         for (auto& level : levels)
+        {
             for (auto& f : level->fdl)
                 f.clear();
+            for (auto& t : level->lastFrameEnd)
+                t = -1;
+        }
     }
 
     void process (float* const* channels, int numChannels, int numSamples, const Engine* leader) noexcept
@@ -297,10 +385,18 @@ private:
             frame = frameBuffer.get();
             spectrum = complexBuffer.get();
             output = out.get();
+            // Measured plans once FFTW's wisdom knows the size (see
+            // learnTransforms), estimated ones until then.
             forward = fftwf_plan_dft_r2c_1d (fftSize, frame, reinterpret_cast<fftwf_complex*> (spectrum),
-                                             FFTW_ESTIMATE | FFTW_PRESERVE_INPUT);
+                                             FFTW_MEASURE | FFTW_WISDOM_ONLY | FFTW_PRESERVE_INPUT);
+            if (forward == nullptr)
+                forward = fftwf_plan_dft_r2c_1d (fftSize, frame, reinterpret_cast<fftwf_complex*> (spectrum),
+                                                 FFTW_ESTIMATE | FFTW_PRESERVE_INPUT);
             inverse = fftwf_plan_dft_c2r_1d (fftSize, reinterpret_cast<fftwf_complex*> (spectrum), output,
-                                             FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
+                                             FFTW_MEASURE | FFTW_WISDOM_ONLY | FFTW_DESTROY_INPUT);
+            if (inverse == nullptr)
+                inverse = fftwf_plan_dft_c2r_1d (fftSize, reinterpret_cast<fftwf_complex*> (spectrum), output,
+                                                 FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
             if (forward == nullptr || inverse == nullptr)
                 throw std::runtime_error ("FFT plan");
 
@@ -376,9 +472,17 @@ private:
     struct ChannelState
     {
         juce::int64 time = 0;
+        int headPhase = 0;                  // the first level's blocks start where time % headSize == headPhase
+        juce::int64 headSpectraUntil = 0;   // end of the newest frame in the first level's delay line
         Floats history;   // two copies of a ring, so that any recent stretch is contiguous
-        Floats ring;      // output of the levels, ahead of time
-        std::vector<int> fdlPosition;
+        Floats ring;      // output of the later levels, ahead of time
+        Floats headOut;   // the first level's later partitions for the block under way, when it runs as a FIR
+        bool headOutValid = false;
+        Floats bridgeOut; // the head's taps past the FIR for the FIR-sized block under way
+        bool bridgeOutValid = false;
+        std::vector<juce::int64> bridgeFrames;  // end of the frame in each of the bridge's rows
+        std::vector<int> fdlPosition;       // row of the newest spectrum, per level
+        std::vector<juce::int64> levelDone; // end of the last frame each later level has run
     };
 
     // The channel's copies, sums and transform hand-overs run eight floats
@@ -393,114 +497,308 @@ private:
         float* ring = s.ring.get();
         const float* taps = headTaps[responseChannel].get();
         const bool head = headActive[responseChannel];
+        Level& first = *levels.front();
+        const int laterBlock = levels.size() > 1 ? levels[1]->blockSize : 0;
 
         for (int done = 0; done < numSamples;)
         {
-            const int chunk = juce::jmin (numSamples - done, headSize - (int) (s.time % headSize));
-            float* x = data + done;
+            int into = (int) ((s.time - s.headPhase) % headSize);
+
+            // A whole block at hand that starts off the first level's grid:
+            // move the grid here (a few transforms from the history), so
+            // hosts whose blocks drift stay on the fast path.
+            if (into != 0 && numSamples - done >= headSize)
+            {
+                realignHead (s, channel, responseChannel);
+                into = 0;
+            }
+
+            const bool whole = into == 0 && numSamples - done >= headSize;
             const auto h = (int) (s.time & historyMask);
             const auto r = (int) (s.time & ringMask);
 
-            for (int i = 0; i < chunk; ++i)
+            // A part runs up to the next block of the first level or the
+            // later ones, and never across the end of the history or ring.
+            int chunk = juce::jmin (numSamples - done, headSize - into);
+            if (! whole)
+            {
+                if (laterBlock > 0)
+                    chunk = juce::jmin (chunk, laterBlock - (int) (s.time % laterBlock));
+                if (bridge != nullptr)
+                    chunk = juce::jmin (chunk, firSize - into % firSize);
+                chunk = juce::jmin (chunk, historySize - h, ringSize - r);
+            }
+
+            float* x = data + done;
+
+            // Before the block's input overwrites the oldest history.
+            if (into == 0 && s.headSpectraUntil < s.time)
+                pushSpectrum (0, s, channel, responseChannel, s.time);
+
+            const int straight = juce::jmin (chunk, historySize - h);
+            for (int i = 0; i < straight; ++i)
             {
                 const float v = std::isfinite (x[i]) ? x[i] : 0.0f;
                 history[h + i] = history[h + i + historySize] = v;
             }
-
-            if (head)
-                directFir (taps, history + h + historySize - headLength + 1, firOut.get(), chunk, headLength);
-            else
-                std::fill (firOut.get(), firOut.get() + chunk, 0.0f);
-
-            for (int i = 0; i < chunk; ++i)
+            for (int i = straight; i < chunk; ++i)
             {
-                x[i] = firOut.get()[i] + ring[r + i];
-                ring[r + i] = 0.0f;
+                const float v = std::isfinite (x[i]) ? x[i] : 0.0f;
+                history[h + i - historySize] = history[h + i] = v;
+            }
+
+            if (whole)
+            {
+                // Its own spectrum joins the first level's sum, and the
+                // head needs no FIR. Later levels whose frame ends in this
+                // block run first: their output may be due inside it.
+                pushSpectrum (0, s, channel, responseChannel, s.time + headSize);
+                runLaterLevels (s, channel, responseChannel, s.time + headSize);
+
+                const bool summed = sumPartitions (first, s.fdlPosition[0], channel, responseChannel, 0);
+                for (int part = 0, done2 = 0; part < 2 && done2 < chunk; ++part)
+                {
+                    const int at = (r + done2) & (int) ringMask;
+                    const int n = juce::jmin (chunk - done2, ringSize - at);
+                    if (summed)
+                        juce::FloatVectorOperations::add (x + done2, ring + at, blockOut.get() + headSize + done2, n);
+                    else
+                        std::copy (ring + at, ring + at + n, x + done2);
+                    std::fill (ring + at, ring + at + n, 0.0f);
+                    done2 += n;
+                }
+                s.headOutValid = false;
+            }
+            else
+            {
+                // Part of a block: the first level's later partitions are
+                // due now, the head runs as a FIR sample by sample.
+                if (into == 0)
+                {
+                    s.headOutValid = sumPartitions (first, s.fdlPosition[0], channel, responseChannel, 1);
+                    if (s.headOutValid)
+                        std::copy (blockOut.get() + headSize, blockOut.get() + 2 * headSize, s.headOut.get());
+                }
+
+                if (bridge != nullptr && into % firSize == 0)
+                    s.bridgeOutValid = runBridge (s, channel, responseChannel);
+
+                if (head)
+                    directFir (taps, history + h + historySize - headLength + 1, firOut.get(), chunk, headLength);
+                else
+                    std::fill (firOut.get(), firOut.get() + chunk, 0.0f);
+
+                const float* tail = s.headOut.get() + into;
+                if (s.headOutValid)
+                    for (int i = 0; i < chunk; ++i)
+                        x[i] = firOut.get()[i] + ring[r + i] + tail[i];
+                else
+                    for (int i = 0; i < chunk; ++i)
+                        x[i] = firOut.get()[i] + ring[r + i];
+
+                if (bridge != nullptr && s.bridgeOutValid)
+                {
+                    const float* b = s.bridgeOut.get() + into % firSize;
+                    for (int i = 0; i < chunk; ++i)
+                        x[i] += b[i];
+                }
+
+                std::fill (ring + r, ring + r + chunk, 0.0f);
             }
 
             s.time += chunk;
             done += chunk;
 
-            if (s.time % headSize == 0)
-                for (size_t l = 0; l < levels.size(); ++l)
-                    if (s.time % levels[l]->blockSize == 0)
-                        runLevel (l, s, s.fdlPosition[l], channel, responseChannel);
+            if (laterBlock > 0 && s.time % laterBlock == 0)
+                runLaterLevels (s, channel, responseChannel, s.time);
         }
     }
 
-    // The block just completed is convolved with every partition of the
-    // level; the result belongs offset - blockSize samples ahead.
-    SK_SIMD_CLONES
-    void runLevel (size_t levelIndex, ChannelState& s, int& position, int channel, int responseChannel) noexcept
+    // Every later level whose block ends at or before frameEnd and has not
+    // run yet (its input is in the history).
+    void runLaterLevels (ChannelState& s, int channel, int responseChannel, juce::int64 until) noexcept
     {
-        Level& level = *levels[levelIndex];
+        for (size_t l = 1; l < levels.size(); ++l)
+        {
+            const int block = levels[l]->blockSize;
+            const auto end = until - until % block;
+            if (end > s.levelDone[l])
+            {
+                s.levelDone[l] = end;
+                runLevel (l, s, channel, responseChannel, end);
+            }
+        }
+    }
+
+    // The head's taps past the FIR for the FIR-sized block starting now,
+    // into bridgeOut. Rows are kept by the end of their frame, so only the
+    // frames not yet transformed are (one per block in a run of parts).
+    SK_SIMD_CLONES
+    bool runBridge (ChannelState& s, int channel, int responseChannel) noexcept
+    {
+        Level& level = *bridge;
         const auto& active = level.active[responseChannel];
         if (active.empty())
-            return;
+            return false;
 
-        const int block = level.blockSize;
-        const int stride = level.stride;
-        const auto historyMask = (juce::int64) historySize - 1;
-        const auto ringMask = (juce::int64) ringSize - 1;
+        const auto floorDiv = [] (juce::int64 a, juce::int64 b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+        const auto blockIndex = floorDiv (s.time, firSize);
+        const auto rowOf = [&] (juce::int64 index) { return (int) (((index % level.partitions) + level.partitions) % level.partitions); };
 
-        const float* recent = s.history.get() + ((s.time - 1) & historyMask) + historySize - 2 * block + 1;
-
-        float* fdlRe = level.fdl[2 * channel].get();
-        float* fdlIm = level.fdl[2 * channel + 1].get();
-
-        if (! takeLeaderSpectrum (levelIndex, s.time, recent, channel, fdlRe + (size_t) position * (size_t) stride,
-                                  fdlIm + (size_t) position * (size_t) stride))
+        for (const int p : active)
         {
-            // The frame is read where it lies in the history (a whole number
-            // of blocks into an FFTW allocation, so aligned as the plan's).
-            if (fftwf_alignment_of (const_cast<float*> (recent)) == fftwf_alignment_of (level.frame))
+            const auto frameEnd = s.time - (juce::int64) p * firSize;
+            const int row = rowOf (blockIndex - p);
+            if (s.bridgeFrames[(size_t) row] != frameEnd)
             {
-                fftwf_execute_dft_r2c (level.forward, const_cast<float*> (recent), reinterpret_cast<fftwf_complex*> (level.spectrum));
+                transformFrame (level, s, channel, frameEnd, row);
+                s.bridgeFrames[(size_t) row] = frameEnd;
             }
-            else
-            {
-                std::copy (recent, recent + 2 * block, frame.get());
-                fftwf_execute (level.forward);
-            }
-
-            level.split (fdlRe + (size_t) position * (size_t) stride, fdlIm + (size_t) position * (size_t) stride);
         }
 
-        level.lastFrameEnd[channel] = s.time;
-        level.lastRow[channel] = position;
+        if (! sumPartitions (level, rowOf (blockIndex), channel, responseChannel, 0))
+            return false;
 
+        std::copy (blockOut.get() + firSize, blockOut.get() + 2 * firSize, s.bridgeOut.get());
+        return true;
+    }
+
+    // Puts the first level's grid at the current time: its delay line is
+    // transformed again from the history, frame by frame, and the FIR's
+    // pending partitions for the old grid are dropped.
+    void realignHead (ChannelState& s, int channel, int responseChannel) noexcept
+    {
+        Level& level = *levels.front();
+        s.headPhase = (int) (s.time % headSize);
+        s.headOutValid = false;
+        s.headSpectraUntil = s.time;
+        level.lastFrameEnd[channel] = -1;
+
+        if (level.active[responseChannel].empty())
+            return;
+
+        const int newest = s.fdlPosition[0];
+        for (int k = 0; k < level.partitions; ++k)
+        {
+            const int row = (newest - k + level.partitions) % level.partitions;
+            transformFrame (level, s, channel, s.time - (juce::int64) k * headSize, row);
+        }
+    }
+
+    // The frame of the level ending at frameEnd into the given delay line row.
+    SK_SIMD_CLONES
+    void transformFrame (Level& level, ChannelState& s, int channel, juce::int64 frameEnd, int row) noexcept
+    {
+        const int block = level.blockSize;
+        const auto historyMask = (juce::int64) historySize - 1;
+        const float* recent = s.history.get() + ((frameEnd - 1) & historyMask) + historySize - 2 * block + 1;
+        float* re = level.fdl[2 * channel].get() + (size_t) row * (size_t) level.stride;
+        float* im = level.fdl[2 * channel + 1].get() + (size_t) row * (size_t) level.stride;
+
+        // The frame is read where it lies in the history when that is
+        // aligned as the plan's (a whole number of blocks into an FFTW
+        // allocation), else from a copy.
+        if (fftwf_alignment_of (const_cast<float*> (recent)) == fftwf_alignment_of (level.frame))
+        {
+            fftwf_execute_dft_r2c (level.forward, const_cast<float*> (recent), reinterpret_cast<fftwf_complex*> (level.spectrum));
+        }
+        else
+        {
+            std::copy (recent, recent + 2 * block, frame.get());
+            fftwf_execute (level.forward);
+        }
+
+        level.split (re, im);
+    }
+
+    // The frame ending at frameEnd (its input is in the history) enters the
+    // level's delay line as its newest row.
+    void pushSpectrum (size_t levelIndex, ChannelState& s, int channel, int responseChannel, juce::int64 frameEnd) noexcept
+    {
+        Level& level = *levels[levelIndex];
+        int& position = s.fdlPosition[levelIndex];
+        position = (position + 1) % level.partitions;
+
+        if (levelIndex == 0)
+            s.headSpectraUntil = frameEnd;
+
+        if (level.active[responseChannel].empty())
+            return;
+
+        const float* recent = s.history.get() + ((frameEnd - 1) & ((juce::int64) historySize - 1)) + historySize - 2 * level.blockSize + 1;
+        float* re = level.fdl[2 * channel].get() + (size_t) position * (size_t) level.stride;
+        float* im = level.fdl[2 * channel + 1].get() + (size_t) position * (size_t) level.stride;
+
+        if (! takeLeaderSpectrum (levelIndex, frameEnd, recent, channel, re, im))
+            transformFrame (level, s, channel, frameEnd, position);
+
+        level.lastFrameEnd[channel] = frameEnd;
+        level.lastRow[channel] = position;
+    }
+
+    // Sums the level's active partitions from firstPartition on, partition
+    // p taking the spectrum (p - firstPartition) rows before the newest, and
+    // transforms the sum back into blockOut. False when nothing was summed.
+    SK_SIMD_CLONES
+    bool sumPartitions (Level& level, int newest, int channel, int responseChannel, int firstPartition) noexcept
+    {
+        const auto& active = level.active[responseChannel];
+        size_t k = 0;
+        while (k < active.size() && active[k] < firstPartition)
+            ++k;
+        if (k == active.size())
+            return false;
+
+        const int stride = level.stride;
+        float* fdlRe = level.fdl[2 * channel].get();
+        float* fdlIm = level.fdl[2 * channel + 1].get();
         float* accRe = spectrumRe.get();
         float* accIm = spectrumIm.get();
 
         const float* hRe = level.responseRe[responseChannel].get();
         const float* hIm = level.responseIm[responseChannel].get();
         const auto row = [&] (const float* base, int index) { return base + (size_t) index * (size_t) stride; };
-        const auto slot = [&] (int p) { return (position - p + level.partitions) % level.partitions; };
+        const auto slot = [&] (int p) { return (newest - (p - firstPartition) + level.partitions) % level.partitions; };
 
-        size_t k = 0;
+        const size_t start = k;
         for (; k + 1 < active.size(); k += 2)
         {
             const int p = active[k], q = active[k + 1];
-            (k == 0 ? complexMultiply2 : complexMultiplyAdd2) (accRe, accIm,
+            (k == start ? complexMultiply2 : complexMultiplyAdd2) (accRe, accIm,
                                  row (hRe, p), row (hIm, p), row (fdlRe, slot (p)), row (fdlIm, slot (p)),
                                  row (hRe, q), row (hIm, q), row (fdlRe, slot (q)), row (fdlIm, slot (q)), stride);
         }
         if (k < active.size())
         {
             const int p = active[k];
-            (k == 0 ? complexMultiply : complexMultiplyAdd) (accRe, accIm, row (hRe, p), row (hIm, p),
-                                                             row (fdlRe, slot (p)), row (fdlIm, slot (p)), stride);
+            (k == start ? complexMultiply : complexMultiplyAdd) (accRe, accIm, row (hRe, p), row (hIm, p),
+                                                                 row (fdlRe, slot (p)), row (fdlIm, slot (p)), stride);
         }
 
         level.interleave (accRe, accIm);
         fftwf_execute (level.inverse);
+        return true;
+    }
 
-        const auto start = (int) ((s.time - block + level.offset) & ringMask);
+    // A later level: the block ending at frameEnd is convolved with every
+    // partition; the result belongs offset - blockSize samples after it.
+    void runLevel (size_t levelIndex, ChannelState& s, int channel, int responseChannel, juce::int64 frameEnd) noexcept
+    {
+        Level& level = *levels[levelIndex];
+        if (level.active[responseChannel].empty())
+            return;
+
+        pushSpectrum (levelIndex, s, channel, responseChannel, frameEnd);
+
+        if (! sumPartitions (level, s.fdlPosition[levelIndex], channel, responseChannel, 0))
+            return;
+
+        const int block = level.blockSize;
+        const auto ringMask = (juce::int64) ringSize - 1;
+        const auto start = (int) ((frameEnd - block + level.offset) & ringMask);
         const int first = juce::jmin (block, ringSize - start);
         juce::FloatVectorOperations::add (s.ring.get() + start, blockOut.get() + block, first);
         juce::FloatVectorOperations::add (s.ring.get(), blockOut.get() + block + first, block - first);
-
-        position = (position + 1) % level.partitions;
     }
 
     // The leader's spectrum of the same level and the same moment (the
@@ -547,11 +845,14 @@ private:
 
     const Engine* inputLeader = nullptr;
     const int responseChannels;
+    const int headSize;
     int headLength = 16;
     int historySize = 0, ringSize = 0;
     Floats headTaps[2];
     bool headActive[2] = { false, false };
     std::vector<std::unique_ptr<Level>> levels;
+    std::unique_ptr<Level> bridge;
+    static constexpr juce::int64 noFrame = std::numeric_limits<juce::int64>::min();
     ChannelState state[2];
     Floats frame, spectrumRe, spectrumIm, blockOut, complexBuffer, firOut;
 };
@@ -576,6 +877,7 @@ void SK_Convolver::prepare (const juce::dsp::ProcessSpec& spec)
     const std::lock_guard<std::mutex> lock (loaderLock);
 
     sampleRate = spec.sampleRate;
+    headBlock = headBlockFor ((int) spec.maximumBlockSize);
     fadeBuffer.setSize (2, juce::jmax (1, (int) spec.maximumBlockSize), false, false, true);
     fadeLength = juce::jmax (1, (int) std::floor (crossFadeSeconds * sampleRate));
 
@@ -603,25 +905,29 @@ bool SK_Convolver::loadImpulse (const juce::AudioBuffer<float>& response, double
     for (int c = 0; c < channels; ++c)
         copy.copyFrom (c, 0, response, c, 0, response.getNumSamples());
 
-    const std::lock_guard<std::mutex> lock (loaderLock);
-    freeRetired();
-
-    std::unique_ptr<Engine> engine;
-
-    if (prepared)
     {
-        engine = buildEngine (copy, responseSampleRate, normaliseMode);
-        if (engine == nullptr)
-            return false;
+        const std::lock_guard<std::mutex> lock (loaderLock);
+        freeRetired();
+
+        std::unique_ptr<Engine> engine;
+
+        if (prepared)
+        {
+            engine = buildEngine (copy, responseSampleRate, normaliseMode);
+            if (engine == nullptr)
+                return false;
+        }
+
+        source = std::move (copy);
+        sourceRate = responseSampleRate;
+        sourceNormalise = normaliseMode;
+
+        if (engine != nullptr)
+            publish (std::move (engine));
     }
 
-    source = std::move (copy);
-    sourceRate = responseSampleRate;
-    sourceNormalise = normaliseMode;
-
-    if (engine != nullptr)
-        publish (std::move (engine));
-
+    // The response plays already; this thread may now spend the time.
+    learnTransforms();
     return true;
 }
 
@@ -640,7 +946,7 @@ std::unique_ptr<SK_Convolver::Engine> SK_Convolver::buildEngine (const juce::Aud
         else
             atRate.applyGain ((float) (responseRate / sampleRate));
 
-        return std::make_unique<Engine> (atRate);
+        return std::make_unique<Engine> (atRate, headBlock);
     }
     catch (const std::exception&)
     {
@@ -685,7 +991,9 @@ void SK_Convolver::process (float* const* channels, int numChannels, int numSamp
 
     if (! fading && previous == nullptr)
     {
-        if (auto* next = incoming.exchange (nullptr, std::memory_order_acq_rel))
+        // A plain load first: the exchange is a locked instruction, and
+        // almost every block finds nothing new.
+        if (auto* next = incoming.load (std::memory_order_relaxed) != nullptr ? incoming.exchange (nullptr, std::memory_order_acq_rel) : nullptr)
         {
             previous = current;
             current = next;

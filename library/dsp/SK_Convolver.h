@@ -10,10 +10,12 @@
 
 // Zero-latency convolution of up to two channels with an impulse response.
 //
-// The response is split non-uniformly: a short head runs as a direct FIR, the
-// rest as frequency-domain partitions (FFTW) whose block size grows along the
-// response. Every partition starts at least one block after the block it is
-// computed from, so the output never waits for input at any host block size.
+// The response is split non-uniformly into frequency-domain partitions
+// (FFTW) whose block size grows along the response. The first block follows
+// the host's block size: a whole block of input at hand is transformed at
+// once, a part of one takes the head from a short direct FIR. Every later
+// partition starts at least one block after the block it is computed from,
+// so the output never waits for input at any host block size.
 //
 // Threads: prepare and loadImpulse run off the audio thread (message or a
 // loader thread) and build a complete engine there, FFT plans included. The
@@ -28,14 +30,16 @@ public:
     SK_Convolver();
     ~SK_Convolver();
 
-    // Not concurrent with process. Rebuilds the engine for the new rate from
-    // the response last loaded; no cross-fade.
+    // Not concurrent with process. Rebuilds the engine for the new rate and
+    // maximum block size from the response last loaded; no cross-fade.
     void prepare (const juce::dsp::ProcessSpec& spec);
 
     // Off the audio thread. Takes at most two channels; when the rates differ
     // the response is resampled to the processing rate. Normalise::yes scales
     // the loudest channel to an energy of 1/64 (as juce::dsp::Convolution
-    // does). Returns false, changing nothing, for an empty response.
+    // does). Returns false, changing nothing, for an empty response. The
+    // first call in a process, once its response is published, measures
+    // FFTW's transforms for every later engine (under a second, once).
     bool loadImpulse (const juce::AudioBuffer<float>& response, double responseSampleRate, Normalise normalise);
 
     // Audio thread, in place. Before prepare, or with no response loaded,
@@ -81,6 +85,7 @@ private:
     double sourceRate = 0.0;
     Normalise sourceNormalise = Normalise::no;
     double sampleRate = 0.0;
+    int headBlock = 128;
     bool prepared = false;
 
     // Hand-over: the loader fills incoming, the audio thread empties it; the

@@ -70,15 +70,23 @@ TEST (Convolver, EqualsDirectConvolutionWithZeroLatencyAtAnyBlockSize)
 {
     constexpr double fs = 48000.0;
 
-    struct Case { const char* name; int responseLength; int responseChannels; std::vector<int> blocks; int step; };
+    // The head runs in the frequency domain when the host's blocks fill it
+    // whole, as a FIR otherwise; blocks that drift off its grid move the grid.
+    struct Case { const char* name; int responseLength; int responseChannels; std::vector<int> blocks; int step; int maximumBlock = 512; };
     const Case cases[] = {
         { "3000 taps, blocks of 64",             3000, 1, { 64 }, 1 },
         { "3000 taps, one sample at a time",     3000, 1, { 1 }, 1 },
         { "3000 taps, varying blocks",           3000, 2, { 1, 17, 512, 3, 8192, 100, 64, 1000, 255 }, 1 },
         { "3000 taps, host blocks of 8192",      3000, 2, { 8192 }, 1 },
         { "24000 taps, blocks of 512",          24000, 2, { 512 }, 7 },
+        { "24000 taps, blocks of 256",          24000, 2, { 256 }, 7, 256 },
+        { "24000 taps, blocks of 64",           24000, 1, { 64 }, 7, 64 },
+        { "24000 taps, blocks drifting off the grid", 24000, 2, { 512, 512, 300, 512, 700, 1, 512, 1500, 511 }, 7 },
+        { "24000 taps, blocks shorter than prepared", 24000, 2, { 256, 256, 128, 64, 37 }, 7 },
+        { "300 taps, blocks shorter than prepared",     300, 1, { 200, 100, 3 }, 1, 1024 },
         { "40000 taps, varying blocks",         40000, 1, { 333, 4096, 31, 8192 }, 11 },
         { "90 taps, shorter than the head",        90, 1, { 64, 7 }, 1 },
+        { "90 taps, whole head blocks",            90, 1, { 512, 200 }, 1 },
         { "one tap",                                1, 1, { 5 }, 1 },
     };
 
@@ -90,7 +98,7 @@ TEST (Convolver, EqualsDirectConvolutionWithZeroLatencyAtAnyBlockSize)
 
         SK_Convolver convolver;
         ASSERT_TRUE (convolver.loadImpulse (response, fs, SK_Convolver::Normalise::no));
-        convolver.prepare ({ fs, 512, 2 });
+        convolver.prepare ({ fs, (juce::uint32) c.maximumBlock, 2 });
 
         auto output = input;
         processInBlocks (output, c.blocks, [&] (float* const* ch, int n, int count) { convolver.process (ch, n, count); });
@@ -99,7 +107,9 @@ TEST (Convolver, EqualsDirectConvolutionWithZeroLatencyAtAnyBlockSize)
         {
             const auto* h = response.getReadPointer (juce::jmin (ch, c.responseChannels - 1));
             const auto reference = directConvolution (input.getReadPointer (ch), length, h, c.responseLength, c.step);
-            EXPECT_LT (relativeErrorDb (reference, output.getReadPointer (ch), 0, c.step), -100.0) << c.name << ", channel " << ch;
+            // Float rounding only (about -130 dB): products with little
+            // headroom against their stored renders rely on it.
+            EXPECT_LT (relativeErrorDb (reference, output.getReadPointer (ch), 0, c.step), -120.0) << c.name << ", channel " << ch;
         }
     }
 }

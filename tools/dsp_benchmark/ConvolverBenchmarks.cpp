@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 // The library convolver beside juce::dsp::Convolution (non-uniform, 1024-sample
 // head: the set-up the cabinets used before) on the same stereo responses.
@@ -45,9 +46,11 @@ void runStereo (benchmark::State& state, int block, Process&& process)
 void ConvolverStereo (benchmark::State& state)
 {
     const int block = (int) state.range (1);
+    // Loaded before prepare, as a host restores state: the engine prepare
+    // builds plans from the measured transforms the first load leaves.
     SK_Convolver convolver;
-    convolver.prepare ({ fs, (juce::uint32) block, 2 });
     convolver.loadImpulse (decayingNoise ((int) state.range (0)), fs, SK_Convolver::Normalise::yes);
+    convolver.prepare ({ fs, (juce::uint32) block, 2 });
 
     // Past the cross-fade into the new response.
     juce::AudioBuffer<float> warm (2, block);
@@ -57,6 +60,39 @@ void ConvolverStereo (benchmark::State& state)
     runStereo (state, block, [&] (juce::AudioBuffer<float>& b) { convolver.process (b.getArrayOfWritePointers(), 2, block); });
 }
 BENCHMARK (ConvolverStereo)->ArgNames ({ "ms", "block" })->ArgsProduct ({ { 100, 500, 2000 }, { 64, 512 } });
+
+// Prepared for blocks of 512, fed blocks that do not fill the head block
+// ("short": 256 each) or that drift off its grid ("uneven"). Items are
+// stereo frames at 48 kHz; a 0.5 s response.
+void ConvolverStereoHostBlocks (benchmark::State& state)
+{
+    static const std::vector<int> pattern[] = { { 256 }, { 512, 300, 512, 1, 511, 512, 64 } };
+    const auto& blocks = pattern[state.range (0)];
+    SK_Convolver convolver;
+    convolver.loadImpulse (decayingNoise (500), fs, SK_Convolver::Normalise::yes);
+    convolver.prepare ({ fs, 512, 2 });
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    for (int i = 0; i < (int) (0.1 * fs) / 512 + 1; ++i)
+        convolver.process (buffer.getArrayOfWritePointers(), 2, 512);
+
+    size_t k = 0;
+    int offset = 0;
+    int64_t frames = 0;
+    for (auto _ : state)
+    {
+        const int block = blocks[k++ % blocks.size()];
+        for (int c = 0; c < 2; ++c)
+            buffer.copyFrom (c, 0, skbench::input().data() + offset, block);
+        offset = (offset + block) % (skbench::blockSize - 512);
+        convolver.process (buffer.getArrayOfWritePointers(), 2, block);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        frames += block;
+    }
+    state.SetItemsProcessed (frames);
+    state.SetLabel (state.range (0) == 0 ? "short" : "uneven");
+}
+BENCHMARK (ConvolverStereoHostBlocks)->ArgName ("pattern")->DenseRange (0, 1);
 
 void JuceConvolutionStereo (benchmark::State& state)
 {
