@@ -1076,6 +1076,112 @@ void readRun (const float* memory, int capacity, int at, const float* delays, fl
         values[k] = frac * memory[older] + (1.0f - frac) * memory[newer];
     }
 }
+
+// readRun for a run in which every delay lies inside the memory and at
+// least a sub-block back, eight frames at a time with gathered samples
+// (AVX2 machines, no fused multiply-add: the same bits). Frames left over
+// go through readRun.
+__attribute__ ((target ("avx2")))
+void readGatheredAvx2 (const float* memory, int capacity, int at, const float* delays, float* values, int count) noexcept
+{
+    const __m256i size = _mm256_set1_epi32 (capacity), last = _mm256_set1_epi32 (capacity - 1);
+    const __m256i steps = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7), zero = _mm256_setzero_si256();
+    const __m256 one = _mm256_set1_ps (1.0f);
+    int k = 0;
+
+    for (; k + 8 <= count; k += 8)
+    {
+        const __m256 d = _mm256_loadu_ps (delays + k);
+        const __m256i whole = _mm256_cvttps_epi32 (d);
+        const __m256 frac = _mm256_sub_ps (d, _mm256_cvtepi32_ps (whole));
+        __m256i newer = _mm256_sub_epi32 (_mm256_add_epi32 (_mm256_set1_epi32 (at + k), steps), whole);
+        newer = _mm256_add_epi32 (newer, _mm256_and_si256 (_mm256_cmpgt_epi32 (zero, newer), size));
+        newer = _mm256_sub_epi32 (newer, _mm256_andnot_si256 (_mm256_cmpgt_epi32 (size, newer), size));
+        const __m256i older = _mm256_blendv_epi8 (last, _mm256_sub_epi32 (newer, _mm256_set1_epi32 (1)),
+                                                  _mm256_cmpgt_epi32 (newer, zero));
+        const __m256 o = _mm256_i32gather_ps (memory, older, 4);
+        const __m256 n = _mm256_i32gather_ps (memory, newer, 4);
+        _mm256_storeu_ps (values + k, _mm256_add_ps (_mm256_mul_ps (frac, o), _mm256_mul_ps (_mm256_sub_ps (one, frac), n)));
+    }
+
+    if (k < count)
+        readRun (memory, capacity, at, delays, values, k, count);
+}
+
+// The sixteen diffusion taps read and summed in one pass, eight frames at a
+// time: tap j's delays lie in [whole[j], whole[j] + 2) and its newer samples
+// start at newer[j] (two frames of room before), those that cross one whole
+// sample flagged in `across`. The reads of readConsecutive and
+// readAcrossOneAvx2, the sums of sumDiffuserGroupsAvx2 (AVX2 machines, no
+// fused multiply-add: the same bits).
+template <bool steadyAmounts>
+__attribute__ ((target ("avx2"), always_inline))
+inline void readAndSumGroupsAvx2 (const float* const* newer, const float* whole, unsigned across, const float* delays,
+                                  const float* amounts, const float* on, double* __restrict dL, double* __restrict dR,
+                                  int count) noexcept
+{
+    const __m256d invalid = _mm256_set1_pd ((double) invalidLimit);
+    const __m256 one = _mm256_set1_ps (1.0f);
+
+    auto tap = [&] (int j, int k) __attribute__ ((target ("avx2"), always_inline))
+    {
+        const float* p = newer[j] + k;
+        const __m256 d = _mm256_loadu_ps (delays + j * rowLength + k);
+
+        if (((across >> j) & 1) == 0)
+        {
+            const __m256 frac = _mm256_sub_ps (d, _mm256_set1_ps (whole[j]));
+            return _mm256_add_ps (_mm256_mul_ps (frac, _mm256_loadu_ps (p - 1)), _mm256_mul_ps (_mm256_sub_ps (one, frac), _mm256_loadu_ps (p)));
+        }
+
+        const __m256i w = _mm256_cvttps_epi32 (d);
+        const __m256 later = _mm256_castsi256_ps (_mm256_cmpeq_epi32 (w, _mm256_set1_epi32 ((int) whole[j] + 1)));
+        const __m256 frac = _mm256_sub_ps (d, _mm256_cvtepi32_ps (w));
+        const __m256 a = _mm256_loadu_ps (p), b = _mm256_loadu_ps (p - 1), c = _mm256_loadu_ps (p - 2);
+        const __m256 n = _mm256_blendv_ps (a, b, later);
+        const __m256 o = _mm256_blendv_ps (b, c, later);
+        return _mm256_add_ps (_mm256_mul_ps (frac, o), _mm256_mul_ps (_mm256_sub_ps (one, frac), n));
+    };
+
+    for (int k = 0; k + 8 <= count; k += 8)
+    {
+        __m256d l0 = _mm256_setzero_pd(), l1 = l0, r0 = l0, r1 = l0;
+
+        for (int j = 0; j < 8; ++j)
+        {
+            const __m256 a = steadyAmounts ? _mm256_set1_ps (amounts[j * rowLength])
+                                           : _mm256_loadu_ps (amounts + j * rowLength + k);
+            const __m256 pl = _mm256_mul_ps (_mm256_mul_ps (tap (2 * j, k), a), _mm256_set1_ps (on[2 * j]));
+            const __m256 pr = _mm256_mul_ps (_mm256_mul_ps (tap (2 * j + 1, k), a), _mm256_set1_ps (on[2 * j + 1]));
+
+            l0 = _mm256_add_pd (l0, _mm256_cvtps_pd (_mm256_castps256_ps128 (pl)));
+            l1 = _mm256_add_pd (l1, _mm256_cvtps_pd (_mm256_extractf128_ps (pl, 1)));
+            r0 = _mm256_add_pd (r0, _mm256_cvtps_pd (_mm256_castps256_ps128 (pr)));
+            r1 = _mm256_add_pd (r1, _mm256_cvtps_pd (_mm256_extractf128_ps (pr, 1)));
+
+            l0 = _mm256_andnot_pd (_mm256_cmp_pd (l0, invalid, _CMP_LE_OQ), l0);
+            l1 = _mm256_andnot_pd (_mm256_cmp_pd (l1, invalid, _CMP_LE_OQ), l1);
+            r0 = _mm256_andnot_pd (_mm256_cmp_pd (r0, invalid, _CMP_LE_OQ), r0);
+            r1 = _mm256_andnot_pd (_mm256_cmp_pd (r1, invalid, _CMP_LE_OQ), r1);
+        }
+
+        _mm256_storeu_pd (dL + k, l0);
+        _mm256_storeu_pd (dL + k + 4, l1);
+        _mm256_storeu_pd (dR + k, r0);
+        _mm256_storeu_pd (dR + k + 4, r1);
+    }
+}
+
+__attribute__ ((target ("avx2")))
+void readAndSumDiffusersAvx2 (const float* const* newer, const float* whole, unsigned across, const float* delays,
+                              const float* amounts, bool steadyAmounts, const float* on, double* dL, double* dR,
+                              int count) noexcept
+{
+    if (steadyAmounts)
+        readAndSumGroupsAvx2<true> (newer, whole, across, delays, amounts, on, dL, dR, count);
+    else
+        readAndSumGroupsAvx2<false> (newer, whole, across, delays, amounts, on, dL, dR, count);
+}
 }
 
 SK_SIMD_CLONES_EXACT
@@ -1644,6 +1750,25 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
 
     float* memory = buffer.data();
 
+    // Normal use: the diffusion taps' delays move by less than a sample in a
+    // sub-block, so each reads consecutive samples (at most one step back)
+    // and all sixteen are read and summed in one pass.
+    const float* diffuserNewer[numDiffusers];
+    float diffuserWhole[numDiffusers];
+    unsigned diffuserAcross = 0;
+    bool fusedDiffusers = hasAvx2 && oneRun && count % 8 == 0;
+
+    for (int j = 0; j < numDiffusers && fusedDiffusers; ++j)
+    {
+        const int lo = (int) diffuserSpan[j].lo, hi = (int) diffuserSpan[j].hi;
+        int newer = at - lo;
+        newer += newer < 0 ? capacity : 0;
+        fusedDiffusers = hi - lo <= 1 && newer >= 2 && newer + count <= capacity;
+        diffuserNewer[j] = memory + newer;
+        diffuserWhole[j] = (float) lo;
+        diffuserAcross |= (unsigned) (hi - lo) << j;
+    }
+
     for (int k0 = 0; k0 < count;)
     {
         // A run may go on while no tap reaches a frame written in it.
@@ -1688,6 +1813,13 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
                 }
             }
 
+            // Any other delay of one run lies inside the memory and a sub-block back.
+            if (hasAvx2 && oneRun)
+            {
+                readGatheredAvx2 (memory, capacity, at, delays, values, count);
+                return;
+            }
+
             readTap (delays, values, at, k0, k1);
         };
 
@@ -1695,8 +1827,9 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
             if (erOn[n])
                 read (s.erDelay[n], s.erValue[n], erSpan[n], n);
 
-        for (int j = 0; j < numDiffusers; ++j)
-            read (s.diffuserDelay[j], s.diffuserValue[j], diffuserSpan[j], -1);
+        if (! fusedDiffusers)
+            for (int j = 0; j < numDiffusers; ++j)
+                read (s.diffuserDelay[j], s.diffuserValue[j], diffuserSpan[j], -1);
 
         if (echoOn)
             read (s.echoDelay, s.echoValue, echoSpan, -1);
@@ -1706,7 +1839,10 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
             sumReflectionsAvx2 (s.erValue[0], erOn, erGain, s.erMix, s.erL, s.erR, k0, k1);
         else
             sumReflections (s.erValue[0], erOn, erGain, s.erMix, s.erL, s.erR, k0, k1);
-        if (hasAvx2)
+        if (fusedDiffusers)
+            readAndSumDiffusersAvx2 (diffuserNewer, diffuserWhole, diffuserAcross, s.diffuserDelay[0], s.amount[0],
+                                     steadyAmounts, on, s.dL, s.dR, count);
+        else if (hasAvx2)
             sumDiffusersAvx2 (s.diffuserValue[0], s.amount[0], steadyAmounts, on, s.dL, s.dR, k0, k1);
         else
             sumDiffusers (s.diffuserValue[0], s.amount[0], on, s.dL, s.dR, k0, k1);
