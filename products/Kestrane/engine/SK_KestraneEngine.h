@@ -243,7 +243,7 @@ private:
         alignas (32) float erDelay[numErTaps][maxSubBlock], erValue[numErTaps][maxSubBlock];
         alignas (32) float diffuserDelay[numDiffusers][maxSubBlock], diffuserValue[numDiffusers][maxSubBlock];
         alignas (32) float erL[maxSubBlock], erR[maxSubBlock];
-        alignas (32) double dL[maxSubBlock], dR[maxSubBlock], loop[maxSubBlock];
+        alignas (32) double dL[maxSubBlock], dR[maxSubBlock], loop[maxSubBlock], reduced[maxSubBlock];
         alignas (32) float shifted[maxSubBlock];
         alignas (32) float diffuserFrames[maxSubBlock][numDiffusers];
         int minimumWhole[maxSubBlock];
@@ -253,7 +253,8 @@ private:
 
     BlockScratch scratch;
 
-    void runInputStage (float* left, float* right, float inputLevel, int count) noexcept;
+    void runInputStage (float* left, float* right, float inputLevel, int count, bool deferShelves) noexcept;
+    void applySwell (const double* shelved, int count) noexcept;
     void runDiffuserTimes (int count) noexcept;
     void readTap (const float* delays, float* values, int at, int k0, int k1) const noexcept;
     void processSubBlock (float* left, float* right, float inputLevel, float feedback, int count) noexcept;

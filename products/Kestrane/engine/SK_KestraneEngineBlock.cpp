@@ -1060,6 +1060,83 @@ void highPassRunFused (SK_BiquadFilter& hp, const double* dL, const double* dR, 
     zeroNonFinite (out + k0, k1 - k0);
 }
 
+// The two cut shelves and the loop's high-pass in one pass, as the lanes of
+// one vector with runCascadeFused's and highPassRunFused's steps: lane 0 the
+// low shelf, lane 1 the high shelf two frames behind on lane 0's output
+// rounded to float, lane 2 the high-pass on the clamped sum of the diffusion
+// sums. Three independent chains share each iteration. A lane outside its
+// frames keeps its states; the states' flush waits for the end, and an output
+// that is not finite leaves as 0.
+__attribute__ ((target ("avx2,fma"), optimize ("fp-contract=off")))
+void runShelvesAndHighPassFused (SK_BiquadFilter& low, SK_BiquadFilter& high, SK_BiquadFilter& hp, const double* reduced,
+                                 const double* dL, const double* dR, double* shelved, double* passed, int n) noexcept
+{
+    const __m256d a0 = _mm256_setr_pd (low.a0, high.a0, hp.a0, 0.0), a1 = _mm256_setr_pd (low.a1, high.a1, hp.a1, 0.0);
+    const __m256d a2 = _mm256_setr_pd (low.a2, high.a2, hp.a2, 0.0), b1 = _mm256_setr_pd (low.b1, high.b1, hp.b1, 0.0);
+    const __m256d b2 = _mm256_setr_pd (low.b2, high.b2, hp.b2, 0.0);
+    __m256d z1 = _mm256_setr_pd (low.z1, high.z1, hp.z1, 0.0), z2 = _mm256_setr_pd (low.z2, high.z2, hp.z2, 0.0);
+    __m256d older = _mm256_setzero_pd(), newer = older;
+
+    auto input = [&] (int t) __attribute__ ((target ("avx2,fma"), always_inline))
+    {
+        const double in = t < n ? reduced[t] : 0.0;
+        const double h = t < n ? std::clamp (dL[t] + dR[t], -1.0, 1.0) : 0.0;
+        // { in, lane 0 two iterations back, h, 0 }
+        const __m256d shifted = _mm256_permute4x64_pd (older, 0x00);
+        return _mm256_blend_pd (_mm256_blend_pd (shifted, _mm256_set1_pd (in), 0x1), _mm256_set1_pd (h), 0xc);
+    };
+
+    auto emit = [&] (int t, __m256d y) __attribute__ ((target ("avx2,fma"), always_inline))
+    {
+        const __m128d upper = _mm256_extractf128_pd (y, 1);
+        if (t < n)
+            passed[t] = _mm_cvtsd_f64 (upper);
+        if (t >= 2)
+            shelved[t - 2] = (double) (float) _mm_cvtsd_f64 (_mm_unpackhi_pd (_mm256_castpd256_pd128 (y), _mm256_castpd256_pd128 (y)));
+        older = newer;
+        newer = _mm256_cvtps_pd (_mm256_cvtpd_ps (y));
+    };
+
+    auto masked = [&] (int t) __attribute__ ((target ("avx2,fma"), always_inline))
+    {
+        const __m256d x = input (t);
+        const __m256d y = _mm256_add_pd (_mm256_mul_pd (x, a0), z1);
+        const __m256d n1 = _mm256_fnmadd_pd (b1, y, _mm256_fmadd_pd (x, a1, z2));
+        const __m256d n2 = _mm256_fnmadd_pd (b2, y, _mm256_mul_pd (x, a2));
+        const double first = t < n ? -1.0 : 0.0, second = t >= 2 && t < n + 2 ? -1.0 : 0.0;
+        const __m256d active = _mm256_setr_pd (first, second, first, 0.0);
+        z1 = _mm256_blendv_pd (z1, n1, active);
+        z2 = _mm256_blendv_pd (z2, n2, active);
+        emit (t, y);
+    };
+
+    int t = 0;
+    for (; t < std::min (2, n); ++t)
+        masked (t);
+
+    for (; t < n; ++t)
+    {
+        const __m256d x = input (t);
+        const __m256d y = _mm256_add_pd (_mm256_mul_pd (x, a0), z1);
+        z1 = _mm256_fnmadd_pd (b1, y, _mm256_fmadd_pd (x, a1, z2));
+        z2 = _mm256_fnmadd_pd (b2, y, _mm256_mul_pd (x, a2));
+        emit (t, y);
+    }
+
+    for (; t < n + 2; ++t)
+        masked (t);
+
+    alignas (32) double s1[4], s2[4];
+    _mm256_store_pd (s1, z1);
+    _mm256_store_pd (s2, z2);
+    low.z1 = skFlushTinyOrInvalid (s1[0]);  low.z2 = skFlushTinyOrInvalid (s2[0]);
+    high.z1 = skFlushTinyOrInvalid (s1[1]); high.z2 = skFlushTinyOrInvalid (s2[1]);
+    hp.z1 = skFlushTinyOrInvalid (s1[2]);   hp.z2 = skFlushTinyOrInvalid (s2[2]);
+
+    zeroNonFinite (shelved, n);
+    zeroNonFinite (passed, n);
+}
+
 // The memory read of readDelayAt for delays inside the memory, frame k's write
 // index being at + k (at most one length past the end).
 void readRun (const float* memory, int capacity, int at, const float* delays, float* values, int k0, int k1) noexcept
@@ -1238,7 +1315,7 @@ void SK_KestraneEngine::processBlock (float* left, float* right, float inputLeve
 // Steps 1 to 6, 8 and 9 of every frame: pan, input, pre-delay, sample-rate
 // reduction, cut shelves, swell and the echo time.
 SK_SIMD_CLONES_EXACT
-void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLevel, int count) noexcept
+void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLevel, int count, bool deferShelves) noexcept
 {
     constexpr auto relaxed = std::memory_order_relaxed;
     const double fs = sampleRate.load (relaxed);
@@ -1248,8 +1325,6 @@ void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLev
     preDelaySmoother.target = preDelayTargetMs.load (relaxed);
     const float step = decimationStep.load (relaxed);
 
-    const float sg = swellGain.load (relaxed);
-    const float swellShare = std::min (swellAmount.load (relaxed), 1.0f);
     swellFollower.coefficient = swellCoefficient.load (relaxed);
     swellFollower.complement = 1.0f - swellFollower.coefficient;
 
@@ -1269,8 +1344,8 @@ void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLev
     const double* modTable = shape >= 0 && shape < Osc::numTables ? modOscillator.getTable (shape) : nullptr;
 
     // State in locals for the loop (the sample writes could alias members).
-    SK_SmoothedGain preDelayGlide = preDelaySmoother, swell = swellFollower, echoGlide = echoSmoother;
-    float phase = decimatorPhase, held = decimatorHeld, reduced = decimatorOutput, rectified = swellRectified;
+    SK_SmoothedGain preDelayGlide = preDelaySmoother, echoGlide = echoSmoother;
+    float phase = decimatorPhase, held = decimatorHeld, reduced = decimatorOutput;
 
     static_assert (maxSubBlock <= KestraneTableRun::maximumSteps, "one run per sub-block");
     // The pan and (for a table shape) the modulation oscillator together
@@ -1294,7 +1369,6 @@ void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLev
     }
 
     SK_SmoothedDelayWriteRun preDelay (preDelayLine);
-    alignas (32) double reducedRun[maxSubBlock], shelved[maxSubBlock];
     alignas (32) float delayed[maxSubBlock];
 
     if (! (hasAvx2 && preDelayRunAvx2 (preDelay, preDelayGlide, fs, s.x, delayed, count)))
@@ -1307,30 +1381,7 @@ void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLev
         }
     }
 
-    // The sample-and-hold is the serial part; the blend runs on lanes.
-    alignas (32) float heldRun[maxSubBlock];
-
-    for (int k = 0; k < count; ++k)
-    {
-        phase += step;
-        if (phase >= 1.0f)
-        {
-            phase -= 1.0f;
-            held = delayed[k];
-        }
-        heldRun[k] = held;
-    }
-
-    for (int k = 0; k < count; ++k)
-    {
-        const float c = delayed[k], h = heldRun[k];
-        const float dc = c - h;
-        reducedRun[k] = (double) (h * (1.0f - dc) + c * dc);
-    }
-    reduced = (float) reducedRun[count - 1];
-
-    // The modulator's values, the echo targets they give, glided below with the
-    // swell's follower (two independent chains in one loop)
+    // The modulator's values and the echo targets they give
     alignas (32) float targets[maxSubBlock];
 
     if (echoOn)
@@ -1369,44 +1420,102 @@ void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLev
         std::fill (targets, targets + count, target);
     }
 
-    // The two cut shelves (and a pass-through third lane)
-    SK_BiquadFilter through;
-    if (hasAvx2 && ! exactBits)
-        runCascadeFused (lowCut, highCut, through, reducedRun, shelved, count, true);
-    else
-        runCascade (lowCut, highCut, through, reducedRun, shelved, count, true);
+    // The sample-and-hold and the echo glide are the serial parts (two
+    // independent chains in one loop); the blend runs on lanes. The glide
+    // runs unflushed; what leaves it is flushed (on lanes), and its state at
+    // the end (the flush off the per-frame chain).
+    alignas (32) float heldRun[maxSubBlock];
+    {
+        const float c = echoGlide.coefficient, cc = echoGlide.complement;
+        float v = echoGlide.value;
+
+        for (int k = 0; k < count; ++k)
+        {
+            phase += step;
+            if (phase >= 1.0f)
+            {
+                phase -= 1.0f;
+                held = delayed[k];
+            }
+            heldRun[k] = held;
+
+            v = targets[k] * cc + v * c;
+            s.echoDelay[k] = v;
+        }
+
+        for (int k = 0; k < count; ++k)
+            s.echoDelay[k] = std::max (0.0f, skFlushTinyOrInvalid (s.echoDelay[k]));
+
+        echoGlide.value = skFlushTinyOrInvalid (v);
+        echoGlide.target = targets[count - 1];
+    }
+
+    double* const reducedRun = s.reduced;
+
+    for (int k = 0; k < count; ++k)
+    {
+        const float c = delayed[k], h = heldRun[k];
+        const float dc = c - h;
+        reducedRun[k] = (double) (h * (1.0f - dc) + c * dc);
+    }
+    reduced = (float) reducedRun[count - 1];
+
+    // The two cut shelves (and a pass-through third lane), unless the caller
+    // runs them later with the loop's high-pass
+    if (! deferShelves)
+    {
+        alignas (32) double shelved[maxSubBlock];
+        SK_BiquadFilter through;
+        if (hasAvx2 && ! exactBits)
+            runCascadeFused (lowCut, highCut, through, reducedRun, shelved, count, true);
+        else
+            runCascade (lowCut, highCut, through, reducedRun, shelved, count, true);
+
+        applySwell (shelved, count);
+    }
+
+    preDelay.store();
+    preDelaySmoother = preDelayGlide;
+    echoSmoother = echoGlide;
+    decimatorPhase = phase;
+    decimatorHeld = held;
+    decimatorOutput = reduced;
+
+    if (echoOn)
+        echoTarget.store (target, relaxed);
+}
+
+// Step 6 over a sub-block from the shelves' output: the swell (the follower
+// is the serial part), then the processed input x.
+void SK_KestraneEngine::applySwell (const double* shelved, int count) noexcept
+{
+    constexpr auto relaxed = std::memory_order_relaxed;
+    auto& s = scratch;
+    const float sg = swellGain.load (relaxed);
 
     if (sg > 0.0f)
     {
-        // The follower and the echo glide are the serial parts.
+        const float swellShare = std::min (swellAmount.load (relaxed), 1.0f);
         alignas (32) float env[maxSubBlock];
-        float value = swell.value;
+        SK_SmoothedGain& swell = swellFollower;
+        float value = swell.value, rectified = swellRectified;
         const float cc = swell.complement, c0 = swell.coefficient;
-        const float ec = echoGlide.coefficient, ecc = echoGlide.complement;
-        float glide = echoGlide.value;
 
-        // Both run unflushed; what leaves them is flushed (on lanes), and
-        // their states at the end (the flush off the per-frame chain).
+        // It runs unflushed; what leaves it is flushed (on lanes), and its
+        // state at the end.
         for (int k = 0; k < count; ++k)
         {
             rectified = std::abs ((float) shelved[k]);
             value = rectified * cc + value * c0;
             env[k] = value;
-
-            glide = targets[k] * ecc + glide * ec;
-            s.echoDelay[k] = glide;
         }
 
         for (int k = 0; k < count; ++k)
-        {
             env[k] = skFlushTinyOrInvalid (env[k]);
-            s.echoDelay[k] = std::max (0.0f, skFlushTinyOrInvalid (s.echoDelay[k]));
-        }
 
         swell.target = rectified;
         swell.value = skFlushTinyOrInvalid (value);
-        echoGlide.value = skFlushTinyOrInvalid (glide);
-        echoGlide.target = targets[count - 1];
+        swellRectified = rectified;
         const double keep = (double) (1.0f - swellShare);
 
         for (int k = 0; k < count; ++k)
@@ -1419,36 +1528,7 @@ void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLev
     {
         for (int k = 0; k < count; ++k)
             s.x[k] = skFiniteOrZero ((float) shelved[k]);
-
-        {
-            const float c = echoGlide.coefficient, cc = echoGlide.complement;
-            float v = echoGlide.value;
-
-            for (int k = 0; k < count; ++k)
-            {
-                v = targets[k] * cc + v * c;
-                s.echoDelay[k] = v;
-            }
-
-            for (int k = 0; k < count; ++k)
-                s.echoDelay[k] = std::max (0.0f, skFlushTinyOrInvalid (s.echoDelay[k]));
-
-            echoGlide.value = skFlushTinyOrInvalid (v);
-            echoGlide.target = targets[count - 1];
-        }
     }
-
-    preDelay.store();
-    preDelaySmoother = preDelayGlide;
-    swellFollower = swell;
-    echoSmoother = echoGlide;
-    decimatorPhase = phase;
-    decimatorHeld = held;
-    decimatorOutput = reduced;
-    swellRectified = rectified;
-
-    if (echoOn)
-        echoTarget.store (target, relaxed);
 
     currentSample = s.x[count - 1];
 }
@@ -1583,7 +1663,11 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
     auto& s = scratch;
 
     applyFilterChanges (fs);
-    runInputStage (left, right, inputLevel, count);
+
+    // On AVX2 machines the cut shelves wait for the loop's high-pass, to run
+    // with it in one pass.
+    const bool deferShelves = hasAvx2 && ! exactBits;
+    runInputStage (left, right, inputLevel, count, deferShelves);
     runDiffuserTimes (count);
 
     const bool echoOn = echoActive.load (relaxed);
@@ -1690,6 +1774,15 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
         widen (echoSpan = spanOf (s.echoDelay, count));
 
     const bool oneRun = valid && shortest >= (float) count && longest < limit;
+    const bool shelvesWithHighPass = deferShelves && oneRun;
+
+    if (deferShelves && ! oneRun)
+    {
+        alignas (32) double shelved[maxSubBlock];
+        SK_BiquadFilter through;
+        runCascadeFused (lowCut, highCut, through, s.reduced, shelved, count, true);
+        applySwell (shelved, count);
+    }
 
     // A steady tap's row holds its delay in its first frame until a read
     // that goes frame by frame asks for the whole row.
@@ -1856,7 +1949,13 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
             alignas (16) float bent[maxSubBlock];
 
             alignas (32) double passed[maxSubBlock];
-            if (hasAvx2 && ! exactBits)
+            if (shelvesWithHighPass)
+            {
+                alignas (32) double shelved[maxSubBlock];
+                runShelvesAndHighPassFused (lowCut, highCut, feedbackHighPass, s.reduced, s.dL, s.dR, shelved, passed, count);
+                applySwell (shelved, count);
+            }
+            else if (hasAvx2 && ! exactBits)
                 highPassRunFused (feedbackHighPass, s.dL, s.dR, passed, k0, k1);
             else
                 highPassRun (feedbackHighPass, s.dL, s.dR, passed, k0, k1);
