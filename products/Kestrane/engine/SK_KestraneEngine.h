@@ -254,7 +254,7 @@ private:
     BlockScratch scratch;
 
     void runInputStage (float* left, float* right, float inputLevel, int count, bool deferShelves) noexcept;
-    void applySwell (const double* shelved, int count) noexcept;
+    void applySwell (const double* shelved, int count, float sg, const float* follower, float* env) noexcept;
     void runDiffuserTimes (int count) noexcept;
     void readTap (const float* delays, float* values, int at, int k0, int k1) const noexcept;
     void processSubBlock (float* left, float* right, float inputLevel, float feedback, int count) noexcept;

@@ -1066,11 +1066,23 @@ void highPassRunFused (SK_BiquadFilter& hp, const double* dL, const double* dR, 
 // rounded to float, lane 2 the high-pass on the clamped sum of the diffusion
 // sums. Three independent chains share each iteration. A lane outside its
 // frames keeps its states; the states' flush waits for the end, and an output
-// that is not finite leaves as 0.
+// that is not finite leaves as 0. With env given, the swell's follower runs
+// along (a fourth chain, processSample's float steps, unflushed).
+struct SwellFollowerRun
+{
+    float* env;
+    float complement, coefficient, value, rectified;
+};
+
 __attribute__ ((target ("avx2,fma"), optimize ("fp-contract=off")))
 void runShelvesAndHighPassFused (SK_BiquadFilter& low, SK_BiquadFilter& high, SK_BiquadFilter& hp, const double* reduced,
-                                 const double* dL, const double* dR, double* shelved, double* passed, int n) noexcept
+                                 const double* dL, const double* dR, double* shelved, double* passed, int n,
+                                 SwellFollowerRun& swell) noexcept
 {
+    float value = swell.value, rectified = swell.rectified;
+    const float cc = swell.complement, c0 = swell.coefficient;
+    float* const env = swell.env;
+
     const __m256d a0 = _mm256_setr_pd (low.a0, high.a0, hp.a0, 0.0), a1 = _mm256_setr_pd (low.a1, high.a1, hp.a1, 0.0);
     const __m256d a2 = _mm256_setr_pd (low.a2, high.a2, hp.a2, 0.0), b1 = _mm256_setr_pd (low.b1, high.b1, hp.b1, 0.0);
     const __m256d b2 = _mm256_setr_pd (low.b2, high.b2, hp.b2, 0.0);
@@ -1092,7 +1104,18 @@ void runShelvesAndHighPassFused (SK_BiquadFilter& low, SK_BiquadFilter& high, SK
         if (t < n)
             passed[t] = _mm_cvtsd_f64 (upper);
         if (t >= 2)
-            shelved[t - 2] = (double) (float) _mm_cvtsd_f64 (_mm_unpackhi_pd (_mm256_castpd256_pd128 (y), _mm256_castpd256_pd128 (y)));
+        {
+            const float out = (float) _mm_cvtsd_f64 (_mm_unpackhi_pd (_mm256_castpd256_pd128 (y), _mm256_castpd256_pd128 (y)));
+            shelved[t - 2] = (double) out;
+
+            if (env != nullptr)
+            {
+                // (the follower takes the output as it leaves: 0 where not finite)
+                rectified = std::abs (out) <= FLT_MAX ? std::abs (out) : 0.0f;
+                value = rectified * cc + value * c0;
+                env[t - 2] = value;
+            }
+        }
         older = newer;
         newer = _mm256_cvtps_pd (_mm256_cvtpd_ps (y));
     };
@@ -1135,6 +1158,75 @@ void runShelvesAndHighPassFused (SK_BiquadFilter& low, SK_BiquadFilter& high, SK
 
     zeroNonFinite (shelved, n);
     zeroNonFinite (passed, n);
+    swell.value = value;
+    swell.rectified = rectified;
+}
+
+// runCascadeFused for three sections in double (the equaliser), with its
+// lead in and lead out on the same lanes: lane j runs section j two frames
+// behind lane j - 1, and a lane outside its frames keeps its states.
+__attribute__ ((target ("avx2,fma"), optimize ("fp-contract=off")))
+void runEqualiserFused (SK_BiquadFilter& f0, SK_BiquadFilter& f1, SK_BiquadFilter& f2, const double* in, double* out,
+                        int n) noexcept
+{
+    const __m256d a0 = _mm256_setr_pd (f0.a0, f1.a0, f2.a0, 0.0), a1 = _mm256_setr_pd (f0.a1, f1.a1, f2.a1, 0.0);
+    const __m256d a2 = _mm256_setr_pd (f0.a2, f1.a2, f2.a2, 0.0), b1 = _mm256_setr_pd (f0.b1, f1.b1, f2.b1, 0.0);
+    const __m256d b2 = _mm256_setr_pd (f0.b2, f1.b2, f2.b2, 0.0);
+    __m256d z1 = _mm256_setr_pd (f0.z1, f1.z1, f2.z1, 0.0), z2 = _mm256_setr_pd (f0.z2, f1.z2, f2.z2, 0.0);
+    __m256d older = _mm256_setzero_pd(), newer = older;
+
+    // { in[t], lane 0 and lane 1 two iterations back, 0 }
+    auto input = [&] (int t) __attribute__ ((target ("avx2,fma"), always_inline))
+    {
+        const __m256d shifted = _mm256_permute4x64_pd (older, 0x90);
+        return _mm256_blend_pd (_mm256_blend_pd (shifted, _mm256_set1_pd (t < n ? in[t] : 0.0), 0x1), _mm256_setzero_pd(), 0x8);
+    };
+
+    auto emit = [&] (int t, __m256d y) __attribute__ ((target ("avx2,fma"), always_inline))
+    {
+        if (t >= 4)
+            out[t - 4] = _mm_cvtsd_f64 (_mm256_extractf128_pd (y, 1));
+        older = newer;
+        newer = y;
+    };
+
+    auto masked = [&] (int t) __attribute__ ((target ("avx2,fma"), always_inline))
+    {
+        const __m256d x = input (t);
+        const __m256d y = _mm256_add_pd (_mm256_mul_pd (x, a0), z1);
+        const __m256d n1 = _mm256_fnmadd_pd (b1, y, _mm256_fmadd_pd (x, a1, z2));
+        const __m256d n2 = _mm256_fnmadd_pd (b2, y, _mm256_mul_pd (x, a2));
+        auto on = [t, n] (int lag) { return t >= lag && t < n + lag ? -1.0 : 0.0; };
+        const __m256d active = _mm256_setr_pd (on (0), on (2), on (4), 0.0);
+        z1 = _mm256_blendv_pd (z1, n1, active);
+        z2 = _mm256_blendv_pd (z2, n2, active);
+        emit (t, y);
+    };
+
+    int t = 0;
+    for (; t < std::min (4, n); ++t)
+        masked (t);
+
+    for (; t < n; ++t)
+    {
+        const __m256d x = input (t);
+        const __m256d y = _mm256_add_pd (_mm256_mul_pd (x, a0), z1);
+        z1 = _mm256_fnmadd_pd (b1, y, _mm256_fmadd_pd (x, a1, z2));
+        z2 = _mm256_fnmadd_pd (b2, y, _mm256_mul_pd (x, a2));
+        emit (t, y);
+    }
+
+    for (; t < n + 4; ++t)
+        masked (t);
+
+    alignas (32) double s1[4], s2[4];
+    _mm256_store_pd (s1, z1);
+    _mm256_store_pd (s2, z2);
+    f0.z1 = skFlushTinyOrInvalid (s1[0]); f0.z2 = skFlushTinyOrInvalid (s2[0]);
+    f1.z1 = skFlushTinyOrInvalid (s1[1]); f1.z2 = skFlushTinyOrInvalid (s2[1]);
+    f2.z1 = skFlushTinyOrInvalid (s1[2]); f2.z2 = skFlushTinyOrInvalid (s2[2]);
+
+    zeroNonFinite (out, n);
 }
 
 // The memory read of readDelayAt for delays inside the memory, frame k's write
@@ -1471,7 +1563,8 @@ void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLev
         else
             runCascade (lowCut, highCut, through, reducedRun, shelved, count, true);
 
-        applySwell (shelved, count);
+        alignas (32) float env[maxSubBlock];
+        applySwell (shelved, count, swellGain.load (std::memory_order_relaxed), nullptr, env);
     }
 
     preDelay.store();
@@ -1486,28 +1579,35 @@ void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLev
 }
 
 // Step 6 over a sub-block from the shelves' output: the swell (the follower
-// is the serial part), then the processed input x.
-void SK_KestraneEngine::applySwell (const double* shelved, int count) noexcept
+// is the serial part), then the processed input x. With a follower given,
+// env holds its run already and *follower its last value.
+SK_SIMD_CLONES_EXACT
+void SK_KestraneEngine::applySwell (const double* shelved, int count, float sg, const float* follower, float* env) noexcept
 {
-    constexpr auto relaxed = std::memory_order_relaxed;
     auto& s = scratch;
-    const float sg = swellGain.load (relaxed);
 
     if (sg > 0.0f)
     {
-        const float swellShare = std::min (swellAmount.load (relaxed), 1.0f);
-        alignas (32) float env[maxSubBlock];
+        const float swellShare = std::min (swellAmount.load (std::memory_order_relaxed), 1.0f);
         SK_SmoothedGain& swell = swellFollower;
         float value = swell.value, rectified = swellRectified;
         const float cc = swell.complement, c0 = swell.coefficient;
 
         // It runs unflushed; what leaves it is flushed (on lanes), and its
         // state at the end.
-        for (int k = 0; k < count; ++k)
+        if (follower != nullptr)
         {
-            rectified = std::abs ((float) shelved[k]);
-            value = rectified * cc + value * c0;
-            env[k] = value;
+            value = *follower;
+            rectified = std::abs ((float) shelved[count - 1]);
+        }
+        else
+        {
+            for (int k = 0; k < count; ++k)
+            {
+                rectified = std::abs ((float) shelved[k]);
+                value = rectified * cc + value * c0;
+                env[k] = value;
+            }
         }
 
         for (int k = 0; k < count; ++k)
@@ -1781,7 +1881,8 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
         alignas (32) double shelved[maxSubBlock];
         SK_BiquadFilter through;
         runCascadeFused (lowCut, highCut, through, s.reduced, shelved, count, true);
-        applySwell (shelved, count);
+        alignas (32) float env[maxSubBlock];
+        applySwell (shelved, count, swellGain.load (std::memory_order_relaxed), nullptr, env);
     }
 
     // A steady tap's row holds its delay in its first frame until a read
@@ -1952,8 +2053,14 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
             if (shelvesWithHighPass)
             {
                 alignas (32) double shelved[maxSubBlock];
-                runShelvesAndHighPassFused (lowCut, highCut, feedbackHighPass, s.reduced, s.dL, s.dR, shelved, passed, count);
-                applySwell (shelved, count);
+                alignas (32) float env[maxSubBlock];
+                const float sg = swellGain.load (relaxed);
+                const bool swellOn = sg > 0.0f;
+                SwellFollowerRun follower { swellOn ? env : nullptr, swellFollower.complement, swellFollower.coefficient,
+                                            swellFollower.value, swellRectified };
+                runShelvesAndHighPassFused (lowCut, highCut, feedbackHighPass, s.reduced, s.dL, s.dR, shelved, passed, count,
+                                            follower);
+                applySwell (shelved, count, sg, swellOn ? &follower.value : nullptr, env);
             }
             else if (hasAvx2 && ! exactBits)
                 highPassRunFused (feedbackHighPass, s.dL, s.dR, passed, k0, k1);
@@ -1998,7 +2105,7 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
             eqInput = (float) limited[k1 - 1];
 
             if (hasAvx2 && ! exactBits)
-                runCascadeFused (eqLow, eqMid, eqHigh, limited + k0, equalised + k0, k1 - k0, false);
+                runEqualiserFused (eqLow, eqMid, eqHigh, limited + k0, equalised + k0, k1 - k0);
             else
                 runCascade (eqLow, eqMid, eqHigh, limited + k0, equalised + k0, k1 - k0, false);
 
