@@ -146,6 +146,11 @@ public:
     // Step 7 of a frame: the triangle modulators move the diffusion targets.
     void updateDiffuserModulation() noexcept;
 
+    // processBlock keeps the diffusion times' states in lanes between calls;
+    // this brings the modulators and time smoothers up to date (processSample
+    // and setSampleRate do it themselves).
+    void returnDiffuserLanes() noexcept;
+
     //==========================================================================
     // General
     std::atomic<double> sampleRate { 44100.0 };
@@ -252,6 +257,19 @@ private:
     };
 
     BlockScratch scratch;
+
+    // The diffusion times' states as the block form's lanes (even diffusers
+    // in the first eight, odd in the last eight). While live they are newer
+    // than the modulators and smoothers, which returnDiffuserLanes updates.
+    struct DiffuserLaneState
+    {
+        alignas (32) float phase[numModulators], increment[numModulators], value[numModulators],
+                           coefficient[numModulators], complement[numModulators], raw[numModulators];
+        alignas (32) float delay[numDiffusers], dCoefficient[numDiffusers], dComplement[numDiffusers], target[numDiffusers];
+        bool live = false;
+    };
+
+    DiffuserLaneState diffuserLanes;
 
     void runInputStage (float* left, float* right, float inputLevel, int count, bool deferShelves) noexcept;
     void applySwell (const double* shelved, int count, float sg, const float* follower, float* env) noexcept;

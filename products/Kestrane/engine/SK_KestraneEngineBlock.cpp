@@ -580,9 +580,16 @@ void stepDiffuserLanes (DiffuserLanes& L, float (*frames)[16], int count) noexce
     }
 }
 
-// The same on eight lanes (AVX2 machines; no fused multiply-add, same bits).
+// stepDiffuserLanes on eight lanes (AVX2 machines; no fused multiply-add,
+// same bits), with the delays written straight to one row per lane
+// (rows[0..7] the even lanes, rows[8..15] the odd), eight frames transposed
+// at a time in registers, and each lane's lowest and highest delay over the
+// run. The smoothers run unflushed through the sub-block and their states
+// are flushed at the end: v stays within [-1, 1], a tiny one moves no delay,
+// a delay that is tiny reads as 0 does. Not a number in any frame stays in
+// the last one, so bad is taken from that (its span is then not used).
 __attribute__ ((target ("avx2")))
-void stepDiffuserLanesWide (DiffuserLanes& L, float (*frames)[16], int count) noexcept
+void stepDiffuserRowsAvx2 (DiffuserLanes& L, float* const* rows, int count, float* lo, float* hi, float* bad) noexcept
 {
     const __m256 one = _mm256_set1_ps (1.0f), two = _mm256_set1_ps (2.0f), four = _mm256_set1_ps (4.0f);
     const __m256 signBit = _mm256_set1_ps (-0.0f), tiny = _mm256_set1_ps (1.0e-30f), huge = _mm256_set1_ps (FLT_MAX);
@@ -607,18 +614,12 @@ void stepDiffuserLanesWide (DiffuserLanes& L, float (*frames)[16], int count) no
     const bool wholePerMs = L.wholeSamplesPerMs > 0.0f;
     const __m256 perMsFloat = _mm256_set1_ps (L.wholeSamplesPerMs);
 
-    for (int k = 0; k < count; ++k)
+    auto step = [&] () __attribute__ ((target ("avx2"), always_inline))
     {
-        // The wrap as a select (x - 0 is x): the phase chain is an add and a blend.
         const __m256 ph0 = _mm256_add_ps (p, inc);
         const __m256 ph = _mm256_blendv_ps (ph0, _mm256_sub_ps (ph0, four), _mm256_cmp_ps (ph0, one, _CMP_GT_OQ));
         p = ph;
         r = _mm256_sub_ps (_mm256_andnot_ps (signBit, _mm256_sub_ps (two, _mm256_andnot_ps (signBit, ph))), one);
-        // The smoothers run unflushed through the sub-block; their states are
-        // flushed at the end. v stays within [-1, 1]; a tiny one moves no
-        // delay. A delay that is tiny reads as 0 does, and one that is not
-        // finite marks its span invalid, so the reads take the general path,
-        // which reads it as 0 too.
         v = _mm256_add_ps (_mm256_mul_ps (r, cc), _mm256_mul_ps (v, c));
 
         const __m256 swing = _mm256_mul_ps (depth, v);
@@ -636,13 +637,99 @@ void stepDiffuserLanesWide (DiffuserLanes& L, float (*frames)[16], int count) no
             tOdd = SK_TO_SAMPLES8 (down);
         }
 
-        const __m256 nextEven = _mm256_add_ps (_mm256_mul_ps (tEven, dccEven), _mm256_mul_ps (dEven, dcEven));
-        const __m256 nextOdd = _mm256_add_ps (_mm256_mul_ps (tOdd, dccOdd), _mm256_mul_ps (dOdd, dcOdd));
-        dEven = nextEven;
-        dOdd = nextOdd;
-        _mm256_storeu_ps (frames[k], dEven);
-        _mm256_storeu_ps (frames[k] + 8, dOdd);
+        dEven = _mm256_add_ps (_mm256_mul_ps (tEven, dccEven), _mm256_mul_ps (dEven, dcEven));
+        dOdd = _mm256_add_ps (_mm256_mul_ps (tOdd, dccOdd), _mm256_mul_ps (dOdd, dcOdd));
+    };
+
+    // Eight frames of eight lanes to eight rows of eight frames
+    auto transposeStore = [] (const __m256* f, float* const* out, int k) __attribute__ ((target ("avx2"), always_inline))
+    {
+        __m256 t[8], u[8];
+        for (int i = 0; i < 8; i += 2)
+        {
+            t[i] = _mm256_unpacklo_ps (f[i], f[i + 1]);
+            t[i + 1] = _mm256_unpackhi_ps (f[i], f[i + 1]);
+        }
+        for (int i = 0; i < 8; i += 4)
+        {
+            u[i] = _mm256_shuffle_ps (t[i], t[i + 2], 0x44);
+            u[i + 1] = _mm256_shuffle_ps (t[i], t[i + 2], 0xEE);
+            u[i + 2] = _mm256_shuffle_ps (t[i + 1], t[i + 3], 0x44);
+            u[i + 3] = _mm256_shuffle_ps (t[i + 1], t[i + 3], 0xEE);
+        }
+        for (int i = 0; i < 4; ++i)
+        {
+            _mm256_storeu_ps (out[i] + k, _mm256_permute2f128_ps (u[i], u[i + 4], 0x20));
+            _mm256_storeu_ps (out[i + 4] + k, _mm256_permute2f128_ps (u[i], u[i + 4], 0x31));
+        }
+    };
+
+    __m256 lowEven = dEven, highEven = dEven, lowOdd = dOdd, highOdd = dOdd;
+    bool first = true;
+    int k = 0;
+
+    for (; k + 8 <= count; k += 8)
+    {
+        __m256 even[8], odd[8];
+
+        for (int i = 0; i < 8; ++i)
+        {
+            step();
+            even[i] = dEven;
+            odd[i] = dOdd;
+        }
+
+        if (first)
+        {
+            lowEven = highEven = even[0];
+            lowOdd = highOdd = odd[0];
+            first = false;
+        }
+
+        for (int i = 0; i < 8; ++i)
+        {
+            lowEven = _mm256_min_ps (lowEven, even[i]);
+            highEven = _mm256_max_ps (highEven, even[i]);
+            lowOdd = _mm256_min_ps (lowOdd, odd[i]);
+            highOdd = _mm256_max_ps (highOdd, odd[i]);
+        }
+
+        transposeStore (even, rows, k);
+        transposeStore (odd, rows + 8, k);
     }
+
+    for (; k < count; ++k)
+    {
+        step();
+
+        if (first)
+        {
+            lowEven = highEven = dEven;
+            lowOdd = highOdd = dOdd;
+            first = false;
+        }
+
+        lowEven = _mm256_min_ps (lowEven, dEven);
+        highEven = _mm256_max_ps (highEven, dEven);
+        lowOdd = _mm256_min_ps (lowOdd, dOdd);
+        highOdd = _mm256_max_ps (highOdd, dOdd);
+
+        alignas (32) float e[8], o[8];
+        _mm256_store_ps (e, dEven);
+        _mm256_store_ps (o, dOdd);
+        for (int i = 0; i < 8; ++i)
+        {
+            rows[i][k] = e[i];
+            rows[i + 8][k] = o[i];
+        }
+    }
+
+    _mm256_storeu_ps (lo, lowEven);
+    _mm256_storeu_ps (lo + 8, lowOdd);
+    _mm256_storeu_ps (hi, highEven);
+    _mm256_storeu_ps (hi + 8, highOdd);
+    _mm256_storeu_ps (bad, _mm256_cmp_ps (dEven, dEven, _CMP_UNORD_Q));
+    _mm256_storeu_ps (bad + 8, _mm256_cmp_ps (dOdd, dOdd, _CMP_UNORD_Q));
 
     v = SK_FLUSH8 (v);
     dEven = SK_FLUSH8 (dEven);
@@ -656,63 +743,6 @@ void stepDiffuserLanesWide (DiffuserLanes& L, float (*frames)[16], int count) no
     _mm256_storeu_ps (L.target + 8, tOdd);
 #undef SK_FLUSH8
 #undef SK_TO_SAMPLES8
-}
-
-// The diffusers' frame-major delays to one row per lane, eight frames at a
-// time, with each lane's span (lo, hi, bad: four lanes per entry). Returns
-// the frames done.
-__attribute__ ((target ("avx2")))
-int rowsOfFramesAvx2 (const float (*frames)[16], float* const* rows, int count, __m128* lo, __m128* hi, __m128* bad) noexcept
-{
-    int k = 0;
-
-    for (int half = 0; half < 2; ++half)
-    {
-        const int g = 8 * half;
-        __m256 low = _mm256_set_m128 (lo[2 * half + 1], lo[2 * half]);
-        __m256 high = _mm256_set_m128 (hi[2 * half + 1], hi[2 * half]);
-        __m256 wrong = _mm256_set_m128 (bad[2 * half + 1], bad[2 * half]);
-
-        for (k = 0; k + 8 <= count; k += 8)
-        {
-            __m256 r[8];
-            for (int i = 0; i < 8; ++i)
-            {
-                r[i] = _mm256_loadu_ps (frames[k + i] + g);
-                low = _mm256_min_ps (low, r[i]);
-                high = _mm256_max_ps (high, r[i]);
-                wrong = _mm256_or_ps (wrong, _mm256_cmp_ps (r[i], r[i], _CMP_UNORD_Q));
-            }
-
-            __m256 t[8], u[8];
-            for (int i = 0; i < 8; i += 2)
-            {
-                t[i] = _mm256_unpacklo_ps (r[i], r[i + 1]);
-                t[i + 1] = _mm256_unpackhi_ps (r[i], r[i + 1]);
-            }
-            for (int i = 0; i < 8; i += 4)
-            {
-                u[i] = _mm256_shuffle_ps (t[i], t[i + 2], 0x44);
-                u[i + 1] = _mm256_shuffle_ps (t[i], t[i + 2], 0xEE);
-                u[i + 2] = _mm256_shuffle_ps (t[i + 1], t[i + 3], 0x44);
-                u[i + 3] = _mm256_shuffle_ps (t[i + 1], t[i + 3], 0xEE);
-            }
-            for (int i = 0; i < 4; ++i)
-            {
-                _mm256_storeu_ps (rows[g + i] + k, _mm256_permute2f128_ps (u[i], u[i + 4], 0x20));
-                _mm256_storeu_ps (rows[g + i + 4] + k, _mm256_permute2f128_ps (u[i], u[i + 4], 0x31));
-            }
-        }
-
-        lo[2 * half] = _mm256_castps256_ps128 (low);
-        lo[2 * half + 1] = _mm256_extractf128_ps (low, 1);
-        hi[2 * half] = _mm256_castps256_ps128 (high);
-        hi[2 * half + 1] = _mm256_extractf128_ps (high, 1);
-        bad[2 * half] = _mm256_castps256_ps128 (wrong);
-        bad[2 * half + 1] = _mm256_extractf128_ps (wrong, 1);
-    }
-
-    return k;
 }
 
 // The first frame from k on (up to end) whose delay leaves [lo, hi).
@@ -1640,118 +1670,144 @@ SK_SIMD_CLONES_EXACT
 void SK_KestraneEngine::runDiffuserTimes (int count) noexcept
 {
     const double fs = sampleRate.load (std::memory_order_relaxed);
+    auto& L = diffuserLanes;
 
-    alignas (16) float phase[numModulators], increment[numModulators], value[numModulators],
-                       coefficient[numModulators], complement[numModulators], raw[numModulators];
-    alignas (16) float base[numDiffusers], delay[numDiffusers], dCoefficient[numDiffusers], dComplement[numDiffusers],
-                       target[numDiffusers];
-
-    for (size_t i = 0; i < (size_t) numModulators; ++i)
+    // The lanes keep the modulators' and smoothers' states from one
+    // sub-block to the next; they take them from the objects once.
+    if (! L.live)
     {
-        const auto& m = modulators[i];
-        phase[i] = m.phase;
-        increment[i] = m.increment;
-        value[i] = m.smoother.value;
-        coefficient[i] = m.smoother.coefficient;
-        complement[i] = m.smoother.complement;
-        raw[i] = m.raw;
+        for (size_t i = 0; i < (size_t) numModulators; ++i)
+        {
+            const auto& m = modulators[i];
+            L.phase[i] = m.phase;
+            L.increment[i] = m.increment;
+            L.value[i] = m.smoother.value;
+            L.coefficient[i] = m.smoother.coefficient;
+            L.complement[i] = m.smoother.complement;
+            L.raw[i] = m.raw;
+        }
+
+        for (size_t j = 0; j < (size_t) numDiffusers; ++j)
+        {
+            const size_t lane = (j & 1) * 8 + j / 2;
+            L.delay[lane] = diffuserTimeSmoothers[j].value;
+            L.dCoefficient[lane] = diffuserTimeSmoothers[j].coefficient;
+            L.dComplement[lane] = diffuserTimeSmoothers[j].complement;
+            L.target[lane] = diffuserTimeSmoothers[j].target;
+        }
+
+        L.live = true;
     }
 
-    for (size_t j = 0; j < (size_t) numDiffusers; ++j)
+    alignas (32) float base[numDiffusers];
+    for (int j = 0; j < numDiffuserPairs; ++j)
     {
-        const size_t lane = (j & 1) * 8 + j / 2;
-        base[lane] = diffuserTimesMs[j].load (std::memory_order_relaxed);
-        delay[lane] = diffuserTimeSmoothers[j].value;
-        dCoefficient[lane] = diffuserTimeSmoothers[j].coefficient;
-        dComplement[lane] = diffuserTimeSmoothers[j].complement;
-        target[lane] = diffuserTimeSmoothers[j].target;
+        base[j] = diffuserTimesMs[(size_t) (2 * j)].load (std::memory_order_relaxed);
+        base[8 + j] = diffuserTimesMs[(size_t) (2 * j + 1)].load (std::memory_order_relaxed);
     }
 
-    DiffuserLanes lanes { phase, increment, value, coefficient, complement, raw,
-                          base, delay, dCoefficient, dComplement, target,
+    DiffuserLanes lanes { L.phase, L.increment, L.value, L.coefficient, L.complement, L.raw,
+                          base, L.delay, L.dCoefficient, L.dComplement, L.target,
                           fs, diffuserDepthMs, msPerSample, wholeSamplesPerMsOf (fs) };
-    auto& frames = scratch.diffuserFrames;
 
-    if (hasAvx2)
-        stepDiffuserLanesWide (lanes, frames, count);
-    else
-        stepDiffuserLanes (lanes, frames, count);
-
-    // Frame-major to one row of frames per diffuser, four by four.
     float* rows[numDiffusers];
     for (int lane = 0; lane < numDiffusers; ++lane)
         rows[lane] = scratch.diffuserDelay[lane < 8 ? 2 * lane : 2 * (lane - 8) + 1];
 
-    // The span of every diffuser's delays comes along, lane by lane.
-    __m128 lo[numDiffusers / 4], hi[numDiffusers / 4], bad[numDiffusers / 4];
-    for (int g = 0; g < numDiffusers; g += 4)
-    {
-        lo[g / 4] = hi[g / 4] = _mm_load_ps (frames[0] + g);
-        bad[g / 4] = _mm_setzero_ps();
-    }
+    alignas (32) float l[numDiffusers], h[numDiffusers], b[numDiffusers];
 
-    int k = hasAvx2 ? rowsOfFramesAvx2 (frames, rows, count, lo, hi, bad) : 0;
-    for (; k + 4 <= count; k += 4)
+    if (hasAvx2)
     {
+        stepDiffuserRowsAvx2 (lanes, rows, count, l, h, b);
+    }
+    else
+    {
+        auto& frames = scratch.diffuserFrames;
+        stepDiffuserLanes (lanes, frames, count);
+
+        // Frame-major to one row of frames per diffuser, four by four, with
+        // the span of every diffuser's delays, lane by lane.
+        __m128 lo[numDiffusers / 4], hi[numDiffusers / 4], bad[numDiffusers / 4];
         for (int g = 0; g < numDiffusers; g += 4)
         {
-            __m128 r0 = _mm_load_ps (frames[k] + g), r1 = _mm_load_ps (frames[k + 1] + g);
-            __m128 r2 = _mm_load_ps (frames[k + 2] + g), r3 = _mm_load_ps (frames[k + 3] + g);
-            const __m128 lo01 = _mm_min_ps (r0, r1), lo23 = _mm_min_ps (r2, r3);
-            const __m128 hi01 = _mm_max_ps (r0, r1), hi23 = _mm_max_ps (r2, r3);
-            lo[g / 4] = _mm_min_ps (lo[g / 4], _mm_min_ps (lo01, lo23));
-            hi[g / 4] = _mm_max_ps (hi[g / 4], _mm_max_ps (hi01, hi23));
-            bad[g / 4] = _mm_or_ps (bad[g / 4], _mm_or_ps (_mm_cmpunord_ps (r0, r1), _mm_cmpunord_ps (r2, r3)));
-            _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
-            _mm_storeu_ps (rows[g] + k, r0);
-            _mm_storeu_ps (rows[g + 1] + k, r1);
-            _mm_storeu_ps (rows[g + 2] + k, r2);
-            _mm_storeu_ps (rows[g + 3] + k, r3);
+            lo[g / 4] = hi[g / 4] = _mm_load_ps (frames[0] + g);
+            bad[g / 4] = _mm_setzero_ps();
         }
-    }
 
-    for (; k < count; ++k)
+        int k = 0;
+        for (; k + 4 <= count; k += 4)
+        {
+            for (int g = 0; g < numDiffusers; g += 4)
+            {
+                __m128 r0 = _mm_load_ps (frames[k] + g), r1 = _mm_load_ps (frames[k + 1] + g);
+                __m128 r2 = _mm_load_ps (frames[k + 2] + g), r3 = _mm_load_ps (frames[k + 3] + g);
+                const __m128 lo01 = _mm_min_ps (r0, r1), lo23 = _mm_min_ps (r2, r3);
+                const __m128 hi01 = _mm_max_ps (r0, r1), hi23 = _mm_max_ps (r2, r3);
+                lo[g / 4] = _mm_min_ps (lo[g / 4], _mm_min_ps (lo01, lo23));
+                hi[g / 4] = _mm_max_ps (hi[g / 4], _mm_max_ps (hi01, hi23));
+                bad[g / 4] = _mm_or_ps (bad[g / 4], _mm_or_ps (_mm_cmpunord_ps (r0, r1), _mm_cmpunord_ps (r2, r3)));
+                _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+                _mm_storeu_ps (rows[g] + k, r0);
+                _mm_storeu_ps (rows[g + 1] + k, r1);
+                _mm_storeu_ps (rows[g + 2] + k, r2);
+                _mm_storeu_ps (rows[g + 3] + k, r3);
+            }
+        }
+
+        for (; k < count; ++k)
+            for (int g = 0; g < numDiffusers; g += 4)
+            {
+                const __m128 r = _mm_load_ps (frames[k] + g);
+                lo[g / 4] = _mm_min_ps (lo[g / 4], r);
+                hi[g / 4] = _mm_max_ps (hi[g / 4], r);
+                bad[g / 4] = _mm_or_ps (bad[g / 4], _mm_cmpunord_ps (r, r));
+
+                for (int lane = g; lane < g + 4; ++lane)
+                    rows[lane][k] = frames[k][lane];
+            }
+
         for (int g = 0; g < numDiffusers; g += 4)
         {
-            const __m128 r = _mm_load_ps (frames[k] + g);
-            lo[g / 4] = _mm_min_ps (lo[g / 4], r);
-            hi[g / 4] = _mm_max_ps (hi[g / 4], r);
-            bad[g / 4] = _mm_or_ps (bad[g / 4], _mm_cmpunord_ps (r, r));
-
-            for (int lane = g; lane < g + 4; ++lane)
-                rows[lane][k] = frames[k][lane];
-        }
-
-    for (int g = 0; g < numDiffusers; g += 4)
-    {
-        alignas (16) float l[4], h[4], b[4];
-        _mm_store_ps (l, lo[g / 4]);
-        _mm_store_ps (h, hi[g / 4]);
-        _mm_store_ps (b, bad[g / 4]);
-        for (int i = 0; i < 4; ++i)
-        {
-            const int j = g + i < 8 ? 2 * (g + i) : 2 * (g + i - 8) + 1;
-            scratch.diffuserLo[j] = l[i];
-            scratch.diffuserHi[j] = h[i];
-            scratch.diffuserValid[j] = b[i] == 0.0f;
+            _mm_store_ps (l + g, lo[g / 4]);
+            _mm_store_ps (h + g, hi[g / 4]);
+            _mm_store_ps (b + g, bad[g / 4]);
         }
     }
+
+    for (int lane = 0; lane < numDiffusers; ++lane)
+    {
+        const int j = lane < 8 ? 2 * lane : 2 * (lane - 8) + 1;
+        scratch.diffuserLo[j] = l[lane];
+        scratch.diffuserHi[j] = h[lane];
+        scratch.diffuserValid[j] = b[lane] == 0.0f;
+    }
+}
+
+// The lanes' states back to the modulators and smoothers, for the frame by
+// frame form (and for anyone who looks at them).
+void SK_KestraneEngine::returnDiffuserLanes() noexcept
+{
+    auto& L = diffuserLanes;
+    if (! L.live)
+        return;
 
     for (size_t i = 0; i < (size_t) numModulators; ++i)
     {
         auto& m = modulators[i];
-        m.phase = phase[i];
-        m.raw = raw[i];
-        m.smoother.target = raw[i];
-        m.smoother.value = value[i];
+        m.phase = L.phase[i];
+        m.raw = L.raw[i];
+        m.smoother.target = L.raw[i];
+        m.smoother.value = L.value[i];
     }
 
     for (size_t j = 0; j < (size_t) numDiffusers; ++j)
     {
         const size_t lane = (j & 1) * 8 + j / 2;
-        diffuserTimeSmoothers[j].target = target[lane];
-        diffuserTimeSmoothers[j].value = delay[lane];
+        diffuserTimeSmoothers[j].target = L.target[lane];
+        diffuserTimeSmoothers[j].value = L.delay[lane];
     }
+
+    L.live = false;
 }
 
 SK_SIMD_CLONES_EXACT
