@@ -31,23 +31,9 @@ namespace
 {
 constexpr float invalidLimit = -9.94626945e17f;
 
-// count ticks of a smoother. One at rest (a tick gives its value back) gives
-// that value for every tick, so it is not stepped.
-void tickInto (SK_SmoothedGain& s, float* out, int count) noexcept
-{
-    const float next = skFlushTinyOrInvalid (s.target * s.complement + s.value * s.coefficient);
-
-    if (next == s.value)
-    {
-        std::fill (out, out + count, next);
-        return;
-    }
-
-    for (int k = 0; k < count; ++k)
-        out[k] = s.tick();
-}
-
-// tickInto that leaves a smoother at rest in out[0] only; true then.
+// count ticks of a smoother into out. One at rest (a tick gives its value
+// back) gives that value for every tick: it is not stepped, its value is
+// left in out[0] only, and the result is true.
 bool tickOrHold (SK_SmoothedGain& s, float* out, int count) noexcept
 {
     const float next = skFlushTinyOrInvalid (s.target * s.complement + s.value * s.coefficient);
@@ -339,7 +325,11 @@ bool preDelayRunAvx2 (SK_SmoothedDelayWriteRun& line, SK_SmoothedGain& glide, do
         const float next = c * smoothed + cc * target;
 
         if (next == smoothed)
-            std::fill (d, d + count, smoothed);
+        {
+            const __m256 settledDelay = _mm256_set1_ps (smoothed);
+            for (int k = 0; k < count; k += 8)
+                _mm256_store_ps (d + k, settledDelay);
+        }
         else
             for (int k = 0; k < count; ++k)
                 d[k] = smoothed = c * smoothed + cc * target;
@@ -845,15 +835,16 @@ void sumReflections (const float* values, const bool* on, const float* gain, con
 // sumReflections eight frames at a time with the sums kept in registers
 // across the taps (AVX2 machines; same adds in the same order, no fused
 // multiply-add, same bits); the frames left over go through sumReflections.
+// A steady mix: mix[0] holds every frame's (the caller leaves no frames over).
 __attribute__ ((target ("avx2")))
-void sumReflectionsAvx2 (const float* values, const bool* on, const float* gain, const float* mix,
+void sumReflectionsAvx2 (const float* values, const bool* on, const float* gain, const float* mix, bool steadyMix,
                          float* __restrict outL, float* __restrict outR, int k0, int k1) noexcept
 {
     int k = k0;
 
     for (; k + 8 <= k1; k += 8)
     {
-        const __m256 m = _mm256_loadu_ps (mix + k);
+        const __m256 m = steadyMix ? _mm256_set1_ps (mix[0]) : _mm256_loadu_ps (mix + k);
         __m256 sum[2] = { _mm256_setzero_ps(), _mm256_setzero_ps() };
 
         for (int n = 0; n < 8; ++n)
@@ -1167,14 +1158,37 @@ void runShelvesAndHighPassFused (SK_BiquadFilter& low, SK_BiquadFilter& high, SK
     for (; t < std::min (2, n); ++t)
         masked (t);
 
-    for (; t < n; ++t)
+    // The frames where every lane runs, without the lead's conditions
+    auto plain = [&] (int u, bool follow) __attribute__ ((target ("avx2,fma"), always_inline))
     {
-        const __m256d x = input (t);
+        const __m256d shifted = _mm256_permute4x64_pd (older, 0x00);
+        const double h = std::clamp (dL[u] + dR[u], -1.0, 1.0);
+        const __m256d x = _mm256_blend_pd (_mm256_blend_pd (shifted, _mm256_set1_pd (reduced[u]), 0x1), _mm256_set1_pd (h), 0xc);
         const __m256d y = _mm256_add_pd (_mm256_mul_pd (x, a0), z1);
         z1 = _mm256_fnmadd_pd (b1, y, _mm256_fmadd_pd (x, a1, z2));
         z2 = _mm256_fnmadd_pd (b2, y, _mm256_mul_pd (x, a2));
-        emit (t, y);
-    }
+
+        passed[u] = _mm_cvtsd_f64 (_mm256_extractf128_pd (y, 1));
+        const float out = (float) _mm_cvtsd_f64 (_mm_unpackhi_pd (_mm256_castpd256_pd128 (y), _mm256_castpd256_pd128 (y)));
+        shelved[u - 2] = (double) out;
+
+        if (follow)
+        {
+            rectified = std::abs (out) <= FLT_MAX ? std::abs (out) : 0.0f;
+            value = rectified * cc + value * c0;
+            env[u - 2] = value;
+        }
+
+        older = newer;
+        newer = _mm256_cvtps_pd (_mm256_cvtpd_ps (y));
+    };
+
+    if (env != nullptr)
+        for (; t < n; ++t)
+            plain (t, true);
+    else
+        for (; t < n; ++t)
+            plain (t, false);
 
     for (; t < n + 2; ++t)
         masked (t);
@@ -1313,7 +1327,7 @@ void readGatheredAvx2 (const float* memory, int capacity, int at, const float* d
 // sample flagged in `across`. The reads of readConsecutive and
 // readAcrossOneAvx2, the sums of sumDiffuserGroupsAvx2 (AVX2 machines, no
 // fused multiply-add: the same bits).
-template <bool steadyAmounts>
+template <bool steadyAmounts, bool allOn>
 __attribute__ ((target ("avx2"), always_inline))
 inline void readAndSumGroupsAvx2 (const float* const* newer, const float* whole, unsigned across, const float* delays,
                                   const float* amounts, const float* on, double* __restrict dL, double* __restrict dR,
@@ -1350,8 +1364,13 @@ inline void readAndSumGroupsAvx2 (const float* const* newer, const float* whole,
         {
             const __m256 a = steadyAmounts ? _mm256_set1_ps (amounts[j * rowLength])
                                            : _mm256_loadu_ps (amounts + j * rowLength + k);
-            const __m256 pl = _mm256_mul_ps (_mm256_mul_ps (tap (2 * j, k), a), _mm256_set1_ps (on[2 * j]));
-            const __m256 pr = _mm256_mul_ps (_mm256_mul_ps (tap (2 * j + 1, k), a), _mm256_set1_ps (on[2 * j + 1]));
+            // (a switch of 1 multiplies exactly)
+            __m256 pl = _mm256_mul_ps (tap (2 * j, k), a), pr = _mm256_mul_ps (tap (2 * j + 1, k), a);
+            if (! allOn)
+            {
+                pl = _mm256_mul_ps (pl, _mm256_set1_ps (on[2 * j]));
+                pr = _mm256_mul_ps (pr, _mm256_set1_ps (on[2 * j + 1]));
+            }
 
             l0 = _mm256_add_pd (l0, _mm256_cvtps_pd (_mm256_castps256_ps128 (pl)));
             l1 = _mm256_add_pd (l1, _mm256_cvtps_pd (_mm256_extractf128_ps (pl, 1)));
@@ -1376,10 +1395,18 @@ void readAndSumDiffusersAvx2 (const float* const* newer, const float* whole, uns
                               const float* amounts, bool steadyAmounts, const float* on, double* dL, double* dR,
                               int count) noexcept
 {
-    if (steadyAmounts)
-        readAndSumGroupsAvx2<true> (newer, whole, across, delays, amounts, on, dL, dR, count);
+    bool allOn = true;
+    for (int j = 0; j < 16; ++j)
+        allOn = allOn && on[j] == 1.0f;
+
+    if (steadyAmounts && allOn)
+        readAndSumGroupsAvx2<true, true> (newer, whole, across, delays, amounts, on, dL, dR, count);
+    else if (steadyAmounts)
+        readAndSumGroupsAvx2<true, false> (newer, whole, across, delays, amounts, on, dL, dR, count);
+    else if (allOn)
+        readAndSumGroupsAvx2<false, true> (newer, whole, across, delays, amounts, on, dL, dR, count);
     else
-        readAndSumGroupsAvx2<false> (newer, whole, across, delays, amounts, on, dL, dR, count);
+        readAndSumGroupsAvx2<false, false> (newer, whole, across, delays, amounts, on, dL, dR, count);
 }
 }
 
@@ -1832,7 +1859,7 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
     bool erOn[numErTaps], erSteady[numErTaps];
     float erGain[numErTaps];
     erMixSmoother.target = erMix.load (relaxed);
-    tickInto (erMixSmoother, s.erMix, count);
+    const bool steadyErMix = tickOrHold (erMixSmoother, s.erMix, count);
 
     for (size_t n = 0; n < (size_t) numErTaps; ++n)
     {
@@ -1966,6 +1993,11 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
         steadyAmounts = false;
     }
 
+    // Likewise the reflections' mix
+    const bool steadyMix = steadyErMix && hasAvx2 && oneRun && count % 8 == 0;
+    if (steadyErMix && ! steadyMix)
+        std::fill (s.erMix + 1, s.erMix + count, s.erMix[0]);
+
     // Likewise the output levels (two ticks a frame)
     const bool steadyLevels = steadyWet && steadyDry && hasAvx2 && oneRun && count % 4 == 0;
 
@@ -2086,7 +2118,7 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
 
         static_assert (maxSubBlock == rowLength, "rows of the scratch");
         if (hasAvx2)
-            sumReflectionsAvx2 (s.erValue[0], erOn, erGain, s.erMix, s.erL, s.erR, k0, k1);
+            sumReflectionsAvx2 (s.erValue[0], erOn, erGain, s.erMix, steadyMix, s.erL, s.erR, k0, k1);
         else
             sumReflections (s.erValue[0], erOn, erGain, s.erMix, s.erL, s.erR, k0, k1);
         if (fusedDiffusers)
