@@ -1327,8 +1327,8 @@ void readGatheredAvx2 (const float* memory, int capacity, int at, const float* d
 // sample flagged in `across`. The reads of readConsecutive and
 // readAcrossOneAvx2, the sums of sumDiffuserGroupsAvx2 (AVX2 machines, no
 // fused multiply-add: the same bits).
-template <bool steadyAmounts, bool allOn>
-__attribute__ ((target ("avx2"), always_inline))
+template <bool steadyAmounts, bool allOn, bool fast>
+__attribute__ ((target ("avx2,fma"), optimize ("fp-contract=off"), always_inline))
 inline void readAndSumGroupsAvx2 (const float* const* newer, const float* whole, unsigned across, const float* delays,
                                   const float* amounts, const float* on, double* __restrict dL, double* __restrict dR,
                                   int count) noexcept
@@ -1336,29 +1336,44 @@ inline void readAndSumGroupsAvx2 (const float* const* newer, const float* whole,
     const __m256d invalid = _mm256_set1_pd ((double) invalidLimit);
     const __m256 one = _mm256_set1_ps (1.0f);
 
-    auto tap = [&] (int j, int k) __attribute__ ((target ("avx2"), always_inline))
+    // (fast: the blend of the two samples as one fused step, n + frac (o - n))
+    auto blend = [one] (__m256 frac, __m256 o, __m256 n) __attribute__ ((target ("avx2,fma"), always_inline))
+    {
+        return fast ? _mm256_fmadd_ps (frac, _mm256_sub_ps (o, n), n)
+                    : _mm256_add_ps (_mm256_mul_ps (frac, o), _mm256_mul_ps (_mm256_sub_ps (one, frac), n));
+    };
+
+    auto tap = [&] (int j, int k) __attribute__ ((target ("avx2,fma"), always_inline))
     {
         const float* p = newer[j] + k;
         const __m256 d = _mm256_loadu_ps (delays + j * rowLength + k);
 
         if (((across >> j) & 1) == 0)
-        {
-            const __m256 frac = _mm256_sub_ps (d, _mm256_set1_ps (whole[j]));
-            return _mm256_add_ps (_mm256_mul_ps (frac, _mm256_loadu_ps (p - 1)), _mm256_mul_ps (_mm256_sub_ps (one, frac), _mm256_loadu_ps (p)));
-        }
+            return blend (_mm256_sub_ps (d, _mm256_set1_ps (whole[j])), _mm256_loadu_ps (p - 1), _mm256_loadu_ps (p));
 
         const __m256i w = _mm256_cvttps_epi32 (d);
         const __m256 later = _mm256_castsi256_ps (_mm256_cmpeq_epi32 (w, _mm256_set1_epi32 ((int) whole[j] + 1)));
         const __m256 frac = _mm256_sub_ps (d, _mm256_cvtepi32_ps (w));
         const __m256 a = _mm256_loadu_ps (p), b = _mm256_loadu_ps (p - 1), c = _mm256_loadu_ps (p - 2);
-        const __m256 n = _mm256_blendv_ps (a, b, later);
-        const __m256 o = _mm256_blendv_ps (b, c, later);
-        return _mm256_add_ps (_mm256_mul_ps (frac, o), _mm256_mul_ps (_mm256_sub_ps (one, frac), n));
+        return blend (frac, _mm256_blendv_ps (b, c, later), _mm256_blendv_ps (a, b, later));
+    };
+
+    auto widen = [] (__m256 v, __m256d& lo, __m256d& hi) __attribute__ ((target ("avx2,fma"), always_inline))
+    {
+        lo = _mm256_cvtps_pd (_mm256_castps256_ps128 (v));
+        hi = _mm256_cvtps_pd (_mm256_extractf128_ps (v, 1));
+    };
+
+    // l <= invalid ? 0 : l (a NaN stays)
+    auto guard = [invalid] (__m256d v) __attribute__ ((target ("avx2,fma"), always_inline))
+    {
+        return _mm256_andnot_pd (_mm256_cmp_pd (v, invalid, _CMP_LE_OQ), v);
     };
 
     for (int k = 0; k + 8 <= count; k += 8)
     {
         __m256d l0 = _mm256_setzero_pd(), l1 = l0, r0 = l0, r1 = l0;
+        __m256 sumL = _mm256_setzero_ps(), sumR = sumL;
 
         for (int j = 0; j < 8; ++j)
         {
@@ -1372,15 +1387,31 @@ inline void readAndSumGroupsAvx2 (const float* const* newer, const float* whole,
                 pr = _mm256_mul_ps (pr, _mm256_set1_ps (on[2 * j + 1]));
             }
 
-            l0 = _mm256_add_pd (l0, _mm256_cvtps_pd (_mm256_castps256_ps128 (pl)));
-            l1 = _mm256_add_pd (l1, _mm256_cvtps_pd (_mm256_extractf128_ps (pl, 1)));
-            r0 = _mm256_add_pd (r0, _mm256_cvtps_pd (_mm256_castps256_ps128 (pr)));
-            r1 = _mm256_add_pd (r1, _mm256_cvtps_pd (_mm256_extractf128_ps (pr, 1)));
+            if (fast)
+            {
+                // Summed in single precision, the bound checked once on the sum
+                sumL = _mm256_add_ps (sumL, pl);
+                sumR = _mm256_add_ps (sumR, pr);
+                continue;
+            }
 
-            l0 = _mm256_andnot_pd (_mm256_cmp_pd (l0, invalid, _CMP_LE_OQ), l0);
-            l1 = _mm256_andnot_pd (_mm256_cmp_pd (l1, invalid, _CMP_LE_OQ), l1);
-            r0 = _mm256_andnot_pd (_mm256_cmp_pd (r0, invalid, _CMP_LE_OQ), r0);
-            r1 = _mm256_andnot_pd (_mm256_cmp_pd (r1, invalid, _CMP_LE_OQ), r1);
+            __m256d pl0, pl1, pr0, pr1;
+            widen (pl, pl0, pl1);
+            widen (pr, pr0, pr1);
+            l0 = guard (_mm256_add_pd (l0, pl0));
+            l1 = guard (_mm256_add_pd (l1, pl1));
+            r0 = guard (_mm256_add_pd (r0, pr0));
+            r1 = guard (_mm256_add_pd (r1, pr1));
+        }
+
+        if (fast)
+        {
+            widen (sumL, l0, l1);
+            widen (sumR, r0, r1);
+            l0 = guard (l0);
+            l1 = guard (l1);
+            r0 = guard (r0);
+            r1 = guard (r1);
         }
 
         _mm256_storeu_pd (dL + k, l0);
@@ -1390,23 +1421,34 @@ inline void readAndSumGroupsAvx2 (const float* const* newer, const float* whole,
     }
 }
 
-__attribute__ ((target ("avx2")))
+// exact: sumDiffusersAvx2's bits; otherwise (AVX2/FMA machines) the blends
+// fused and the sums in single precision.
+__attribute__ ((target ("avx2,fma"), optimize ("fp-contract=off")))
 void readAndSumDiffusersAvx2 (const float* const* newer, const float* whole, unsigned across, const float* delays,
                               const float* amounts, bool steadyAmounts, const float* on, double* dL, double* dR,
-                              int count) noexcept
+                              int count, bool exact) noexcept
 {
     bool allOn = true;
     for (int j = 0; j < 16; ++j)
         allOn = allOn && on[j] == 1.0f;
 
-    if (steadyAmounts && allOn)
-        readAndSumGroupsAvx2<true, true> (newer, whole, across, delays, amounts, on, dL, dR, count);
-    else if (steadyAmounts)
-        readAndSumGroupsAvx2<true, false> (newer, whole, across, delays, amounts, on, dL, dR, count);
-    else if (allOn)
-        readAndSumGroupsAvx2<false, true> (newer, whole, across, delays, amounts, on, dL, dR, count);
+#define SK_READ_AND_SUM(steady, all, fast) \
+    readAndSumGroupsAvx2<steady, all, fast> (newer, whole, across, delays, amounts, on, dL, dR, count)
+    if (exact)
+    {
+        if (steadyAmounts && allOn)  SK_READ_AND_SUM (true, true, false);
+        else if (steadyAmounts)      SK_READ_AND_SUM (true, false, false);
+        else if (allOn)              SK_READ_AND_SUM (false, true, false);
+        else                         SK_READ_AND_SUM (false, false, false);
+    }
     else
-        readAndSumGroupsAvx2<false, false> (newer, whole, across, delays, amounts, on, dL, dR, count);
+    {
+        if (steadyAmounts && allOn)  SK_READ_AND_SUM (true, true, true);
+        else if (steadyAmounts)      SK_READ_AND_SUM (true, false, true);
+        else if (allOn)              SK_READ_AND_SUM (false, true, true);
+        else                         SK_READ_AND_SUM (false, false, true);
+    }
+#undef SK_READ_AND_SUM
 }
 }
 
@@ -2123,7 +2165,7 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
             sumReflections (s.erValue[0], erOn, erGain, s.erMix, s.erL, s.erR, k0, k1);
         if (fusedDiffusers)
             readAndSumDiffusersAvx2 (diffuserNewer, diffuserWhole, diffuserAcross, s.diffuserDelay[0], s.amount[0],
-                                     steadyAmounts, on, s.dL, s.dR, count);
+                                     steadyAmounts, on, s.dL, s.dR, count, exactBits);
         else if (hasAvx2)
             sumDiffusersAvx2 (s.diffuserValue[0], s.amount[0], steadyAmounts, on, s.dL, s.dR, k0, k1);
         else
