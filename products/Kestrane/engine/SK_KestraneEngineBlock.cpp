@@ -1273,6 +1273,53 @@ void runEqualiserFused (SK_BiquadFilter& f0, SK_BiquadFilter& f1, SK_BiquadFilte
     zeroNonFinite (out, n);
 }
 
+// The arctangent of small floats (|x| <= 0.25, where the loop's bent sum
+// lives) on eight lanes, AVX2/FMA machines: its series to the eleventh power
+// (the rest below 5e-9 of x), within a few units in the last place of atanf.
+// False, with nothing written, when some value lies outside (or is not a
+// number); then the caller takes the exact lanes.
+__attribute__ ((target ("avx2,fma")))
+bool smallAtanAvx2 (float* values, int n) noexcept
+{
+    const __m256 signBit = _mm256_set1_ps (-0.0f), limit = _mm256_set1_ps (0.25f);
+    __m256 outside = _mm256_setzero_ps();
+    int k = 0;
+
+    for (; k + 8 <= n; k += 8)
+        outside = _mm256_or_ps (outside, _mm256_cmp_ps (_mm256_andnot_ps (signBit, _mm256_loadu_ps (values + k)), limit, _CMP_NLE_UQ));
+    for (; k < n; ++k)
+        if (! (std::abs (values[k]) <= 0.25f))
+            return false;
+    if (_mm256_movemask_ps (outside) != 0)
+        return false;
+
+    const __m256 c3 = _mm256_set1_ps (-1.0f / 3.0f), c5 = _mm256_set1_ps (1.0f / 5.0f), c7 = _mm256_set1_ps (-1.0f / 7.0f);
+    const __m256 c9 = _mm256_set1_ps (1.0f / 9.0f), c11 = _mm256_set1_ps (-1.0f / 11.0f);
+
+    auto atan8 = [&] (__m256 x) __attribute__ ((target ("avx2,fma"), always_inline))
+    {
+        const __m256 z = _mm256_mul_ps (x, x);
+        __m256 p = _mm256_fmadd_ps (c11, z, c9);
+        p = _mm256_fmadd_ps (p, z, c7);
+        p = _mm256_fmadd_ps (p, z, c5);
+        p = _mm256_fmadd_ps (p, z, c3);
+        return _mm256_fmadd_ps (_mm256_mul_ps (x, z), p, x);
+    };
+
+    for (k = 0; k + 8 <= n; k += 8)
+        _mm256_storeu_ps (values + k, atan8 (_mm256_loadu_ps (values + k)));
+
+    if (k < n)
+    {
+        alignas (32) float rest[8] {};
+        std::copy (values + k, values + n, rest);
+        _mm256_store_ps (rest, atan8 (_mm256_load_ps (rest)));
+        std::copy (rest, rest + (n - k), values + k);
+    }
+
+    return true;
+}
+
 // The memory read of readDelayAt for delays inside the memory, frame k's write
 // index being at + k (at most one length past the end).
 void readRun (const float* memory, int capacity, int at, const float* delays, float* values, int k0, int k1) noexcept
@@ -2200,7 +2247,8 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
             for (int k = k0; k < k1; ++k)
                 bent[k] = (float) (0.125 * (double) f * passed[k]);
 
-            SK_ExactAtanLanes::process (bent + k0, bent + k0, k1 - k0);
+            if (! (hasAvx2 && ! exactBits && smallAtanAvx2 (bent + k0, k1 - k0)))
+                SK_ExactAtanLanes::process (bent + k0, bent + k0, k1 - k0);
 
             for (int k = k0; k < k1; ++k)
             {
