@@ -2129,15 +2129,21 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
     unsigned diffuserAcross = 0;
     bool fusedDiffusers = hasAvx2 && oneRun && count % 8 == 0;
 
-    for (int j = 0; j < numDiffusers && fusedDiffusers; ++j)
+    if (fusedDiffusers)
     {
-        const int lo = (int) diffuserSpan[j].lo, hi = (int) diffuserSpan[j].hi;
-        int newer = at - lo;
-        newer += newer < 0 ? capacity : 0;
-        fusedDiffusers = hi - lo <= 1 && newer >= 2 && newer + count <= capacity;
-        diffuserNewer[j] = memory + newer;
-        diffuserWhole[j] = (float) lo;
-        diffuserAcross |= (unsigned) (hi - lo) << j;
+        // (no early exit, so that the checks run on lanes)
+        int fits = 1;
+        for (int j = 0; j < numDiffusers; ++j)
+        {
+            const int lo = (int) s.diffuserLo[j], hi = (int) s.diffuserHi[j];
+            int newer = at - lo;
+            newer += newer < 0 ? capacity : 0;
+            fits &= (hi - lo <= 1) & (newer >= 2) & (newer + count <= capacity);
+            diffuserNewer[j] = memory + newer;
+            diffuserWhole[j] = (float) lo;
+            diffuserAcross |= (unsigned) (hi - lo) << j;
+        }
+        fusedDiffusers = fits != 0;
     }
 
     for (int k0 = 0; k0 < count;)
