@@ -1468,6 +1468,74 @@ inline void readAndSumGroupsAvx2 (const float* const* newer, const float* whole,
     }
 }
 
+// The single precision form tap by tap over 32 frames at a time, the sums
+// kept in registers (the same adds in the same order per frame): each tap's
+// pointer, whole part and factor are taken once per 32 frames.
+template <bool steadyAmounts>
+__attribute__ ((target ("avx2,fma"), optimize ("fp-contract=off"), always_inline))
+inline void readAndSumTapsAvx2 (const float* const* newer, const float* whole, unsigned across, const float* delays,
+                                const float* amounts, const float* on, double* __restrict dL, double* __restrict dR,
+                                int count) noexcept
+{
+    const __m256d invalid = _mm256_set1_pd ((double) invalidLimit);
+
+    for (int k0 = 0; k0 + 32 <= count; k0 += 32)
+    {
+        __m256 sum[2][4];
+        for (auto& side : sum)
+            for (auto& v : side)
+                v = _mm256_setzero_ps();
+
+        for (int j = 0; j < 16; ++j)
+        {
+            const float* p = newer[j] + k0;
+            const float* d = delays + j * rowLength + k0;
+            const float* a = amounts + (j / 2) * rowLength + k0;
+            const __m256 w = _mm256_set1_ps (whole[j]), onJ = _mm256_set1_ps (on[j]);
+            const __m256 steadyA = _mm256_set1_ps (amounts[(j / 2) * rowLength]);
+            const bool acrossJ = ((across >> j) & 1) != 0;
+            const __m256i next = _mm256_set1_epi32 ((int) whole[j] + 1);
+            __m256* out = sum[j & 1];
+
+            for (int g = 0; g < 4; ++g)
+            {
+                const __m256 dg = _mm256_loadu_ps (d + 8 * g);
+                __m256 v;
+
+                if (! acrossJ)
+                {
+                    const __m256 o = _mm256_loadu_ps (p + 8 * g - 1), n = _mm256_loadu_ps (p + 8 * g);
+                    v = _mm256_fmadd_ps (_mm256_sub_ps (dg, w), _mm256_sub_ps (o, n), n);
+                }
+                else
+                {
+                    const __m256i wi = _mm256_cvttps_epi32 (dg);
+                    const __m256 later = _mm256_castsi256_ps (_mm256_cmpeq_epi32 (wi, next));
+                    const __m256 frac = _mm256_sub_ps (dg, _mm256_cvtepi32_ps (wi));
+                    const __m256 x = _mm256_loadu_ps (p + 8 * g), y = _mm256_loadu_ps (p + 8 * g - 1), z = _mm256_loadu_ps (p + 8 * g - 2);
+                    const __m256 n = _mm256_blendv_ps (x, y, later), o = _mm256_blendv_ps (y, z, later);
+                    v = _mm256_fmadd_ps (frac, _mm256_sub_ps (o, n), n);
+                }
+
+                v = _mm256_mul_ps (v, steadyAmounts ? steadyA : _mm256_loadu_ps (a + 8 * g));
+                out[g] = _mm256_add_ps (out[g], _mm256_mul_ps (v, onJ));
+            }
+        }
+
+        for (int g = 0; g < 4; ++g)
+        {
+            for (int side = 0; side < 2; ++side)
+            {
+                double* target = (side == 0 ? dL : dR) + k0 + 8 * g;
+                const __m256d lo = _mm256_cvtps_pd (_mm256_castps256_ps128 (sum[side][g]));
+                const __m256d hi = _mm256_cvtps_pd (_mm256_extractf128_ps (sum[side][g], 1));
+                _mm256_storeu_pd (target, _mm256_andnot_pd (_mm256_cmp_pd (lo, invalid, _CMP_LE_OQ), lo));
+                _mm256_storeu_pd (target + 4, _mm256_andnot_pd (_mm256_cmp_pd (hi, invalid, _CMP_LE_OQ), hi));
+            }
+        }
+    }
+}
+
 // exact: sumDiffusersAvx2's bits; otherwise (AVX2/FMA machines) the blends
 // fused and the sums in single precision.
 __attribute__ ((target ("avx2,fma"), optimize ("fp-contract=off")))
@@ -1487,6 +1555,13 @@ void readAndSumDiffusersAvx2 (const float* const* newer, const float* whole, uns
         else if (steadyAmounts)      SK_READ_AND_SUM (true, false, false);
         else if (allOn)              SK_READ_AND_SUM (false, true, false);
         else                         SK_READ_AND_SUM (false, false, false);
+    }
+    else if (count % 32 == 0)
+    {
+        if (steadyAmounts)
+            readAndSumTapsAvx2<true> (newer, whole, across, delays, amounts, on, dL, dR, count);
+        else
+            readAndSumTapsAvx2<false> (newer, whole, across, delays, amounts, on, dL, dR, count);
     }
     else
     {
