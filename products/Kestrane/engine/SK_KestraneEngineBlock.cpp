@@ -1536,6 +1536,58 @@ inline void readAndSumTapsAvx2 (const float* const* newer, const float* whole, u
     }
 }
 
+// The reflections read and summed in one pass, 32 frames at a time (AVX2/FMA
+// machines): each tap that is on holds its delay, so it reads consecutive
+// samples from newer[n] with one fraction; its blend is one fused step, and
+// the sums take sumReflections' adds in its order.
+template <bool steadyMix>
+__attribute__ ((target ("avx2,fma"), optimize ("fp-contract=off"), always_inline))
+inline void readAndSumReflectionsTaps (const float* const* newer, const float* frac, const bool* on, const float* gain,
+                                       const float* mix, float* __restrict outL, float* __restrict outR, int count) noexcept
+{
+    for (int k0 = 0; k0 + 32 <= count; k0 += 32)
+    {
+        __m256 sum[2][4];
+        for (auto& side : sum)
+            for (auto& v : side)
+                v = _mm256_setzero_ps();
+
+        for (int n = 0; n < 8; ++n)
+        {
+            if (! on[n])
+                continue;
+
+            const float* p = newer[n] + k0;
+            const __m256 f = _mm256_set1_ps (frac[n]), g = _mm256_set1_ps (gain[n]);
+            __m256* out = sum[n & 1];
+
+            for (int i = 0; i < 4; ++i)
+            {
+                const __m256 o = _mm256_loadu_ps (p + 8 * i - 1), x = _mm256_loadu_ps (p + 8 * i);
+                const __m256 v = _mm256_fmadd_ps (f, _mm256_sub_ps (o, x), x);
+                const __m256 m = steadyMix ? _mm256_set1_ps (mix[0]) : _mm256_loadu_ps (mix + k0 + 8 * i);
+                out[i] = _mm256_add_ps (out[i], _mm256_mul_ps (_mm256_mul_ps (v, g), m));
+            }
+        }
+
+        for (int i = 0; i < 4; ++i)
+        {
+            _mm256_storeu_ps (outL + k0 + 8 * i, sum[0][i]);
+            _mm256_storeu_ps (outR + k0 + 8 * i, sum[1][i]);
+        }
+    }
+}
+
+__attribute__ ((target ("avx2,fma"), optimize ("fp-contract=off")))
+void readAndSumReflectionsAvx2 (const float* const* newer, const float* frac, const bool* on, const float* gain,
+                                const float* mix, bool steadyMix, float* outL, float* outR, int count) noexcept
+{
+    if (steadyMix)
+        readAndSumReflectionsTaps<true> (newer, frac, on, gain, mix, outL, outR, count);
+    else
+        readAndSumReflectionsTaps<false> (newer, frac, on, gain, mix, outL, outR, count);
+}
+
 // exact: sumDiffusersAvx2's bits; otherwise (AVX2/FMA machines) the blends
 // fused and the sums in single precision.
 __attribute__ ((target ("avx2,fma"), optimize ("fp-contract=off")))
@@ -2221,6 +2273,24 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
         fusedDiffusers = fits != 0;
     }
 
+    // Likewise the reflections, where every one that is on holds its delay
+    const float* erNewer[numErTaps] {};
+    float erFrac[numErTaps] {};
+    bool fusedReflections = hasAvx2 && ! exactBits && oneRun && count % 32 == 0;
+
+    for (int n = 0; n < numErTaps && fusedReflections; ++n)
+    {
+        if (! erOn[n])
+            continue;
+
+        const int whole = (int) s.erDelay[n][0];
+        int newer = at - whole;
+        newer += newer < 0 ? capacity : 0;
+        fusedReflections = erSteady[n] && newer >= 1 && newer + count <= capacity;
+        erNewer[n] = memory + newer;
+        erFrac[n] = s.erDelay[n][0] - (float) whole;
+    }
+
     for (int k0 = 0; k0 < count;)
     {
         // A run may go on while no tap reaches a frame written in it.
@@ -2275,9 +2345,10 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
             readTap (delays, values, at, k0, k1);
         };
 
-        for (int n = 0; n < numErTaps; ++n)
-            if (erOn[n])
-                read (s.erDelay[n], s.erValue[n], erSpan[n], n);
+        if (! fusedReflections)
+            for (int n = 0; n < numErTaps; ++n)
+                if (erOn[n])
+                    read (s.erDelay[n], s.erValue[n], erSpan[n], n);
 
         if (! fusedDiffusers)
             for (int j = 0; j < numDiffusers; ++j)
@@ -2287,7 +2358,9 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
             read (s.echoDelay, s.echoValue, echoSpan, -1);
 
         static_assert (maxSubBlock == rowLength, "rows of the scratch");
-        if (hasAvx2)
+        if (fusedReflections)
+            readAndSumReflectionsAvx2 (erNewer, erFrac, erOn, erGain, s.erMix, steadyMix, s.erL, s.erR, count);
+        else if (hasAvx2)
             sumReflectionsAvx2 (s.erValue[0], erOn, erGain, s.erMix, steadyMix, s.erL, s.erR, k0, k1);
         else
             sumReflections (s.erValue[0], erOn, erGain, s.erMix, s.erL, s.erR, k0, k1);
