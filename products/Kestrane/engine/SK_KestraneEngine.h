@@ -226,8 +226,10 @@ public:
     std::atomic<float> eqOutputFactor { 1.0f };
 
     // On AVX2/FMA machines the block path's limiters use a fast tanh (within a
-    // few units in the last place) and its biquad cascades fused steps; true
-    // gives processSample's exact bits there.
+    // few units in the last place), its biquad cascades fused steps, the
+    // loop's arctangent of small values a short series, and the diffusion and
+    // reflection taps fused blends (the diffusion sums in single precision);
+    // read positions stay exact. true gives processSample's exact bits there.
     bool exactBits = false;
 
     // Output

@@ -4,9 +4,10 @@
 // the loop written. A run ends before any frame whose tap would read a sample
 // written earlier in the same run, so every read sees what a frame-by-frame
 // engine sees; a loop shorter than a run is therefore still computed frame by
-// frame. Every step keeps processSample's roundings (a delay time off by one
-// unit in the last place would move a tap audibly), so the two give the same
-// bits; the vector code never fuses a multiply with an add.
+// frame. Delay times and read positions keep processSample's roundings (a
+// delay time off by one unit in the last place would move a tap audibly);
+// with exactBits every other step does too, so the two give the same bits,
+// otherwise AVX2/FMA machines take the faster steps exactBits describes.
 #include "SK_KestraneEngine.h"
 #include "KestraneShimmerBlock.h"
 #include "KestraneTableRun.h"
@@ -1083,7 +1084,7 @@ void highPassRunFused (SK_BiquadFilter& hp, const double* dL, const double* dR, 
 
 // The two cut shelves and the loop's high-pass in one pass, as the lanes of
 // one vector with runCascadeFused's and highPassRunFused's steps: lane 0 the
-// low shelf, lane 1 the high shelf two frames behind on lane 0's output
+// low shelf, lane 1 the high shelf a few frames behind on lane 0's output
 // rounded to float, lane 2 the high-pass on the clamped sum of the diffusion
 // sums. Three independent chains share each iteration. A lane outside its
 // frames keeps its states; the states' flush waits for the end, and an output
@@ -1108,14 +1109,26 @@ void runShelvesAndHighPassFused (SK_BiquadFilter& low, SK_BiquadFilter& high, SK
     const __m256d a2 = _mm256_setr_pd (low.a2, high.a2, hp.a2, 0.0), b1 = _mm256_setr_pd (low.b1, high.b1, hp.b1, 0.0);
     const __m256d b2 = _mm256_setr_pd (low.b2, high.b2, hp.b2, 0.0);
     __m256d z1 = _mm256_setr_pd (low.z1, high.z1, hp.z1, 0.0), z2 = _mm256_setr_pd (low.z2, high.z2, hp.z2, 0.0);
-    __m256d older = _mm256_setzero_pd(), newer = older;
+    // Lane 1 runs lag frames behind lane 0: the rounded output it takes has
+    // lag iterations to get there (the float rounding is a long step).
+    constexpr int lag = 4;
+    __m256d back[lag];   // lane 0's rounded outputs, the newest first
+    for (auto& v : back)
+        v = _mm256_setzero_pd();
+
+    auto shift = [&] (__m256d y) __attribute__ ((target ("avx2,fma"), always_inline))
+    {
+        for (int i = lag - 1; i > 0; --i)
+            back[i] = back[i - 1];
+        back[0] = _mm256_cvtps_pd (_mm256_cvtpd_ps (y));
+    };
 
     auto input = [&] (int t) __attribute__ ((target ("avx2,fma"), always_inline))
     {
         const double in = t < n ? reduced[t] : 0.0;
         const double h = t < n ? std::clamp (dL[t] + dR[t], -1.0, 1.0) : 0.0;
-        // { in, lane 0 two iterations back, h, 0 }
-        const __m256d shifted = _mm256_permute4x64_pd (older, 0x00);
+        // { in, lane 0 lag iterations back, h, 0 }
+        const __m256d shifted = _mm256_permute4x64_pd (back[lag - 1], 0x00);
         return _mm256_blend_pd (_mm256_blend_pd (shifted, _mm256_set1_pd (in), 0x1), _mm256_set1_pd (h), 0xc);
     };
 
@@ -1124,21 +1137,20 @@ void runShelvesAndHighPassFused (SK_BiquadFilter& low, SK_BiquadFilter& high, SK
         const __m128d upper = _mm256_extractf128_pd (y, 1);
         if (t < n)
             passed[t] = _mm_cvtsd_f64 (upper);
-        if (t >= 2)
+        if (t >= lag)
         {
             const float out = (float) _mm_cvtsd_f64 (_mm_unpackhi_pd (_mm256_castpd256_pd128 (y), _mm256_castpd256_pd128 (y)));
-            shelved[t - 2] = (double) out;
+            shelved[t - lag] = (double) out;
 
             if (env != nullptr)
             {
                 // (the follower takes the output as it leaves: 0 where not finite)
                 rectified = std::abs (out) <= FLT_MAX ? std::abs (out) : 0.0f;
                 value = rectified * cc + value * c0;
-                env[t - 2] = value;
+                env[t - lag] = value;
             }
         }
-        older = newer;
-        newer = _mm256_cvtps_pd (_mm256_cvtpd_ps (y));
+        shift (y);
     };
 
     auto masked = [&] (int t) __attribute__ ((target ("avx2,fma"), always_inline))
@@ -1147,7 +1159,7 @@ void runShelvesAndHighPassFused (SK_BiquadFilter& low, SK_BiquadFilter& high, SK
         const __m256d y = _mm256_add_pd (_mm256_mul_pd (x, a0), z1);
         const __m256d n1 = _mm256_fnmadd_pd (b1, y, _mm256_fmadd_pd (x, a1, z2));
         const __m256d n2 = _mm256_fnmadd_pd (b2, y, _mm256_mul_pd (x, a2));
-        const double first = t < n ? -1.0 : 0.0, second = t >= 2 && t < n + 2 ? -1.0 : 0.0;
+        const double first = t < n ? -1.0 : 0.0, second = t >= lag && t < n + lag ? -1.0 : 0.0;
         const __m256d active = _mm256_setr_pd (first, second, first, 0.0);
         z1 = _mm256_blendv_pd (z1, n1, active);
         z2 = _mm256_blendv_pd (z2, n2, active);
@@ -1155,13 +1167,13 @@ void runShelvesAndHighPassFused (SK_BiquadFilter& low, SK_BiquadFilter& high, SK
     };
 
     int t = 0;
-    for (; t < std::min (2, n); ++t)
+    for (; t < std::min (lag, n); ++t)
         masked (t);
 
     // The frames where every lane runs, without the lead's conditions
     auto plain = [&] (int u, bool follow) __attribute__ ((target ("avx2,fma"), always_inline))
     {
-        const __m256d shifted = _mm256_permute4x64_pd (older, 0x00);
+        const __m256d shifted = _mm256_permute4x64_pd (back[lag - 1], 0x00);
         const double h = std::clamp (dL[u] + dR[u], -1.0, 1.0);
         const __m256d x = _mm256_blend_pd (_mm256_blend_pd (shifted, _mm256_set1_pd (reduced[u]), 0x1), _mm256_set1_pd (h), 0xc);
         const __m256d y = _mm256_add_pd (_mm256_mul_pd (x, a0), z1);
@@ -1170,17 +1182,16 @@ void runShelvesAndHighPassFused (SK_BiquadFilter& low, SK_BiquadFilter& high, SK
 
         passed[u] = _mm_cvtsd_f64 (_mm256_extractf128_pd (y, 1));
         const float out = (float) _mm_cvtsd_f64 (_mm_unpackhi_pd (_mm256_castpd256_pd128 (y), _mm256_castpd256_pd128 (y)));
-        shelved[u - 2] = (double) out;
+        shelved[u - lag] = (double) out;
 
         if (follow)
         {
             rectified = std::abs (out) <= FLT_MAX ? std::abs (out) : 0.0f;
             value = rectified * cc + value * c0;
-            env[u - 2] = value;
+            env[u - lag] = value;
         }
 
-        older = newer;
-        newer = _mm256_cvtps_pd (_mm256_cvtpd_ps (y));
+        shift (y);
     };
 
     if (env != nullptr)
@@ -1190,7 +1201,7 @@ void runShelvesAndHighPassFused (SK_BiquadFilter& low, SK_BiquadFilter& high, SK
         for (; t < n; ++t)
             plain (t, false);
 
-    for (; t < n + 2; ++t)
+    for (; t < n + lag; ++t)
         masked (t);
 
     alignas (32) double s1[4], s2[4];
