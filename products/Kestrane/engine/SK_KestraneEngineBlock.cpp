@@ -348,8 +348,13 @@ bool preDelayRunAvx2 (SK_SmoothedDelayWriteRun& line, SK_SmoothedGain& glide, do
     const int size = line.size;
     if (index >= 0 && index + count <= size)
     {
-        for (int k = 0; k < count; ++k)
-            pre[k] = slot[k] = index + k;
+        const __m256i steps = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
+        for (int k = 0; k < count; k += 8)
+        {
+            const __m256i at = _mm256_add_epi32 (_mm256_set1_epi32 (index + k), steps);
+            _mm256_store_si256 ((__m256i*) (pre + k), at);
+            _mm256_store_si256 ((__m256i*) (slot + k), at);
+        }
         index += count;
     }
     else
@@ -1767,7 +1772,11 @@ void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLev
         if (modTable != nullptr)
         {
             for (int k = 0; k < count; ++k)
-                modValues[k] = (double) modFloats[k];
+            {
+                double ms = echoMs + (double) modFloats[k] * modDepth * depth;
+                ms = std::max (ms, minimumMs);
+                targets[k] = (float) (ms * fs * 0.001);
+            }
         }
         else
         {
@@ -1776,13 +1785,13 @@ void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLev
                 modOscillator.nextValue (shape);
                 modValues[k] = modOscillator.value;
             }
-        }
 
-        for (int k = 0; k < count; ++k)
-        {
-            double ms = echoMs + modValues[k] * modDepth * depth;
-            ms = std::max (ms, minimumMs);
-            targets[k] = (float) (ms * fs * 0.001);
+            for (int k = 0; k < count; ++k)
+            {
+                double ms = echoMs + modValues[k] * modDepth * depth;
+                ms = std::max (ms, minimumMs);
+                targets[k] = (float) (ms * fs * 0.001);
+            }
         }
 
         target = targets[count - 1];
