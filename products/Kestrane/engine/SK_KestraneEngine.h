@@ -256,6 +256,8 @@ private:
         int minimumWhole[maxSubBlock];
         float diffuserLo[numDiffusers], diffuserHi[numDiffusers];   // each diffuser's delays over the sub-block
         bool diffuserValid[numDiffusers];
+        float diffusersShortest, diffusersLongest;   // over all sixteen
+        bool diffusersValid;
     };
 
     BlockScratch scratch;

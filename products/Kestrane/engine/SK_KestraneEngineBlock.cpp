@@ -2044,6 +2044,18 @@ void SK_KestraneEngine::runDiffuserTimes (int count) noexcept
         scratch.diffuserHi[j] = h[lane];
         scratch.diffuserValid[j] = b[lane] == 0.0f;
     }
+
+    // The span of all sixteen together (not valid once one is not a number)
+    __m128 lowest = _mm_min_ps (_mm_min_ps (_mm_load_ps (l), _mm_load_ps (l + 4)), _mm_min_ps (_mm_load_ps (l + 8), _mm_load_ps (l + 12)));
+    __m128 highest = _mm_max_ps (_mm_max_ps (_mm_load_ps (h), _mm_load_ps (h + 4)), _mm_max_ps (_mm_load_ps (h + 8), _mm_load_ps (h + 12)));
+    const __m128 anyBad = _mm_or_ps (_mm_or_ps (_mm_load_ps (b), _mm_load_ps (b + 4)), _mm_or_ps (_mm_load_ps (b + 8), _mm_load_ps (b + 12)));
+    lowest = _mm_min_ps (lowest, _mm_movehl_ps (lowest, lowest));
+    lowest = _mm_min_ss (lowest, _mm_shuffle_ps (lowest, lowest, 1));
+    highest = _mm_max_ps (highest, _mm_movehl_ps (highest, highest));
+    highest = _mm_max_ss (highest, _mm_shuffle_ps (highest, highest, 1));
+    scratch.diffusersShortest = _mm_cvtss_f32 (lowest);
+    scratch.diffusersLongest = _mm_cvtss_f32 (highest);
+    scratch.diffusersValid = _mm_movemask_ps (_mm_cmpneq_ps (anyBad, _mm_setzero_ps())) == 0;
 }
 
 // The lanes' states back to the modulators and smoothers, for the frame by
@@ -2166,7 +2178,7 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
 
     // Normal use: every delay inside the memory and longer than the
     // sub-block, so the whole sub-block is one run.
-    Span erSpan[numErTaps], diffuserSpan[numDiffusers], echoSpan { 0.0f, 0.0f, true };
+    Span erSpan[numErTaps], echoSpan { 0.0f, 0.0f, true };
     float shortest = limit, longest = 0.0f;
     bool valid = true;
 
@@ -2186,8 +2198,8 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
             widen (erSpan[n] = spanOf (s.erDelay[n], count));
     }
 
-    for (int j = 0; j < numDiffusers; ++j)
-        widen (diffuserSpan[j] = Span { s.diffuserLo[j], s.diffuserHi[j], s.diffuserValid[j] });
+    // (each diffuser's own span is taken where a read needs it)
+    widen (Span { s.diffusersShortest, s.diffusersLongest, s.diffusersValid });
 
     if (echoOn)
         widen (echoSpan = spanOf (s.echoDelay, count));
@@ -2372,7 +2384,7 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
 
         if (! fusedDiffusers)
             for (int j = 0; j < numDiffusers; ++j)
-                read (s.diffuserDelay[j], s.diffuserValue[j], diffuserSpan[j], -1);
+                read (s.diffuserDelay[j], s.diffuserValue[j], Span { s.diffuserLo[j], s.diffuserHi[j], s.diffuserValid[j] }, -1);
 
         if (echoOn)
             read (s.echoDelay, s.echoValue, echoSpan, -1);
