@@ -584,8 +584,11 @@ void stepDiffuserLanes (DiffuserLanes& L, float (*frames)[16], int count) noexce
 // are flushed at the end: v stays within [-1, 1], a tiny one moves no delay,
 // a delay that is tiny reads as 0 does. Not a number in any frame stays in
 // the last one, so bad is taken from that (its span is then not used).
-__attribute__ ((target ("avx2")))
-void stepDiffuserRowsAvx2 (DiffuserLanes& L, float* const* rows, int count, float* lo, float* hi, float* bad) noexcept
+// (wholePerMs: the rate is whole samples per ms, so one float multiply turns
+// ms into samples; see wholeSamplesPerMsOf)
+template <bool wholePerMs>
+__attribute__ ((target ("avx2"), always_inline))
+inline void stepDiffuserRows (DiffuserLanes& L, float* const* rows, int count, float* lo, float* hi, float* bad) noexcept
 {
     const __m256 one = _mm256_set1_ps (1.0f), two = _mm256_set1_ps (2.0f), four = _mm256_set1_ps (4.0f);
     const __m256 signBit = _mm256_set1_ps (-0.0f), tiny = _mm256_set1_ps (1.0e-30f), huge = _mm256_set1_ps (FLT_MAX);
@@ -607,7 +610,6 @@ void stepDiffuserRowsAvx2 (DiffuserLanes& L, float* const* rows, int count, floa
     const __m256 dccEven = _mm256_loadu_ps (L.dComplement), dccOdd = _mm256_loadu_ps (L.dComplement + 8);
     __m256 tEven = _mm256_loadu_ps (L.target), tOdd = _mm256_loadu_ps (L.target + 8);
 
-    const bool wholePerMs = L.wholeSamplesPerMs > 0.0f;
     const __m256 perMsFloat = _mm256_set1_ps (L.wholeSamplesPerMs);
 
     auto step = [&] () __attribute__ ((target ("avx2"), always_inline))
@@ -739,6 +741,15 @@ void stepDiffuserRowsAvx2 (DiffuserLanes& L, float* const* rows, int count, floa
     _mm256_storeu_ps (L.target + 8, tOdd);
 #undef SK_FLUSH8
 #undef SK_TO_SAMPLES8
+}
+
+__attribute__ ((target ("avx2")))
+void stepDiffuserRowsAvx2 (DiffuserLanes& L, float* const* rows, int count, float* lo, float* hi, float* bad) noexcept
+{
+    if (L.wholeSamplesPerMs > 0.0f)
+        stepDiffuserRows<true> (L, rows, count, lo, hi, bad);
+    else
+        stepDiffuserRows<false> (L, rows, count, lo, hi, bad);
 }
 
 // The first frame from k on (up to end) whose delay leaves [lo, hi).
