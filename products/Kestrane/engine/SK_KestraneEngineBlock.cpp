@@ -1117,6 +1117,16 @@ void runShelvesAndHighPassFused (SK_BiquadFilter& low, SK_BiquadFilter& high, SK
                                  const double* dL, const double* dR, double* shelved, double* passed, int n,
                                  SwellFollowerRun& swell) noexcept
 {
+    // The high-pass lane's inputs first, four at a time (std::clamp's choices:
+    // a value that is not a number stays)
+    alignas (32) double toPass[rowLength];
+    const __m256d low1 = _mm256_set1_pd (-1.0), high1 = _mm256_set1_pd (1.0);
+    int k = 0;
+    for (; k + 4 <= n; k += 4)
+        _mm256_store_pd (toPass + k, _mm256_min_pd (high1, _mm256_max_pd (low1, _mm256_add_pd (_mm256_loadu_pd (dL + k), _mm256_loadu_pd (dR + k)))));
+    for (; k < n; ++k)
+        toPass[k] = std::clamp (dL[k] + dR[k], -1.0, 1.0);
+
     float value = swell.value, rectified = swell.rectified;
     const float cc = swell.complement, c0 = swell.coefficient;
     float* const env = swell.env;
@@ -1142,7 +1152,7 @@ void runShelvesAndHighPassFused (SK_BiquadFilter& low, SK_BiquadFilter& high, SK
     auto input = [&] (int t) __attribute__ ((target ("avx2,fma"), always_inline))
     {
         const double in = t < n ? reduced[t] : 0.0;
-        const double h = t < n ? std::clamp (dL[t] + dR[t], -1.0, 1.0) : 0.0;
+        const double h = t < n ? toPass[t] : 0.0;
         // { in, lane 0 lag iterations back, h, 0 }
         const __m256d shifted = _mm256_permute4x64_pd (back[lag - 1], 0x00);
         return _mm256_blend_pd (_mm256_blend_pd (shifted, _mm256_set1_pd (in), 0x1), _mm256_set1_pd (h), 0xc);
@@ -1190,7 +1200,7 @@ void runShelvesAndHighPassFused (SK_BiquadFilter& low, SK_BiquadFilter& high, SK
     auto plain = [&] (int u, bool follow) __attribute__ ((target ("avx2,fma"), always_inline))
     {
         const __m256d shifted = _mm256_permute4x64_pd (back[lag - 1], 0x00);
-        const double h = std::clamp (dL[u] + dR[u], -1.0, 1.0);
+        const double h = toPass[u];
         const __m256d x = _mm256_blend_pd (_mm256_blend_pd (shifted, _mm256_set1_pd (reduced[u]), 0x1), _mm256_set1_pd (h), 0xc);
         const __m256d y = _mm256_add_pd (_mm256_mul_pd (x, a0), z1);
         z1 = _mm256_fnmadd_pd (b1, y, _mm256_fmadd_pd (x, a1, z2));
