@@ -82,6 +82,7 @@ void SK_KestraneEngine::setSampleRate (double rate, float maxDelayMs)
     echoSmoother.value = 0.0f;
     setEchoTime (5.0f);
 
+    diffuserLanes.live = false;
     for (size_t i = 0; i < modulators.size(); ++i)
         modulators[i].prepare (rate, modulatorPeriods[i]);
 
@@ -174,6 +175,7 @@ void SK_KestraneEngine::processSample (float* left, float* right, float inputLev
     const double fs = sampleRate.load (relaxed);
     const float f = isFinite (feedback) ? feedback : 0.0f;
 
+    returnDiffuserLanes();
     applyFilterChanges (fs);
 
     // 1. Echo pan oscillator: one triangle cycle per echo period.

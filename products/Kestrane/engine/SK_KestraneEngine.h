@@ -146,6 +146,11 @@ public:
     // Step 7 of a frame: the triangle modulators move the diffusion targets.
     void updateDiffuserModulation() noexcept;
 
+    // processBlock keeps the diffusion times' states in lanes between calls;
+    // this brings the modulators and time smoothers up to date (processSample
+    // and setSampleRate do it themselves).
+    void returnDiffuserLanes() noexcept;
+
     //==========================================================================
     // General
     std::atomic<double> sampleRate { 44100.0 };
@@ -221,8 +226,10 @@ public:
     std::atomic<float> eqOutputFactor { 1.0f };
 
     // On AVX2/FMA machines the block path's limiters use a fast tanh (within a
-    // few units in the last place) and its biquad cascades fused steps; true
-    // gives processSample's exact bits there.
+    // few units in the last place), its biquad cascades fused steps, the
+    // loop's arctangent of small values a short series, and the diffusion and
+    // reflection taps fused blends (the diffusion sums in single precision);
+    // read positions stay exact. true gives processSample's exact bits there.
     bool exactBits = false;
 
     // Output
@@ -243,17 +250,33 @@ private:
         alignas (32) float erDelay[numErTaps][maxSubBlock], erValue[numErTaps][maxSubBlock];
         alignas (32) float diffuserDelay[numDiffusers][maxSubBlock], diffuserValue[numDiffusers][maxSubBlock];
         alignas (32) float erL[maxSubBlock], erR[maxSubBlock];
-        alignas (32) double dL[maxSubBlock], dR[maxSubBlock], loop[maxSubBlock];
+        alignas (32) double dL[maxSubBlock], dR[maxSubBlock], loop[maxSubBlock], reduced[maxSubBlock];
         alignas (32) float shifted[maxSubBlock];
         alignas (32) float diffuserFrames[maxSubBlock][numDiffusers];
         int minimumWhole[maxSubBlock];
         float diffuserLo[numDiffusers], diffuserHi[numDiffusers];   // each diffuser's delays over the sub-block
         bool diffuserValid[numDiffusers];
+        float diffusersShortest, diffusersLongest;   // over all sixteen
+        bool diffusersValid;
     };
 
     BlockScratch scratch;
 
-    void runInputStage (float* left, float* right, float inputLevel, int count) noexcept;
+    // The diffusion times' states as the block form's lanes (even diffusers
+    // in the first eight, odd in the last eight). While live they are newer
+    // than the modulators and smoothers, which returnDiffuserLanes updates.
+    struct DiffuserLaneState
+    {
+        alignas (32) float phase[numModulators], increment[numModulators], value[numModulators],
+                           coefficient[numModulators], complement[numModulators], raw[numModulators];
+        alignas (32) float delay[numDiffusers], dCoefficient[numDiffusers], dComplement[numDiffusers], target[numDiffusers];
+        bool live = false;
+    };
+
+    DiffuserLaneState diffuserLanes;
+
+    void runInputStage (float* left, float* right, float inputLevel, int count, bool deferShelves) noexcept;
+    void applySwell (const double* shelved, int count, float sg, const float* follower, float* env) noexcept;
     void runDiffuserTimes (int count) noexcept;
     void readTap (const float* delays, float* values, int at, int k0, int k1) const noexcept;
     void processSubBlock (float* left, float* right, float inputLevel, float feedback, int count) noexcept;

@@ -4,9 +4,10 @@
 // the loop written. A run ends before any frame whose tap would read a sample
 // written earlier in the same run, so every read sees what a frame-by-frame
 // engine sees; a loop shorter than a run is therefore still computed frame by
-// frame. Every step keeps processSample's roundings (a delay time off by one
-// unit in the last place would move a tap audibly), so the two give the same
-// bits; the vector code never fuses a multiply with an add.
+// frame. Delay times and read positions keep processSample's roundings (a
+// delay time off by one unit in the last place would move a tap audibly);
+// with exactBits every other step does too, so the two give the same bits,
+// otherwise AVX2/FMA machines take the faster steps exactBits describes.
 #include "SK_KestraneEngine.h"
 #include "KestraneShimmerBlock.h"
 #include "KestraneTableRun.h"
@@ -31,23 +32,9 @@ namespace
 {
 constexpr float invalidLimit = -9.94626945e17f;
 
-// count ticks of a smoother. One at rest (a tick gives its value back) gives
-// that value for every tick, so it is not stepped.
-void tickInto (SK_SmoothedGain& s, float* out, int count) noexcept
-{
-    const float next = skFlushTinyOrInvalid (s.target * s.complement + s.value * s.coefficient);
-
-    if (next == s.value)
-    {
-        std::fill (out, out + count, next);
-        return;
-    }
-
-    for (int k = 0; k < count; ++k)
-        out[k] = s.tick();
-}
-
-// tickInto that leaves a smoother at rest in out[0] only; true then.
+// count ticks of a smoother into out. One at rest (a tick gives its value
+// back) gives that value for every tick: it is not stepped, its value is
+// left in out[0] only, and the result is true.
 bool tickOrHold (SK_SmoothedGain& s, float* out, int count) noexcept
 {
     const float next = skFlushTinyOrInvalid (s.target * s.complement + s.value * s.coefficient);
@@ -339,7 +326,11 @@ bool preDelayRunAvx2 (SK_SmoothedDelayWriteRun& line, SK_SmoothedGain& glide, do
         const float next = c * smoothed + cc * target;
 
         if (next == smoothed)
-            std::fill (d, d + count, smoothed);
+        {
+            const __m256 settledDelay = _mm256_set1_ps (smoothed);
+            for (int k = 0; k < count; k += 8)
+                _mm256_store_ps (d + k, settledDelay);
+        }
         else
             for (int k = 0; k < count; ++k)
                 d[k] = smoothed = c * smoothed + cc * target;
@@ -357,8 +348,13 @@ bool preDelayRunAvx2 (SK_SmoothedDelayWriteRun& line, SK_SmoothedGain& glide, do
     const int size = line.size;
     if (index >= 0 && index + count <= size)
     {
-        for (int k = 0; k < count; ++k)
-            pre[k] = slot[k] = index + k;
+        const __m256i steps = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
+        for (int k = 0; k < count; k += 8)
+        {
+            const __m256i at = _mm256_add_epi32 (_mm256_set1_epi32 (index + k), steps);
+            _mm256_store_si256 ((__m256i*) (pre + k), at);
+            _mm256_store_si256 ((__m256i*) (slot + k), at);
+        }
         index += count;
     }
     else
@@ -580,9 +576,19 @@ void stepDiffuserLanes (DiffuserLanes& L, float (*frames)[16], int count) noexce
     }
 }
 
-// The same on eight lanes (AVX2 machines; no fused multiply-add, same bits).
-__attribute__ ((target ("avx2")))
-void stepDiffuserLanesWide (DiffuserLanes& L, float (*frames)[16], int count) noexcept
+// stepDiffuserLanes on eight lanes (AVX2 machines; no fused multiply-add,
+// same bits), with the delays written straight to one row per lane
+// (rows[0..7] the even lanes, rows[8..15] the odd), eight frames transposed
+// at a time in registers, and each lane's lowest and highest delay over the
+// run. The smoothers run unflushed through the sub-block and their states
+// are flushed at the end: v stays within [-1, 1], a tiny one moves no delay,
+// a delay that is tiny reads as 0 does. Not a number in any frame stays in
+// the last one, so bad is taken from that (its span is then not used).
+// (wholePerMs: the rate is whole samples per ms, so one float multiply turns
+// ms into samples; see wholeSamplesPerMsOf)
+template <bool wholePerMs>
+__attribute__ ((target ("avx2"), always_inline))
+inline void stepDiffuserRows (DiffuserLanes& L, float* const* rows, int count, float* lo, float* hi, float* bad) noexcept
 {
     const __m256 one = _mm256_set1_ps (1.0f), two = _mm256_set1_ps (2.0f), four = _mm256_set1_ps (4.0f);
     const __m256 signBit = _mm256_set1_ps (-0.0f), tiny = _mm256_set1_ps (1.0e-30f), huge = _mm256_set1_ps (FLT_MAX);
@@ -604,21 +610,14 @@ void stepDiffuserLanesWide (DiffuserLanes& L, float (*frames)[16], int count) no
     const __m256 dccEven = _mm256_loadu_ps (L.dComplement), dccOdd = _mm256_loadu_ps (L.dComplement + 8);
     __m256 tEven = _mm256_loadu_ps (L.target), tOdd = _mm256_loadu_ps (L.target + 8);
 
-    const bool wholePerMs = L.wholeSamplesPerMs > 0.0f;
     const __m256 perMsFloat = _mm256_set1_ps (L.wholeSamplesPerMs);
 
-    for (int k = 0; k < count; ++k)
+    auto step = [&] () __attribute__ ((target ("avx2"), always_inline))
     {
-        // The wrap as a select (x - 0 is x): the phase chain is an add and a blend.
         const __m256 ph0 = _mm256_add_ps (p, inc);
         const __m256 ph = _mm256_blendv_ps (ph0, _mm256_sub_ps (ph0, four), _mm256_cmp_ps (ph0, one, _CMP_GT_OQ));
         p = ph;
         r = _mm256_sub_ps (_mm256_andnot_ps (signBit, _mm256_sub_ps (two, _mm256_andnot_ps (signBit, ph))), one);
-        // The smoothers run unflushed through the sub-block; their states are
-        // flushed at the end. v stays within [-1, 1]; a tiny one moves no
-        // delay. A delay that is tiny reads as 0 does, and one that is not
-        // finite marks its span invalid, so the reads take the general path,
-        // which reads it as 0 too.
         v = _mm256_add_ps (_mm256_mul_ps (r, cc), _mm256_mul_ps (v, c));
 
         const __m256 swing = _mm256_mul_ps (depth, v);
@@ -636,13 +635,99 @@ void stepDiffuserLanesWide (DiffuserLanes& L, float (*frames)[16], int count) no
             tOdd = SK_TO_SAMPLES8 (down);
         }
 
-        const __m256 nextEven = _mm256_add_ps (_mm256_mul_ps (tEven, dccEven), _mm256_mul_ps (dEven, dcEven));
-        const __m256 nextOdd = _mm256_add_ps (_mm256_mul_ps (tOdd, dccOdd), _mm256_mul_ps (dOdd, dcOdd));
-        dEven = nextEven;
-        dOdd = nextOdd;
-        _mm256_storeu_ps (frames[k], dEven);
-        _mm256_storeu_ps (frames[k] + 8, dOdd);
+        dEven = _mm256_add_ps (_mm256_mul_ps (tEven, dccEven), _mm256_mul_ps (dEven, dcEven));
+        dOdd = _mm256_add_ps (_mm256_mul_ps (tOdd, dccOdd), _mm256_mul_ps (dOdd, dcOdd));
+    };
+
+    // Eight frames of eight lanes to eight rows of eight frames
+    auto transposeStore = [] (const __m256* f, float* const* out, int k) __attribute__ ((target ("avx2"), always_inline))
+    {
+        __m256 t[8], u[8];
+        for (int i = 0; i < 8; i += 2)
+        {
+            t[i] = _mm256_unpacklo_ps (f[i], f[i + 1]);
+            t[i + 1] = _mm256_unpackhi_ps (f[i], f[i + 1]);
+        }
+        for (int i = 0; i < 8; i += 4)
+        {
+            u[i] = _mm256_shuffle_ps (t[i], t[i + 2], 0x44);
+            u[i + 1] = _mm256_shuffle_ps (t[i], t[i + 2], 0xEE);
+            u[i + 2] = _mm256_shuffle_ps (t[i + 1], t[i + 3], 0x44);
+            u[i + 3] = _mm256_shuffle_ps (t[i + 1], t[i + 3], 0xEE);
+        }
+        for (int i = 0; i < 4; ++i)
+        {
+            _mm256_storeu_ps (out[i] + k, _mm256_permute2f128_ps (u[i], u[i + 4], 0x20));
+            _mm256_storeu_ps (out[i + 4] + k, _mm256_permute2f128_ps (u[i], u[i + 4], 0x31));
+        }
+    };
+
+    __m256 lowEven = dEven, highEven = dEven, lowOdd = dOdd, highOdd = dOdd;
+    bool first = true;
+    int k = 0;
+
+    for (; k + 8 <= count; k += 8)
+    {
+        __m256 even[8], odd[8];
+
+        for (int i = 0; i < 8; ++i)
+        {
+            step();
+            even[i] = dEven;
+            odd[i] = dOdd;
+        }
+
+        if (first)
+        {
+            lowEven = highEven = even[0];
+            lowOdd = highOdd = odd[0];
+            first = false;
+        }
+
+        for (int i = 0; i < 8; ++i)
+        {
+            lowEven = _mm256_min_ps (lowEven, even[i]);
+            highEven = _mm256_max_ps (highEven, even[i]);
+            lowOdd = _mm256_min_ps (lowOdd, odd[i]);
+            highOdd = _mm256_max_ps (highOdd, odd[i]);
+        }
+
+        transposeStore (even, rows, k);
+        transposeStore (odd, rows + 8, k);
     }
+
+    for (; k < count; ++k)
+    {
+        step();
+
+        if (first)
+        {
+            lowEven = highEven = dEven;
+            lowOdd = highOdd = dOdd;
+            first = false;
+        }
+
+        lowEven = _mm256_min_ps (lowEven, dEven);
+        highEven = _mm256_max_ps (highEven, dEven);
+        lowOdd = _mm256_min_ps (lowOdd, dOdd);
+        highOdd = _mm256_max_ps (highOdd, dOdd);
+
+        alignas (32) float e[8], o[8];
+        _mm256_store_ps (e, dEven);
+        _mm256_store_ps (o, dOdd);
+        for (int i = 0; i < 8; ++i)
+        {
+            rows[i][k] = e[i];
+            rows[i + 8][k] = o[i];
+        }
+    }
+
+    _mm256_storeu_ps (lo, lowEven);
+    _mm256_storeu_ps (lo + 8, lowOdd);
+    _mm256_storeu_ps (hi, highEven);
+    _mm256_storeu_ps (hi + 8, highOdd);
+    _mm256_storeu_ps (bad, _mm256_cmp_ps (dEven, dEven, _CMP_UNORD_Q));
+    _mm256_storeu_ps (bad + 8, _mm256_cmp_ps (dOdd, dOdd, _CMP_UNORD_Q));
 
     v = SK_FLUSH8 (v);
     dEven = SK_FLUSH8 (dEven);
@@ -658,61 +743,13 @@ void stepDiffuserLanesWide (DiffuserLanes& L, float (*frames)[16], int count) no
 #undef SK_TO_SAMPLES8
 }
 
-// The diffusers' frame-major delays to one row per lane, eight frames at a
-// time, with each lane's span (lo, hi, bad: four lanes per entry). Returns
-// the frames done.
 __attribute__ ((target ("avx2")))
-int rowsOfFramesAvx2 (const float (*frames)[16], float* const* rows, int count, __m128* lo, __m128* hi, __m128* bad) noexcept
+void stepDiffuserRowsAvx2 (DiffuserLanes& L, float* const* rows, int count, float* lo, float* hi, float* bad) noexcept
 {
-    int k = 0;
-
-    for (int half = 0; half < 2; ++half)
-    {
-        const int g = 8 * half;
-        __m256 low = _mm256_set_m128 (lo[2 * half + 1], lo[2 * half]);
-        __m256 high = _mm256_set_m128 (hi[2 * half + 1], hi[2 * half]);
-        __m256 wrong = _mm256_set_m128 (bad[2 * half + 1], bad[2 * half]);
-
-        for (k = 0; k + 8 <= count; k += 8)
-        {
-            __m256 r[8];
-            for (int i = 0; i < 8; ++i)
-            {
-                r[i] = _mm256_loadu_ps (frames[k + i] + g);
-                low = _mm256_min_ps (low, r[i]);
-                high = _mm256_max_ps (high, r[i]);
-                wrong = _mm256_or_ps (wrong, _mm256_cmp_ps (r[i], r[i], _CMP_UNORD_Q));
-            }
-
-            __m256 t[8], u[8];
-            for (int i = 0; i < 8; i += 2)
-            {
-                t[i] = _mm256_unpacklo_ps (r[i], r[i + 1]);
-                t[i + 1] = _mm256_unpackhi_ps (r[i], r[i + 1]);
-            }
-            for (int i = 0; i < 8; i += 4)
-            {
-                u[i] = _mm256_shuffle_ps (t[i], t[i + 2], 0x44);
-                u[i + 1] = _mm256_shuffle_ps (t[i], t[i + 2], 0xEE);
-                u[i + 2] = _mm256_shuffle_ps (t[i + 1], t[i + 3], 0x44);
-                u[i + 3] = _mm256_shuffle_ps (t[i + 1], t[i + 3], 0xEE);
-            }
-            for (int i = 0; i < 4; ++i)
-            {
-                _mm256_storeu_ps (rows[g + i] + k, _mm256_permute2f128_ps (u[i], u[i + 4], 0x20));
-                _mm256_storeu_ps (rows[g + i + 4] + k, _mm256_permute2f128_ps (u[i], u[i + 4], 0x31));
-            }
-        }
-
-        lo[2 * half] = _mm256_castps256_ps128 (low);
-        lo[2 * half + 1] = _mm256_extractf128_ps (low, 1);
-        hi[2 * half] = _mm256_castps256_ps128 (high);
-        hi[2 * half + 1] = _mm256_extractf128_ps (high, 1);
-        bad[2 * half] = _mm256_castps256_ps128 (wrong);
-        bad[2 * half + 1] = _mm256_extractf128_ps (wrong, 1);
-    }
-
-    return k;
+    if (L.wholeSamplesPerMs > 0.0f)
+        stepDiffuserRows<true> (L, rows, count, lo, hi, bad);
+    else
+        stepDiffuserRows<false> (L, rows, count, lo, hi, bad);
 }
 
 // The first frame from k on (up to end) whose delay leaves [lo, hi).
@@ -815,15 +852,16 @@ void sumReflections (const float* values, const bool* on, const float* gain, con
 // sumReflections eight frames at a time with the sums kept in registers
 // across the taps (AVX2 machines; same adds in the same order, no fused
 // multiply-add, same bits); the frames left over go through sumReflections.
+// A steady mix: mix[0] holds every frame's (the caller leaves no frames over).
 __attribute__ ((target ("avx2")))
-void sumReflectionsAvx2 (const float* values, const bool* on, const float* gain, const float* mix,
+void sumReflectionsAvx2 (const float* values, const bool* on, const float* gain, const float* mix, bool steadyMix,
                          float* __restrict outL, float* __restrict outR, int k0, int k1) noexcept
 {
     int k = k0;
 
     for (; k + 8 <= k1; k += 8)
     {
-        const __m256 m = _mm256_loadu_ps (mix + k);
+        const __m256 m = steadyMix ? _mm256_set1_ps (mix[0]) : _mm256_loadu_ps (mix + k);
         __m256 sum[2] = { _mm256_setzero_ps(), _mm256_setzero_ps() };
 
         for (int n = 0; n < 8; ++n)
@@ -1060,6 +1098,265 @@ void highPassRunFused (SK_BiquadFilter& hp, const double* dL, const double* dR, 
     zeroNonFinite (out + k0, k1 - k0);
 }
 
+// The two cut shelves and the loop's high-pass in one pass, as the lanes of
+// one vector with runCascadeFused's and highPassRunFused's steps: lane 0 the
+// low shelf, lane 1 the high shelf a few frames behind on lane 0's output
+// rounded to float, lane 2 the high-pass on the clamped sum of the diffusion
+// sums. Three independent chains share each iteration. A lane outside its
+// frames keeps its states; the states' flush waits for the end, and an output
+// that is not finite leaves as 0. With env given, the swell's follower runs
+// along (a fourth chain, processSample's float steps, unflushed).
+struct SwellFollowerRun
+{
+    float* env;
+    float complement, coefficient, value, rectified;
+};
+
+__attribute__ ((target ("avx2,fma"), optimize ("fp-contract=off")))
+void runShelvesAndHighPassFused (SK_BiquadFilter& low, SK_BiquadFilter& high, SK_BiquadFilter& hp, const double* reduced,
+                                 const double* dL, const double* dR, double* shelved, double* passed, int n,
+                                 SwellFollowerRun& swell) noexcept
+{
+    // The high-pass lane's inputs first, four at a time (std::clamp's choices:
+    // a value that is not a number stays)
+    alignas (32) double toPass[rowLength];
+    const __m256d low1 = _mm256_set1_pd (-1.0), high1 = _mm256_set1_pd (1.0);
+    int k = 0;
+    for (; k + 4 <= n; k += 4)
+        _mm256_store_pd (toPass + k, _mm256_min_pd (high1, _mm256_max_pd (low1, _mm256_add_pd (_mm256_loadu_pd (dL + k), _mm256_loadu_pd (dR + k)))));
+    for (; k < n; ++k)
+        toPass[k] = std::clamp (dL[k] + dR[k], -1.0, 1.0);
+
+    float value = swell.value, rectified = swell.rectified;
+    const float cc = swell.complement, c0 = swell.coefficient;
+    float* const env = swell.env;
+
+    const __m256d a0 = _mm256_setr_pd (low.a0, high.a0, hp.a0, 0.0), a1 = _mm256_setr_pd (low.a1, high.a1, hp.a1, 0.0);
+    const __m256d a2 = _mm256_setr_pd (low.a2, high.a2, hp.a2, 0.0), b1 = _mm256_setr_pd (low.b1, high.b1, hp.b1, 0.0);
+    const __m256d b2 = _mm256_setr_pd (low.b2, high.b2, hp.b2, 0.0);
+    __m256d z1 = _mm256_setr_pd (low.z1, high.z1, hp.z1, 0.0), z2 = _mm256_setr_pd (low.z2, high.z2, hp.z2, 0.0);
+    // Lane 1 runs lag frames behind lane 0: the rounded output it takes has
+    // lag iterations to get there (the float rounding is a long step).
+    constexpr int lag = 4;
+    __m256d back[lag];   // lane 0's rounded outputs, the newest first
+    for (auto& v : back)
+        v = _mm256_setzero_pd();
+
+    auto shift = [&] (__m256d y) __attribute__ ((target ("avx2,fma"), always_inline))
+    {
+        for (int i = lag - 1; i > 0; --i)
+            back[i] = back[i - 1];
+        back[0] = _mm256_cvtps_pd (_mm256_cvtpd_ps (y));
+    };
+
+    auto input = [&] (int t) __attribute__ ((target ("avx2,fma"), always_inline))
+    {
+        const double in = t < n ? reduced[t] : 0.0;
+        const double h = t < n ? toPass[t] : 0.0;
+        // { in, lane 0 lag iterations back, h, 0 }
+        const __m256d shifted = _mm256_permute4x64_pd (back[lag - 1], 0x00);
+        return _mm256_blend_pd (_mm256_blend_pd (shifted, _mm256_set1_pd (in), 0x1), _mm256_set1_pd (h), 0xc);
+    };
+
+    auto emit = [&] (int t, __m256d y) __attribute__ ((target ("avx2,fma"), always_inline))
+    {
+        const __m128d upper = _mm256_extractf128_pd (y, 1);
+        if (t < n)
+            passed[t] = _mm_cvtsd_f64 (upper);
+        if (t >= lag)
+        {
+            const float out = (float) _mm_cvtsd_f64 (_mm_unpackhi_pd (_mm256_castpd256_pd128 (y), _mm256_castpd256_pd128 (y)));
+            shelved[t - lag] = (double) out;
+
+            if (env != nullptr)
+            {
+                // (the follower takes the output as it leaves: 0 where not finite)
+                rectified = std::abs (out) <= FLT_MAX ? std::abs (out) : 0.0f;
+                value = rectified * cc + value * c0;
+                env[t - lag] = value;
+            }
+        }
+        shift (y);
+    };
+
+    auto masked = [&] (int t) __attribute__ ((target ("avx2,fma"), always_inline))
+    {
+        const __m256d x = input (t);
+        const __m256d y = _mm256_add_pd (_mm256_mul_pd (x, a0), z1);
+        const __m256d n1 = _mm256_fnmadd_pd (b1, y, _mm256_fmadd_pd (x, a1, z2));
+        const __m256d n2 = _mm256_fnmadd_pd (b2, y, _mm256_mul_pd (x, a2));
+        const double first = t < n ? -1.0 : 0.0, second = t >= lag && t < n + lag ? -1.0 : 0.0;
+        const __m256d active = _mm256_setr_pd (first, second, first, 0.0);
+        z1 = _mm256_blendv_pd (z1, n1, active);
+        z2 = _mm256_blendv_pd (z2, n2, active);
+        emit (t, y);
+    };
+
+    int t = 0;
+    for (; t < std::min (lag, n); ++t)
+        masked (t);
+
+    // The frames where every lane runs, without the lead's conditions
+    auto plain = [&] (int u, bool follow) __attribute__ ((target ("avx2,fma"), always_inline))
+    {
+        const __m256d shifted = _mm256_permute4x64_pd (back[lag - 1], 0x00);
+        const double h = toPass[u];
+        const __m256d x = _mm256_blend_pd (_mm256_blend_pd (shifted, _mm256_set1_pd (reduced[u]), 0x1), _mm256_set1_pd (h), 0xc);
+        const __m256d y = _mm256_add_pd (_mm256_mul_pd (x, a0), z1);
+        z1 = _mm256_fnmadd_pd (b1, y, _mm256_fmadd_pd (x, a1, z2));
+        z2 = _mm256_fnmadd_pd (b2, y, _mm256_mul_pd (x, a2));
+
+        passed[u] = _mm_cvtsd_f64 (_mm256_extractf128_pd (y, 1));
+        const float out = (float) _mm_cvtsd_f64 (_mm_unpackhi_pd (_mm256_castpd256_pd128 (y), _mm256_castpd256_pd128 (y)));
+        shelved[u - lag] = (double) out;
+
+        if (follow)
+        {
+            rectified = std::abs (out) <= FLT_MAX ? std::abs (out) : 0.0f;
+            value = rectified * cc + value * c0;
+            env[u - lag] = value;
+        }
+
+        shift (y);
+    };
+
+    if (env != nullptr)
+        for (; t < n; ++t)
+            plain (t, true);
+    else
+        for (; t < n; ++t)
+            plain (t, false);
+
+    for (; t < n + lag; ++t)
+        masked (t);
+
+    alignas (32) double s1[4], s2[4];
+    _mm256_store_pd (s1, z1);
+    _mm256_store_pd (s2, z2);
+    low.z1 = skFlushTinyOrInvalid (s1[0]);  low.z2 = skFlushTinyOrInvalid (s2[0]);
+    high.z1 = skFlushTinyOrInvalid (s1[1]); high.z2 = skFlushTinyOrInvalid (s2[1]);
+    hp.z1 = skFlushTinyOrInvalid (s1[2]);   hp.z2 = skFlushTinyOrInvalid (s2[2]);
+
+    zeroNonFinite (shelved, n);
+    zeroNonFinite (passed, n);
+    swell.value = value;
+    swell.rectified = rectified;
+}
+
+// runCascadeFused for three sections in double (the equaliser), with its
+// lead in and lead out on the same lanes: lane j runs section j two frames
+// behind lane j - 1, and a lane outside its frames keeps its states.
+__attribute__ ((target ("avx2,fma"), optimize ("fp-contract=off")))
+void runEqualiserFused (SK_BiquadFilter& f0, SK_BiquadFilter& f1, SK_BiquadFilter& f2, const double* in, double* out,
+                        int n) noexcept
+{
+    const __m256d a0 = _mm256_setr_pd (f0.a0, f1.a0, f2.a0, 0.0), a1 = _mm256_setr_pd (f0.a1, f1.a1, f2.a1, 0.0);
+    const __m256d a2 = _mm256_setr_pd (f0.a2, f1.a2, f2.a2, 0.0), b1 = _mm256_setr_pd (f0.b1, f1.b1, f2.b1, 0.0);
+    const __m256d b2 = _mm256_setr_pd (f0.b2, f1.b2, f2.b2, 0.0);
+    __m256d z1 = _mm256_setr_pd (f0.z1, f1.z1, f2.z1, 0.0), z2 = _mm256_setr_pd (f0.z2, f1.z2, f2.z2, 0.0);
+    __m256d older = _mm256_setzero_pd(), newer = older;
+
+    // { in[t], lane 0 and lane 1 two iterations back, 0 }
+    auto input = [&] (int t) __attribute__ ((target ("avx2,fma"), always_inline))
+    {
+        const __m256d shifted = _mm256_permute4x64_pd (older, 0x90);
+        return _mm256_blend_pd (_mm256_blend_pd (shifted, _mm256_set1_pd (t < n ? in[t] : 0.0), 0x1), _mm256_setzero_pd(), 0x8);
+    };
+
+    auto emit = [&] (int t, __m256d y) __attribute__ ((target ("avx2,fma"), always_inline))
+    {
+        if (t >= 4)
+            out[t - 4] = _mm_cvtsd_f64 (_mm256_extractf128_pd (y, 1));
+        older = newer;
+        newer = y;
+    };
+
+    auto masked = [&] (int t) __attribute__ ((target ("avx2,fma"), always_inline))
+    {
+        const __m256d x = input (t);
+        const __m256d y = _mm256_add_pd (_mm256_mul_pd (x, a0), z1);
+        const __m256d n1 = _mm256_fnmadd_pd (b1, y, _mm256_fmadd_pd (x, a1, z2));
+        const __m256d n2 = _mm256_fnmadd_pd (b2, y, _mm256_mul_pd (x, a2));
+        auto on = [t, n] (int lag) { return t >= lag && t < n + lag ? -1.0 : 0.0; };
+        const __m256d active = _mm256_setr_pd (on (0), on (2), on (4), 0.0);
+        z1 = _mm256_blendv_pd (z1, n1, active);
+        z2 = _mm256_blendv_pd (z2, n2, active);
+        emit (t, y);
+    };
+
+    int t = 0;
+    for (; t < std::min (4, n); ++t)
+        masked (t);
+
+    for (; t < n; ++t)
+    {
+        const __m256d x = input (t);
+        const __m256d y = _mm256_add_pd (_mm256_mul_pd (x, a0), z1);
+        z1 = _mm256_fnmadd_pd (b1, y, _mm256_fmadd_pd (x, a1, z2));
+        z2 = _mm256_fnmadd_pd (b2, y, _mm256_mul_pd (x, a2));
+        emit (t, y);
+    }
+
+    for (; t < n + 4; ++t)
+        masked (t);
+
+    alignas (32) double s1[4], s2[4];
+    _mm256_store_pd (s1, z1);
+    _mm256_store_pd (s2, z2);
+    f0.z1 = skFlushTinyOrInvalid (s1[0]); f0.z2 = skFlushTinyOrInvalid (s2[0]);
+    f1.z1 = skFlushTinyOrInvalid (s1[1]); f1.z2 = skFlushTinyOrInvalid (s2[1]);
+    f2.z1 = skFlushTinyOrInvalid (s1[2]); f2.z2 = skFlushTinyOrInvalid (s2[2]);
+
+    zeroNonFinite (out, n);
+}
+
+// The arctangent of small floats (|x| <= 0.25, where the loop's bent sum
+// lives) on eight lanes, AVX2/FMA machines: its series to the eleventh power
+// (the rest below 5e-9 of x), within a few units in the last place of atanf.
+// False, with nothing written, when some value lies outside (or is not a
+// number); then the caller takes the exact lanes.
+__attribute__ ((target ("avx2,fma")))
+bool smallAtanAvx2 (float* values, int n) noexcept
+{
+    const __m256 signBit = _mm256_set1_ps (-0.0f), limit = _mm256_set1_ps (0.25f);
+    __m256 outside = _mm256_setzero_ps();
+    int k = 0;
+
+    for (; k + 8 <= n; k += 8)
+        outside = _mm256_or_ps (outside, _mm256_cmp_ps (_mm256_andnot_ps (signBit, _mm256_loadu_ps (values + k)), limit, _CMP_NLE_UQ));
+    for (; k < n; ++k)
+        if (! (std::abs (values[k]) <= 0.25f))
+            return false;
+    if (_mm256_movemask_ps (outside) != 0)
+        return false;
+
+    const __m256 c3 = _mm256_set1_ps (-1.0f / 3.0f), c5 = _mm256_set1_ps (1.0f / 5.0f), c7 = _mm256_set1_ps (-1.0f / 7.0f);
+    const __m256 c9 = _mm256_set1_ps (1.0f / 9.0f), c11 = _mm256_set1_ps (-1.0f / 11.0f);
+
+    auto atan8 = [&] (__m256 x) __attribute__ ((target ("avx2,fma"), always_inline))
+    {
+        const __m256 z = _mm256_mul_ps (x, x);
+        __m256 p = _mm256_fmadd_ps (c11, z, c9);
+        p = _mm256_fmadd_ps (p, z, c7);
+        p = _mm256_fmadd_ps (p, z, c5);
+        p = _mm256_fmadd_ps (p, z, c3);
+        return _mm256_fmadd_ps (_mm256_mul_ps (x, z), p, x);
+    };
+
+    for (k = 0; k + 8 <= n; k += 8)
+        _mm256_storeu_ps (values + k, atan8 (_mm256_loadu_ps (values + k)));
+
+    if (k < n)
+    {
+        alignas (32) float rest[8] {};
+        std::copy (values + k, values + n, rest);
+        _mm256_store_ps (rest, atan8 (_mm256_load_ps (rest)));
+        std::copy (rest, rest + (n - k), values + k);
+    }
+
+    return true;
+}
+
 // The memory read of readDelayAt for delays inside the memory, frame k's write
 // index being at + k (at most one length past the end).
 void readRun (const float* memory, int capacity, int at, const float* delays, float* values, int k0, int k1) noexcept
@@ -1075,6 +1372,294 @@ void readRun (const float* memory, int capacity, int at, const float* delays, fl
         const int older = newer > 0 ? newer - 1 : capacity - 1;
         values[k] = frac * memory[older] + (1.0f - frac) * memory[newer];
     }
+}
+
+// readRun for a run in which every delay lies inside the memory and at
+// least a sub-block back, eight frames at a time with gathered samples
+// (AVX2 machines, no fused multiply-add: the same bits). Frames left over
+// go through readRun.
+__attribute__ ((target ("avx2")))
+void readGatheredAvx2 (const float* memory, int capacity, int at, const float* delays, float* values, int count) noexcept
+{
+    const __m256i size = _mm256_set1_epi32 (capacity), last = _mm256_set1_epi32 (capacity - 1);
+    const __m256i steps = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7), zero = _mm256_setzero_si256();
+    const __m256 one = _mm256_set1_ps (1.0f);
+    int k = 0;
+
+    for (; k + 8 <= count; k += 8)
+    {
+        const __m256 d = _mm256_loadu_ps (delays + k);
+        const __m256i whole = _mm256_cvttps_epi32 (d);
+        const __m256 frac = _mm256_sub_ps (d, _mm256_cvtepi32_ps (whole));
+        __m256i newer = _mm256_sub_epi32 (_mm256_add_epi32 (_mm256_set1_epi32 (at + k), steps), whole);
+        newer = _mm256_add_epi32 (newer, _mm256_and_si256 (_mm256_cmpgt_epi32 (zero, newer), size));
+        newer = _mm256_sub_epi32 (newer, _mm256_andnot_si256 (_mm256_cmpgt_epi32 (size, newer), size));
+        const __m256i older = _mm256_blendv_epi8 (last, _mm256_sub_epi32 (newer, _mm256_set1_epi32 (1)),
+                                                  _mm256_cmpgt_epi32 (newer, zero));
+        const __m256 o = _mm256_i32gather_ps (memory, older, 4);
+        const __m256 n = _mm256_i32gather_ps (memory, newer, 4);
+        _mm256_storeu_ps (values + k, _mm256_add_ps (_mm256_mul_ps (frac, o), _mm256_mul_ps (_mm256_sub_ps (one, frac), n)));
+    }
+
+    if (k < count)
+        readRun (memory, capacity, at, delays, values, k, count);
+}
+
+// The sixteen diffusion taps read and summed in one pass, eight frames at a
+// time: tap j's delays lie in [whole[j], whole[j] + 2) and its newer samples
+// start at newer[j] (two frames of room before), those that cross one whole
+// sample flagged in `across`. The reads of readConsecutive and
+// readAcrossOneAvx2, the sums of sumDiffuserGroupsAvx2 (AVX2 machines, no
+// fused multiply-add: the same bits).
+template <bool steadyAmounts, bool allOn, bool fast>
+__attribute__ ((target ("avx2,fma"), optimize ("fp-contract=off"), always_inline))
+inline void readAndSumGroupsAvx2 (const float* const* newer, const float* whole, unsigned across, const float* delays,
+                                  const float* amounts, const float* on, double* __restrict dL, double* __restrict dR,
+                                  int count) noexcept
+{
+    const __m256d invalid = _mm256_set1_pd ((double) invalidLimit);
+    const __m256 one = _mm256_set1_ps (1.0f);
+
+    // (fast: the blend of the two samples as one fused step, n + frac (o - n))
+    auto blend = [one] (__m256 frac, __m256 o, __m256 n) __attribute__ ((target ("avx2,fma"), always_inline))
+    {
+        return fast ? _mm256_fmadd_ps (frac, _mm256_sub_ps (o, n), n)
+                    : _mm256_add_ps (_mm256_mul_ps (frac, o), _mm256_mul_ps (_mm256_sub_ps (one, frac), n));
+    };
+
+    auto tap = [&] (int j, int k) __attribute__ ((target ("avx2,fma"), always_inline))
+    {
+        const float* p = newer[j] + k;
+        const __m256 d = _mm256_loadu_ps (delays + j * rowLength + k);
+
+        if (((across >> j) & 1) == 0)
+            return blend (_mm256_sub_ps (d, _mm256_set1_ps (whole[j])), _mm256_loadu_ps (p - 1), _mm256_loadu_ps (p));
+
+        const __m256i w = _mm256_cvttps_epi32 (d);
+        const __m256 later = _mm256_castsi256_ps (_mm256_cmpeq_epi32 (w, _mm256_set1_epi32 ((int) whole[j] + 1)));
+        const __m256 frac = _mm256_sub_ps (d, _mm256_cvtepi32_ps (w));
+        const __m256 a = _mm256_loadu_ps (p), b = _mm256_loadu_ps (p - 1), c = _mm256_loadu_ps (p - 2);
+        return blend (frac, _mm256_blendv_ps (b, c, later), _mm256_blendv_ps (a, b, later));
+    };
+
+    auto widen = [] (__m256 v, __m256d& lo, __m256d& hi) __attribute__ ((target ("avx2,fma"), always_inline))
+    {
+        lo = _mm256_cvtps_pd (_mm256_castps256_ps128 (v));
+        hi = _mm256_cvtps_pd (_mm256_extractf128_ps (v, 1));
+    };
+
+    // l <= invalid ? 0 : l (a NaN stays)
+    auto guard = [invalid] (__m256d v) __attribute__ ((target ("avx2,fma"), always_inline))
+    {
+        return _mm256_andnot_pd (_mm256_cmp_pd (v, invalid, _CMP_LE_OQ), v);
+    };
+
+    for (int k = 0; k + 8 <= count; k += 8)
+    {
+        __m256d l0 = _mm256_setzero_pd(), l1 = l0, r0 = l0, r1 = l0;
+        __m256 sumL = _mm256_setzero_ps(), sumR = sumL;
+
+        for (int j = 0; j < 8; ++j)
+        {
+            const __m256 a = steadyAmounts ? _mm256_set1_ps (amounts[j * rowLength])
+                                           : _mm256_loadu_ps (amounts + j * rowLength + k);
+            // (a switch of 1 multiplies exactly)
+            __m256 pl = _mm256_mul_ps (tap (2 * j, k), a), pr = _mm256_mul_ps (tap (2 * j + 1, k), a);
+            if (! allOn)
+            {
+                pl = _mm256_mul_ps (pl, _mm256_set1_ps (on[2 * j]));
+                pr = _mm256_mul_ps (pr, _mm256_set1_ps (on[2 * j + 1]));
+            }
+
+            if (fast)
+            {
+                // Summed in single precision, the bound checked once on the sum
+                sumL = _mm256_add_ps (sumL, pl);
+                sumR = _mm256_add_ps (sumR, pr);
+                continue;
+            }
+
+            __m256d pl0, pl1, pr0, pr1;
+            widen (pl, pl0, pl1);
+            widen (pr, pr0, pr1);
+            l0 = guard (_mm256_add_pd (l0, pl0));
+            l1 = guard (_mm256_add_pd (l1, pl1));
+            r0 = guard (_mm256_add_pd (r0, pr0));
+            r1 = guard (_mm256_add_pd (r1, pr1));
+        }
+
+        if (fast)
+        {
+            widen (sumL, l0, l1);
+            widen (sumR, r0, r1);
+            l0 = guard (l0);
+            l1 = guard (l1);
+            r0 = guard (r0);
+            r1 = guard (r1);
+        }
+
+        _mm256_storeu_pd (dL + k, l0);
+        _mm256_storeu_pd (dL + k + 4, l1);
+        _mm256_storeu_pd (dR + k, r0);
+        _mm256_storeu_pd (dR + k + 4, r1);
+    }
+}
+
+// The single precision form tap by tap over 32 frames at a time, the sums
+// kept in registers (the same adds in the same order per frame): each tap's
+// pointer, whole part and factor are taken once per 32 frames.
+template <bool steadyAmounts>
+__attribute__ ((target ("avx2,fma"), optimize ("fp-contract=off"), always_inline))
+inline void readAndSumTapsAvx2 (const float* const* newer, const float* whole, unsigned across, const float* delays,
+                                const float* amounts, const float* on, double* __restrict dL, double* __restrict dR,
+                                int count) noexcept
+{
+    const __m256d invalid = _mm256_set1_pd ((double) invalidLimit);
+
+    for (int k0 = 0; k0 + 32 <= count; k0 += 32)
+    {
+        __m256 sum[2][4];
+        for (auto& side : sum)
+            for (auto& v : side)
+                v = _mm256_setzero_ps();
+
+        for (int j = 0; j < 16; ++j)
+        {
+            const float* p = newer[j] + k0;
+            const float* d = delays + j * rowLength + k0;
+            const float* a = amounts + (j / 2) * rowLength + k0;
+            const __m256 w = _mm256_set1_ps (whole[j]), onJ = _mm256_set1_ps (on[j]);
+            const __m256 steadyA = _mm256_set1_ps (amounts[(j / 2) * rowLength]);
+            const bool acrossJ = ((across >> j) & 1) != 0;
+            const __m256i next = _mm256_set1_epi32 ((int) whole[j] + 1);
+            __m256* out = sum[j & 1];
+
+            for (int g = 0; g < 4; ++g)
+            {
+                const __m256 dg = _mm256_loadu_ps (d + 8 * g);
+                __m256 v;
+
+                if (! acrossJ)
+                {
+                    const __m256 o = _mm256_loadu_ps (p + 8 * g - 1), n = _mm256_loadu_ps (p + 8 * g);
+                    v = _mm256_fmadd_ps (_mm256_sub_ps (dg, w), _mm256_sub_ps (o, n), n);
+                }
+                else
+                {
+                    const __m256i wi = _mm256_cvttps_epi32 (dg);
+                    const __m256 later = _mm256_castsi256_ps (_mm256_cmpeq_epi32 (wi, next));
+                    const __m256 frac = _mm256_sub_ps (dg, _mm256_cvtepi32_ps (wi));
+                    const __m256 x = _mm256_loadu_ps (p + 8 * g), y = _mm256_loadu_ps (p + 8 * g - 1), z = _mm256_loadu_ps (p + 8 * g - 2);
+                    const __m256 n = _mm256_blendv_ps (x, y, later), o = _mm256_blendv_ps (y, z, later);
+                    v = _mm256_fmadd_ps (frac, _mm256_sub_ps (o, n), n);
+                }
+
+                v = _mm256_mul_ps (v, steadyAmounts ? steadyA : _mm256_loadu_ps (a + 8 * g));
+                out[g] = _mm256_add_ps (out[g], _mm256_mul_ps (v, onJ));
+            }
+        }
+
+        for (int g = 0; g < 4; ++g)
+        {
+            for (int side = 0; side < 2; ++side)
+            {
+                double* target = (side == 0 ? dL : dR) + k0 + 8 * g;
+                const __m256d lo = _mm256_cvtps_pd (_mm256_castps256_ps128 (sum[side][g]));
+                const __m256d hi = _mm256_cvtps_pd (_mm256_extractf128_ps (sum[side][g], 1));
+                _mm256_storeu_pd (target, _mm256_andnot_pd (_mm256_cmp_pd (lo, invalid, _CMP_LE_OQ), lo));
+                _mm256_storeu_pd (target + 4, _mm256_andnot_pd (_mm256_cmp_pd (hi, invalid, _CMP_LE_OQ), hi));
+            }
+        }
+    }
+}
+
+// The reflections read and summed in one pass, 32 frames at a time (AVX2/FMA
+// machines): each tap that is on holds its delay, so it reads consecutive
+// samples from newer[n] with one fraction; its blend is one fused step, and
+// the sums take sumReflections' adds in its order.
+template <bool steadyMix>
+__attribute__ ((target ("avx2,fma"), optimize ("fp-contract=off"), always_inline))
+inline void readAndSumReflectionsTaps (const float* const* newer, const float* frac, const bool* on, const float* gain,
+                                       const float* mix, float* __restrict outL, float* __restrict outR, int count) noexcept
+{
+    for (int k0 = 0; k0 + 32 <= count; k0 += 32)
+    {
+        __m256 sum[2][4];
+        for (auto& side : sum)
+            for (auto& v : side)
+                v = _mm256_setzero_ps();
+
+        for (int n = 0; n < 8; ++n)
+        {
+            if (! on[n])
+                continue;
+
+            const float* p = newer[n] + k0;
+            const __m256 f = _mm256_set1_ps (frac[n]), g = _mm256_set1_ps (gain[n]);
+            __m256* out = sum[n & 1];
+
+            for (int i = 0; i < 4; ++i)
+            {
+                const __m256 o = _mm256_loadu_ps (p + 8 * i - 1), x = _mm256_loadu_ps (p + 8 * i);
+                const __m256 v = _mm256_fmadd_ps (f, _mm256_sub_ps (o, x), x);
+                const __m256 m = steadyMix ? _mm256_set1_ps (mix[0]) : _mm256_loadu_ps (mix + k0 + 8 * i);
+                out[i] = _mm256_add_ps (out[i], _mm256_mul_ps (_mm256_mul_ps (v, g), m));
+            }
+        }
+
+        for (int i = 0; i < 4; ++i)
+        {
+            _mm256_storeu_ps (outL + k0 + 8 * i, sum[0][i]);
+            _mm256_storeu_ps (outR + k0 + 8 * i, sum[1][i]);
+        }
+    }
+}
+
+__attribute__ ((target ("avx2,fma"), optimize ("fp-contract=off")))
+void readAndSumReflectionsAvx2 (const float* const* newer, const float* frac, const bool* on, const float* gain,
+                                const float* mix, bool steadyMix, float* outL, float* outR, int count) noexcept
+{
+    if (steadyMix)
+        readAndSumReflectionsTaps<true> (newer, frac, on, gain, mix, outL, outR, count);
+    else
+        readAndSumReflectionsTaps<false> (newer, frac, on, gain, mix, outL, outR, count);
+}
+
+// exact: sumDiffusersAvx2's bits; otherwise (AVX2/FMA machines) the blends
+// fused and the sums in single precision.
+__attribute__ ((target ("avx2,fma"), optimize ("fp-contract=off")))
+void readAndSumDiffusersAvx2 (const float* const* newer, const float* whole, unsigned across, const float* delays,
+                              const float* amounts, bool steadyAmounts, const float* on, double* dL, double* dR,
+                              int count, bool exact) noexcept
+{
+    bool allOn = true;
+    for (int j = 0; j < 16; ++j)
+        allOn = allOn && on[j] == 1.0f;
+
+#define SK_READ_AND_SUM(steady, all, fast) \
+    readAndSumGroupsAvx2<steady, all, fast> (newer, whole, across, delays, amounts, on, dL, dR, count)
+    if (exact)
+    {
+        if (steadyAmounts && allOn)  SK_READ_AND_SUM (true, true, false);
+        else if (steadyAmounts)      SK_READ_AND_SUM (true, false, false);
+        else if (allOn)              SK_READ_AND_SUM (false, true, false);
+        else                         SK_READ_AND_SUM (false, false, false);
+    }
+    else if (count % 32 == 0)
+    {
+        if (steadyAmounts)
+            readAndSumTapsAvx2<true> (newer, whole, across, delays, amounts, on, dL, dR, count);
+        else
+            readAndSumTapsAvx2<false> (newer, whole, across, delays, amounts, on, dL, dR, count);
+    }
+    else
+    {
+        if (steadyAmounts && allOn)  SK_READ_AND_SUM (true, true, true);
+        else if (steadyAmounts)      SK_READ_AND_SUM (true, false, true);
+        else if (allOn)              SK_READ_AND_SUM (false, true, true);
+        else                         SK_READ_AND_SUM (false, false, true);
+    }
+#undef SK_READ_AND_SUM
 }
 }
 
@@ -1132,7 +1717,7 @@ void SK_KestraneEngine::processBlock (float* left, float* right, float inputLeve
 // Steps 1 to 6, 8 and 9 of every frame: pan, input, pre-delay, sample-rate
 // reduction, cut shelves, swell and the echo time.
 SK_SIMD_CLONES_EXACT
-void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLevel, int count) noexcept
+void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLevel, int count, bool deferShelves) noexcept
 {
     constexpr auto relaxed = std::memory_order_relaxed;
     const double fs = sampleRate.load (relaxed);
@@ -1142,8 +1727,6 @@ void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLev
     preDelaySmoother.target = preDelayTargetMs.load (relaxed);
     const float step = decimationStep.load (relaxed);
 
-    const float sg = swellGain.load (relaxed);
-    const float swellShare = std::min (swellAmount.load (relaxed), 1.0f);
     swellFollower.coefficient = swellCoefficient.load (relaxed);
     swellFollower.complement = 1.0f - swellFollower.coefficient;
 
@@ -1163,8 +1746,8 @@ void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLev
     const double* modTable = shape >= 0 && shape < Osc::numTables ? modOscillator.getTable (shape) : nullptr;
 
     // State in locals for the loop (the sample writes could alias members).
-    SK_SmoothedGain preDelayGlide = preDelaySmoother, swell = swellFollower, echoGlide = echoSmoother;
-    float phase = decimatorPhase, held = decimatorHeld, reduced = decimatorOutput, rectified = swellRectified;
+    SK_SmoothedGain preDelayGlide = preDelaySmoother, echoGlide = echoSmoother;
+    float phase = decimatorPhase, held = decimatorHeld, reduced = decimatorOutput;
 
     static_assert (maxSubBlock <= KestraneTableRun::maximumSteps, "one run per sub-block");
     // The pan and (for a table shape) the modulation oscillator together
@@ -1188,7 +1771,6 @@ void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLev
     }
 
     SK_SmoothedDelayWriteRun preDelay (preDelayLine);
-    alignas (32) double reducedRun[maxSubBlock], shelved[maxSubBlock];
     alignas (32) float delayed[maxSubBlock];
 
     if (! (hasAvx2 && preDelayRunAvx2 (preDelay, preDelayGlide, fs, s.x, delayed, count)))
@@ -1201,30 +1783,7 @@ void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLev
         }
     }
 
-    // The sample-and-hold is the serial part; the blend runs on lanes.
-    alignas (32) float heldRun[maxSubBlock];
-
-    for (int k = 0; k < count; ++k)
-    {
-        phase += step;
-        if (phase >= 1.0f)
-        {
-            phase -= 1.0f;
-            held = delayed[k];
-        }
-        heldRun[k] = held;
-    }
-
-    for (int k = 0; k < count; ++k)
-    {
-        const float c = delayed[k], h = heldRun[k];
-        const float dc = c - h;
-        reducedRun[k] = (double) (h * (1.0f - dc) + c * dc);
-    }
-    reduced = (float) reducedRun[count - 1];
-
-    // The modulator's values, the echo targets they give, glided below with the
-    // swell's follower (two independent chains in one loop)
+    // The modulator's values and the echo targets they give
     alignas (32) float targets[maxSubBlock];
 
     if (echoOn)
@@ -1234,7 +1793,11 @@ void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLev
         if (modTable != nullptr)
         {
             for (int k = 0; k < count; ++k)
-                modValues[k] = (double) modFloats[k];
+            {
+                double ms = echoMs + (double) modFloats[k] * modDepth * depth;
+                ms = std::max (ms, minimumMs);
+                targets[k] = (float) (ms * fs * 0.001);
+            }
         }
         else
         {
@@ -1243,13 +1806,13 @@ void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLev
                 modOscillator.nextValue (shape);
                 modValues[k] = modOscillator.value;
             }
-        }
 
-        for (int k = 0; k < count; ++k)
-        {
-            double ms = echoMs + modValues[k] * modDepth * depth;
-            ms = std::max (ms, minimumMs);
-            targets[k] = (float) (ms * fs * 0.001);
+            for (int k = 0; k < count; ++k)
+            {
+                double ms = echoMs + modValues[k] * modDepth * depth;
+                ms = std::max (ms, minimumMs);
+                targets[k] = (float) (ms * fs * 0.001);
+            }
         }
 
         target = targets[count - 1];
@@ -1263,44 +1826,110 @@ void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLev
         std::fill (targets, targets + count, target);
     }
 
-    // The two cut shelves (and a pass-through third lane)
-    SK_BiquadFilter through;
-    if (hasAvx2 && ! exactBits)
-        runCascadeFused (lowCut, highCut, through, reducedRun, shelved, count, true);
-    else
-        runCascade (lowCut, highCut, through, reducedRun, shelved, count, true);
+    // The sample-and-hold and the echo glide are the serial parts (two
+    // independent chains in one loop); the blend runs on lanes. The glide
+    // runs unflushed; what leaves it is flushed (on lanes), and its state at
+    // the end (the flush off the per-frame chain).
+    alignas (32) float heldRun[maxSubBlock];
+    {
+        const float c = echoGlide.coefficient, cc = echoGlide.complement;
+        float v = echoGlide.value;
+
+        for (int k = 0; k < count; ++k)
+        {
+            phase += step;
+            if (phase >= 1.0f)
+            {
+                phase -= 1.0f;
+                held = delayed[k];
+            }
+            heldRun[k] = held;
+
+            v = targets[k] * cc + v * c;
+            s.echoDelay[k] = v;
+        }
+
+        for (int k = 0; k < count; ++k)
+            s.echoDelay[k] = std::max (0.0f, skFlushTinyOrInvalid (s.echoDelay[k]));
+
+        echoGlide.value = skFlushTinyOrInvalid (v);
+        echoGlide.target = targets[count - 1];
+    }
+
+    double* const reducedRun = s.reduced;
+
+    for (int k = 0; k < count; ++k)
+    {
+        const float c = delayed[k], h = heldRun[k];
+        const float dc = c - h;
+        reducedRun[k] = (double) (h * (1.0f - dc) + c * dc);
+    }
+    reduced = (float) reducedRun[count - 1];
+
+    // The two cut shelves (and a pass-through third lane), unless the caller
+    // runs them later with the loop's high-pass
+    if (! deferShelves)
+    {
+        alignas (32) double shelved[maxSubBlock];
+        SK_BiquadFilter through;
+        if (hasAvx2 && ! exactBits)
+            runCascadeFused (lowCut, highCut, through, reducedRun, shelved, count, true);
+        else
+            runCascade (lowCut, highCut, through, reducedRun, shelved, count, true);
+
+        alignas (32) float env[maxSubBlock];
+        applySwell (shelved, count, swellGain.load (std::memory_order_relaxed), nullptr, env);
+    }
+
+    preDelay.store();
+    preDelaySmoother = preDelayGlide;
+    echoSmoother = echoGlide;
+    decimatorPhase = phase;
+    decimatorHeld = held;
+    decimatorOutput = reduced;
+
+    if (echoOn)
+        echoTarget.store (target, relaxed);
+}
+
+// Step 6 over a sub-block from the shelves' output: the swell (the follower
+// is the serial part), then the processed input x. With a follower given,
+// env holds its run already and *follower its last value.
+SK_SIMD_CLONES_EXACT
+void SK_KestraneEngine::applySwell (const double* shelved, int count, float sg, const float* follower, float* env) noexcept
+{
+    auto& s = scratch;
 
     if (sg > 0.0f)
     {
-        // The follower and the echo glide are the serial parts.
-        alignas (32) float env[maxSubBlock];
-        float value = swell.value;
+        const float swellShare = std::min (swellAmount.load (std::memory_order_relaxed), 1.0f);
+        SK_SmoothedGain& swell = swellFollower;
+        float value = swell.value, rectified = swellRectified;
         const float cc = swell.complement, c0 = swell.coefficient;
-        const float ec = echoGlide.coefficient, ecc = echoGlide.complement;
-        float glide = echoGlide.value;
 
-        // Both run unflushed; what leaves them is flushed (on lanes), and
-        // their states at the end (the flush off the per-frame chain).
-        for (int k = 0; k < count; ++k)
+        // It runs unflushed; what leaves it is flushed (on lanes), and its
+        // state at the end.
+        if (follower != nullptr)
         {
-            rectified = std::abs ((float) shelved[k]);
-            value = rectified * cc + value * c0;
-            env[k] = value;
-
-            glide = targets[k] * ecc + glide * ec;
-            s.echoDelay[k] = glide;
+            value = *follower;
+            rectified = std::abs ((float) shelved[count - 1]);
+        }
+        else
+        {
+            for (int k = 0; k < count; ++k)
+            {
+                rectified = std::abs ((float) shelved[k]);
+                value = rectified * cc + value * c0;
+                env[k] = value;
+            }
         }
 
         for (int k = 0; k < count; ++k)
-        {
             env[k] = skFlushTinyOrInvalid (env[k]);
-            s.echoDelay[k] = std::max (0.0f, skFlushTinyOrInvalid (s.echoDelay[k]));
-        }
 
         swell.target = rectified;
         swell.value = skFlushTinyOrInvalid (value);
-        echoGlide.value = skFlushTinyOrInvalid (glide);
-        echoGlide.target = targets[count - 1];
+        swellRectified = rectified;
         const double keep = (double) (1.0f - swellShare);
 
         for (int k = 0; k < count; ++k)
@@ -1313,36 +1942,7 @@ void SK_KestraneEngine::runInputStage (float* left, float* right, float inputLev
     {
         for (int k = 0; k < count; ++k)
             s.x[k] = skFiniteOrZero ((float) shelved[k]);
-
-        {
-            const float c = echoGlide.coefficient, cc = echoGlide.complement;
-            float v = echoGlide.value;
-
-            for (int k = 0; k < count; ++k)
-            {
-                v = targets[k] * cc + v * c;
-                s.echoDelay[k] = v;
-            }
-
-            for (int k = 0; k < count; ++k)
-                s.echoDelay[k] = std::max (0.0f, skFlushTinyOrInvalid (s.echoDelay[k]));
-
-            echoGlide.value = skFlushTinyOrInvalid (v);
-            echoGlide.target = targets[count - 1];
-        }
     }
-
-    preDelay.store();
-    preDelaySmoother = preDelayGlide;
-    swellFollower = swell;
-    echoSmoother = echoGlide;
-    decimatorPhase = phase;
-    decimatorHeld = held;
-    decimatorOutput = reduced;
-    swellRectified = rectified;
-
-    if (echoOn)
-        echoTarget.store (target, relaxed);
 
     currentSample = s.x[count - 1];
 }
@@ -1354,118 +1954,156 @@ SK_SIMD_CLONES_EXACT
 void SK_KestraneEngine::runDiffuserTimes (int count) noexcept
 {
     const double fs = sampleRate.load (std::memory_order_relaxed);
+    auto& L = diffuserLanes;
 
-    alignas (16) float phase[numModulators], increment[numModulators], value[numModulators],
-                       coefficient[numModulators], complement[numModulators], raw[numModulators];
-    alignas (16) float base[numDiffusers], delay[numDiffusers], dCoefficient[numDiffusers], dComplement[numDiffusers],
-                       target[numDiffusers];
-
-    for (size_t i = 0; i < (size_t) numModulators; ++i)
+    // The lanes keep the modulators' and smoothers' states from one
+    // sub-block to the next; they take them from the objects once.
+    if (! L.live)
     {
-        const auto& m = modulators[i];
-        phase[i] = m.phase;
-        increment[i] = m.increment;
-        value[i] = m.smoother.value;
-        coefficient[i] = m.smoother.coefficient;
-        complement[i] = m.smoother.complement;
-        raw[i] = m.raw;
+        for (size_t i = 0; i < (size_t) numModulators; ++i)
+        {
+            const auto& m = modulators[i];
+            L.phase[i] = m.phase;
+            L.increment[i] = m.increment;
+            L.value[i] = m.smoother.value;
+            L.coefficient[i] = m.smoother.coefficient;
+            L.complement[i] = m.smoother.complement;
+            L.raw[i] = m.raw;
+        }
+
+        for (size_t j = 0; j < (size_t) numDiffusers; ++j)
+        {
+            const size_t lane = (j & 1) * 8 + j / 2;
+            L.delay[lane] = diffuserTimeSmoothers[j].value;
+            L.dCoefficient[lane] = diffuserTimeSmoothers[j].coefficient;
+            L.dComplement[lane] = diffuserTimeSmoothers[j].complement;
+            L.target[lane] = diffuserTimeSmoothers[j].target;
+        }
+
+        L.live = true;
     }
 
-    for (size_t j = 0; j < (size_t) numDiffusers; ++j)
+    alignas (32) float base[numDiffusers];
+    for (int j = 0; j < numDiffuserPairs; ++j)
     {
-        const size_t lane = (j & 1) * 8 + j / 2;
-        base[lane] = diffuserTimesMs[j].load (std::memory_order_relaxed);
-        delay[lane] = diffuserTimeSmoothers[j].value;
-        dCoefficient[lane] = diffuserTimeSmoothers[j].coefficient;
-        dComplement[lane] = diffuserTimeSmoothers[j].complement;
-        target[lane] = diffuserTimeSmoothers[j].target;
+        base[j] = diffuserTimesMs[(size_t) (2 * j)].load (std::memory_order_relaxed);
+        base[8 + j] = diffuserTimesMs[(size_t) (2 * j + 1)].load (std::memory_order_relaxed);
     }
 
-    DiffuserLanes lanes { phase, increment, value, coefficient, complement, raw,
-                          base, delay, dCoefficient, dComplement, target,
+    DiffuserLanes lanes { L.phase, L.increment, L.value, L.coefficient, L.complement, L.raw,
+                          base, L.delay, L.dCoefficient, L.dComplement, L.target,
                           fs, diffuserDepthMs, msPerSample, wholeSamplesPerMsOf (fs) };
-    auto& frames = scratch.diffuserFrames;
 
-    if (hasAvx2)
-        stepDiffuserLanesWide (lanes, frames, count);
-    else
-        stepDiffuserLanes (lanes, frames, count);
-
-    // Frame-major to one row of frames per diffuser, four by four.
     float* rows[numDiffusers];
     for (int lane = 0; lane < numDiffusers; ++lane)
         rows[lane] = scratch.diffuserDelay[lane < 8 ? 2 * lane : 2 * (lane - 8) + 1];
 
-    // The span of every diffuser's delays comes along, lane by lane.
-    __m128 lo[numDiffusers / 4], hi[numDiffusers / 4], bad[numDiffusers / 4];
-    for (int g = 0; g < numDiffusers; g += 4)
-    {
-        lo[g / 4] = hi[g / 4] = _mm_load_ps (frames[0] + g);
-        bad[g / 4] = _mm_setzero_ps();
-    }
+    alignas (32) float l[numDiffusers], h[numDiffusers], b[numDiffusers];
 
-    int k = hasAvx2 ? rowsOfFramesAvx2 (frames, rows, count, lo, hi, bad) : 0;
-    for (; k + 4 <= count; k += 4)
+    if (hasAvx2)
     {
+        stepDiffuserRowsAvx2 (lanes, rows, count, l, h, b);
+    }
+    else
+    {
+        auto& frames = scratch.diffuserFrames;
+        stepDiffuserLanes (lanes, frames, count);
+
+        // Frame-major to one row of frames per diffuser, four by four, with
+        // the span of every diffuser's delays, lane by lane.
+        __m128 lo[numDiffusers / 4], hi[numDiffusers / 4], bad[numDiffusers / 4];
         for (int g = 0; g < numDiffusers; g += 4)
         {
-            __m128 r0 = _mm_load_ps (frames[k] + g), r1 = _mm_load_ps (frames[k + 1] + g);
-            __m128 r2 = _mm_load_ps (frames[k + 2] + g), r3 = _mm_load_ps (frames[k + 3] + g);
-            const __m128 lo01 = _mm_min_ps (r0, r1), lo23 = _mm_min_ps (r2, r3);
-            const __m128 hi01 = _mm_max_ps (r0, r1), hi23 = _mm_max_ps (r2, r3);
-            lo[g / 4] = _mm_min_ps (lo[g / 4], _mm_min_ps (lo01, lo23));
-            hi[g / 4] = _mm_max_ps (hi[g / 4], _mm_max_ps (hi01, hi23));
-            bad[g / 4] = _mm_or_ps (bad[g / 4], _mm_or_ps (_mm_cmpunord_ps (r0, r1), _mm_cmpunord_ps (r2, r3)));
-            _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
-            _mm_storeu_ps (rows[g] + k, r0);
-            _mm_storeu_ps (rows[g + 1] + k, r1);
-            _mm_storeu_ps (rows[g + 2] + k, r2);
-            _mm_storeu_ps (rows[g + 3] + k, r3);
+            lo[g / 4] = hi[g / 4] = _mm_load_ps (frames[0] + g);
+            bad[g / 4] = _mm_setzero_ps();
         }
-    }
 
-    for (; k < count; ++k)
+        int k = 0;
+        for (; k + 4 <= count; k += 4)
+        {
+            for (int g = 0; g < numDiffusers; g += 4)
+            {
+                __m128 r0 = _mm_load_ps (frames[k] + g), r1 = _mm_load_ps (frames[k + 1] + g);
+                __m128 r2 = _mm_load_ps (frames[k + 2] + g), r3 = _mm_load_ps (frames[k + 3] + g);
+                const __m128 lo01 = _mm_min_ps (r0, r1), lo23 = _mm_min_ps (r2, r3);
+                const __m128 hi01 = _mm_max_ps (r0, r1), hi23 = _mm_max_ps (r2, r3);
+                lo[g / 4] = _mm_min_ps (lo[g / 4], _mm_min_ps (lo01, lo23));
+                hi[g / 4] = _mm_max_ps (hi[g / 4], _mm_max_ps (hi01, hi23));
+                bad[g / 4] = _mm_or_ps (bad[g / 4], _mm_or_ps (_mm_cmpunord_ps (r0, r1), _mm_cmpunord_ps (r2, r3)));
+                _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+                _mm_storeu_ps (rows[g] + k, r0);
+                _mm_storeu_ps (rows[g + 1] + k, r1);
+                _mm_storeu_ps (rows[g + 2] + k, r2);
+                _mm_storeu_ps (rows[g + 3] + k, r3);
+            }
+        }
+
+        for (; k < count; ++k)
+            for (int g = 0; g < numDiffusers; g += 4)
+            {
+                const __m128 r = _mm_load_ps (frames[k] + g);
+                lo[g / 4] = _mm_min_ps (lo[g / 4], r);
+                hi[g / 4] = _mm_max_ps (hi[g / 4], r);
+                bad[g / 4] = _mm_or_ps (bad[g / 4], _mm_cmpunord_ps (r, r));
+
+                for (int lane = g; lane < g + 4; ++lane)
+                    rows[lane][k] = frames[k][lane];
+            }
+
         for (int g = 0; g < numDiffusers; g += 4)
         {
-            const __m128 r = _mm_load_ps (frames[k] + g);
-            lo[g / 4] = _mm_min_ps (lo[g / 4], r);
-            hi[g / 4] = _mm_max_ps (hi[g / 4], r);
-            bad[g / 4] = _mm_or_ps (bad[g / 4], _mm_cmpunord_ps (r, r));
-
-            for (int lane = g; lane < g + 4; ++lane)
-                rows[lane][k] = frames[k][lane];
-        }
-
-    for (int g = 0; g < numDiffusers; g += 4)
-    {
-        alignas (16) float l[4], h[4], b[4];
-        _mm_store_ps (l, lo[g / 4]);
-        _mm_store_ps (h, hi[g / 4]);
-        _mm_store_ps (b, bad[g / 4]);
-        for (int i = 0; i < 4; ++i)
-        {
-            const int j = g + i < 8 ? 2 * (g + i) : 2 * (g + i - 8) + 1;
-            scratch.diffuserLo[j] = l[i];
-            scratch.diffuserHi[j] = h[i];
-            scratch.diffuserValid[j] = b[i] == 0.0f;
+            _mm_store_ps (l + g, lo[g / 4]);
+            _mm_store_ps (h + g, hi[g / 4]);
+            _mm_store_ps (b + g, bad[g / 4]);
         }
     }
+
+    for (int lane = 0; lane < numDiffusers; ++lane)
+    {
+        const int j = lane < 8 ? 2 * lane : 2 * (lane - 8) + 1;
+        scratch.diffuserLo[j] = l[lane];
+        scratch.diffuserHi[j] = h[lane];
+        scratch.diffuserValid[j] = b[lane] == 0.0f;
+    }
+
+    // The span of all sixteen together (not valid once one is not a number)
+    __m128 lowest = _mm_min_ps (_mm_min_ps (_mm_load_ps (l), _mm_load_ps (l + 4)), _mm_min_ps (_mm_load_ps (l + 8), _mm_load_ps (l + 12)));
+    __m128 highest = _mm_max_ps (_mm_max_ps (_mm_load_ps (h), _mm_load_ps (h + 4)), _mm_max_ps (_mm_load_ps (h + 8), _mm_load_ps (h + 12)));
+    const __m128 anyBad = _mm_or_ps (_mm_or_ps (_mm_load_ps (b), _mm_load_ps (b + 4)), _mm_or_ps (_mm_load_ps (b + 8), _mm_load_ps (b + 12)));
+    lowest = _mm_min_ps (lowest, _mm_movehl_ps (lowest, lowest));
+    lowest = _mm_min_ss (lowest, _mm_shuffle_ps (lowest, lowest, 1));
+    highest = _mm_max_ps (highest, _mm_movehl_ps (highest, highest));
+    highest = _mm_max_ss (highest, _mm_shuffle_ps (highest, highest, 1));
+    scratch.diffusersShortest = _mm_cvtss_f32 (lowest);
+    scratch.diffusersLongest = _mm_cvtss_f32 (highest);
+    scratch.diffusersValid = _mm_movemask_ps (_mm_cmpneq_ps (anyBad, _mm_setzero_ps())) == 0;
+}
+
+// The lanes' states back to the modulators and smoothers, for the frame by
+// frame form (and for anyone who looks at them).
+void SK_KestraneEngine::returnDiffuserLanes() noexcept
+{
+    auto& L = diffuserLanes;
+    if (! L.live)
+        return;
 
     for (size_t i = 0; i < (size_t) numModulators; ++i)
     {
         auto& m = modulators[i];
-        m.phase = phase[i];
-        m.raw = raw[i];
-        m.smoother.target = raw[i];
-        m.smoother.value = value[i];
+        m.phase = L.phase[i];
+        m.raw = L.raw[i];
+        m.smoother.target = L.raw[i];
+        m.smoother.value = L.value[i];
     }
 
     for (size_t j = 0; j < (size_t) numDiffusers; ++j)
     {
         const size_t lane = (j & 1) * 8 + j / 2;
-        diffuserTimeSmoothers[j].target = target[lane];
-        diffuserTimeSmoothers[j].value = delay[lane];
+        diffuserTimeSmoothers[j].target = L.target[lane];
+        diffuserTimeSmoothers[j].value = L.delay[lane];
     }
+
+    L.live = false;
 }
 
 SK_SIMD_CLONES_EXACT
@@ -1477,7 +2115,11 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
     auto& s = scratch;
 
     applyFilterChanges (fs);
-    runInputStage (left, right, inputLevel, count);
+
+    // On AVX2 machines the cut shelves wait for the loop's high-pass, to run
+    // with it in one pass.
+    const bool deferShelves = hasAvx2 && ! exactBits;
+    runInputStage (left, right, inputLevel, count, deferShelves);
     runDiffuserTimes (count);
 
     const bool echoOn = echoActive.load (relaxed);
@@ -1486,7 +2128,7 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
     bool erOn[numErTaps], erSteady[numErTaps];
     float erGain[numErTaps];
     erMixSmoother.target = erMix.load (relaxed);
-    tickInto (erMixSmoother, s.erMix, count);
+    const bool steadyErMix = tickOrHold (erMixSmoother, s.erMix, count);
 
     for (size_t n = 0; n < (size_t) numErTaps; ++n)
     {
@@ -1557,7 +2199,7 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
 
     // Normal use: every delay inside the memory and longer than the
     // sub-block, so the whole sub-block is one run.
-    Span erSpan[numErTaps], diffuserSpan[numDiffusers], echoSpan { 0.0f, 0.0f, true };
+    Span erSpan[numErTaps], echoSpan { 0.0f, 0.0f, true };
     float shortest = limit, longest = 0.0f;
     bool valid = true;
 
@@ -1577,13 +2219,23 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
             widen (erSpan[n] = spanOf (s.erDelay[n], count));
     }
 
-    for (int j = 0; j < numDiffusers; ++j)
-        widen (diffuserSpan[j] = Span { s.diffuserLo[j], s.diffuserHi[j], s.diffuserValid[j] });
+    // (each diffuser's own span is taken where a read needs it)
+    widen (Span { s.diffusersShortest, s.diffusersLongest, s.diffusersValid });
 
     if (echoOn)
         widen (echoSpan = spanOf (s.echoDelay, count));
 
     const bool oneRun = valid && shortest >= (float) count && longest < limit;
+    const bool shelvesWithHighPass = deferShelves && oneRun;
+
+    if (deferShelves && ! oneRun)
+    {
+        alignas (32) double shelved[maxSubBlock];
+        SK_BiquadFilter through;
+        runCascadeFused (lowCut, highCut, through, s.reduced, shelved, count, true);
+        alignas (32) float env[maxSubBlock];
+        applySwell (shelved, count, swellGain.load (std::memory_order_relaxed), nullptr, env);
+    }
 
     // A steady tap's row holds its delay in its first frame until a read
     // that goes frame by frame asks for the whole row.
@@ -1609,6 +2261,11 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
             std::fill (row + 1, row + count, row[0]);
         steadyAmounts = false;
     }
+
+    // Likewise the reflections' mix
+    const bool steadyMix = steadyErMix && hasAvx2 && oneRun && count % 8 == 0;
+    if (steadyErMix && ! steadyMix)
+        std::fill (s.erMix + 1, s.erMix + count, s.erMix[0]);
 
     // Likewise the output levels (two ticks a frame)
     const bool steadyLevels = steadyWet && steadyDry && hasAvx2 && oneRun && count % 4 == 0;
@@ -1643,6 +2300,49 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
         at = skWrapIndex (at, capacity);
 
     float* memory = buffer.data();
+
+    // Normal use: the diffusion taps' delays move by less than a sample in a
+    // sub-block, so each reads consecutive samples (at most one step back)
+    // and all sixteen are read and summed in one pass.
+    const float* diffuserNewer[numDiffusers];
+    float diffuserWhole[numDiffusers];
+    unsigned diffuserAcross = 0;
+    bool fusedDiffusers = hasAvx2 && oneRun && count % 8 == 0;
+
+    if (fusedDiffusers)
+    {
+        // (no early exit, so that the checks run on lanes)
+        int fits = 1;
+        for (int j = 0; j < numDiffusers; ++j)
+        {
+            const int lo = (int) s.diffuserLo[j], hi = (int) s.diffuserHi[j];
+            int newer = at - lo;
+            newer += newer < 0 ? capacity : 0;
+            fits &= (hi - lo <= 1) & (newer >= 2) & (newer + count <= capacity);
+            diffuserNewer[j] = memory + newer;
+            diffuserWhole[j] = (float) lo;
+            diffuserAcross |= (unsigned) (hi - lo) << j;
+        }
+        fusedDiffusers = fits != 0;
+    }
+
+    // Likewise the reflections, where every one that is on holds its delay
+    const float* erNewer[numErTaps] {};
+    float erFrac[numErTaps] {};
+    bool fusedReflections = hasAvx2 && ! exactBits && oneRun && count % 32 == 0;
+
+    for (int n = 0; n < numErTaps && fusedReflections; ++n)
+    {
+        if (! erOn[n])
+            continue;
+
+        const int whole = (int) s.erDelay[n][0];
+        int newer = at - whole;
+        newer += newer < 0 ? capacity : 0;
+        fusedReflections = erSteady[n] && newer >= 1 && newer + count <= capacity;
+        erNewer[n] = memory + newer;
+        erFrac[n] = s.erDelay[n][0] - (float) whole;
+    }
 
     for (int k0 = 0; k0 < count;)
     {
@@ -1688,25 +2388,39 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
                 }
             }
 
+            // Any other delay of one run lies inside the memory and a sub-block back.
+            if (hasAvx2 && oneRun)
+            {
+                readGatheredAvx2 (memory, capacity, at, delays, values, count);
+                return;
+            }
+
             readTap (delays, values, at, k0, k1);
         };
 
-        for (int n = 0; n < numErTaps; ++n)
-            if (erOn[n])
-                read (s.erDelay[n], s.erValue[n], erSpan[n], n);
+        if (! fusedReflections)
+            for (int n = 0; n < numErTaps; ++n)
+                if (erOn[n])
+                    read (s.erDelay[n], s.erValue[n], erSpan[n], n);
 
-        for (int j = 0; j < numDiffusers; ++j)
-            read (s.diffuserDelay[j], s.diffuserValue[j], diffuserSpan[j], -1);
+        if (! fusedDiffusers)
+            for (int j = 0; j < numDiffusers; ++j)
+                read (s.diffuserDelay[j], s.diffuserValue[j], Span { s.diffuserLo[j], s.diffuserHi[j], s.diffuserValid[j] }, -1);
 
         if (echoOn)
             read (s.echoDelay, s.echoValue, echoSpan, -1);
 
         static_assert (maxSubBlock == rowLength, "rows of the scratch");
-        if (hasAvx2)
-            sumReflectionsAvx2 (s.erValue[0], erOn, erGain, s.erMix, s.erL, s.erR, k0, k1);
+        if (fusedReflections)
+            readAndSumReflectionsAvx2 (erNewer, erFrac, erOn, erGain, s.erMix, steadyMix, s.erL, s.erR, count);
+        else if (hasAvx2)
+            sumReflectionsAvx2 (s.erValue[0], erOn, erGain, s.erMix, steadyMix, s.erL, s.erR, k0, k1);
         else
             sumReflections (s.erValue[0], erOn, erGain, s.erMix, s.erL, s.erR, k0, k1);
-        if (hasAvx2)
+        if (fusedDiffusers)
+            readAndSumDiffusersAvx2 (diffuserNewer, diffuserWhole, diffuserAcross, s.diffuserDelay[0], s.amount[0],
+                                     steadyAmounts, on, s.dL, s.dR, count, exactBits);
+        else if (hasAvx2)
             sumDiffusersAvx2 (s.diffuserValue[0], s.amount[0], steadyAmounts, on, s.dL, s.dR, k0, k1);
         else
             sumDiffusers (s.diffuserValue[0], s.amount[0], on, s.dL, s.dR, k0, k1);
@@ -1720,7 +2434,19 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
             alignas (16) float bent[maxSubBlock];
 
             alignas (32) double passed[maxSubBlock];
-            if (hasAvx2 && ! exactBits)
+            if (shelvesWithHighPass)
+            {
+                alignas (32) double shelved[maxSubBlock];
+                alignas (32) float env[maxSubBlock];
+                const float sg = swellGain.load (relaxed);
+                const bool swellOn = sg > 0.0f;
+                SwellFollowerRun follower { swellOn ? env : nullptr, swellFollower.complement, swellFollower.coefficient,
+                                            swellFollower.value, swellRectified };
+                runShelvesAndHighPassFused (lowCut, highCut, feedbackHighPass, s.reduced, s.dL, s.dR, shelved, passed, count,
+                                            follower);
+                applySwell (shelved, count, sg, swellOn ? &follower.value : nullptr, env);
+            }
+            else if (hasAvx2 && ! exactBits)
                 highPassRunFused (feedbackHighPass, s.dL, s.dR, passed, k0, k1);
             else
                 highPassRun (feedbackHighPass, s.dL, s.dR, passed, k0, k1);
@@ -1728,7 +2454,8 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
             for (int k = k0; k < k1; ++k)
                 bent[k] = (float) (0.125 * (double) f * passed[k]);
 
-            SK_ExactAtanLanes::process (bent + k0, bent + k0, k1 - k0);
+            if (! (hasAvx2 && ! exactBits && smallAtanAvx2 (bent + k0, k1 - k0)))
+                SK_ExactAtanLanes::process (bent + k0, bent + k0, k1 - k0);
 
             for (int k = k0; k < k1; ++k)
             {
@@ -1763,7 +2490,7 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
             eqInput = (float) limited[k1 - 1];
 
             if (hasAvx2 && ! exactBits)
-                runCascadeFused (eqLow, eqMid, eqHigh, limited + k0, equalised + k0, k1 - k0, false);
+                runEqualiserFused (eqLow, eqMid, eqHigh, limited + k0, equalised + k0, k1 - k0);
             else
                 runCascade (eqLow, eqMid, eqHigh, limited + k0, equalised + k0, k1 - k0, false);
 

@@ -154,6 +154,57 @@ TEST_P (KestraneEngineBlockPath, GivesTheFrameByFrameSound)
     }
 }
 
+// The block form keeps the diffusion times in its own lanes between blocks:
+// frames run one by one in between must take up from them, and blocks after
+// those frames from the frames.
+TEST (KestraneEngineBlockPath, BlocksAndSingleFramesTakeUpFromEachOther)
+{
+    juce::ScopedNoDenormals noDenormals;
+    SK_KestraneEngine a, b;
+    for (auto* e : { &a, &b })
+    {
+        e->modOscillator.setRandomSeed (7);
+        e->panOscillator.setRandomSeed (11);
+        e->setSampleRate (48000.0);
+        everySection (*e);
+    }
+    a.exactBits = true;
+
+    std::mt19937 rng (3);
+    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
+    int frame = 0;
+
+    for (int step = 0; frame < 48000; ++step)
+    {
+        const int n = step % 2 == 0 ? 256 : 1 + step % 5;
+        std::vector<float> l ((size_t) n), r ((size_t) n);
+        for (int i = 0; i < n; ++i)
+        {
+            l[(size_t) i] = dist (rng);
+            r[(size_t) i] = dist (rng);
+        }
+        auto l2 = l, r2 = r;
+
+        if (step % 2 == 0)
+            a.processBlock (l.data(), r.data(), 0.8f, 0.7f, n);
+        else
+            for (int i = 0; i < n; ++i)
+                a.processSample (l.data(), r.data(), 0.8f, 0.7f, i);
+
+        for (int i = 0; i < n; ++i)
+            b.processSample (l2.data(), r2.data(), 0.8f, 0.7f, i);
+
+        for (int i = 0; i < n; ++i)
+            ASSERT_TRUE (l[(size_t) i] == l2[(size_t) i] && r[(size_t) i] == r2[(size_t) i]) << "frame " << frame + i;
+
+        frame += n;
+    }
+
+    a.returnDiffuserLanes();
+    for (size_t j = 0; j < (size_t) SK_KestraneEngine::numDiffusers; ++j)
+        EXPECT_EQ (a.diffuserTimeSmoothers[j].value, b.diffuserTimeSmoothers[j].value) << "diffuser " << j + 1;
+}
+
 INSTANTIATE_TEST_SUITE_P (Limiters, KestraneEngineBlockPath, ::testing::Values (true, false),
                           [] (const auto& mode) { return mode.param ? std::string ("ExactBits") : std::string ("FastTanh"); });
 
