@@ -26,6 +26,92 @@ float plainAllpass (SK_SimpleDelay& ap, float x, int delay, float g) noexcept
 {
     return ap.processAllpassAt (x, (float) delay, g);
 }
+
+#if defined(__SSE2__)
+// The loop of SK_PlateTankReads::run for Plate 1's lines when their write
+// positions lie in [0, size] and every glide and target is positive: the
+// floor guards then pass every glide unchanged and the positions wrap by one
+// compare, so the loop drops them, and a settled freeze leaves the two loop
+// gains fixed. Every value keeps the shared loop's operations and bits; its
+// inputs (sums and targets) are worked out before.
+struct LeanFront
+{
+    const float* sums;
+    const float* targetsA;
+    const float* targetsB;
+    float* ys;
+    float* opens;
+    float* frozen;
+};
+
+template <bool settledFreeze>
+[[gnu::always_inline]] inline void leanFrontLoop (int n, SK_DelayLine& a, SK_DelayLine& b, float gainA, float gainB, SK_SmoothedGain& freeze,
+                                                  const SK_PlateFilterLanes::Coefficients& filters, __m128& state, const LeanFront& io) noexcept
+{
+    const float* const dataA = a.buffer.data();
+    const float* const dataB = b.buffer.data();
+    const int sizeA = a.size, sizeB = b.size;
+    const float sizeAF = (float) sizeA, sizeBF = (float) sizeB;
+    int wA = a.writeIndex, wB = b.writeIndex;
+
+    float e = freeze.value;
+    const float eTarget = freeze.target, eComplement = freeze.complement, eCoefficient = freeze.coefficient;
+
+    float glideA = a.smoothedDelay, glideB = b.smoothedDelay;
+    const float cA = a.smoothCoefficient, kA = a.smoothComplement;
+    const float cB = b.smoothCoefficient, kB = b.smoothComplement;
+
+    // the read of SK_PlateTankReads::run at a position in [0, size]
+    auto read = [] (const float* data, int size, float sizeF, int w, float delay) noexcept
+    {
+        float p = (float) w - delay;
+        if (p < 0.0f) p += sizeF;
+        const int whole = (int) p;
+        const float f = p - (float) whole;
+        const int i0 = whole > 0 ? whole - 1 : size - 1;
+        const int i1 = whole < size ? whole : 0;
+        return (1.0f - f) * data[i0] + f * data[i1];
+    };
+
+    float open = 1.0f - e;
+    float loopA = open * gainA + e, loopB = open * gainB + e;
+
+    for (int i = 0; i < n; ++i)
+    {
+        if constexpr (! settledFreeze)
+        {
+            e = skFlushTinyOrInvalid (eTarget * eComplement + e * eCoefficient);
+            open = 1.0f - e;
+            loopA = open * gainA + e;
+            loopB = open * gainB + e;
+            io.opens[i] = open;
+            io.frozen[i] = e;
+        }
+
+        glideA = cA * glideA + kA * io.targetsA[i];
+        const float rA = read (dataA, sizeA, sizeAF, wA, glideA);
+
+        glideB = cB * glideB + kB * io.targetsB[i];
+        wB = wB >= sizeB ? 1 : wB + 1;
+        const float rB = read (dataB, sizeB, sizeBF, wB, glideB);
+
+        const __m128 x = _mm_setr_ps (io.sums[i], loopA * rA, loopB * rB, 0.0f);
+        _mm_store_ps (io.ys + 4 * i, SK_PlateFilterLanes::processLowpass (x, filters, state));
+
+        wA = wA >= sizeA ? 1 : wA + 1;
+    }
+
+    if constexpr (settledFreeze)
+    {
+        std::fill (io.opens, io.opens + n, open);
+        std::fill (io.frozen, io.frozen + n, e);
+    }
+
+    freeze.value = e;
+    a.smoothedDelay = glideA;
+    b.smoothedDelay = glideB;
+}
+#endif
 }
 
 SK_PlateReverb::SK_PlateReverb()
@@ -499,14 +585,93 @@ SK_SIMD_CLONES_EXACT void SK_PlateReverb::readTankFast (const float* left, const
     SK_PlateTankReads::sines (lfo1, s1, n);
     SK_PlateTankReads::sines (lfo2, s2, n);
 
-    SK_PlateTankReads::run (left, right, n, s2, s1, depth, msToSamples, { lineR, 3.3163f, rightLineMs, decayR },
-                            { lineL, 3.1533f, leftLineMs, decayL }, freeze, lowCut, dampR, dampL,
-                            { dryL, dryR, diffused, fbL, fbR, opens, frozen });
+    const bool positionsInside = lineR.writeIndex >= 0 && lineR.writeIndex <= lineR.size && lineL.writeIndex >= 0
+                                 && lineL.writeIndex <= lineL.size;
+
+    if (positionsInside)
+        runLeanFront (left, right, n, s2, s1, msToSamples, dryL, dryR, diffused, fbL, fbR, opens, frozen);
+    else
+        SK_PlateTankReads::run (left, right, n, s2, s1, depth, msToSamples, { lineR, 3.3163f, rightLineMs, decayR },
+                                { lineL, 3.1533f, leftLineMs, decayL }, freeze, lowCut, dampR, dampL,
+                                { dryL, dryR, diffused, fbL, fbR, opens, frozen });
 
     for (int i = 0; i < n; ++i)
     {
         diffused[i] = diffused[i] * opens[i] * inGain;
         stage0Delay[i] = (int) ((s1[i] * 0.3125f * depth + inputDelayMs[0]) * msToSamples);
     }
+}
+// SK_PlateTankReads::run with its loop in the lean form (the chunk's checks
+// keep every glide and target positive), the same operations and bits.
+[[gnu::always_inline]] inline void SK_PlateReverb::runLeanFront (const float* left, const float* right, int n, const float* modA,
+                                                                 const float* modB, float msToSamples, float* dryL, float* dryR,
+                                                                 float* highpass, float* toneA, float* toneB, float* opens,
+                                                                 float* frozen) noexcept
+{
+    alignas (16) float ys[4 * maxChunk], sums[maxChunk + 4];
+    alignas (16) float targetsA[maxChunk + 4], targetsB[maxChunk + 4];
+    const float depth = modDepth, gainA = decayR, gainB = decayL;
+    constexpr float scaleA = 3.3163f, scaleB = 3.1533f, baseA = rightLineMs, baseB = leftLineMs;
+
+    {
+        const __m128 largest = _mm_set1_ps (FLT_MAX), guardAt = _mm_set1_ps (SK_PlateTankReads::floorGuardThreshold());
+        const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        const __m128 scalesA = _mm_set1_ps (scaleA), scalesB = _mm_set1_ps (scaleB), depths = _mm_set1_ps (depth);
+        const __m128 gainsA = _mm_set1_ps (gainA), gainsB = _mm_set1_ps (gainB), ms = _mm_set1_ps (msToSamples);
+        const __m128 basesA = _mm_set1_ps (baseA), basesB = _mm_set1_ps (baseB);
+        auto finite = [&] (__m128 v) { return _mm_and_ps (v, _mm_cmple_ps (_mm_and_ps (v, magnitude), largest)); };
+        auto guard = [&] (__m128 v) { return _mm_andnot_ps (_mm_cmple_ps (v, guardAt), v); };
+        int i = 0;
+
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 l = finite (_mm_loadu_ps (left + i)), r = finite (_mm_loadu_ps (right + i));
+            _mm_store_ps (dryL + i, l);
+            _mm_store_ps (dryR + i, r);
+            _mm_store_ps (sums + i, _mm_add_ps (l, r));
+            const __m128 mA = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (_mm_loadu_ps (modA + i), scalesA), depths), gainsA);
+            const __m128 mB = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (_mm_loadu_ps (modB + i), scalesB), depths), gainsB);
+            _mm_store_ps (targetsA + i, _mm_mul_ps (_mm_add_ps (guard (mA), basesA), ms));
+            _mm_store_ps (targetsB + i, _mm_mul_ps (_mm_add_ps (guard (mB), basesB), ms));
+        }
+
+        for (; i < n; ++i)
+        {
+            dryL[i] = skFiniteOrZero (left[i]);
+            dryR[i] = skFiniteOrZero (right[i]);
+            sums[i] = dryL[i] + dryR[i];
+            targetsA[i] = (skFloorGuard (modA[i] * scaleA * depth * gainA) + baseA) * msToSamples;
+            targetsB[i] = (skFloorGuard (modB[i] * scaleB * depth * gainB) + baseB) * msToSamples;
+        }
+    }
+
+    const auto filters = SK_PlateFilterLanes::prepare (_mm_setr_ps (lowCut.g, dampR.g, dampL.g, 0.0f));
+    __m128 state = _mm_setr_ps (lowCut.state, dampR.state, dampL.state, 0.0f);
+    const LeanFront io { sums, targetsA, targetsB, ys, opens, frozen };
+    const bool settled = skFlushTinyOrInvalid (freeze.target * freeze.complement + freeze.value * freeze.coefficient) == freeze.value;
+
+    if (settled)
+        leanFrontLoop<true> (n, lineR, lineL, gainA, gainB, freeze, filters, state, io);
+    else
+        leanFrontLoop<false> (n, lineR, lineL, gainA, gainB, freeze, filters, state, io);
+
+    if (n > 0)
+    {
+        lineR.targetDelay = targetsA[n - 1];
+        lineL.targetDelay = targetsB[n - 1];
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        highpass[i] = sums[i] - ys[4 * i];
+        toneA[i] = ys[4 * i + 1];
+        toneB[i] = ys[4 * i + 2];
+    }
+
+    alignas (16) float states[4];
+    _mm_store_ps (states, state);
+    lowCut.state = states[0];
+    dampR.state = states[1];
+    dampL.state = states[2];
 }
 #endif
