@@ -28,6 +28,84 @@ float plainAllpass (SK_SimpleDelay& ap, float x, int delay, float g) noexcept
 }
 
 #if defined(__SSE2__)
+// SK_PlateTankReads::sines for both of Plate 1's oscillators over a run of
+// at most 64 steps: the same operations and bits. When neither phase can
+// reach its table's end in the run (each float step rounds up by at most
+// 2^-24 of the phase, far inside the margin), both phases go in one loop
+// and the table reads run in stretches between whole steps of the phase,
+// the two table values held. Otherwise each takes the shared form.
+struct SineRuns
+{
+    static constexpr int most = 64;
+
+    static bool staysInside (const sonderik::SK_QuadratureOsc& lfo, int n) noexcept
+    {
+        const double size = (double) lfo.tableSize, step = lfo.increment, p = lfo.phase;
+        return step >= 0.0 && p >= 0.0 && (p + (double) n * step) * 1.001 + 1.0 < size;
+    }
+
+    // out[i] = interpolateLinear (table, size, phases[i]) through the floor guard,
+    // for non-decreasing phases inside the table
+    static inline void read (const double* table, int tableSize, const float* phases, float* out, int n) noexcept
+    {
+        const float guardAt = SK_PlateTankReads::floorGuardThreshold();
+
+        for (int start = 0; start < n;)
+        {
+            const int whole = (int) phases[start];
+            const int following = whole + 1 < tableSize ? whole + 1 : 0;
+            const double a = table[whole], b = table[following];
+            const float nextWhole = (float) (whole + 1);
+            int end = start + 1;
+
+            while (end < n && phases[end] < nextWhole)
+                ++end;
+
+            for (int i = start; i < end; ++i)
+            {
+                const double t = (double) phases[i] - whole;
+                const float v = (float) ((1.0 - t) * a + t * b);
+                out[i] = v <= guardAt ? 0.0f : v;
+            }
+
+            start = end;
+        }
+    }
+
+    [[gnu::always_inline]] static inline void run (sonderik::SK_QuadratureOsc& first, sonderik::SK_QuadratureOsc& second, float* outFirst,
+                                                   float* outSecond, int n) noexcept
+    {
+        if (n <= 0 || n > most || ! staysInside (first, n) || ! staysInside (second, n))
+        {
+            SK_PlateTankReads::sines (first, outFirst, n);
+            SK_PlateTankReads::sines (second, outSecond, n);
+            return;
+        }
+
+        alignas (32) float phasesFirst[most], phasesSecond[most];
+        float p = first.phase, q = second.phase;
+        const float stepP = first.increment, stepQ = second.increment;
+
+        for (int i = 0; i < n; ++i)
+        {
+            phasesFirst[i] = p;
+            phasesSecond[i] = q;
+            p += stepP;
+            q += stepQ;
+        }
+
+        read (first.getTable (sonderik::SK_QuadratureOsc::sine), first.tableSize, phasesFirst, outFirst, n);
+        read (second.getTable (sonderik::SK_QuadratureOsc::sine), second.tableSize, phasesSecond, outSecond, n);
+
+        first.phase = p;
+        second.phase = q;
+        first.sineOut = (double) outFirst[n - 1];
+        second.sineOut = (double) outSecond[n - 1];
+    }
+};
+#endif
+
+#if defined(__SSE2__)
 // The loop of SK_PlateTankReads::run for Plate 1's lines when their write
 // positions lie in [0, size] and every glide and target is positive: the
 // floor guards then pass every glide unchanged and the positions wrap by one
@@ -582,8 +660,7 @@ SK_SIMD_CLONES_EXACT void SK_PlateReverb::readTankFast (const float* left, const
     const float depth = modDepth, inGain = inputGain;
     alignas (16) float s1[maxChunk], s2[maxChunk], opens[maxChunk], frozen[maxChunk];
 
-    SK_PlateTankReads::sines (lfo1, s1, n);
-    SK_PlateTankReads::sines (lfo2, s2, n);
+    SineRuns::run (lfo1, lfo2, s1, s2, n);
 
     const bool positionsInside = lineR.writeIndex >= 0 && lineR.writeIndex <= lineR.size && lineL.writeIndex >= 0
                                  && lineL.writeIndex <= lineL.size;
