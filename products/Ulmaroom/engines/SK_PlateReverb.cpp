@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -112,9 +113,71 @@ struct SineRuns
 // compare, so the loop drops them, and a settled freeze leaves the two loop
 // gains fixed. Every value keeps the shared loop's operations and bits; its
 // inputs (sums and targets) are worked out before.
+// SK_FastSaturatingOnePoleLanes::tanh4 on eight values, lane by lane the
+// same operations (the callers never fuse a multiply with an add): one AVX
+// register in the clones built for AVX2, two SSE halves in the baseline.
+#if defined(__GNUC__) && ! defined(__clang__)
+typedef float SK_PlateEight __attribute__ ((vector_size (32)));
+
+inline void tanhRun (const float* x, float* out, int n) noexcept
+{
+    const SK_PlateEight low = SK_PlateEight {} - 9.0f, high = SK_PlateEight {} + 9.0f;
+
+    for (int i = 0; i < n; i += 8)
+    {
+        SK_PlateEight c;
+        std::memcpy (&c, x + i, sizeof (c));
+        c = c > low ? c : low;   // maxps: NaN gives -9
+        c = c < high ? c : high;
+        const SK_PlateEight z = c * c;
+        const SK_PlateEight z2 = z * z;
+        const SK_PlateEight z4 = z2 * z2;
+        const SK_PlateEight p01 = (z * 6.37261928875436e-04f) + 4.89352455891786e-03f;
+        const SK_PlateEight p23 = (z * 5.12229709037114e-08f) + 1.48572235717979e-05f;
+        const SK_PlateEight p45 = (z * 2.00018790482477e-13f) + -8.60467152213735e-11f;
+        const SK_PlateEight p46 = (z2 * -2.76076847742355e-16f) + p45;
+        const SK_PlateEight p = (z4 * p46) + ((z2 * p23) + p01);
+        const SK_PlateEight q = (z2 * ((z * 1.19825839466702e-06f) + 1.18534705686654e-04f)) + ((z * 2.26843463243900e-03f) + 4.89352518554385e-03f);
+        const SK_PlateEight y = (c * p) / q;
+        std::memcpy (out + i, &y, sizeof (y));
+    }
+}
+#else
+inline void tanhRun (const float* x, float* out, int n) noexcept
+{
+    for (int i = 0; i < n; i += 4)
+        _mm_storeu_ps (out + i, SK_FastSaturatingOnePoleLanes::tanh4 (_mm_loadu_ps (x + i)));
+}
+#endif
+
+// SK_PlateFilterLanes::processLowpassShaped with one division: the output is
+// half the state's quotient 2 n / d (halving is exact outside the subnormal
+// range, where the flush takes the state anyway), so the recursion no longer
+// waits for a second division behind the output's.
+[[gnu::always_inline]] inline __m128 filterStep (__m128 shaped, const SK_PlateFilterLanes::Coefficients& c, __m128& state) noexcept
+{
+    const __m128 u = _mm_add_ps (_mm_mul_ps (c.g, shaped), state);
+    const __m128 v = _mm_mul_ps (u, c.G);
+
+    if (_mm_movemask_ps (_mm_cmpgt_ps (_mm_mul_ps (v, v), _mm_set1_ps (81.0f))) != 0)
+        return SK_FastSaturatingOnePoleLanes::processLowpassShaped (shaped, c.g, c.G, state);
+
+    auto madd = [] (__m128 a, __m128 b, __m128 d) { return _mm_add_ps (_mm_mul_ps (a, b), d); };
+    const __m128 w = _mm_mul_ps (u, u);
+    const __m128 w2 = _mm_mul_ps (w, w);
+    const __m128 w4 = _mm_mul_ps (w2, w2);
+    const __m128 q = madd (w2, madd (c.q3, w, c.q2), madd (c.q1, w, _mm_set1_ps (SK_PlateFilterLanes::q0)));
+    const __m128 d = _mm_add_ps (madd (w2, madd (c.d3, w, c.d2), madd (c.d1, w, c.d0)), _mm_mul_ps (w4, madd (c.d6, w2, madd (c.d5, w, c.d4))));
+    const __m128 numerator = _mm_mul_ps (u, q);
+    const __m128 twice = _mm_div_ps (_mm_add_ps (numerator, numerator), d);
+    state = SK_SaturatingOnePoleLanes::flushTinyOrInvalid (_mm_sub_ps (twice, state));
+    return _mm_mul_ps (twice, _mm_set1_ps (0.5f));
+}
+
 struct LeanFront
 {
     const float* sums;
+    const float* shapedSums;
     const float* targetsA;
     const float* targetsB;
     float* ys;
@@ -154,7 +217,8 @@ template <bool settledFreeze>
     float open = 1.0f - e;
     float loopA = open * gainA + e, loopB = open * gainB + e;
 
-    for (int i = 0; i < n; ++i)
+    // The reads and loop gains of sample i, as the tone filters' inputs.
+    auto readAt = [&] (int i, float& inA, float& inB) noexcept
     {
         if constexpr (! settledFreeze)
         {
@@ -173,10 +237,51 @@ template <bool settledFreeze>
         wB = wB >= sizeB ? 1 : wB + 1;
         const float rB = read (dataB, sizeB, sizeBF, wB, glideB);
 
-        const __m128 x = _mm_setr_ps (io.sums[i], loopA * rA, loopB * rB, 0.0f);
-        _mm_store_ps (io.ys + 4 * i, SK_PlateFilterLanes::processLowpass (x, filters, state));
-
+        inA = loopA * rA;
+        inB = loopB * rB;
         wA = wA >= sizeA ? 1 : wA + 1;
+    };
+
+    // Eight samples at a time, pipelined: the recursion of one eight runs
+    // beside the reads of the next, whose input shaping then goes as eight
+    // lanes. Every value keeps the per-sample order of its own chain.
+    constexpr int sub = 8;
+    alignas (32) float xA[2][sub] {}, xB[2][sub] {}, shapedA[2][sub], shapedB[2][sub];
+
+    auto shape = [&] (int slot, int m) noexcept
+    {
+        for (int j = m; j < sub; ++j)
+            xA[slot][j] = xB[slot][j] = 0.0f;
+
+        tanhRun (xA[slot], shapedA[slot], sub);
+        tanhRun (xB[slot], shapedB[slot], sub);
+    };
+
+    {
+        const int m = std::min (sub, n);
+
+        for (int j = 0; j < m; ++j)
+            readAt (j, xA[0][j], xB[0][j]);
+
+        shape (0, m);
+    }
+
+    for (int start = 0, slot = 0; start < n; start += sub, slot ^= 1)
+    {
+        const int m = std::min (sub, n - start);
+        const int nextM = std::max (0, std::min (sub, n - start - sub));
+
+        for (int j = 0; j < m; ++j)
+        {
+            if (j < nextM)
+                readAt (start + sub + j, xA[slot ^ 1][j], xB[slot ^ 1][j]);
+
+            const __m128 shaped = _mm_setr_ps (io.shapedSums[start + j], shapedA[slot][j], shapedB[slot][j], 0.0f);
+            _mm_store_ps (io.ys + 4 * (start + j), filterStep (shaped, filters, state));
+        }
+
+        if (nextM > 0)
+            shape (slot ^ 1, nextM);
     }
 
     if constexpr (settledFreeze)
@@ -685,7 +790,7 @@ SK_SIMD_CLONES_EXACT void SK_PlateReverb::readTankFast (const float* left, const
                                                                  float* highpass, float* toneA, float* toneB, float* opens,
                                                                  float* frozen) noexcept
 {
-    alignas (16) float ys[4 * maxChunk], sums[maxChunk + 4];
+    alignas (32) float ys[4 * maxChunk], sums[maxChunk + 8];
     alignas (16) float targetsA[maxChunk + 4], targetsB[maxChunk + 4];
     const float depth = modDepth, gainA = decayR, gainB = decayL;
     constexpr float scaleA = 3.3163f, scaleB = 3.1533f, baseA = rightLineMs, baseB = leftLineMs;
@@ -722,9 +827,13 @@ SK_SIMD_CLONES_EXACT void SK_PlateReverb::readTankFast (const float* left, const
         }
     }
 
+    alignas (32) float shapedSums[maxChunk + 8];
+    std::fill (sums + n, sums + ((n + 7) & ~7), 0.0f);
+    tanhRun (sums, shapedSums, n);
+
     const auto filters = SK_PlateFilterLanes::prepare (_mm_setr_ps (lowCut.g, dampR.g, dampL.g, 0.0f));
     __m128 state = _mm_setr_ps (lowCut.state, dampR.state, dampL.state, 0.0f);
-    const LeanFront io { sums, targetsA, targetsB, ys, opens, frozen };
+    const LeanFront io { sums, shapedSums, targetsA, targetsB, ys, opens, frozen };
     const bool settled = skFlushTinyOrInvalid (freeze.target * freeze.complement + freeze.value * freeze.coefficient) == freeze.value;
 
     if (settled)
