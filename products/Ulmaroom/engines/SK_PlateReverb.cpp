@@ -202,13 +202,17 @@ template <bool settledFreeze>
     const float cA = a.smoothCoefficient, kA = a.smoothComplement;
     const float cB = b.smoothCoefficient, kB = b.smoothComplement;
 
-    // the read of SK_PlateTankReads::run at a position in [0, size]
-    auto read = [] (const float* data, int size, float sizeF, int w, float delay) noexcept
+    // the read of SK_PlateTankReads::run at a position in [0, size]; the
+    // whole numbers become floats through the vector conversion, which
+    // writes its whole register (the scalar one waits for whatever its
+    // register held last, which may be the filters' state)
+    auto toFloat = [] (int i) noexcept { return _mm_cvtss_f32 (_mm_cvtepi32_ps (_mm_cvtsi32_si128 (i))); };
+    auto read = [toFloat] (const float* data, int size, float sizeF, int w, float delay) noexcept
     {
-        float p = (float) w - delay;
+        float p = toFloat (w) - delay;
         if (p < 0.0f) p += sizeF;
         const int whole = (int) p;
-        const float f = p - (float) whole;
+        const float f = p - toFloat (whole);
         const int i0 = whole > 0 ? whole - 1 : size - 1;
         const int i1 = whole < size ? whole : 0;
         return (1.0f - f) * data[i0] + f * data[i1];
