@@ -33,8 +33,8 @@ float plainAllpass (SK_SimpleDelay& ap, float x, int delay, float g) noexcept
 // at most 64 steps: the same operations and bits. When neither phase can
 // reach its table's end in the run (each float step rounds up by at most
 // 2^-24 of the phase, far inside the margin), both phases go in one loop
-// and the table reads run in stretches between whole steps of the phase,
-// the two table values held. Otherwise each takes the shared form.
+// and the table reads, which share no state, go four at a time as two pairs
+// of doubles. Otherwise each takes the shared form.
 struct SineRuns
 {
     static constexpr int most = 64;
@@ -46,30 +46,44 @@ struct SineRuns
     }
 
     // out[i] = interpolateLinear (table, size, phases[i]) through the floor guard,
-    // for non-decreasing phases inside the table
+    // for phases inside the table (only the next index wraps)
     static inline void read (const double* table, int tableSize, const float* phases, float* out, int n) noexcept
     {
-        const float guardAt = SK_PlateTankReads::floorGuardThreshold();
+        const __m128 guardAt = _mm_set1_ps (SK_PlateTankReads::floorGuardThreshold());
+        const __m128d one = _mm_set1_pd (1.0);
+        int i = 0;
 
-        for (int start = 0; start < n;)
+        // four at a time: two pairs of doubles
+        for (; i + 4 <= n; i += 4)
         {
-            const int whole = (int) phases[start];
-            const int following = whole + 1 < tableSize ? whole + 1 : 0;
-            const double a = table[whole], b = table[following];
-            const float nextWhole = (float) (whole + 1);
-            int end = start + 1;
+            const __m128 ph = _mm_loadu_ps (phases + i);
+            const __m128i whole = _mm_cvttps_epi32 (ph);
+            alignas (16) int w[4];
+            _mm_store_si128 ((__m128i*) w, whole);
+            __m128d v[2];
 
-            while (end < n && phases[end] < nextWhole)
-                ++end;
-
-            for (int i = start; i < end; ++i)
+            for (int h = 0; h < 2; ++h)
             {
-                const double t = (double) phases[i] - whole;
-                const float v = (float) ((1.0 - t) * a + t * b);
-                out[i] = v <= guardAt ? 0.0f : v;
+                const int w0 = w[2 * h], w1 = w[2 * h + 1];
+                const int f0 = w0 + 1 < tableSize ? w0 + 1 : 0, f1 = w1 + 1 < tableSize ? w1 + 1 : 0;
+                const __m128d t = _mm_sub_pd (_mm_cvtps_pd (h == 0 ? ph : _mm_movehl_ps (ph, ph)),
+                                              _mm_cvtepi32_pd (h == 0 ? whole : _mm_shuffle_epi32 (whole, 0xee)));
+                const __m128d a = _mm_loadh_pd (_mm_load_sd (table + w0), table + w1);
+                const __m128d b = _mm_loadh_pd (_mm_load_sd (table + f0), table + f1);
+                v[h] = _mm_add_pd (_mm_mul_pd (_mm_sub_pd (one, t), a), _mm_mul_pd (t, b));
             }
 
-            start = end;
+            const __m128 y = _mm_movelh_ps (_mm_cvtpd_ps (v[0]), _mm_cvtpd_ps (v[1]));
+            _mm_storeu_ps (out + i, _mm_andnot_ps (_mm_cmple_ps (y, guardAt), y));
+        }
+
+        for (; i < n; ++i)
+        {
+            const int whole = (int) phases[i];
+            const int following = whole + 1 < tableSize ? whole + 1 : 0;
+            const double t = (double) phases[i] - whole;
+            const float v = (float) ((1.0 - t) * table[whole] + t * table[following]);
+            out[i] = v <= SK_PlateTankReads::floorGuardThreshold() ? 0.0f : v;
         }
     }
 
