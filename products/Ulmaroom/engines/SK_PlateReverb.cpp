@@ -47,7 +47,7 @@ struct SineRuns
 
     // out[i] = interpolateLinear (table, size, phases[i]) through the floor guard,
     // for phases inside the table (only the next index wraps)
-    static inline void read (const double* table, int tableSize, const float* phases, float* out, int n) noexcept
+    [[gnu::always_inline]] static inline void read (const double* table, int tableSize, const float* phases, float* out, int n) noexcept
     {
         const __m128 guardAt = _mm_set1_ps (SK_PlateTankReads::floorGuardThreshold());
         const __m128d one = _mm_set1_pd (1.0);
