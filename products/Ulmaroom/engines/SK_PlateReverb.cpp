@@ -121,19 +121,13 @@ struct SineRuns
 #endif
 
 #if defined(__SSE2__)
-// The loop of SK_PlateTankReads::run for Plate 1's lines when their write
-// positions lie in [0, size] and every glide and target is positive: the
-// floor guards then pass every glide unchanged and the positions wrap by one
-// compare, so the loop drops them, and a settled freeze leaves the two loop
-// gains fixed. Every value keeps the shared loop's operations and bits; its
-// inputs (sums and targets) are worked out before.
 // SK_FastSaturatingOnePoleLanes::tanh4 on eight values, lane by lane the
 // same operations (the callers never fuse a multiply with an add): one AVX
 // register in the clones built for AVX2, two SSE halves in the baseline.
 #if defined(__GNUC__) && ! defined(__clang__)
 typedef float SK_PlateEight __attribute__ ((vector_size (32)));
 
-inline void tanhRun (const float* x, float* out, int n) noexcept
+[[gnu::always_inline]] inline void tanhRun (const float* x, float* out, int n) noexcept
 {
     const SK_PlateEight low = SK_PlateEight {} - 9.0f, high = SK_PlateEight {} + 9.0f;
 
@@ -157,7 +151,7 @@ inline void tanhRun (const float* x, float* out, int n) noexcept
     }
 }
 #else
-inline void tanhRun (const float* x, float* out, int n) noexcept
+[[gnu::always_inline]] inline void tanhRun (const float* x, float* out, int n) noexcept
 {
     for (int i = 0; i < n; i += 4)
         _mm_storeu_ps (out + i, SK_FastSaturatingOnePoleLanes::tanh4 (_mm_loadu_ps (x + i)));
@@ -165,9 +159,9 @@ inline void tanhRun (const float* x, float* out, int n) noexcept
 #endif
 
 // SK_PlateFilterLanes::processLowpassShaped with one division: the output is
-// half the state's quotient 2 n / d (halving is exact outside the subnormal
-// range, where the flush takes the state anyway), so the recursion no longer
-// waits for a second division behind the output's.
+// half the state's quotient 2 n / d (halving is exact unless that quotient is
+// subnormal, far below anything audible), so the recursion no longer waits
+// for a second division behind the output's.
 [[gnu::always_inline]] inline __m128 filterStep (__m128 shaped, const SK_PlateFilterLanes::Coefficients& c, __m128& state) noexcept
 {
     const __m128 u = _mm_add_ps (_mm_mul_ps (c.g, shaped), state);
@@ -199,6 +193,12 @@ struct LeanFront
     float* frozen;
 };
 
+// The loop of SK_PlateTankReads::run for Plate 1's lines when their write
+// positions lie in [0, size] and every glide and target is positive: the
+// floor guards then pass every glide unchanged and the positions wrap by one
+// compare, so the loop drops them, and a settled freeze leaves the two loop
+// gains fixed. Every value keeps the shared loop's operations and bits; its
+// inputs (sums and targets) are worked out before.
 template <bool settledFreeze>
 [[gnu::always_inline]] inline void leanFrontLoop (int n, SK_DelayLine& a, SK_DelayLine& b, float gainA, float gainB, SK_SmoothedGain& freeze,
                                                   const SK_PlateFilterLanes::Coefficients& filters, __m128& state, const LeanFront& io) noexcept
@@ -774,7 +774,8 @@ SK_SIMD_CLONES_EXACT void SK_PlateReverb::runChunk (float* left, float* right, f
     dampL.state = states[2];
 }
 
-// The fast filters' form: the shared plate front over the chunk (no fused
+// The fast filters' form: Plate 1's own front over the chunk where the lines'
+// write positions allow it, else the shared plate front (no fused
 // multiply-add: the read positions keep their bits).
 SK_SIMD_CLONES_EXACT void SK_PlateReverb::readTankFast (const float* left, const float* right, int n, float* dryL, float* dryR,
                                                   float* diffused, float* fbL, float* fbR, int* stage0Delay) noexcept
