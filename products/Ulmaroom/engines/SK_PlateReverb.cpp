@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -26,6 +27,292 @@ float plainAllpass (SK_SimpleDelay& ap, float x, int delay, float g) noexcept
 {
     return ap.processAllpassAt (x, (float) delay, g);
 }
+
+#if defined(__SSE2__)
+// SK_PlateTankReads::sines for both of Plate 1's oscillators over a run of
+// at most 64 steps: the same operations and bits. When neither phase can
+// reach its table's end in the run (each float step rounds up by at most
+// 2^-24 of the phase, far inside the margin), both phases go in one loop
+// and the table reads, which share no state, go four at a time as two pairs
+// of doubles. Otherwise each takes the shared form.
+struct SineRuns
+{
+    static constexpr int most = 64;
+
+    static bool staysInside (const sonderik::SK_QuadratureOsc& lfo, int n) noexcept
+    {
+        const double size = (double) lfo.tableSize, step = lfo.increment, p = lfo.phase;
+        return step >= 0.0 && p >= 0.0 && (p + (double) n * step) * 1.001 + 1.0 < size;
+    }
+
+    // out[i] = interpolateLinear (table, size, phases[i]) through the floor guard,
+    // for phases inside the table (only the next index wraps)
+    [[gnu::always_inline]] static inline void read (const double* table, int tableSize, const float* phases, float* out, int n) noexcept
+    {
+        const __m128 guardAt = _mm_set1_ps (SK_PlateTankReads::floorGuardThreshold());
+        const __m128d one = _mm_set1_pd (1.0);
+        int i = 0;
+
+        // four at a time: two pairs of doubles
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 ph = _mm_loadu_ps (phases + i);
+            const __m128i whole = _mm_cvttps_epi32 (ph);
+            alignas (16) int w[4];
+            _mm_store_si128 ((__m128i*) w, whole);
+            __m128d v[2];
+
+            for (int h = 0; h < 2; ++h)
+            {
+                const int w0 = w[2 * h], w1 = w[2 * h + 1];
+                const int f0 = w0 + 1 < tableSize ? w0 + 1 : 0, f1 = w1 + 1 < tableSize ? w1 + 1 : 0;
+                const __m128d t = _mm_sub_pd (_mm_cvtps_pd (h == 0 ? ph : _mm_movehl_ps (ph, ph)),
+                                              _mm_cvtepi32_pd (h == 0 ? whole : _mm_shuffle_epi32 (whole, 0xee)));
+                const __m128d a = _mm_loadh_pd (_mm_load_sd (table + w0), table + w1);
+                const __m128d b = _mm_loadh_pd (_mm_load_sd (table + f0), table + f1);
+                v[h] = _mm_add_pd (_mm_mul_pd (_mm_sub_pd (one, t), a), _mm_mul_pd (t, b));
+            }
+
+            const __m128 y = _mm_movelh_ps (_mm_cvtpd_ps (v[0]), _mm_cvtpd_ps (v[1]));
+            _mm_storeu_ps (out + i, _mm_andnot_ps (_mm_cmple_ps (y, guardAt), y));
+        }
+
+        for (; i < n; ++i)
+        {
+            const int whole = (int) phases[i];
+            const int following = whole + 1 < tableSize ? whole + 1 : 0;
+            const double t = (double) phases[i] - whole;
+            const float v = (float) ((1.0 - t) * table[whole] + t * table[following]);
+            out[i] = v <= SK_PlateTankReads::floorGuardThreshold() ? 0.0f : v;
+        }
+    }
+
+    [[gnu::always_inline]] static inline void run (sonderik::SK_QuadratureOsc& first, sonderik::SK_QuadratureOsc& second, float* outFirst,
+                                                   float* outSecond, int n) noexcept
+    {
+        if (n <= 0 || n > most || ! staysInside (first, n) || ! staysInside (second, n))
+        {
+            SK_PlateTankReads::sines (first, outFirst, n);
+            SK_PlateTankReads::sines (second, outSecond, n);
+            return;
+        }
+
+        alignas (32) float phasesFirst[most], phasesSecond[most];
+        float p = first.phase, q = second.phase;
+        const float stepP = first.increment, stepQ = second.increment;
+
+        for (int i = 0; i < n; ++i)
+        {
+            phasesFirst[i] = p;
+            phasesSecond[i] = q;
+            p += stepP;
+            q += stepQ;
+        }
+
+        read (first.getTable (sonderik::SK_QuadratureOsc::sine), first.tableSize, phasesFirst, outFirst, n);
+        read (second.getTable (sonderik::SK_QuadratureOsc::sine), second.tableSize, phasesSecond, outSecond, n);
+
+        first.phase = p;
+        second.phase = q;
+        first.sineOut = (double) outFirst[n - 1];
+        second.sineOut = (double) outSecond[n - 1];
+    }
+};
+#endif
+
+#if defined(__SSE2__)
+// SK_FastSaturatingOnePoleLanes::tanh4 on eight values, lane by lane the
+// same operations (the callers never fuse a multiply with an add): one AVX
+// register in the clones built for AVX2, two SSE halves in the baseline.
+#if defined(__GNUC__) && ! defined(__clang__)
+typedef float SK_PlateEight __attribute__ ((vector_size (32)));
+
+[[gnu::always_inline]] inline void tanhRun (const float* x, float* out, int n) noexcept
+{
+    const SK_PlateEight low = SK_PlateEight {} - 9.0f, high = SK_PlateEight {} + 9.0f;
+
+    for (int i = 0; i < n; i += 8)
+    {
+        SK_PlateEight c;
+        std::memcpy (&c, x + i, sizeof (c));
+        c = c > low ? c : low;   // maxps: NaN gives -9
+        c = c < high ? c : high;
+        const SK_PlateEight z = c * c;
+        const SK_PlateEight z2 = z * z;
+        const SK_PlateEight z4 = z2 * z2;
+        const SK_PlateEight p01 = (z * 6.37261928875436e-04f) + 4.89352455891786e-03f;
+        const SK_PlateEight p23 = (z * 5.12229709037114e-08f) + 1.48572235717979e-05f;
+        const SK_PlateEight p45 = (z * 2.00018790482477e-13f) + -8.60467152213735e-11f;
+        const SK_PlateEight p46 = (z2 * -2.76076847742355e-16f) + p45;
+        const SK_PlateEight p = (z4 * p46) + ((z2 * p23) + p01);
+        const SK_PlateEight q = (z2 * ((z * 1.19825839466702e-06f) + 1.18534705686654e-04f)) + ((z * 2.26843463243900e-03f) + 4.89352518554385e-03f);
+        const SK_PlateEight y = (c * p) / q;
+        std::memcpy (out + i, &y, sizeof (y));
+    }
+}
+#else
+[[gnu::always_inline]] inline void tanhRun (const float* x, float* out, int n) noexcept
+{
+    for (int i = 0; i < n; i += 4)
+        _mm_storeu_ps (out + i, SK_FastSaturatingOnePoleLanes::tanh4 (_mm_loadu_ps (x + i)));
+}
+#endif
+
+// SK_PlateFilterLanes::processLowpassShaped with one division: the output is
+// half the state's quotient 2 n / d (halving is exact unless that quotient is
+// subnormal, far below anything audible), so the recursion no longer waits
+// for a second division behind the output's.
+[[gnu::always_inline]] inline __m128 filterStep (__m128 shaped, const SK_PlateFilterLanes::Coefficients& c, __m128& state) noexcept
+{
+    const __m128 u = _mm_add_ps (_mm_mul_ps (c.g, shaped), state);
+    const __m128 v = _mm_mul_ps (u, c.G);
+
+    if (_mm_movemask_ps (_mm_cmpgt_ps (_mm_mul_ps (v, v), _mm_set1_ps (81.0f))) != 0)
+        return SK_FastSaturatingOnePoleLanes::processLowpassShaped (shaped, c.g, c.G, state);
+
+    auto madd = [] (__m128 a, __m128 b, __m128 d) { return _mm_add_ps (_mm_mul_ps (a, b), d); };
+    const __m128 w = _mm_mul_ps (u, u);
+    const __m128 w2 = _mm_mul_ps (w, w);
+    const __m128 w4 = _mm_mul_ps (w2, w2);
+    const __m128 q = madd (w2, madd (c.q3, w, c.q2), madd (c.q1, w, _mm_set1_ps (SK_PlateFilterLanes::q0)));
+    const __m128 d = _mm_add_ps (madd (w2, madd (c.d3, w, c.d2), madd (c.d1, w, c.d0)), _mm_mul_ps (w4, madd (c.d6, w2, madd (c.d5, w, c.d4))));
+    const __m128 numerator = _mm_mul_ps (u, q);
+    const __m128 twice = _mm_div_ps (_mm_add_ps (numerator, numerator), d);
+    state = SK_SaturatingOnePoleLanes::flushTinyOrInvalid (_mm_sub_ps (twice, state));
+    return _mm_mul_ps (twice, _mm_set1_ps (0.5f));
+}
+
+struct LeanFront
+{
+    const float* sums;
+    const float* shapedSums;
+    const float* targetsA;
+    const float* targetsB;
+    float* ys;
+    float* opens;
+    float* frozen;
+};
+
+// The loop of SK_PlateTankReads::run for Plate 1's lines when their write
+// positions lie in [0, size] and every glide and target is positive: the
+// floor guards then pass every glide unchanged and the positions wrap by one
+// compare, so the loop drops them, and a settled freeze leaves the two loop
+// gains fixed. Every value keeps the shared loop's operations and bits; its
+// inputs (sums and targets) are worked out before.
+template <bool settledFreeze>
+[[gnu::always_inline]] inline void leanFrontLoop (int n, SK_DelayLine& a, SK_DelayLine& b, float gainA, float gainB, SK_SmoothedGain& freeze,
+                                                  const SK_PlateFilterLanes::Coefficients& filters, __m128& state, const LeanFront& io) noexcept
+{
+    const float* const dataA = a.buffer.data();
+    const float* const dataB = b.buffer.data();
+    const int sizeA = a.size, sizeB = b.size;
+    const float sizeAF = (float) sizeA, sizeBF = (float) sizeB;
+    int wA = a.writeIndex, wB = b.writeIndex;
+
+    float e = freeze.value;
+    const float eTarget = freeze.target, eComplement = freeze.complement, eCoefficient = freeze.coefficient;
+
+    float glideA = a.smoothedDelay, glideB = b.smoothedDelay;
+    const float cA = a.smoothCoefficient, kA = a.smoothComplement;
+    const float cB = b.smoothCoefficient, kB = b.smoothComplement;
+
+    // the read of SK_PlateTankReads::run at a position in [0, size]; the
+    // whole numbers become floats through the vector conversion, which
+    // writes its whole register (the scalar one waits for whatever its
+    // register held last, which may be the filters' state)
+    auto toFloat = [] (int i) noexcept { return _mm_cvtss_f32 (_mm_cvtepi32_ps (_mm_cvtsi32_si128 (i))); };
+    auto read = [toFloat] (const float* data, int size, float sizeF, int w, float delay) noexcept
+    {
+        float p = toFloat (w) - delay;
+        if (p < 0.0f) p += sizeF;
+        const int whole = (int) p;
+        const float f = p - toFloat (whole);
+        const int i0 = whole > 0 ? whole - 1 : size - 1;
+        const int i1 = whole < size ? whole : 0;
+        return (1.0f - f) * data[i0] + f * data[i1];
+    };
+
+    float open = 1.0f - e;
+    float loopA = open * gainA + e, loopB = open * gainB + e;
+
+    // The reads and loop gains of sample i, as the tone filters' inputs.
+    auto readAt = [&] (int i, float& inA, float& inB) noexcept
+    {
+        if constexpr (! settledFreeze)
+        {
+            e = skFlushTinyOrInvalid (eTarget * eComplement + e * eCoefficient);
+            open = 1.0f - e;
+            loopA = open * gainA + e;
+            loopB = open * gainB + e;
+            io.opens[i] = open;
+            io.frozen[i] = e;
+        }
+
+        glideA = cA * glideA + kA * io.targetsA[i];
+        const float rA = read (dataA, sizeA, sizeAF, wA, glideA);
+
+        glideB = cB * glideB + kB * io.targetsB[i];
+        wB = wB >= sizeB ? 1 : wB + 1;
+        const float rB = read (dataB, sizeB, sizeBF, wB, glideB);
+
+        inA = loopA * rA;
+        inB = loopB * rB;
+        wA = wA >= sizeA ? 1 : wA + 1;
+    };
+
+    // Eight samples at a time, pipelined: the recursion of one eight runs
+    // beside the reads of the next, whose input shaping then goes as eight
+    // lanes. Every value keeps the per-sample order of its own chain.
+    constexpr int sub = 8;
+    alignas (32) float xA[2][sub] {}, xB[2][sub] {}, shapedA[2][sub], shapedB[2][sub];
+
+    auto shape = [&] (int slot, int m) noexcept
+    {
+        for (int j = m; j < sub; ++j)
+            xA[slot][j] = xB[slot][j] = 0.0f;
+
+        tanhRun (xA[slot], shapedA[slot], sub);
+        tanhRun (xB[slot], shapedB[slot], sub);
+    };
+
+    {
+        const int m = std::min (sub, n);
+
+        for (int j = 0; j < m; ++j)
+            readAt (j, xA[0][j], xB[0][j]);
+
+        shape (0, m);
+    }
+
+    for (int start = 0, slot = 0; start < n; start += sub, slot ^= 1)
+    {
+        const int m = std::min (sub, n - start);
+        const int nextM = std::max (0, std::min (sub, n - start - sub));
+
+        for (int j = 0; j < m; ++j)
+        {
+            if (j < nextM)
+                readAt (start + sub + j, xA[slot ^ 1][j], xB[slot ^ 1][j]);
+
+            const __m128 shaped = _mm_setr_ps (io.shapedSums[start + j], shapedA[slot][j], shapedB[slot][j], 0.0f);
+            _mm_store_ps (io.ys + 4 * (start + j), filterStep (shaped, filters, state));
+        }
+
+        if (nextM > 0)
+            shape (slot ^ 1, nextM);
+    }
+
+    if constexpr (settledFreeze)
+    {
+        std::fill (io.opens, io.opens + n, open);
+        std::fill (io.frozen, io.frozen + n, e);
+    }
+
+    freeze.value = e;
+    a.smoothedDelay = glideA;
+    b.smoothedDelay = glideB;
+}
+#endif
 }
 
 SK_PlateReverb::SK_PlateReverb()
@@ -487,7 +774,8 @@ SK_SIMD_CLONES_EXACT void SK_PlateReverb::runChunk (float* left, float* right, f
     dampL.state = states[2];
 }
 
-// The fast filters' form: the shared plate front over the chunk (no fused
+// The fast filters' form: Plate 1's own front over the chunk where the lines'
+// write positions allow it, else the shared plate front (no fused
 // multiply-add: the read positions keep their bits).
 SK_SIMD_CLONES_EXACT void SK_PlateReverb::readTankFast (const float* left, const float* right, int n, float* dryL, float* dryR,
                                                   float* diffused, float* fbL, float* fbR, int* stage0Delay) noexcept
@@ -496,17 +784,99 @@ SK_SIMD_CLONES_EXACT void SK_PlateReverb::readTankFast (const float* left, const
     const float depth = modDepth, inGain = inputGain;
     alignas (16) float s1[maxChunk], s2[maxChunk], opens[maxChunk], frozen[maxChunk];
 
-    SK_PlateTankReads::sines (lfo1, s1, n);
-    SK_PlateTankReads::sines (lfo2, s2, n);
+    SineRuns::run (lfo1, lfo2, s1, s2, n);
 
-    SK_PlateTankReads::run (left, right, n, s2, s1, depth, msToSamples, { lineR, 3.3163f, rightLineMs, decayR },
-                            { lineL, 3.1533f, leftLineMs, decayL }, freeze, lowCut, dampR, dampL,
-                            { dryL, dryR, diffused, fbL, fbR, opens, frozen });
+    const bool positionsInside = lineR.writeIndex >= 0 && lineR.writeIndex <= lineR.size && lineL.writeIndex >= 0
+                                 && lineL.writeIndex <= lineL.size;
+
+    if (positionsInside)
+        runLeanFront (left, right, n, s2, s1, msToSamples, dryL, dryR, diffused, fbL, fbR, opens, frozen);
+    else
+        SK_PlateTankReads::run (left, right, n, s2, s1, depth, msToSamples, { lineR, 3.3163f, rightLineMs, decayR },
+                                { lineL, 3.1533f, leftLineMs, decayL }, freeze, lowCut, dampR, dampL,
+                                { dryL, dryR, diffused, fbL, fbR, opens, frozen });
 
     for (int i = 0; i < n; ++i)
     {
         diffused[i] = diffused[i] * opens[i] * inGain;
         stage0Delay[i] = (int) ((s1[i] * 0.3125f * depth + inputDelayMs[0]) * msToSamples);
     }
+}
+// SK_PlateTankReads::run with its loop in the lean form (the chunk's checks
+// keep every glide and target positive), the same operations and bits.
+[[gnu::always_inline]] inline void SK_PlateReverb::runLeanFront (const float* left, const float* right, int n, const float* modA,
+                                                                 const float* modB, float msToSamples, float* dryL, float* dryR,
+                                                                 float* highpass, float* toneA, float* toneB, float* opens,
+                                                                 float* frozen) noexcept
+{
+    alignas (32) float ys[4 * maxChunk], sums[maxChunk + 8];
+    alignas (16) float targetsA[maxChunk + 4], targetsB[maxChunk + 4];
+    const float depth = modDepth, gainA = decayR, gainB = decayL;
+    constexpr float scaleA = 3.3163f, scaleB = 3.1533f, baseA = rightLineMs, baseB = leftLineMs;
+
+    {
+        const __m128 largest = _mm_set1_ps (FLT_MAX), guardAt = _mm_set1_ps (SK_PlateTankReads::floorGuardThreshold());
+        const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        const __m128 scalesA = _mm_set1_ps (scaleA), scalesB = _mm_set1_ps (scaleB), depths = _mm_set1_ps (depth);
+        const __m128 gainsA = _mm_set1_ps (gainA), gainsB = _mm_set1_ps (gainB), ms = _mm_set1_ps (msToSamples);
+        const __m128 basesA = _mm_set1_ps (baseA), basesB = _mm_set1_ps (baseB);
+        auto finite = [&] (__m128 v) { return _mm_and_ps (v, _mm_cmple_ps (_mm_and_ps (v, magnitude), largest)); };
+        auto guard = [&] (__m128 v) { return _mm_andnot_ps (_mm_cmple_ps (v, guardAt), v); };
+        int i = 0;
+
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 l = finite (_mm_loadu_ps (left + i)), r = finite (_mm_loadu_ps (right + i));
+            _mm_store_ps (dryL + i, l);
+            _mm_store_ps (dryR + i, r);
+            _mm_store_ps (sums + i, _mm_add_ps (l, r));
+            const __m128 mA = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (_mm_loadu_ps (modA + i), scalesA), depths), gainsA);
+            const __m128 mB = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (_mm_loadu_ps (modB + i), scalesB), depths), gainsB);
+            _mm_store_ps (targetsA + i, _mm_mul_ps (_mm_add_ps (guard (mA), basesA), ms));
+            _mm_store_ps (targetsB + i, _mm_mul_ps (_mm_add_ps (guard (mB), basesB), ms));
+        }
+
+        for (; i < n; ++i)
+        {
+            dryL[i] = skFiniteOrZero (left[i]);
+            dryR[i] = skFiniteOrZero (right[i]);
+            sums[i] = dryL[i] + dryR[i];
+            targetsA[i] = (skFloorGuard (modA[i] * scaleA * depth * gainA) + baseA) * msToSamples;
+            targetsB[i] = (skFloorGuard (modB[i] * scaleB * depth * gainB) + baseB) * msToSamples;
+        }
+    }
+
+    alignas (32) float shapedSums[maxChunk + 8];
+    std::fill (sums + n, sums + ((n + 7) & ~7), 0.0f);
+    tanhRun (sums, shapedSums, n);
+
+    const auto filters = SK_PlateFilterLanes::prepare (_mm_setr_ps (lowCut.g, dampR.g, dampL.g, 0.0f));
+    __m128 state = _mm_setr_ps (lowCut.state, dampR.state, dampL.state, 0.0f);
+    const LeanFront io { sums, shapedSums, targetsA, targetsB, ys, opens, frozen };
+    const bool settled = skFlushTinyOrInvalid (freeze.target * freeze.complement + freeze.value * freeze.coefficient) == freeze.value;
+
+    if (settled)
+        leanFrontLoop<true> (n, lineR, lineL, gainA, gainB, freeze, filters, state, io);
+    else
+        leanFrontLoop<false> (n, lineR, lineL, gainA, gainB, freeze, filters, state, io);
+
+    if (n > 0)
+    {
+        lineR.targetDelay = targetsA[n - 1];
+        lineL.targetDelay = targetsB[n - 1];
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        highpass[i] = sums[i] - ys[4 * i];
+        toneA[i] = ys[4 * i + 1];
+        toneB[i] = ys[4 * i + 2];
+    }
+
+    alignas (16) float states[4];
+    _mm_store_ps (states, state);
+    lowCut.state = states[0];
+    dampR.state = states[1];
+    dampL.state = states[2];
 }
 #endif

@@ -105,6 +105,8 @@ private:
                    float* fbL, float* fbR, int* stage0Delay) noexcept;
     void readTankFast (const float* left, const float* right, int n, float* dryL, float* dryR, float* diffused,
                        float* fbL, float* fbR, int* stage0Delay) noexcept;
+    void runLeanFront (const float* left, const float* right, int n, const float* modA, const float* modB, float msToSamples,
+                       float* dryL, float* dryR, float* highpass, float* toneA, float* toneB, float* opens, float* frozen) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SK_PlateReverb)
 };
