@@ -5,7 +5,9 @@
 #include "SK_SmoothedGainRun.h"
 #include "SK_SimdClones.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using namespace Z9300Parameters;
 
@@ -28,6 +30,39 @@ namespace
     float bassTaper (float n) noexcept
     {
         return (float) ((std::pow (32.11111, (double) n) - 1.0) * 0.03214286);
+    }
+
+    // m writes of the line at once: the same samples and write index as
+    // SK_DelayLine::write called m times (which wraps its index lazily).
+    void writeDryRun (SK_DelayLine& line, const float* samples, int m) noexcept
+    {
+        const int size = line.size;
+
+        if (m <= 0 || size <= 0 || (size_t) size != line.buffer.size())
+            return;
+
+        int index = line.writeIndex;
+
+        while (m > 0)
+        {
+            if (index >= size || index < 0)
+                index = ((index % size) + size) % size;
+
+            const int run = std::min (m, size - index);
+            std::memcpy (line.buffer.data() + index, samples, sizeof (float) * (size_t) run);
+            index += run;
+            samples += run;
+            m -= run;
+        }
+
+        line.writeIndex = index;
+    }
+
+    SK_SIMD_CLONES_EXACT
+    void finiteAndScaled (float* samples, int n, float scale) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            samples[i] = skFiniteOrZero (samples[i]) * scale;
     }
 
     void setSmootherRate (SK_SmoothedGain& smoother, double fs) noexcept
@@ -78,12 +113,7 @@ void Z9300AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
     // A host's NaN or Inf would otherwise reach the output through the dry path.
     for (int ch = 0; ch < numChannels; ++ch)
-    {
-        auto* samples = buffer.getWritePointer (ch);
-
-        for (int i = 0; i < numSamples; ++i)
-            samples[i] = skFiniteOrZero (samples[i]) * inputScale;
-    }
+        finiteAndScaled (buffer.getWritePointer (ch), numSamples, inputScale);
 
     updatePlayHeadInfo (getPlayHead());
     updateParameters();
@@ -208,8 +238,7 @@ void Z9300AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) noexce
             {
                 // Without HQ the dry path is not delayed: the line only
                 // keeps the recent input for a switch to HQ.
-                for (int i = 0; i < m; ++i)
-                    dryDelay[c].write (drySamples[i]);
+                writeDryRun (dryDelay[c], drySamples, m);
 
                 for (int i = 0; i < m; ++i)
                 {

@@ -16,6 +16,28 @@
 namespace
 {
 constexpr double supplyVolts = 9.0;
+
+// The boost's output one-pole, y = (g x + s) G and s' = 2 y - s, taken as
+// y = gG x + G s and s' = 2gG x + (2G - 1) s: the state waits for itself by
+// one multiply-add. Its guard runs once per block (the processor runs with
+// denormals off; the output guard keeps a damaged state from being heard).
+struct BoostFilter
+{
+    float gG, G, twoGG, twoGMinusOne, state;
+
+    explicit BoostFilter (const SK_OnePoleFilter& f) noexcept
+        : gG ((float) ((double) f.g * f.G)), G (f.G), twoGG ((float) (2.0 * f.g * f.G)),
+          twoGMinusOne ((float) (2.0 * f.G - 1.0)), state (f.state) {}
+
+    inline float lowpass (float x) noexcept
+    {
+        const float y = gG * x + G * state;
+        state = twoGG * x + twoGMinusOne * state;
+        return y;
+    }
+
+    float guardedState() const noexcept { return skFlushTinyOrInvalid (state); }
+};
 }
 
 Z9300InputEq::Z9300InputEq()
@@ -117,6 +139,7 @@ void Z9300InputEq::processStereo (Z9300InputEq& left, Z9300InputEq& right, juce:
     const float gainOverRailR = (float) (right.boost.gain / right.boost.positiveRail);
     const float railL = (float) left.boost.positiveRail, railR = (float) right.boost.positiveRail;
     float curveL[slice], curveR[slice];
+    BoostFilter filterL (left.boost.outputFilter), filterR (right.boost.outputFilter);
 
     for (int start = 0; start < n; start += slice)
     {
@@ -140,12 +163,15 @@ void Z9300InputEq::processStereo (Z9300InputEq& left, Z9300InputEq& right, juce:
 
         for (int i = 0; i < m; ++i)
         {
-            const float bL = skFiniteOrZero (left.boost.outputFilter.processLowpass (curveL[i]));
-            const float bR = skFiniteOrZero (right.boost.outputFilter.processLowpass (curveR[i]));
+            const float bL = skFiniteOrZero (filterL.lowpass (curveL[i]));
+            const float bR = skFiniteOrZero (filterR.lowpass (curveR[i]));
             l[i] = (1.0f - pL[i]) * xL[i] + bL * pL[i];
             r[i] = (1.0f - pR[i]) * xR[i] + bR * pR[i];
         }
     }
+
+    left.boost.outputFilter.state = filterL.guardedState();
+    right.boost.outputFilter.state = filterR.guardedState();
    #else
     left.processChannel (buffer, 0);
     right.processChannel (buffer, 1);
