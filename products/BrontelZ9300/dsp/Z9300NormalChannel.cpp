@@ -220,14 +220,16 @@ void processPairRun (Z9300NormalChannel& left, Z9300NormalChannel& right,
     // Stage by stage over a slice: no stage waits for the one before it on
     // the same sample, so the erf steps of neighbouring samples overlap. Each
     // stage still sees its inputs in order: the same result as sample by sample.
+    // The slices hold left and right of each sample side by side, so the erf
+    // curves take four samples per eight-float step.
     constexpr int slice = 256;
-    Floats xs[slice], us[slice], vs[slice];
-    const auto narrowPair = [] (Doubles v) { return std::array<float, 2> { (float) v[0], (float) v[1] }; };
+    float xs[2 * slice], u[2 * slice], v[2 * slice];
+    const auto narrowPair = [] (Doubles d) { return std::array<float, 2> { (float) d[0], (float) d[1] }; };
     const auto inputGainOverRail = narrowPair (inputAmp.gainOverRail), inputRail = narrowPair (inputAmp.rail);
     const auto distGainOverRail = narrowPair (distAmp.gainOverRail), distRail = narrowPair (distAmp.rail);
     const auto outGainOverRail = narrowPair (outAmp.gainOverRail), outRail = narrowPair (outAmp.rail);
-    float* const u = reinterpret_cast<float*> (us);
-    float* const v = reinterpret_cast<float*> (vs);
+    const auto load = [] (const float* p) { return Floats { p[0], p[1], 0.0f, 0.0f }; };
+    const auto store = [] (float* p, Floats x) { p[0] = x[0]; p[1] = x[1]; };
 
     for (int start = 0; start < numSamples; start += slice)
     {
@@ -237,51 +239,51 @@ void processPairRun (Z9300NormalChannel& left, Z9300NormalChannel& right,
 
         for (int i = 0; i < m; ++i)
         {
-            xs[i] = finiteOrZero (Floats { l[i], r[i], 0.0f, 0.0f });
-            us[i] = inputHighpass.highpass<fast> (xs[i]);
+            const Floats x = finiteOrZero (Floats { l[i], r[i], 0.0f, 0.0f });
+
+            if constexpr (crunch)
+                store (xs + 2 * i, x);
+
+            store (u + 2 * i, inputHighpass.highpass<fast> (x));
         }
 
         // The op-amps' erf curves of the whole slice at once: they hold no
         // state, so only their filters run sample by sample.
-        Z9300SoftCurves::interleavedPairs (u, v, m, inputGainOverRail.data(), inputRail.data());
+        Z9300SoftCurves::pairs (u, v, m, inputGainOverRail.data(), inputRail.data());
 
         for (int i = 0; i < m; ++i)
         {
-            const Floats b = interStageHighpass.highpass<fast> (inputAmp.output.lowpass<fast> (vs[i]));
+            const Floats b = interStageHighpass.highpass<fast> (inputAmp.output.lowpass<fast> (load (v + 2 * i)));
 
             if constexpr (crunch)
             {
                 const Floats c = distAmp.linear<fast> (b);
-                us[i] = Floats { left.crunchClipper.lookup (c[0]), right.crunchClipper.lookup (c[1]), 0.0f, 0.0f };
+                const Floats clipped { left.crunchClipper.lookup (c[0]), right.crunchClipper.lookup (c[1]), 0.0f, 0.0f };
+                const Floats mixed = postDistortionLowpass.lowpass<fast> (clipped) + load (xs + 2 * i);
+                store (u + 2 * i, narrow (toneStack.process (widen (mixed))));
             }
             else
             {
-                us[i] = b;
+                store (u + 2 * i, b);
             }
         }
 
         if constexpr (! crunch)
         {
-            Z9300SoftCurves::interleavedPairs (u, v, m, distGainOverRail.data(), distRail.data());
+            Z9300SoftCurves::pairs (u, v, m, distGainOverRail.data(), distRail.data());
 
             for (int i = 0; i < m; ++i)
-                us[i] = distAmp.output.lowpass<fast> (vs[i]);
+            {
+                const Floats mixed = postDistortionLowpass.lowpass<fast> (distAmp.output.lowpass<fast> (load (v + 2 * i)));
+                store (u + 2 * i, narrow (toneStack.process (widen (mixed))));
+            }
         }
+
+        Z9300SoftCurves::pairs (u, v, m, outGainOverRail.data(), outRail.data());
 
         for (int i = 0; i < m; ++i)
         {
-            Floats mixed = postDistortionLowpass.lowpass<fast> (us[i]);
-            if constexpr (crunch)
-                mixed += xs[i];
-
-            us[i] = narrow (toneStack.process (widen (mixed)));
-        }
-
-        Z9300SoftCurves::interleavedPairs (u, v, m, outGainOverRail.data(), outRail.data());
-
-        for (int i = 0; i < m; ++i)
-        {
-            const Floats o = finiteOrZero (outAmp.output.lowpass<fast> (vs[i]) * outputLevel);
+            const Floats o = finiteOrZero (outAmp.output.lowpass<fast> (load (v + 2 * i)) * outputLevel);
             l[i] = volume * o[0];
             r[i] = volume * o[1];
         }
