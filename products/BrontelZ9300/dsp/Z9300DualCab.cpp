@@ -46,22 +46,23 @@ struct SvfLanes
 };
 
 // y = (g x + s) G and s' = 2 y - s, as y = gG x + G s and s' = 2gG x + (2G - 1) s:
-// the state waits for itself by one multiply-add.
+// the state waits for itself by one multiply-add. In double lanes, like the
+// filters around it, so the chain converts only at its ends.
 struct OnePoleLanes
 {
-    Singles gG, G, twoGG, twoGMinusOne, state;
+    Doubles gG, G, twoGG, twoGMinusOne, state;
 
     void load (int l, const SK_OnePoleFilter& f) noexcept
     {
         const double gg = (double) f.g * (double) f.G;
-        gG[l] = (float) gg;
+        gG[l] = gg;
         G[l] = f.G;
-        twoGG[l] = (float) (2.0 * gg);
-        twoGMinusOne[l] = (float) (2.0 * (double) f.G - 1.0);
+        twoGG[l] = 2.0 * gg;
+        twoGMinusOne[l] = 2.0 * (double) f.G - 1.0;
         state[l] = f.state;
     }
 
-    void store (int l, SK_OnePoleFilter& f) const noexcept { f.state = state[l]; }
+    void store (int l, SK_OnePoleFilter& f) const noexcept { f.state = (float) state[l]; }
 };
 
 struct VoicingLanes
@@ -103,12 +104,9 @@ SK_LANE_INLINE void finiteOrZeroLanes (Singles& v) noexcept
 // The band and low outputs are state nobody reads back; they are recorded
 // only where asked, the last step of a block.
 template <bool record>
-SK_LANE_INLINE void svfLanes (SvfLanes& f, Singles& x) noexcept
+SK_LANE_INLINE void svfLanes (SvfLanes& f, Doubles& x) noexcept
 {
-    // element by element: GCC widens a whole vector in two halves through
-    // memory in the AVX2 clone, this form in one instruction
-    const Doubles in = Doubles { x[0], x[1], x[2], x[3] };
-    const Doubles u = in - f.ic2;
+    const Doubles u = x - f.ic2;
 
     if constexpr (record)
     {
@@ -116,16 +114,16 @@ SK_LANE_INLINE void svfLanes (SvfLanes& f, Singles& x) noexcept
         f.low = f.ic2 + f.a2 * f.ic1 + f.a3 * u;
     }
 
-    const Doubles y = f.d0 * in + (f.d1 * f.ic1 + f.d2 * f.ic2);
+    const Doubles y = f.d0 * x + (f.d1 * f.ic1 + f.d2 * f.ic2);
     const Doubles ic1 = f.k11 * f.ic1 + f.k12 * u;
     f.ic2 = f.ic2 + f.k21 * f.ic1 + f.k22 * u;
     f.ic1 = ic1;
-    x = __builtin_convertvector (y, Singles);
+    x = y;
 }
 
-SK_LANE_INLINE void onePoleLanes (OnePoleLanes& f, Singles& x, bool highPass) noexcept
+SK_LANE_INLINE void onePoleLanes (OnePoleLanes& f, Doubles& x, bool highPass) noexcept
 {
-    const Singles y = f.gG * x + f.G * f.state;
+    const Doubles y = f.gG * x + f.G * f.state;
     f.state = f.twoGG * x + f.twoGMinusOne * f.state;
     x = highPass ? x - y : y;
 }
@@ -150,7 +148,7 @@ SK_LANE_INLINE void voiceLanesRun (VoicingLanes& state, float* const* lanes, int
     VoicingLanes v = state;
     constexpr int lastStage = 5;
     const int n = numSamples;
-    Singles carry[lastStage] = {};
+    Doubles carry[lastStage] = {};
 
     const auto stepAll = [&] (int t, auto edgeTag) __attribute__ ((always_inline))
     {
@@ -158,14 +156,17 @@ SK_LANE_INLINE void voiceLanesRun (VoicingLanes& state, float* const* lanes, int
         const auto active = [&] (int k) { return ! edge || (t - k >= 0 && t - k < n); };
         // The last sample of a stage is always taken by an edge step.
         const auto last = [&] (int k) { return edge && t - k == n - 1; };
-        Singles next[lastStage];
+        Doubles next[lastStage];
 
         for (int k = 0; k < lastStage; ++k)
             next[k] = carry[k];
 
         if (active (0))
         {
-            Singles x = { lanes[0][t], lanes[1][t], lanes[2][t], lanes[3][t] };
+            // element by element: GCC widens a whole vector in two halves
+            // through memory in the AVX2 clone, this form in one instruction
+            const Singles in = { lanes[0][t], lanes[1][t], lanes[2][t], lanes[3][t] };
+            Doubles x = { in[0], in[1], in[2], in[3] };
 
             if (last (0))
                 svfLanes<true> (v.delay, x);
@@ -177,21 +178,21 @@ SK_LANE_INLINE void voiceLanesRun (VoicingLanes& state, float* const* lanes, int
 
         if (active (1))
         {
-            Singles x = carry[0];
+            Doubles x = carry[0];
             onePoleLanes (v.highPass, x, true);
             next[1] = x;
         }
 
         if (active (2))
         {
-            Singles x = carry[1];
+            Doubles x = carry[1];
             onePoleLanes (v.lowPass, x, false);
             next[2] = x;
         }
 
         if (active (3))
         {
-            Singles x = carry[2];
+            Doubles x = carry[2];
 
             if (last (3))
                 svfLanes<true> (v.resonance, x);
@@ -203,7 +204,7 @@ SK_LANE_INLINE void voiceLanesRun (VoicingLanes& state, float* const* lanes, int
 
         if (active (4))
         {
-            Singles x = carry[3];
+            Doubles x = carry[3];
 
             if (last (4))
                 svfLanes<true> (v.air, x);
@@ -218,7 +219,7 @@ SK_LANE_INLINE void voiceLanesRun (VoicingLanes& state, float* const* lanes, int
             if constexpr (! powerSettled)
                 v.powerValue = powerStep (v);
 
-            Singles y = carry[4] * v.powerValue;
+            Singles y = __builtin_convertvector (carry[4], Singles) * v.powerValue;
             finiteOrZeroLanes (y);
 
             for (int l = 0; l < numLanes; ++l)
