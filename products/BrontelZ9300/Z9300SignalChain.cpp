@@ -226,13 +226,25 @@ void Z9300AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) noexce
 
             if (hqActive)
             {
+                // The line's reads and writes, with its index and buffer in
+                // registers: the output writes cannot alias them there.
+                auto& line = dryDelay[c];
+                float* const data = line.buffer.data();
+                const int size = line.size;
+                int index = line.writeIndex;
+
+                if (size <= 0 || (size_t) size != line.buffer.size())
+                    continue;
+
                 for (int i = 0; i < m; ++i)
                 {
-                    const auto dry = dryDelay[c].readFractional (dryLatency);
-                    dryDelay[c].write (drySamples[i]);
+                    const auto dry = SK_DelayLine::readFractionalAt (data, size, index, dryLatency);
+                    index = SK_DelayLine::writeAt (data, size, index, drySamples[i]);
                     const auto blend = crossfadeLinear (dry, makeUp * o[i], blends[i]);
                     o[i] = powerOn ? blend + returns[i] * sent[i] : blend;
                 }
+
+                line.writeIndex = index;
             }
             else
             {
