@@ -153,7 +153,7 @@ void Z9300InputEq::processStereo (Z9300InputEq& left, Z9300InputEq& right, juce:
             yR[i] = xR[i] = skFiniteOrZero (r[i]);
         }
 
-        Z9300SvfCascade::process (left.bands, right.bands, numBands, yL, yR, m);
+        Z9300SvfCascade::process (left.bands, right.bands, numBands, yL, yR, m, left.laneCoefficients);
         skSmootherRun (left.powerSmoother, pL, m);
         skSmootherRun (right.powerSmoother, pR, m);
 

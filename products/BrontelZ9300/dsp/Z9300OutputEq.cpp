@@ -99,7 +99,7 @@ void Z9300OutputEq::processStereo (Z9300OutputEq& left, Z9300OutputEq& right, ju
             yR[i] = xR[i] * trimR[i];
         }
 
-        Z9300SvfCascade::process (left.bands, right.bands, numBands, yL, yR, m);
+        Z9300SvfCascade::process (left.bands, right.bands, numBands, yL, yR, m, left.laneCoefficients);
 
         for (int i = 0; i < m; ++i)
         {

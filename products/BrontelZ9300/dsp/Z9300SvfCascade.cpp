@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstddef>
+#include <cstring>
 #include <type_traits>
 
 namespace
@@ -174,10 +175,14 @@ SK_LANE_INLINE void run (const Coefficients (&c)[octsFor<numBands>], Oct (&octs)
     }
 }
 
-void load (Coefficients& c, Oct& oct, int lane, const SK_SvfFilter& f) noexcept
+void loadState (Oct& oct, int lane, const SK_SvfFilter& f) noexcept
 {
     oct.ic1[lane] = (float) f.ic1eq; oct.ic2[lane] = (float) f.ic2eq;
     oct.band[lane] = (float) f.bandOutput; oct.low[lane] = (float) f.lowOutput;
+}
+
+void combine (Coefficients& c, int lane, const SK_SvfFilter& f) noexcept
+{
     c.a1[lane] = (float) f.a1; c.a2[lane] = (float) f.a2; c.a3[lane] = (float) f.a3;
 
     // Combined in double, rounded once.
@@ -190,6 +195,50 @@ void load (Coefficients& c, Oct& oct, int lane, const SK_SvfFilter& f) noexcept
     c.k22[lane] = (float) (2.0 * f.a3);
 }
 
+using Cache = Z9300SvfCascade::LaneCoefficients;
+static_assert (sizeof (Coefficients) == sizeof (float) * Cache::perOct * Cache::lanes);
+
+// The coefficients of every band, combined again only when one changed.
+template <int numBands>
+void coefficientsFor (const SK_SvfFilter* leftBands, const SK_SvfFilter* rightBands, Cache& cache,
+                      Coefficients (&c)[octsFor<numBands>]) noexcept
+{
+    constexpr int numOcts = (int) octsFor<numBands>;
+    bool same = cache.numBands == numBands;
+
+    for (int b = 0; b < 2 * numBands; ++b)
+    {
+        const auto& f = b < numBands ? leftBands[b] : rightBands[b - numBands];
+        const double source[6] = { f.a1, f.a2, f.a3, f.m0, f.m1, f.m2 };
+
+        if (std::memcmp (source, cache.source[b], sizeof (source)) != 0)
+        {
+            same = false;
+            std::memcpy (cache.source[b], source, sizeof (source));
+        }
+    }
+
+    if (! same)
+    {
+        // Unused lanes pass their input and stay silent.
+        Coefficients fresh[octsFor<numBands>] = {};
+
+        for (int q = 0; q < numOcts; ++q)
+            fresh[q].d0 = Floats {} + 1.0f;
+
+        for (int b = 0; b < numBands; ++b)
+        {
+            combine (fresh[b / 4], 2 * (b % 4), leftBands[b]);
+            combine (fresh[b / 4], 2 * (b % 4) + 1, rightBands[b]);
+        }
+
+        std::memcpy (cache.values, fresh, sizeof (fresh));
+        cache.numBands = numBands;
+    }
+
+    std::memcpy (c, cache.values, sizeof (c));
+}
+
 void store (const Oct& oct, int lane, SK_SvfFilter& f) noexcept
 {
     f.ic1eq = oct.ic1[lane]; f.ic2eq = oct.ic2[lane]; f.bandOutput = oct.band[lane]; f.lowOutput = oct.low[lane];
@@ -197,21 +246,16 @@ void store (const Oct& oct, int lane, SK_SvfFilter& f) noexcept
 
 template <int numBands>
 SK_LANE_INLINE void processBands (SK_SvfFilter* leftBands, SK_SvfFilter* rightBands,
-                                  float* left, float* right, int n) noexcept
+                                  float* left, float* right, int n, Cache& cache) noexcept
 {
-    constexpr int numOcts = (int) octsFor<numBands>;
-
-    // Unused lanes pass their input and stay silent.
-    Coefficients c[octsFor<numBands>] = {};
+    Coefficients c[octsFor<numBands>];
     Oct octs[octsFor<numBands>] = {};
-
-    for (int q = 0; q < numOcts; ++q)
-        c[q].d0 = Floats {} + 1.0f;
+    coefficientsFor<numBands> (leftBands, rightBands, cache, c);
 
     for (int b = 0; b < numBands; ++b)
     {
-        load (c[b / 4], octs[b / 4], 2 * (b % 4), leftBands[b]);
-        load (c[b / 4], octs[b / 4], 2 * (b % 4) + 1, rightBands[b]);
+        loadState (octs[b / 4], 2 * (b % 4), leftBands[b]);
+        loadState (octs[b / 4], 2 * (b % 4) + 1, rightBands[b]);
     }
 
     run<numBands> (c, octs, left, right, n);
@@ -226,33 +270,33 @@ SK_LANE_INLINE void processBands (SK_SvfFilter* leftBands, SK_SvfFilter* rightBa
 // The output equaliser's five bands and the input equaliser's ten; other
 // counts are padded with bands that pass their input.
 SK_SIMD_CLONES
-void processFive (SK_SvfFilter* l, SK_SvfFilter* r, float* left, float* right, int n) noexcept
+void processFive (SK_SvfFilter* l, SK_SvfFilter* r, float* left, float* right, int n, Cache& cache) noexcept
 {
-    processBands<5> (l, r, left, right, n);
+    processBands<5> (l, r, left, right, n, cache);
 }
 
 SK_SIMD_CLONES
-void processTen (SK_SvfFilter* l, SK_SvfFilter* r, float* left, float* right, int n) noexcept
+void processTen (SK_SvfFilter* l, SK_SvfFilter* r, float* left, float* right, int n, Cache& cache) noexcept
 {
-    processBands<10> (l, r, left, right, n);
+    processBands<10> (l, r, left, right, n, cache);
 }
 }
 
 void Z9300SvfCascade::process (SK_SvfFilter* leftBands, SK_SvfFilter* rightBands, int numBands,
-                               float* left, float* right, int numSamples) noexcept
+                               float* left, float* right, int numSamples, LaneCoefficients& coefficients) noexcept
 {
     if (numSamples <= 0 || numBands <= 0 || numBands > maxBands)
         return;
 
     if (numBands == 5)
     {
-        processFive (leftBands, rightBands, left, right, numSamples);
+        processFive (leftBands, rightBands, left, right, numSamples, coefficients);
         return;
     }
 
     if (numBands == 10)
     {
-        processTen (leftBands, rightBands, left, right, numSamples);
+        processTen (leftBands, rightBands, left, right, numSamples, coefficients);
         return;
     }
 
@@ -272,7 +316,7 @@ void Z9300SvfCascade::process (SK_SvfFilter* leftBands, SK_SvfFilter* rightBands
         }
     }
 
-    processTen (padL, padR, left, right, numSamples);
+    processTen (padL, padR, left, right, numSamples, coefficients);
 
     for (int b = 0; b < numBands; ++b)
     {

@@ -13,7 +13,17 @@ namespace Z9300SvfCascade
 {
     constexpr int maxBands = 10;
 
+    // The lanes' coefficients as last combined, and the band coefficients
+    // they came from: combined again only when a band's coefficients change.
+    struct LaneCoefficients
+    {
+        static constexpr int maxOcts = 3, perOct = 10, lanes = 8;
+        float values[maxOcts * perOct * lanes] = {};
+        double source[2 * maxBands][6] = {};
+        int numBands = 0;
+    };
+
     // In place on left[0..n) and right[0..n); the band states are updated.
     void process (SK_SvfFilter* leftBands, SK_SvfFilter* rightBands, int numBands,
-                  float* left, float* right, int numSamples) noexcept;
+                  float* left, float* right, int numSamples, LaneCoefficients& coefficients) noexcept;
 }
