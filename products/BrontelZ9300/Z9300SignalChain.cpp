@@ -280,7 +280,16 @@ void Z9300AudioProcessor::processAmpOversampled (juce::dsp::AudioBlock<float> bl
 
     requestLatencySamples (latency);
 
-    auto work = hqActive ? oversampler->processSamplesUp (block) : block;
+    // Stereo HQ takes the oversampler's filters on both channels at once.
+    const auto n = (int) block.getNumSamples();
+    const bool stereoLanes = hqActive && block.getNumChannels() == 2 && n <= halfBand.getMaximumBlockSize();
+    float* const upChannels[2] = { halfBand.upLeft(), halfBand.upRight() };
+
+    if (stereoLanes)
+        halfBand.processUp (block.getChannelPointer (0), block.getChannelPointer (1), n);
+
+    auto work = stereoLanes ? juce::dsp::AudioBlock<float> (upChannels, 2, (size_t) (2 * n))
+                            : (hqActive ? oversampler->processSamplesUp (block) : block);
     const auto numChannels = (int) work.getNumChannels();
     const auto numSamples = (int) work.getNumSamples();
 
@@ -305,7 +314,9 @@ void Z9300AudioProcessor::processAmpOversampled (juce::dsp::AudioBlock<float> bl
         }
     }
 
-    if (hqActive)
+    if (stereoLanes)
+        halfBand.processDown (block.getChannelPointer (0), block.getChannelPointer (1), n);
+    else if (hqActive)
         oversampler->processSamplesDown (block);
 }
 
@@ -319,6 +330,7 @@ void Z9300AudioProcessor::updateParameters() noexcept
     {
         hqActive = hq;
         oversampler->reset();
+        halfBand.reset();
         restartAmpPath();
         remap = true;   // the restart put the cabinet voicing back to its defaults
     }
