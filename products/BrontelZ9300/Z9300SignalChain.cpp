@@ -4,6 +4,7 @@
 #include "SK_Denormals.h"
 #include "SK_SmoothedGainRun.h"
 #include "SK_SimdClones.h"
+#include "SK_WrapIndex.h"
 
 #include <algorithm>
 #include <cmath>
@@ -56,6 +57,63 @@ namespace
         }
 
         line.writeIndex = index;
+    }
+
+    // m reads of the line at a fixed delay of at least one sample, as
+    // SK_DelayLine::readFractional gives them between the writes of those m
+    // samples, taken after the writes: the first index is the one the first
+    // read saw. Eight reads per step, with the scalar read's operations (the
+    // positions keep their bits).
+    SK_SIMD_CLONES_EXACT
+    void readDryRun (const float* data, int size, int firstIndex, float delay, float* out, int m) noexcept
+    {
+        using Floats = float __attribute__ ((vector_size (8 * sizeof (float))));
+        using Ints = int __attribute__ ((vector_size (8 * sizeof (int))));
+
+        int indices[256];
+        m = std::min (m, 256);
+
+        for (int i = 0, index = firstIndex; i < m; ++i)
+        {
+            indices[i] = index;
+
+            if (index >= size || index < 0)
+                index = ((index % size) + size) % size;
+
+            ++index;
+        }
+
+        const float sizeF = (float) size;
+        int i = 0;
+
+        for (; i + 8 <= m; i += 8)
+        {
+            Ints index;
+            std::memcpy (&index, indices + i, sizeof (index));
+            Floats p = __builtin_convertvector (index, Floats) - delay;
+            p = p >= sizeF ? p - sizeF : p;
+            p = p < 0.0f ? p + sizeF : p;
+            const Ints whole = __builtin_convertvector (p, Ints);
+            const Floats f = p - __builtin_convertvector (whole, Floats);
+            Ints i0 = whole - 1, i1 = whole;
+            i0 = i0 < 0 ? i0 + size : (i0 >= size ? i0 - size : i0);
+            i1 = i1 < 0 ? i1 + size : (i1 >= size ? i1 - size : i1);
+            Floats a, b;
+
+            for (int k = 0; k < 8; ++k)
+            {
+                const int j0 = (i0[k] < 0 || i0[k] >= size) ? skWrapIndex (i0[k], size) : i0[k];
+                const int j1 = (i1[k] < 0 || i1[k] >= size) ? skWrapIndex (i1[k], size) : i1[k];
+                a[k] = data[j0];
+                b[k] = data[j1];
+            }
+
+            const Floats y = (1.0f - f) * a + f * b;
+            std::memcpy (out + i, &y, sizeof (y));
+        }
+
+        for (; i < m; ++i)
+            out[i] = SK_DelayLine::readFractionalAt (data, size, indices[i], delay);
     }
 
     SK_SIMD_CLONES_EXACT
@@ -149,7 +207,7 @@ void Z9300AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) noexce
 
     // Smoothed values, a slice at a time: a settled smoother is copied, not ticked.
     constexpr int slice = 256;
-    float gains[slice], blends[slice], returns[slice];
+    float gains[slice], blends[slice], returns[slice], dryRead[slice];
 
     const auto applyGain = [&] (SK_SmoothedGain& smoother)
     {
@@ -235,6 +293,25 @@ void Z9300AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) noexce
 
                 if (size <= 0 || (size_t) size != line.buffer.size())
                     continue;
+
+                // With a delay of a sample or more, every read sees only
+                // samples written before it: the slice can be written first
+                // and read afterwards, as long as its writes cannot reach
+                // what its reads still need.
+                if (dryLatency >= 1.0f && dryLatency < (float) size
+                    && size >= m + (int) dryLatency + 3 && index >= 0 && index <= size)
+                {
+                    writeDryRun (line, drySamples, m);
+                    readDryRun (data, size, index, dryLatency, dryRead, m);
+
+                    for (int i = 0; i < m; ++i)
+                    {
+                        const auto blend = crossfadeLinear (dryRead[i], makeUp * o[i], blends[i]);
+                        o[i] = powerOn ? blend + returns[i] * sent[i] : blend;
+                    }
+
+                    continue;
+                }
 
                 for (int i = 0; i < m; ++i)
                 {
