@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -147,11 +148,15 @@ void Z9300InputEq::processStereo (Z9300InputEq& left, Z9300InputEq& right, juce:
         float* const l = dataL + start;
         float* const r = dataR + start;
 
+        // one channel per loop, so each runs eight samples wide
         for (int i = 0; i < m; ++i)
-        {
-            yL[i] = xL[i] = skFiniteOrZero (l[i]);
-            yR[i] = xR[i] = skFiniteOrZero (r[i]);
-        }
+            xL[i] = skFiniteOrZero (l[i]);
+
+        for (int i = 0; i < m; ++i)
+            xR[i] = skFiniteOrZero (r[i]);
+
+        std::memcpy (yL, xL, sizeof (float) * (size_t) m);
+        std::memcpy (yR, xR, sizeof (float) * (size_t) m);
 
         Z9300SvfCascade::process (left.bands, right.bands, numBands, yL, yR, m, left.laneCoefficients);
         skSmootherRun (left.powerSmoother, pL, m);
