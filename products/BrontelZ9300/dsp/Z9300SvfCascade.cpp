@@ -86,7 +86,7 @@ SK_LANE_INLINE void run (const Coefficients (&c)[octsFor<numBands>], Oct (&octs)
 {
     constexpr int numOcts = (int) octsFor<numBands>;
     constexpr int last = numBands - 1;
-    constexpr int lastOct = last / 4, lastLane = 2 * (last % 4);
+    constexpr int lastOct = last / 4, lastLane = last % 4;
     Floats carry[octsFor<numBands>] = {};
     Floats ic1[octsFor<numBands>], ic2[octsFor<numBands>];
 
@@ -109,13 +109,14 @@ SK_LANE_INLINE void run (const Coefficients (&c)[octsFor<numBands>], Oct (&octs)
 
             if (q == 0)
             {
-                const Floats fresh = masked ? Floats { t < n ? left[t] : 0.0f, t < n ? right[t] : 0.0f }
-                                            : Floats { left[t], right[t] };
-                in = __builtin_shuffle (fresh, carry[0], Mask { 0, 1, 8, 9, 10, 11, 12, 13 });
+                const float l = masked ? (t < n ? left[t] : 0.0f) : left[t];
+                const float r = masked ? (t < n ? right[t] : 0.0f) : right[t];
+                const Floats fresh { 0.0f, 0.0f, 0.0f, l, 0.0f, 0.0f, 0.0f, r };
+                in = __builtin_shuffle (fresh, carry[0], Mask { 3, 8, 9, 10, 7, 12, 13, 14 });
             }
             else
             {
-                in = __builtin_shuffle (carry[q - 1], carry[q], Mask { 6, 7, 8, 9, 10, 11, 12, 13 });
+                in = __builtin_shuffle (carry[q - 1], carry[q], Mask { 3, 8, 9, 10, 7, 12, 13, 14 });
             }
 
             Mask active {};
@@ -126,8 +127,8 @@ SK_LANE_INLINE void run (const Coefficients (&c)[octsFor<numBands>], Oct (&octs)
                 {
                     const int s = t - 4 * q - j;
                     const int on = (s >= 0 && s < n) ? -1 : 0;
-                    active[2 * j] = on;
-                    active[2 * j + 1] = on;
+                    active[j] = on;
+                    active[4 + j] = on;
                 }
             }
 
@@ -143,7 +144,7 @@ SK_LANE_INLINE void run (const Coefficients (&c)[octsFor<numBands>], Oct (&octs)
         if (! masked || (s >= 0 && s < n))
         {
             left[s] = carry[lastOct][lastLane];
-            right[s] = carry[lastOct][lastLane + 1];
+            right[s] = carry[lastOct][lastLane + 4];
         }
     };
 
@@ -228,8 +229,8 @@ void coefficientsFor (const SK_SvfFilter* leftBands, const SK_SvfFilter* rightBa
 
         for (int b = 0; b < numBands; ++b)
         {
-            combine (fresh[b / 4], 2 * (b % 4), leftBands[b]);
-            combine (fresh[b / 4], 2 * (b % 4) + 1, rightBands[b]);
+            combine (fresh[b / 4], b % 4, leftBands[b]);
+            combine (fresh[b / 4], 4 + b % 4, rightBands[b]);
         }
 
         std::memcpy (cache.values, fresh, sizeof (fresh));
@@ -254,16 +255,16 @@ SK_LANE_INLINE void processBands (SK_SvfFilter* leftBands, SK_SvfFilter* rightBa
 
     for (int b = 0; b < numBands; ++b)
     {
-        loadState (octs[b / 4], 2 * (b % 4), leftBands[b]);
-        loadState (octs[b / 4], 2 * (b % 4) + 1, rightBands[b]);
+        loadState (octs[b / 4], b % 4, leftBands[b]);
+        loadState (octs[b / 4], 4 + b % 4, rightBands[b]);
     }
 
     run<numBands> (c, octs, left, right, n);
 
     for (int b = 0; b < numBands; ++b)
     {
-        store (octs[b / 4], 2 * (b % 4), leftBands[b]);
-        store (octs[b / 4], 2 * (b % 4) + 1, rightBands[b]);
+        store (octs[b / 4], b % 4, leftBands[b]);
+        store (octs[b / 4], 4 + b % 4, rightBands[b]);
     }
 }
 
