@@ -18,7 +18,7 @@ using Mask = int __attribute__ ((vector_size (8 * sizeof (int))));
 
 #define SK_LANE_INLINE inline __attribute__ ((always_inline))
 
-// Lanes 2j and 2j + 1: band 4q + j, left and right. Single precision: within
+// Lanes j and 4 + j: band 4q + j, left and right. Single precision: within
 // -100 dB of the double filters on the stored renders, and twice the lanes per
 // vector.
 //
