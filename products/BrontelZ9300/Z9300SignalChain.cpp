@@ -200,8 +200,10 @@ void Z9300AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) noexce
     const int processed = twoChannelPath ? 2 : 1;
     float* const out[2] = { buffer.getWritePointer (0), twoChannelPath ? buffer.getWritePointer (1) : nullptr };
 
-    for (int ch = 0; ch < numChannels; ++ch)
-        dryCopyA.copyFrom (ch, 0, buffer, ch, 0, n);
+    // The stereo path's dry signal is taken after the equaliser (dryCopyB).
+    if (! twoChannelPath)
+        for (int ch = 0; ch < numChannels; ++ch)
+            dryCopyA.copyFrom (ch, 0, buffer, ch, 0, n);
 
     const bool powerOn = normalised (POWER) != 0.0f;
 
