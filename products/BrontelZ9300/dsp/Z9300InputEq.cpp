@@ -166,13 +166,18 @@ void Z9300InputEq::processStereo (Z9300InputEq& left, Z9300InputEq& right, juce:
         Z9300SoftCurves::channel (yL, curveL, m, gainOverRailL, railL);
         Z9300SoftCurves::channel (yR, curveR, m, gainOverRailR, railR);
 
+        // the filters' recursions alone, then the mixes eight samples wide
         for (int i = 0; i < m; ++i)
         {
-            const float bL = skFiniteOrZero (filterL.lowpass (curveL[i]));
-            const float bR = skFiniteOrZero (filterR.lowpass (curveR[i]));
-            l[i] = (1.0f - pL[i]) * xL[i] + bL * pL[i];
-            r[i] = (1.0f - pR[i]) * xR[i] + bR * pR[i];
+            curveL[i] = skFiniteOrZero (filterL.lowpass (curveL[i]));
+            curveR[i] = skFiniteOrZero (filterR.lowpass (curveR[i]));
         }
+
+        for (int i = 0; i < m; ++i)
+            l[i] = (1.0f - pL[i]) * xL[i] + curveL[i] * pL[i];
+
+        for (int i = 0; i < m; ++i)
+            r[i] = (1.0f - pR[i]) * xR[i] + curveR[i] * pR[i];
     }
 
     left.boost.outputFilter.state = filterL.guardedState();
