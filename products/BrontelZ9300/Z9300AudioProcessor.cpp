@@ -76,6 +76,7 @@ void Z9300AudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize
     const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) maximumBlockSize, (juce::uint32) juce::jmax (1, numChannels) };
 
     oversampler->initProcessing ((size_t) maximumBlockSize);
+    halfBand.prepare (maximumBlockSize);
 
     const bool rateChanged = sampleRate != lastSampleRate;
     lastSampleRate = sampleRate;
@@ -118,6 +119,7 @@ void Z9300AudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize
 void Z9300AudioProcessor::reset()
 {
     oversampler->reset();
+    halfBand.reset();
 
     dualCab.workBufferA.clear();
     dualCab.workBufferB.clear();

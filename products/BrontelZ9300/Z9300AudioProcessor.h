@@ -17,6 +17,7 @@
 
 #include "Z9300BoostChannel.h"
 #include "Z9300DualCab.h"
+#include "Z9300HalfBandLanes.h"
 #include "Z9300InputEq.h"
 #include "Z9300NormalChannel.h"
 #include "Z9300OutputEq.h"
@@ -138,6 +139,7 @@ private:
     int preparedChannels = 2;
 
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    Z9300HalfBandLanes halfBand;   // the oversampler's filters for the stereo path
 
     juce::AudioBuffer<float> dryCopyA, dryCopyB, reverbSend;
     SK_DelayLine dryDelay[2];

@@ -4,8 +4,11 @@
 #include "SK_Denormals.h"
 #include "SK_SmoothedGainRun.h"
 #include "SK_SimdClones.h"
+#include "SK_WrapIndex.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using namespace Z9300Parameters;
 
@@ -28,6 +31,96 @@ namespace
     float bassTaper (float n) noexcept
     {
         return (float) ((std::pow (32.11111, (double) n) - 1.0) * 0.03214286);
+    }
+
+    // m writes of the line at once: the same samples and write index as
+    // SK_DelayLine::write called m times (which wraps its index lazily).
+    void writeDryRun (SK_DelayLine& line, const float* samples, int m) noexcept
+    {
+        const int size = line.size;
+
+        if (m <= 0 || size <= 0 || (size_t) size != line.buffer.size())
+            return;
+
+        int index = line.writeIndex;
+
+        while (m > 0)
+        {
+            if (index >= size || index < 0)
+                index = ((index % size) + size) % size;
+
+            const int run = std::min (m, size - index);
+            std::memcpy (line.buffer.data() + index, samples, sizeof (float) * (size_t) run);
+            index += run;
+            samples += run;
+            m -= run;
+        }
+
+        line.writeIndex = index;
+    }
+
+    // m reads of the line at a fixed delay of at least one sample, as
+    // SK_DelayLine::readFractional gives them between the writes of those m
+    // samples, taken after the writes: the first index is the one the first
+    // read saw. Eight reads per step, with the scalar read's operations (the
+    // positions keep their bits).
+    SK_SIMD_CLONES_EXACT
+    void readDryRun (const float* data, int size, int firstIndex, float delay, float* out, int m) noexcept
+    {
+        using Floats = float __attribute__ ((vector_size (8 * sizeof (float))));
+        using Ints = int __attribute__ ((vector_size (8 * sizeof (int))));
+
+        int indices[256];
+        m = std::min (m, 256);
+
+        for (int i = 0, index = firstIndex; i < m; ++i)
+        {
+            indices[i] = index;
+
+            if (index >= size || index < 0)
+                index = ((index % size) + size) % size;
+
+            ++index;
+        }
+
+        const float sizeF = (float) size;
+        int i = 0;
+
+        for (; i + 8 <= m; i += 8)
+        {
+            Ints index;
+            std::memcpy (&index, indices + i, sizeof (index));
+            Floats p = __builtin_convertvector (index, Floats) - delay;
+            p = p >= sizeF ? p - sizeF : p;
+            p = p < 0.0f ? p + sizeF : p;
+            const Ints whole = __builtin_convertvector (p, Ints);
+            const Floats f = p - __builtin_convertvector (whole, Floats);
+            Ints i0 = whole - 1, i1 = whole;
+            i0 = i0 < 0 ? i0 + size : (i0 >= size ? i0 - size : i0);
+            i1 = i1 < 0 ? i1 + size : (i1 >= size ? i1 - size : i1);
+            Floats a, b;
+
+            for (int k = 0; k < 8; ++k)
+            {
+                const int j0 = (i0[k] < 0 || i0[k] >= size) ? skWrapIndex (i0[k], size) : i0[k];
+                const int j1 = (i1[k] < 0 || i1[k] >= size) ? skWrapIndex (i1[k], size) : i1[k];
+                a[k] = data[j0];
+                b[k] = data[j1];
+            }
+
+            const Floats y = (1.0f - f) * a + f * b;
+            std::memcpy (out + i, &y, sizeof (y));
+        }
+
+        for (; i < m; ++i)
+            out[i] = SK_DelayLine::readFractionalAt (data, size, indices[i], delay);
+    }
+
+    SK_SIMD_CLONES_EXACT
+    void finiteAndScaled (float* samples, int n, float scale) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            samples[i] = skFiniteOrZero (samples[i]) * scale;
     }
 
     void setSmootherRate (SK_SmoothedGain& smoother, double fs) noexcept
@@ -78,12 +171,7 @@ void Z9300AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
     // A host's NaN or Inf would otherwise reach the output through the dry path.
     for (int ch = 0; ch < numChannels; ++ch)
-    {
-        auto* samples = buffer.getWritePointer (ch);
-
-        for (int i = 0; i < numSamples; ++i)
-            samples[i] = skFiniteOrZero (samples[i]) * inputScale;
-    }
+        finiteAndScaled (buffer.getWritePointer (ch), numSamples, inputScale);
 
     updatePlayHeadInfo (getPlayHead());
     updateParameters();
@@ -112,14 +200,16 @@ void Z9300AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) noexce
     const int processed = twoChannelPath ? 2 : 1;
     float* const out[2] = { buffer.getWritePointer (0), twoChannelPath ? buffer.getWritePointer (1) : nullptr };
 
-    for (int ch = 0; ch < numChannels; ++ch)
-        dryCopyA.copyFrom (ch, 0, buffer, ch, 0, n);
+    // The stereo path's dry signal is taken after the equaliser (dryCopyB).
+    if (! twoChannelPath)
+        for (int ch = 0; ch < numChannels; ++ch)
+            dryCopyA.copyFrom (ch, 0, buffer, ch, 0, n);
 
     const bool powerOn = normalised (POWER) != 0.0f;
 
     // Smoothed values, a slice at a time: a settled smoother is copied, not ticked.
     constexpr int slice = 256;
-    float gains[slice], blends[slice], returns[slice];
+    float gains[slice], blends[slice], returns[slice], dryRead[slice];
 
     const auto applyGain = [&] (SK_SmoothedGain& smoother)
     {
@@ -196,20 +286,50 @@ void Z9300AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) noexce
 
             if (hqActive)
             {
+                // The line's reads and writes, with its index and buffer in
+                // registers: the output writes cannot alias them there.
+                auto& line = dryDelay[c];
+                float* const data = line.buffer.data();
+                const int size = line.size;
+                int index = line.writeIndex;
+
+                if (size <= 0 || (size_t) size != line.buffer.size())
+                    continue;
+
+                // With a delay of a sample or more, every read sees only
+                // samples written before it: the slice can be written first
+                // and read afterwards, as long as its writes cannot reach
+                // what its reads still need.
+                if (dryLatency >= 1.0f && dryLatency < (float) size
+                    && size >= m + (int) dryLatency + 3 && index >= 0 && index <= size)
+                {
+                    writeDryRun (line, drySamples, m);
+                    readDryRun (data, size, index, dryLatency, dryRead, m);
+
+                    for (int i = 0; i < m; ++i)
+                    {
+                        const auto blend = crossfadeLinear (dryRead[i], makeUp * o[i], blends[i]);
+                        o[i] = powerOn ? blend + returns[i] * sent[i] : blend;
+                    }
+
+                    continue;
+                }
+
                 for (int i = 0; i < m; ++i)
                 {
-                    const auto dry = dryDelay[c].readFractional (dryLatency);
-                    dryDelay[c].write (drySamples[i]);
+                    const auto dry = SK_DelayLine::readFractionalAt (data, size, index, dryLatency);
+                    index = SK_DelayLine::writeAt (data, size, index, drySamples[i]);
                     const auto blend = crossfadeLinear (dry, makeUp * o[i], blends[i]);
                     o[i] = powerOn ? blend + returns[i] * sent[i] : blend;
                 }
+
+                line.writeIndex = index;
             }
             else
             {
                 // Without HQ the dry path is not delayed: the line only
                 // keeps the recent input for a switch to HQ.
-                for (int i = 0; i < m; ++i)
-                    dryDelay[c].write (drySamples[i]);
+                writeDryRun (dryDelay[c], drySamples, m);
 
                 for (int i = 0; i < m; ++i)
                 {
@@ -239,7 +359,16 @@ void Z9300AudioProcessor::processAmpOversampled (juce::dsp::AudioBlock<float> bl
 
     requestLatencySamples (latency);
 
-    auto work = hqActive ? oversampler->processSamplesUp (block) : block;
+    // Stereo HQ takes the oversampler's filters on both channels at once.
+    const auto n = (int) block.getNumSamples();
+    const bool stereoLanes = hqActive && block.getNumChannels() == 2 && n <= halfBand.getMaximumBlockSize();
+    float* const upChannels[2] = { halfBand.upLeft(), halfBand.upRight() };
+
+    if (stereoLanes)
+        halfBand.processUp (block.getChannelPointer (0), block.getChannelPointer (1), n);
+
+    auto work = stereoLanes ? juce::dsp::AudioBlock<float> (upChannels, 2, (size_t) (2 * n))
+                            : (hqActive ? oversampler->processSamplesUp (block) : block);
     const auto numChannels = (int) work.getNumChannels();
     const auto numSamples = (int) work.getNumSamples();
 
@@ -264,7 +393,9 @@ void Z9300AudioProcessor::processAmpOversampled (juce::dsp::AudioBlock<float> bl
         }
     }
 
-    if (hqActive)
+    if (stereoLanes)
+        halfBand.processDown (block.getChannelPointer (0), block.getChannelPointer (1), n);
+    else if (hqActive)
         oversampler->processSamplesDown (block);
 }
 
@@ -278,6 +409,7 @@ void Z9300AudioProcessor::updateParameters() noexcept
     {
         hqActive = hq;
         oversampler->reset();
+        halfBand.reset();
         restartAmpPath();
         remap = true;   // the restart put the cabinet voicing back to its defaults
     }

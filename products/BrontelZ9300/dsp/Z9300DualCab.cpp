@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 namespace
@@ -16,14 +17,26 @@ constexpr int numLanes = 4;
 using Doubles = double __attribute__ ((vector_size (4 * sizeof (double))));
 using Singles = float __attribute__ ((vector_size (4 * sizeof (float))));
 
+// The filter's step, with u = x - ic2,
+//   band = a1 ic1 + a2 u,  low = ic2 + a2 ic1 + a3 u,  y = m0 x + m1 band + m2 low,
+//   ic1' = 2 band - ic1,   ic2' = 2 low - ic2,
+// taken straight from x and the states:
+//   y = d0 x + (d1 ic1 + d2 ic2),  ic1' = k11 ic1 + k12 u,  ic2' = ic2 + k21 ic1 + k22 u.
 struct SvfLanes
 {
-    Doubles ic1, ic2, a1, a2, a3, m0, m1, m2, band, low;
+    Doubles ic1, ic2, a1, a2, a3, d0, d1, d2, k11, k12, k21, k22, band, low;
 
     void load (int l, const SK_SvfFilter& f) noexcept
     {
         ic1[l] = f.ic1eq; ic2[l] = f.ic2eq; a1[l] = f.a1; a2[l] = f.a2; a3[l] = f.a3;
-        m0[l] = f.m0; m1[l] = f.m1; m2[l] = f.m2; band[l] = f.bandOutput; low[l] = f.lowOutput;
+        band[l] = f.bandOutput; low[l] = f.lowOutput;
+        d0[l] = f.m0 + f.m1 * f.a2 + f.m2 * f.a3;
+        d1[l] = f.m1 * f.a1 + f.m2 * f.a2;
+        d2[l] = f.m2 - f.m1 * f.a2 - f.m2 * f.a3;
+        k11[l] = 2.0 * f.a1 - 1.0;
+        k12[l] = 2.0 * f.a2;
+        k21[l] = 2.0 * f.a2;
+        k22[l] = 2.0 * f.a3;
     }
 
     void store (int l, SK_SvfFilter& f) const noexcept
@@ -32,12 +45,24 @@ struct SvfLanes
     }
 };
 
+// y = (g x + s) G and s' = 2 y - s, as y = gG x + G s and s' = 2gG x + (2G - 1) s:
+// the state waits for itself by one multiply-add. In double lanes, like the
+// filters around it, so the chain converts only at its ends.
 struct OnePoleLanes
 {
-    Singles g, G, state;
+    Doubles gG, G, twoGG, twoGMinusOne, state;
 
-    void load (int l, const SK_OnePoleFilter& f) noexcept { g[l] = f.g; G[l] = f.G; state[l] = f.state; }
-    void store (int l, SK_OnePoleFilter& f) const noexcept { f.state = state[l]; }
+    void load (int l, const SK_OnePoleFilter& f) noexcept
+    {
+        const double gg = (double) f.g * (double) f.G;
+        gG[l] = gg;
+        G[l] = f.G;
+        twoGG[l] = 2.0 * gg;
+        twoGMinusOne[l] = 2.0 * (double) f.G - 1.0;
+        state[l] = f.state;
+    }
+
+    void store (int l, SK_OnePoleFilter& f) const noexcept { f.state = (float) state[l]; }
 };
 
 struct VoicingLanes
@@ -47,15 +72,7 @@ struct VoicingLanes
     Singles powerValue, powerTarget, powerCoefficient, powerComplement;
 };
 
-// The kit's guards (SK_Denormals.h) on four lanes. The flush needs no
-// register barrier here: the build never reassociates (v + g) - g.
 #define SK_LANE_INLINE inline __attribute__ ((always_inline))
-
-SK_LANE_INLINE void flushLanes (Doubles& v) noexcept
-{
-    const Doubles guard = Doubles {} + 0.10000000149011612;
-    v = (v + guard) - guard;
-}
 
 // The absolute value by clearing the sign bit: one operation, same bits.
 using DoubleBits = long long __attribute__ ((vector_size (4 * sizeof (long long))));
@@ -63,10 +80,13 @@ using SingleBits = int __attribute__ ((vector_size (4 * sizeof (int))));
 #define SK_MAGNITUDE_OF_DOUBLES(v) ((Doubles) ((DoubleBits) (v) & (DoubleBits {} + 0x7fffffffffffffffLL)))
 #define SK_MAGNITUDE_OF_SINGLES(v) ((Singles) ((SingleBits) (v) & (SingleBits {} + 0x7fffffff)))
 
-SK_LANE_INLINE void finiteOrZeroLanes (Doubles& v) noexcept
+// The states' guards run once per block (the processor runs with denormals
+// off, so nothing slows down before): tiny values and NaN or Inf become 0,
+// and the output guard below keeps a damaged state from being heard.
+SK_LANE_INLINE void flushTinyOrInvalidLanes (Doubles& v) noexcept
 {
     const Doubles magnitude = SK_MAGNITUDE_OF_DOUBLES (v);
-    v = magnitude <= DBL_MAX ? v : Doubles {};
+    v = (magnitude >= 1.0e-30) & (magnitude <= DBL_MAX) ? v : Doubles {};
 }
 
 SK_LANE_INLINE void flushTinyOrInvalidLanes (Singles& v) noexcept
@@ -82,58 +102,53 @@ SK_LANE_INLINE void finiteOrZeroLanes (Singles& v) noexcept
 }
 
 // The band and low outputs are state nobody reads back; they are recorded
-// (flushed) only where asked, the last step of a block, and the output mixes
-// them before the flush (within -200 dB of the filter's own step).
+// only where asked, the last step of a block.
 template <bool record>
-SK_LANE_INLINE void svfLanes (SvfLanes& f, Singles& x) noexcept
+SK_LANE_INLINE void svfLanes (SvfLanes& f, Doubles& x) noexcept
 {
-    // element by element: GCC widens a whole vector in two halves through
-    // memory in the AVX2 clone, this form in one instruction
-    const Doubles in = Doubles { x[0], x[1], x[2], x[3] };
-    const Doubles u = in - f.ic2;
-    const Doubles band = f.a1 * f.ic1 + f.a2 * u;
-    const Doubles low = f.ic2 + f.a2 * f.ic1 + f.a3 * u;
+    const Doubles u = x - f.ic2;
 
     if constexpr (record)
     {
-        f.band = band;
-        f.low = low;
-        flushLanes (f.band);
-        flushLanes (f.low);
+        f.band = f.a1 * f.ic1 + f.a2 * u;
+        f.low = f.ic2 + f.a2 * f.ic1 + f.a3 * u;
     }
 
-    Doubles ic1 = 2.0 * band - f.ic1, ic2 = 2.0 * low - f.ic2;
-    flushLanes (ic1);
-    flushLanes (ic2);
-    finiteOrZeroLanes (ic1);
-    finiteOrZeroLanes (ic2);
+    const Doubles y = f.d0 * x + (f.d1 * f.ic1 + f.d2 * f.ic2);
+    const Doubles ic1 = f.k11 * f.ic1 + f.k12 * u;
+    f.ic2 = f.ic2 + f.k21 * f.ic1 + f.k22 * u;
     f.ic1 = ic1;
-    f.ic2 = ic2;
-    x = __builtin_convertvector (f.m0 * in + f.m1 * band + f.m2 * low, Singles);
+    x = y;
 }
 
-SK_LANE_INLINE void onePoleLanes (OnePoleLanes& f, Singles& x, bool highPass) noexcept
+SK_LANE_INLINE void onePoleLanes (OnePoleLanes& f, Doubles& x, bool highPass) noexcept
 {
-    const Singles y = (f.g * x + f.state) * f.G;
-    Singles state = 2.0f * y - f.state;
-    flushTinyOrInvalidLanes (state);
-    f.state = state;
+    const Doubles y = f.gG * x + f.G * f.state;
+    f.state = f.twoGG * x + f.twoGMinusOne * f.state;
     x = highPass ? x - y : y;
+}
+
+SK_LANE_INLINE Singles powerStep (const VoicingLanes& v) noexcept
+{
+    Singles power = v.powerTarget * v.powerComplement + v.powerValue * v.powerCoefficient;
+    flushTinyOrInvalidLanes (power);
+    return power;
 }
 
 // The six stages run skewed: at step t stage k takes sample t - k, so the
 // stages of one step are independent and overlap instead of waiting for each
 // other. Each stage still sees its samples in order, so the result is that
-// of running the chain sample by sample.
-SK_SIMD_CLONES
-void voiceLanes (VoicingLanes& state, float* const* lanes, int numSamples) noexcept
+// of running the chain sample by sample. A settled power smoother (its next
+// value its value, bit for bit) stays where it is for the block.
+template <bool powerSettled>
+SK_LANE_INLINE void voiceLanesRun (VoicingLanes& state, float* const* lanes, int numSamples) noexcept
 {
     // A local copy that nothing else can reach stays in registers; the
     // audio buffers written below could otherwise alias the states.
     VoicingLanes v = state;
     constexpr int lastStage = 5;
     const int n = numSamples;
-    Singles carry[lastStage] = {};
+    Doubles carry[lastStage] = {};
 
     const auto stepAll = [&] (int t, auto edgeTag) __attribute__ ((always_inline))
     {
@@ -141,14 +156,17 @@ void voiceLanes (VoicingLanes& state, float* const* lanes, int numSamples) noexc
         const auto active = [&] (int k) { return ! edge || (t - k >= 0 && t - k < n); };
         // The last sample of a stage is always taken by an edge step.
         const auto last = [&] (int k) { return edge && t - k == n - 1; };
-        Singles next[lastStage];
+        Doubles next[lastStage];
 
         for (int k = 0; k < lastStage; ++k)
             next[k] = carry[k];
 
         if (active (0))
         {
-            Singles x = { lanes[0][t], lanes[1][t], lanes[2][t], lanes[3][t] };
+            // element by element: GCC widens a whole vector in two halves
+            // through memory in the AVX2 clone, this form in one instruction
+            const Singles in = { lanes[0][t], lanes[1][t], lanes[2][t], lanes[3][t] };
+            Doubles x = { in[0], in[1], in[2], in[3] };
 
             if (last (0))
                 svfLanes<true> (v.delay, x);
@@ -160,21 +178,21 @@ void voiceLanes (VoicingLanes& state, float* const* lanes, int numSamples) noexc
 
         if (active (1))
         {
-            Singles x = carry[0];
+            Doubles x = carry[0];
             onePoleLanes (v.highPass, x, true);
             next[1] = x;
         }
 
         if (active (2))
         {
-            Singles x = carry[1];
+            Doubles x = carry[1];
             onePoleLanes (v.lowPass, x, false);
             next[2] = x;
         }
 
         if (active (3))
         {
-            Singles x = carry[2];
+            Doubles x = carry[2];
 
             if (last (3))
                 svfLanes<true> (v.resonance, x);
@@ -186,7 +204,7 @@ void voiceLanes (VoicingLanes& state, float* const* lanes, int numSamples) noexc
 
         if (active (4))
         {
-            Singles x = carry[3];
+            Doubles x = carry[3];
 
             if (last (4))
                 svfLanes<true> (v.air, x);
@@ -198,11 +216,10 @@ void voiceLanes (VoicingLanes& state, float* const* lanes, int numSamples) noexc
 
         if (active (lastStage))
         {
-            Singles power = v.powerTarget * v.powerComplement + v.powerValue * v.powerCoefficient;
-            flushTinyOrInvalidLanes (power);
-            v.powerValue = power;
+            if constexpr (! powerSettled)
+                v.powerValue = powerStep (v);
 
-            Singles y = carry[4] * power;
+            Singles y = __builtin_convertvector (carry[4], Singles) * v.powerValue;
             finiteOrZeroLanes (y);
 
             for (int l = 0; l < numLanes; ++l)
@@ -213,15 +230,38 @@ void voiceLanes (VoicingLanes& state, float* const* lanes, int numSamples) noexc
             carry[k] = next[k];
     };
 
-    for (int t = 0; t < n + lastStage; ++t)
+    for (int t = 0; t < n + lastStage;)
     {
         if (t >= lastStage && t < n - 1)
-            stepAll (t, std::false_type {});
+        {
+            for (; t < n - 1; ++t)
+                stepAll (t, std::false_type {});
+        }
         else
+        {
             stepAll (t, std::true_type {});
+            ++t;
+        }
     }
 
+    for (auto* f : { &v.delay, &v.resonance, &v.air })
+        for (auto* s : { &f->ic1, &f->ic2, &f->band, &f->low })
+            flushTinyOrInvalidLanes (*s);
+
+    flushTinyOrInvalidLanes (v.highPass.state);
+    flushTinyOrInvalidLanes (v.lowPass.state);
     state = v;
+}
+
+SK_SIMD_CLONES
+void voiceLanes (VoicingLanes& state, float* const* lanes, int numSamples) noexcept
+{
+    const Singles next = powerStep (state);
+
+    if (std::memcmp (&next, &state.powerValue, sizeof (next)) == 0)
+        voiceLanesRun<true> (state, lanes, numSamples);
+    else
+        voiceLanesRun<false> (state, lanes, numSamples);
 }
 }
 

@@ -12,10 +12,33 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
 constexpr double supplyVolts = 9.0;
+
+// The boost's output one-pole, y = (g x + s) G and s' = 2 y - s, taken as
+// y = gG x + G s and s' = 2gG x + (2G - 1) s: the state waits for itself by
+// one multiply-add. Its guard runs once per block (the processor runs with
+// denormals off; the output guard keeps a damaged state from being heard).
+struct BoostFilter
+{
+    float gG, G, twoGG, twoGMinusOne, state;
+
+    explicit BoostFilter (const SK_OnePoleFilter& f) noexcept
+        : gG ((float) ((double) f.g * f.G)), G (f.G), twoGG ((float) (2.0 * f.g * f.G)),
+          twoGMinusOne ((float) (2.0 * f.G - 1.0)), state (f.state) {}
+
+    inline float lowpass (float x) noexcept
+    {
+        const float y = gG * x + G * state;
+        state = twoGG * x + twoGMinusOne * state;
+        return y;
+    }
+
+    float guardedState() const noexcept { return skFlushTinyOrInvalid (state); }
+};
 }
 
 Z9300InputEq::Z9300InputEq()
@@ -117,6 +140,7 @@ void Z9300InputEq::processStereo (Z9300InputEq& left, Z9300InputEq& right, juce:
     const float gainOverRailR = (float) (right.boost.gain / right.boost.positiveRail);
     const float railL = (float) left.boost.positiveRail, railR = (float) right.boost.positiveRail;
     float curveL[slice], curveR[slice];
+    BoostFilter filterL (left.boost.outputFilter), filterR (right.boost.outputFilter);
 
     for (int start = 0; start < n; start += slice)
     {
@@ -124,13 +148,17 @@ void Z9300InputEq::processStereo (Z9300InputEq& left, Z9300InputEq& right, juce:
         float* const l = dataL + start;
         float* const r = dataR + start;
 
+        // one channel per loop, so each runs eight samples wide
         for (int i = 0; i < m; ++i)
-        {
-            yL[i] = xL[i] = skFiniteOrZero (l[i]);
-            yR[i] = xR[i] = skFiniteOrZero (r[i]);
-        }
+            xL[i] = skFiniteOrZero (l[i]);
 
-        Z9300SvfCascade::process (left.bands, right.bands, numBands, yL, yR, m);
+        for (int i = 0; i < m; ++i)
+            xR[i] = skFiniteOrZero (r[i]);
+
+        std::memcpy (yL, xL, sizeof (float) * (size_t) m);
+        std::memcpy (yR, xR, sizeof (float) * (size_t) m);
+
+        Z9300SvfCascade::process (left.bands, right.bands, numBands, yL, yR, m, left.laneCoefficients);
         skSmootherRun (left.powerSmoother, pL, m);
         skSmootherRun (right.powerSmoother, pR, m);
 
@@ -138,14 +166,22 @@ void Z9300InputEq::processStereo (Z9300InputEq& left, Z9300InputEq& right, juce:
         Z9300SoftCurves::channel (yL, curveL, m, gainOverRailL, railL);
         Z9300SoftCurves::channel (yR, curveR, m, gainOverRailR, railR);
 
+        // the filters' recursions alone, then the mixes eight samples wide
         for (int i = 0; i < m; ++i)
         {
-            const float bL = skFiniteOrZero (left.boost.outputFilter.processLowpass (curveL[i]));
-            const float bR = skFiniteOrZero (right.boost.outputFilter.processLowpass (curveR[i]));
-            l[i] = (1.0f - pL[i]) * xL[i] + bL * pL[i];
-            r[i] = (1.0f - pR[i]) * xR[i] + bR * pR[i];
+            curveL[i] = skFiniteOrZero (filterL.lowpass (curveL[i]));
+            curveR[i] = skFiniteOrZero (filterR.lowpass (curveR[i]));
         }
+
+        for (int i = 0; i < m; ++i)
+            l[i] = (1.0f - pL[i]) * xL[i] + curveL[i] * pL[i];
+
+        for (int i = 0; i < m; ++i)
+            r[i] = (1.0f - pR[i]) * xR[i] + curveR[i] * pR[i];
     }
+
+    left.boost.outputFilter.state = filterL.guardedState();
+    right.boost.outputFilter.state = filterR.guardedState();
    #else
     left.processChannel (buffer, 0);
     right.processChannel (buffer, 1);

@@ -5,6 +5,7 @@
 #include "SK_OpAmpStage.h"
 #include "SK_SmoothedGain.h"
 #include "SK_SvfFilter.h"
+#include "Z9300SvfCascade.h"
 
 // Ten-band equaliser in front of the amp channels, followed by the soft
 // "Boost OpAmp"; a power smoother cross-fades between input and result.
@@ -48,6 +49,9 @@ public:
     static void processStereo (Z9300InputEq& left, Z9300InputEq& right, juce::AudioBuffer<float>& buffer) noexcept;
 
     SK_SvfFilter bands[numBands];
+
+    // The stereo pass's lane coefficients (kept by the left equaliser).
+    Z9300SvfCascade::LaneCoefficients laneCoefficients;
     SK_OpAmpStage boost;
     SK_SmoothedGain powerSmoother;
 };

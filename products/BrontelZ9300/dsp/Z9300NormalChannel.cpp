@@ -41,21 +41,44 @@ inline Floats finiteOrZero (Floats v) noexcept { return absOf (v) <= FLT_MAX ? v
 inline Doubles widen (Floats v) noexcept { return (Doubles) _mm_cvtps_pd ((__m128) v); }
 inline Floats narrow (Doubles v) noexcept { return (Floats) _mm_cvtpd_ps ((__m128d) v); }
 
+// y = (g x + s) G and s' = 2 y - s. The fast form takes them as
+// y = gG x + G s and s' = 2gG x + (2G - 1) s: the state waits for itself by
+// one multiply-add. The crunch clipper magnifies the last bits of its input,
+// so with crunch on the filters keep the plain form. The state's guard runs
+// once per block (guard()): the processor runs with denormals off, and the
+// channel's output guard keeps a damaged state from being heard until then.
 struct OnePoleLanes
 {
-    Floats g, G, state;
+    Floats g, G, gG, twoGG, twoGMinusOne, state;
 
     OnePoleLanes (const SK_OnePoleFilter& l, const SK_OnePoleFilter& r) noexcept
-        : g { l.g, r.g, 0.0f, 0.0f }, G { l.G, r.G, 1.0f, 1.0f }, state { l.state, r.state, 0.0f, 0.0f } {}
+        : g { l.g, r.g, 0.0f, 0.0f }, G { l.G, r.G, 1.0f, 1.0f },
+          gG { (float) ((double) l.g * l.G), (float) ((double) r.g * r.G), 0.0f, 0.0f },
+          twoGG { (float) (2.0 * l.g * l.G), (float) (2.0 * r.g * r.G), 0.0f, 0.0f },
+          twoGMinusOne { (float) (2.0 * l.G - 1.0), (float) (2.0 * r.G - 1.0), 1.0f, 1.0f },
+          state { l.state, r.state, 0.0f, 0.0f } {}
 
+    template <bool fast>
     inline Floats lowpass (Floats x) noexcept
     {
-        const Floats y = (g * x + state) * G;
-        state = flushTinyOrInvalid (2.0f * y - state);
-        return y;
+        if constexpr (fast)
+        {
+            const Floats y = gG * x + G * state;
+            state = twoGG * x + twoGMinusOne * state;
+            return y;
+        }
+        else
+        {
+            const Floats y = (g * x + state) * G;
+            state = 2.0f * y - state;
+            return y;
+        }
     }
 
-    inline Floats highpass (Floats x) noexcept { return x - lowpass (x); }
+    template <bool fast>
+    inline Floats highpass (Floats x) noexcept { return x - lowpass<fast> (x); }
+
+    void guard() noexcept { state = flushTinyOrInvalid (state); }
 
     void store (SK_OnePoleFilter& l, SK_OnePoleFilter& r) const noexcept
     {
@@ -76,32 +99,40 @@ struct OpAmpLanes
           gainOverRail { l.gain / l.positiveRail, r.gain / r.positiveRail },
           output (l.outputFilter, r.outputFilter), erfTable (table) {}
 
-    inline Floats soft (Floats x) noexcept
-    {
-        const Doubles v = gainOverRail * widen (x);
-        const Doubles e = (Doubles) sk_fast::erf2 ((__m128d) v, erfTable);
-        return output.lowpass (narrow (rail * e));
-    }
-
-    inline Floats linear (Floats x) noexcept { return output.lowpass (narrow (widen (x) * gain)); }
+    template <bool fast>
+    inline Floats linear (Floats x) noexcept { return output.lowpass<fast> (narrow (widen (x) * gain)); }
 };
 
+// The transposed direct form y = b0 x + s1, s1' = b1 x + s2 - a1 y,
+// s2' = b2 x + s3 - a2 y, s3' = b3 x - a3 y with y put in: each state waits
+// for s1 by one multiply-add. Guarded once per block, as the one-poles.
 struct ToneStackLanes
 {
-    Doubles a1, a2, a3, b0, b1, b2, b3, s1, s2, s3;
+    Doubles a1, a2, a3, b0, c1, c2, c3, s1, s2, s3;
 
     ToneStackLanes (const SK_ToneStack& l, const SK_ToneStack& r) noexcept
-        : a1 { l.a1, r.a1 }, a2 { l.a2, r.a2 }, a3 { l.a3, r.a3 },
-          b0 { l.b0, r.b0 }, b1 { l.b1, r.b1 }, b2 { l.b2, r.b2 }, b3 { l.b3, r.b3 },
+        : a1 { l.a1, r.a1 }, a2 { l.a2, r.a2 }, a3 { l.a3, r.a3 }, b0 { l.b0, r.b0 },
+          c1 { l.b1 - l.a1 * l.b0, r.b1 - r.a1 * r.b0 },
+          c2 { l.b2 - l.a2 * l.b0, r.b2 - r.a2 * r.b0 },
+          c3 { l.b3 - l.a3 * l.b0, r.b3 - r.a3 * r.b0 },
           s1 { l.s1, r.s1 }, s2 { l.s2, r.s2 }, s3 { l.s3, r.s3 } {}
 
     inline Doubles process (Doubles x) noexcept
     {
         const Doubles y = b0 * x + s1;
-        s1 = flushTinyOrInvalid (b1 * x + s2 - a1 * y);
-        s2 = flushTinyOrInvalid (b2 * x + s3 - a2 * y);
-        s3 = flushTinyOrInvalid (b3 * x - a3 * y);
+        const Doubles next1 = c1 * x + s2 - a1 * s1;
+        const Doubles next2 = c2 * x + s3 - a2 * s1;
+        s3 = c3 * x - a3 * s1;
+        s1 = next1;
+        s2 = next2;
         return y;
+    }
+
+    void guard() noexcept
+    {
+        s1 = flushTinyOrInvalid (s1);
+        s2 = flushTinyOrInvalid (s2);
+        s3 = flushTinyOrInvalid (s3);
     }
 
     void store (SK_ToneStack& l, SK_ToneStack& r) const noexcept
@@ -170,11 +201,12 @@ namespace
 {
 // The lanes of processPair; the AVX2 clone fuses their multiply-adds, which
 // shortens the filters' chains from sample to sample (within -120 dB).
-SK_SIMD_CLONES
-void processPairLanes (Z9300NormalChannel& left, Z9300NormalChannel& right,
-                       float* leftSamples, float* rightSamples, int numSamples, float volume) noexcept
+template <bool crunch>
+inline __attribute__ ((always_inline))
+void processPairRun (Z9300NormalChannel& left, Z9300NormalChannel& right,
+                     float* leftSamples, float* rightSamples, int numSamples, float volume) noexcept
 {
-    const bool crunch = left.crunch;
+    constexpr bool fast = ! crunch;
     OnePoleLanes inputHighpass (left.inputHighpass, right.inputHighpass);
     OnePoleLanes interStageHighpass (left.interStageHighpass, right.interStageHighpass);
     OnePoleLanes postDistortionLowpass (left.postDistortionLowpass, right.postDistortionLowpass);
@@ -188,14 +220,16 @@ void processPairLanes (Z9300NormalChannel& left, Z9300NormalChannel& right,
     // Stage by stage over a slice: no stage waits for the one before it on
     // the same sample, so the erf steps of neighbouring samples overlap. Each
     // stage still sees its inputs in order: the same result as sample by sample.
+    // The slices hold left and right of each sample side by side, so the erf
+    // curves take four samples per eight-float step.
     constexpr int slice = 256;
-    Floats xs[slice], us[slice], vs[slice];
-    const auto narrowPair = [] (Doubles v) { return std::array<float, 2> { (float) v[0], (float) v[1] }; };
+    float xs[2 * slice], u[2 * slice], v[2 * slice];
+    const auto narrowPair = [] (Doubles d) { return std::array<float, 2> { (float) d[0], (float) d[1] }; };
     const auto inputGainOverRail = narrowPair (inputAmp.gainOverRail), inputRail = narrowPair (inputAmp.rail);
     const auto distGainOverRail = narrowPair (distAmp.gainOverRail), distRail = narrowPair (distAmp.rail);
     const auto outGainOverRail = narrowPair (outAmp.gainOverRail), outRail = narrowPair (outAmp.rail);
-    float* const u = reinterpret_cast<float*> (us);
-    float* const v = reinterpret_cast<float*> (vs);
+    const auto load = [] (const float* p) { return Floats { p[0], p[1], 0.0f, 0.0f }; };
+    const auto store = [] (float* p, Floats x) { p[0] = x[0]; p[1] = x[1]; };
 
     for (int start = 0; start < numSamples; start += slice)
     {
@@ -205,55 +239,61 @@ void processPairLanes (Z9300NormalChannel& left, Z9300NormalChannel& right,
 
         for (int i = 0; i < m; ++i)
         {
-            xs[i] = finiteOrZero (Floats { l[i], r[i], 0.0f, 0.0f });
-            us[i] = inputHighpass.highpass (xs[i]);
+            const Floats x = finiteOrZero (Floats { l[i], r[i], 0.0f, 0.0f });
+
+            if constexpr (crunch)
+                store (xs + 2 * i, x);
+
+            store (u + 2 * i, inputHighpass.highpass<fast> (x));
         }
 
         // The op-amps' erf curves of the whole slice at once: they hold no
         // state, so only their filters run sample by sample.
-        Z9300SoftCurves::interleavedPairs (u, v, m, inputGainOverRail.data(), inputRail.data());
+        Z9300SoftCurves::pairs (u, v, m, inputGainOverRail.data(), inputRail.data());
 
         for (int i = 0; i < m; ++i)
         {
-            const Floats b = interStageHighpass.highpass (inputAmp.output.lowpass (vs[i]));
+            const Floats b = interStageHighpass.highpass<fast> (inputAmp.output.lowpass<fast> (load (v + 2 * i)));
 
-            if (crunch)
+            if constexpr (crunch)
             {
-                const Floats c = distAmp.linear (b);
-                us[i] = Floats { left.crunchClipper.lookup (c[0]), right.crunchClipper.lookup (c[1]), 0.0f, 0.0f };
+                const Floats c = distAmp.linear<fast> (b);
+                const Floats clipped { left.crunchClipper.lookup (c[0]), right.crunchClipper.lookup (c[1]), 0.0f, 0.0f };
+                const Floats mixed = postDistortionLowpass.lowpass<fast> (clipped) + load (xs + 2 * i);
+                store (u + 2 * i, narrow (toneStack.process (widen (mixed))));
             }
             else
             {
-                us[i] = b;
+                store (u + 2 * i, b);
             }
         }
 
-        if (! crunch)
+        if constexpr (! crunch)
         {
-            Z9300SoftCurves::interleavedPairs (u, v, m, distGainOverRail.data(), distRail.data());
+            Z9300SoftCurves::pairs (u, v, m, distGainOverRail.data(), distRail.data());
 
             for (int i = 0; i < m; ++i)
-                us[i] = distAmp.output.lowpass (vs[i]);
+            {
+                const Floats mixed = postDistortionLowpass.lowpass<fast> (distAmp.output.lowpass<fast> (load (v + 2 * i)));
+                store (u + 2 * i, narrow (toneStack.process (widen (mixed))));
+            }
         }
+
+        Z9300SoftCurves::pairs (u, v, m, outGainOverRail.data(), outRail.data());
 
         for (int i = 0; i < m; ++i)
         {
-            Floats mixed = postDistortionLowpass.lowpass (us[i]);
-            if (crunch)
-                mixed += xs[i];
-
-            us[i] = narrow (toneStack.process (widen (mixed)));
-        }
-
-        Z9300SoftCurves::interleavedPairs (u, v, m, outGainOverRail.data(), outRail.data());
-
-        for (int i = 0; i < m; ++i)
-        {
-            const Floats o = finiteOrZero (outAmp.output.lowpass (vs[i]) * outputLevel);
+            const Floats o = finiteOrZero (outAmp.output.lowpass<fast> (load (v + 2 * i)) * outputLevel);
             l[i] = volume * o[0];
             r[i] = volume * o[1];
         }
     }
+
+    for (auto* f : { &inputHighpass, &interStageHighpass, &postDistortionLowpass,
+                     &inputAmp.output, &distAmp.output, &outAmp.output })
+        f->guard();
+
+    toneStack.guard();
 
     inputHighpass.store (left.inputHighpass, right.inputHighpass);
     interStageHighpass.store (left.interStageHighpass, right.interStageHighpass);
@@ -262,6 +302,16 @@ void processPairLanes (Z9300NormalChannel& left, Z9300NormalChannel& right,
     distAmp.output.store (left.distAmp.outputFilter, right.distAmp.outputFilter);
     outAmp.output.store (left.outAmp.outputFilter, right.outAmp.outputFilter);
     toneStack.store (left.toneStack, right.toneStack);
+}
+
+SK_SIMD_CLONES
+void processPairLanes (Z9300NormalChannel& left, Z9300NormalChannel& right,
+                       float* leftSamples, float* rightSamples, int numSamples, float volume) noexcept
+{
+    if (left.crunch)
+        processPairRun<true> (left, right, leftSamples, rightSamples, numSamples, volume);
+    else
+        processPairRun<false> (left, right, leftSamples, rightSamples, numSamples, volume);
 }
 }
 

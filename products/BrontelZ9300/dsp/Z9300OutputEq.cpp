@@ -91,21 +91,26 @@ void Z9300OutputEq::processStereo (Z9300OutputEq& left, Z9300OutputEq& right, ju
         skSmootherRun (left.powerSmoother, pL, m);
         skSmootherRun (right.powerSmoother, pR, m);
 
+        // one channel per loop, so each runs eight samples wide
         for (int i = 0; i < m; ++i)
         {
             xL[i] = skFiniteOrZero (l[i]);
-            xR[i] = skFiniteOrZero (r[i]);
             yL[i] = xL[i] * trimL[i];
-            yR[i] = xR[i] * trimR[i];
         }
-
-        Z9300SvfCascade::process (left.bands, right.bands, numBands, yL, yR, m);
 
         for (int i = 0; i < m; ++i)
         {
-            l[i] = skFiniteOrZero (gOutL[i] * yL[i] * pL[i]) + (1.0f - pL[i]) * xL[i];
-            r[i] = skFiniteOrZero (gOutR[i] * yR[i] * pR[i]) + (1.0f - pR[i]) * xR[i];
+            xR[i] = skFiniteOrZero (r[i]);
+            yR[i] = xR[i] * trimR[i];
         }
+
+        Z9300SvfCascade::process (left.bands, right.bands, numBands, yL, yR, m, left.laneCoefficients);
+
+        for (int i = 0; i < m; ++i)
+            l[i] = skFiniteOrZero (gOutL[i] * yL[i] * pL[i]) + (1.0f - pL[i]) * xL[i];
+
+        for (int i = 0; i < m; ++i)
+            r[i] = skFiniteOrZero (gOutR[i] * yR[i] * pR[i]) + (1.0f - pR[i]) * xR[i];
     }
    #else
     left.processChannel (buffer, 0);

@@ -4,6 +4,7 @@
 
 #include "SK_SmoothedGain.h"
 #include "SK_SvfFilter.h"
+#include "Z9300SvfCascade.h"
 
 // Five-band equaliser after the amp and reverb, with input and output trims;
 // the power smoother cross-fades between the untrimmed input and the result.
@@ -37,5 +38,8 @@ public:
     static void processStereo (Z9300OutputEq& left, Z9300OutputEq& right, juce::AudioBuffer<float>& buffer) noexcept;
 
     SK_SvfFilter bands[numBands];
+
+    // The stereo pass's lane coefficients (kept by the left equaliser).
+    Z9300SvfCascade::LaneCoefficients laneCoefficients;
     SK_SmoothedGain inputTrim, outputTrim, powerSmoother;
 };

@@ -35,30 +35,32 @@ inline __attribute__ ((always_inline)) void fastErf (Floats8& v) noexcept
 }
 
 SK_SIMD_CLONES
-void Z9300SoftCurves::interleavedPairs (const float* in, float* out, int numSamples, const float* gainOverRail, const float* rail) noexcept
+void Z9300SoftCurves::pairs (const float* in, float* out, int numSamples, const float* gainOverRail, const float* rail) noexcept
 {
-    const Floats8 g { gainOverRail[0], gainOverRail[1], 0.0f, 0.0f, gainOverRail[0], gainOverRail[1], 0.0f, 0.0f };
-    const Floats8 r { rail[0], rail[1], 0.0f, 0.0f, rail[0], rail[1], 0.0f, 0.0f };
-    const int pairs = numSamples / 2;
+    const float gL = gainOverRail[0], gR = gainOverRail[1], rL = rail[0], rR = rail[1];
+    const Floats8 g { gL, gR, gL, gR, gL, gR, gL, gR };
+    const Floats8 r { rL, rR, rL, rR, rL, rR, rL, rR };
+    const int n = 2 * numSamples;
+    int i = 0;
 
-    for (int i = 0; i < pairs; ++i)
+    for (; i + 8 <= n; i += 8)
     {
         Floats8 x;
-        std::memcpy (&x, in + 8 * i, sizeof (x));
+        std::memcpy (&x, in + i, sizeof (x));
         x *= g;
         fastErf (x);
         x *= r;
-        std::memcpy (out + 8 * i, &x, sizeof (x));
+        std::memcpy (out + i, &x, sizeof (x));
     }
 
-    if (numSamples % 2 != 0)
+    if (i < n)
     {
-        const int last = 4 * (numSamples - 1);
-        Floats8 x { in[last], in[last + 1], 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+        Floats8 x {};
+        std::memcpy (&x, in + i, sizeof (float) * (size_t) (n - i));
         x *= g;
         fastErf (x);
         x *= r;
-        out[last] = x[0]; out[last + 1] = x[1]; out[last + 2] = 0.0f; out[last + 3] = 0.0f;
+        std::memcpy (out + i, &x, sizeof (float) * (size_t) (n - i));
     }
 }
 

@@ -6,9 +6,9 @@
 // what one does. The stages' output filters run afterwards, sample by sample.
 namespace Z9300SoftCurves
 {
-    // Both channels of numSamples samples held in lanes 0 and 1 of every four
-    // floats (lanes 2 and 3 come out 0); gainOverRail and rail: left, right.
-    void interleavedPairs (const float* in, float* out, int numSamples, const float* gainOverRail, const float* rail) noexcept;
+    // Both channels of numSamples samples, left and right side by side
+    // (2 numSamples floats); gainOverRail and rail: left, right.
+    void pairs (const float* in, float* out, int numSamples, const float* gainOverRail, const float* rail) noexcept;
 
     // One channel: out[i] = rail * erf (gainOverRail * in[i]).
     void channel (const float* in, float* out, int numSamples, float gainOverRail, float rail) noexcept;

@@ -5,22 +5,34 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstddef>
+#include <cstring>
 #include <type_traits>
 
 namespace
 {
+template <int numBands>
+constexpr size_t octsFor = (size_t) (numBands + 3) / 4;
+
 using Floats = float __attribute__ ((vector_size (8 * sizeof (float))));
 using Mask = int __attribute__ ((vector_size (8 * sizeof (int))));
 
 #define SK_LANE_INLINE inline __attribute__ ((always_inline))
 
-// Lanes 2j and 2j + 1: band 4q + j, left and right. Single precision: within
+// Lanes j and 4 + j: band 4q + j, left and right. Single precision: within
 // -100 dB of the double filters on the stored renders, and twice the lanes per
-// vector. The coefficients are read from memory; only the integrators stay in
-// registers through the loop.
+// vector.
+//
+// The filter's step, with u = x - ic2, is
+//   band = a1 ic1 + a2 u,  low = ic2 + a2 ic1 + a3 u,  y = m0 x + m1 band + m2 low,
+//   ic1' = 2 band - ic1,   ic2' = 2 low - ic2.
+// Its output and states are taken here straight from x and the states:
+//   y = d0 x + (d1 ic1 + d2 ic2),  ic1' = k11 ic1 + k12 u,  ic2' = ic2 + k21 ic1 + k22 u,
+// so the output waits for its input by one multiply-add only: the skewed
+// bands pass a sample on to the next band in a short chain.
 struct Coefficients
 {
-    Floats a1, a2, a3, m0, m1, m2;
+    Floats d0, d1, d2, k11, k12, k21, k22;
+    Floats a1, a2, a3;   // for the band and low values recorded at a block's end
 };
 
 struct Oct
@@ -28,44 +40,34 @@ struct Oct
     Floats ic1, ic2, band, low;
 };
 
-// Flushes below about 1e-19, far above the single denormals.
-SK_LANE_INLINE void flush (Floats& v) noexcept
-{
-    const Floats guard = Floats {} + 0x1p-40f;
-    v = (v + guard) - guard;
-}
-
-SK_LANE_INLINE void finiteOrZero (Floats& v) noexcept
+// The states' guard, once per block: tiny values (below 1e-30) and NaN or
+// Inf become 0. The processor runs with denormals off, so nothing in the
+// block can slow down before it; a damaged state is silenced by the callers'
+// output guards and cleared here, so the next block is clean.
+SK_LANE_INLINE void flushTinyOrInvalid (Floats& v) noexcept
 {
     const Floats magnitude = (Floats) ((Mask) v & (Mask {} + 0x7fffffff));
-    v = magnitude <= FLT_MAX ? v : Floats {};
+    v = (magnitude >= 1.0e-30f) & (magnitude <= FLT_MAX) ? v : Floats {};
 }
 
-// SK_SvfFilter::processSample on eight lanes in single precision; the output
-// mixes the band and low values before their denormal flush. The masked form
-// keeps the state of a lane whose input is not a sample of this block and
-// records the band and low outputs; the steady form leaves them to the last
-// (masked) step.
+// One step of eight lanes. The masked form keeps the state of a lane whose
+// input is not a sample of this block and records the band and low values;
+// the steady form leaves them to the last (masked) step.
 template <bool masked>
 SK_LANE_INLINE void step (const Coefficients& c, Floats& ic1, Floats& ic2, Oct& outputs,
                           const Floats& x, const Mask& active, Floats& y) noexcept
 {
     const Floats u = x - ic2;
-    const Floats band = c.a1 * ic1 + c.a2 * u;
-    const Floats low = ic2 + c.a2 * ic1 + c.a3 * u;
-    Floats nextIc1 = 2.0f * band - ic1, nextIc2 = 2.0f * low - ic2;
-    flush (nextIc1);
-    flush (nextIc2);
-    finiteOrZero (nextIc1);
-    finiteOrZero (nextIc2);
+    y = c.d0 * x + (c.d1 * ic1 + c.d2 * ic2);
+    const Floats nextIc1 = c.k11 * ic1 + c.k12 * u;
+    const Floats nextIc2 = ic2 + c.k21 * ic1 + c.k22 * u;
 
     if constexpr (masked)
     {
-        Floats bandOut = band, lowOut = low;
-        flush (bandOut);
-        flush (lowOut);
-        outputs.band = active ? bandOut : outputs.band;
-        outputs.low = active ? lowOut : outputs.low;
+        const Floats band = c.a1 * ic1 + c.a2 * u;
+        const Floats low = ic2 + c.a2 * ic1 + c.a3 * u;
+        outputs.band = active ? band : outputs.band;
+        outputs.low = active ? low : outputs.low;
         ic1 = active ? nextIc1 : ic1;
         ic2 = active ? nextIc2 : ic2;
     }
@@ -76,39 +78,46 @@ SK_LANE_INLINE void step (const Coefficients& c, Floats& ic1, Floats& ic2, Oct& 
         ic1 = nextIc1;
         ic2 = nextIc2;
     }
-
-    y = c.m0 * x + c.m1 * band + c.m2 * low;
 }
 
-template <size_t numOcts>
-SK_LANE_INLINE void run (const Coefficients (&c)[numOcts], Oct (&octs)[numOcts], int numBands,
+template <int numBands>
+SK_LANE_INLINE void run (const Coefficients (&c)[octsFor<numBands>], Oct (&octs)[octsFor<numBands>],
                          float* left, float* right, int n) noexcept
 {
-    Floats carry[numOcts] = {};
-    Floats ic1[numOcts], ic2[numOcts];
-    const int last = numBands - 1;
-    const int lastOct = last / 4, lastLane = 2 * (last % 4);
+    constexpr int numOcts = (int) octsFor<numBands>;
+    constexpr int last = numBands - 1;
+    constexpr int lastOct = last / 4, lastLane = last % 4;
+    Floats carry[octsFor<numBands>] = {};
+    Floats ic1[octsFor<numBands>], ic2[octsFor<numBands>];
 
-    for (int q = 0; q < (int) numOcts; ++q)
+   #pragma GCC unroll 4
+    for (int q = 0; q < numOcts; ++q)
     {
         ic1[q] = octs[q].ic1;
         ic2[q] = octs[q].ic2;
     }
 
-    const auto stepAll = [&] (int t, auto maskedTag)
+    const auto stepAll = [&] (int t, auto maskedTag) __attribute__ ((always_inline))
     {
         constexpr bool masked = decltype (maskedTag)::value;
-        Floats next[numOcts];
+        Floats next[octsFor<numBands>];
 
-        for (int q = 0; q < (int) numOcts; ++q)
+       #pragma GCC unroll 4
+        for (int q = 0; q < numOcts; ++q)
         {
             Floats in;
 
             if (q == 0)
-                in = __builtin_shuffle (Floats { t < n ? left[t] : 0.0f, t < n ? right[t] : 0.0f },
-                                        carry[0], Mask { 0, 1, 8, 9, 10, 11, 12, 13 });
+            {
+                const float l = masked ? (t < n ? left[t] : 0.0f) : left[t];
+                const float r = masked ? (t < n ? right[t] : 0.0f) : right[t];
+                const Floats fresh { 0.0f, 0.0f, 0.0f, l, 0.0f, 0.0f, 0.0f, r };
+                in = __builtin_shuffle (fresh, carry[0], Mask { 3, 8, 9, 10, 7, 12, 13, 14 });
+            }
             else
-                in = __builtin_shuffle (carry[q - 1], carry[q], Mask { 6, 7, 8, 9, 10, 11, 12, 13 });
+            {
+                in = __builtin_shuffle (carry[q - 1], carry[q], Mask { 3, 8, 9, 10, 7, 12, 13, 14 });
+            }
 
             Mask active {};
 
@@ -118,49 +127,117 @@ SK_LANE_INLINE void run (const Coefficients (&c)[numOcts], Oct (&octs)[numOcts],
                 {
                     const int s = t - 4 * q - j;
                     const int on = (s >= 0 && s < n) ? -1 : 0;
-                    active[2 * j] = on;
-                    active[2 * j + 1] = on;
+                    active[j] = on;
+                    active[4 + j] = on;
                 }
             }
 
             step<masked> (c[q], ic1[q], ic2[q], octs[q], in, active, next[q]);
         }
 
-        for (int q = 0; q < (int) numOcts; ++q)
+       #pragma GCC unroll 4
+        for (int q = 0; q < numOcts; ++q)
             carry[q] = next[q];
 
         const int s = t - last;
 
-        if (s >= 0 && s < n)
+        if (! masked || (s >= 0 && s < n))
         {
             left[s] = carry[lastOct][lastLane];
-            right[s] = carry[lastOct][lastLane + 1];
+            right[s] = carry[lastOct][lastLane + 4];
         }
     };
 
     // Every lane's last sample of the block is taken by a masked step (band
     // 0's is t = n - 1), so the steady steps need not record outputs.
-    for (int t = 0; t < n + last; ++t)
+    for (int t = 0; t < n + last;)
     {
         if (t >= last && t < n - 1)
-            stepAll (t, std::false_type {});
+        {
+            for (; t < n - 1; ++t)
+                stepAll (t, std::false_type {});
+        }
         else
+        {
             stepAll (t, std::true_type {});
+            ++t;
+        }
     }
 
-    for (int q = 0; q < (int) numOcts; ++q)
+   #pragma GCC unroll 4
+    for (int q = 0; q < numOcts; ++q)
     {
+        flushTinyOrInvalid (ic1[q]);
+        flushTinyOrInvalid (ic2[q]);
+        flushTinyOrInvalid (octs[q].band);
+        flushTinyOrInvalid (octs[q].low);
         octs[q].ic1 = ic1[q];
         octs[q].ic2 = ic2[q];
     }
 }
 
-void load (Coefficients& c, Oct& oct, int lane, const SK_SvfFilter& f) noexcept
+void loadState (Oct& oct, int lane, const SK_SvfFilter& f) noexcept
 {
     oct.ic1[lane] = (float) f.ic1eq; oct.ic2[lane] = (float) f.ic2eq;
     oct.band[lane] = (float) f.bandOutput; oct.low[lane] = (float) f.lowOutput;
+}
+
+void combine (Coefficients& c, int lane, const SK_SvfFilter& f) noexcept
+{
     c.a1[lane] = (float) f.a1; c.a2[lane] = (float) f.a2; c.a3[lane] = (float) f.a3;
-    c.m0[lane] = (float) f.m0; c.m1[lane] = (float) f.m1; c.m2[lane] = (float) f.m2;
+
+    // Combined in double, rounded once.
+    c.d0[lane] = (float) (f.m0 + f.m1 * f.a2 + f.m2 * f.a3);
+    c.d1[lane] = (float) (f.m1 * f.a1 + f.m2 * f.a2);
+    c.d2[lane] = (float) (f.m2 - f.m1 * f.a2 - f.m2 * f.a3);
+    c.k11[lane] = (float) (2.0 * f.a1 - 1.0);
+    c.k12[lane] = (float) (2.0 * f.a2);
+    c.k21[lane] = (float) (2.0 * f.a2);
+    c.k22[lane] = (float) (2.0 * f.a3);
+}
+
+using Cache = Z9300SvfCascade::LaneCoefficients;
+static_assert (sizeof (Coefficients) == sizeof (float) * Cache::perOct * Cache::lanes);
+
+// The coefficients of every band, combined again only when one changed.
+template <int numBands>
+void coefficientsFor (const SK_SvfFilter* leftBands, const SK_SvfFilter* rightBands, Cache& cache,
+                      Coefficients (&c)[octsFor<numBands>]) noexcept
+{
+    constexpr int numOcts = (int) octsFor<numBands>;
+    bool same = cache.numBands == numBands;
+
+    for (int b = 0; b < 2 * numBands; ++b)
+    {
+        const auto& f = b < numBands ? leftBands[b] : rightBands[b - numBands];
+        const double source[6] = { f.a1, f.a2, f.a3, f.m0, f.m1, f.m2 };
+
+        if (std::memcmp (source, cache.source[b], sizeof (source)) != 0)
+        {
+            same = false;
+            std::memcpy (cache.source[b], source, sizeof (source));
+        }
+    }
+
+    if (! same)
+    {
+        // Unused lanes pass their input and stay silent.
+        Coefficients fresh[octsFor<numBands>] = {};
+
+        for (int q = 0; q < numOcts; ++q)
+            fresh[q].d0 = Floats {} + 1.0f;
+
+        for (int b = 0; b < numBands; ++b)
+        {
+            combine (fresh[b / 4], b % 4, leftBands[b]);
+            combine (fresh[b / 4], 4 + b % 4, rightBands[b]);
+        }
+
+        std::memcpy (cache.values, fresh, sizeof (fresh));
+        cache.numBands = numBands;
+    }
+
+    std::memcpy (c, cache.values, sizeof (c));
 }
 
 void store (const Oct& oct, int lane, SK_SvfFilter& f) noexcept
@@ -168,53 +245,83 @@ void store (const Oct& oct, int lane, SK_SvfFilter& f) noexcept
     f.ic1eq = oct.ic1[lane]; f.ic2eq = oct.ic2[lane]; f.bandOutput = oct.band[lane]; f.lowOutput = oct.low[lane];
 }
 
-template <size_t numOcts>
-SK_LANE_INLINE void processOcts (SK_SvfFilter* leftBands, SK_SvfFilter* rightBands, int numBands,
-                                 float* left, float* right, int n) noexcept
+template <int numBands>
+SK_LANE_INLINE void processBands (SK_SvfFilter* leftBands, SK_SvfFilter* rightBands,
+                                  float* left, float* right, int n, Cache& cache) noexcept
 {
-    // Unused lanes pass their input and stay silent.
-    Coefficients c[numOcts] = {};
-    Oct octs[numOcts] = {};
-
-    for (int q = 0; q < (int) numOcts; ++q)
-        c[q].m0 = Floats {} + 1.0f;
+    Coefficients c[octsFor<numBands>];
+    Oct octs[octsFor<numBands>] = {};
+    coefficientsFor<numBands> (leftBands, rightBands, cache, c);
 
     for (int b = 0; b < numBands; ++b)
     {
-        load (c[b / 4], octs[b / 4], 2 * (b % 4), leftBands[b]);
-        load (c[b / 4], octs[b / 4], 2 * (b % 4) + 1, rightBands[b]);
+        loadState (octs[b / 4], b % 4, leftBands[b]);
+        loadState (octs[b / 4], 4 + b % 4, rightBands[b]);
     }
 
-    run<numOcts> (c, octs, numBands, left, right, n);
+    run<numBands> (c, octs, left, right, n);
 
     for (int b = 0; b < numBands; ++b)
     {
-        store (octs[b / 4], 2 * (b % 4), leftBands[b]);
-        store (octs[b / 4], 2 * (b % 4) + 1, rightBands[b]);
+        store (octs[b / 4], b % 4, leftBands[b]);
+        store (octs[b / 4], 4 + b % 4, rightBands[b]);
     }
 }
 
+// The output equaliser's five bands and the input equaliser's ten; other
+// counts are padded with bands that pass their input.
 SK_SIMD_CLONES
-void processUpTo8 (SK_SvfFilter* l, SK_SvfFilter* r, int numBands, float* left, float* right, int n) noexcept
+void processFive (SK_SvfFilter* l, SK_SvfFilter* r, float* left, float* right, int n, Cache& cache) noexcept
 {
-    processOcts<2> (l, r, numBands, left, right, n);
+    processBands<5> (l, r, left, right, n, cache);
 }
 
 SK_SIMD_CLONES
-void processUpTo12 (SK_SvfFilter* l, SK_SvfFilter* r, int numBands, float* left, float* right, int n) noexcept
+void processTen (SK_SvfFilter* l, SK_SvfFilter* r, float* left, float* right, int n, Cache& cache) noexcept
 {
-    processOcts<3> (l, r, numBands, left, right, n);
+    processBands<10> (l, r, left, right, n, cache);
 }
 }
 
 void Z9300SvfCascade::process (SK_SvfFilter* leftBands, SK_SvfFilter* rightBands, int numBands,
-                               float* left, float* right, int numSamples) noexcept
+                               float* left, float* right, int numSamples, LaneCoefficients& coefficients) noexcept
 {
     if (numSamples <= 0 || numBands <= 0 || numBands > maxBands)
         return;
 
-    if (numBands <= 8)
-        processUpTo8 (leftBands, rightBands, numBands, left, right, numSamples);
-    else
-        processUpTo12 (leftBands, rightBands, numBands, left, right, numSamples);
+    if (numBands == 5)
+    {
+        processFive (leftBands, rightBands, left, right, numSamples, coefficients);
+        return;
+    }
+
+    if (numBands == 10)
+    {
+        processTen (leftBands, rightBands, left, right, numSamples, coefficients);
+        return;
+    }
+
+    // Other counts: the bands given, then bands that pass their input.
+    SK_SvfFilter padL[maxBands], padR[maxBands];
+
+    for (int b = 0; b < maxBands; ++b)
+    {
+        if (b < numBands)
+        {
+            padL[b] = leftBands[b];
+            padR[b] = rightBands[b];
+        }
+        else
+        {
+            padL[b].m0 = padR[b].m0 = 1.0;
+        }
+    }
+
+    processTen (padL, padR, left, right, numSamples, coefficients);
+
+    for (int b = 0; b < numBands; ++b)
+    {
+        leftBands[b] = padL[b];
+        rightBands[b] = padR[b];
+    }
 }

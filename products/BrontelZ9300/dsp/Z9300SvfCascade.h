@@ -5,15 +5,25 @@
 // A cascade of SK_SvfFilter bands on a left and a right channel, four bands
 // of both channels in one vector of eight floats. Band k runs sample t - k at
 // step t, so the bands of one step are independent. The lanes run the
-// filter's operations in single precision (fused in the AVX2 build), the
-// output taken before the band and low values' denormal flush: within
-// -100 dB of the double filters; the band states are kept as doubles between
-// calls.
+// filter's operations in single precision (fused in the AVX2 build), with
+// the states' denormal and NaN guard once per block instead of every step
+// (the caller runs with denormals off): within -100 dB of the double
+// filters; the band states are kept as doubles between calls.
 namespace Z9300SvfCascade
 {
     constexpr int maxBands = 10;
 
+    // The lanes' coefficients as last combined, and the band coefficients
+    // they came from: combined again only when a band's coefficients change.
+    struct LaneCoefficients
+    {
+        static constexpr int maxOcts = 3, perOct = 10, lanes = 8;
+        float values[maxOcts * perOct * lanes] = {};
+        double source[2 * maxBands][6] = {};
+        int numBands = 0;
+    };
+
     // In place on left[0..n) and right[0..n); the band states are updated.
     void process (SK_SvfFilter* leftBands, SK_SvfFilter* rightBands, int numBands,
-                  float* left, float* right, int numSamples) noexcept;
+                  float* left, float* right, int numSamples, LaneCoefficients& coefficients) noexcept;
 }

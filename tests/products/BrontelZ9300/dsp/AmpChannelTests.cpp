@@ -271,3 +271,59 @@ TEST (Z9300AmpChannels, PairedChannelsMatchTheSingleChannel)
 
     _mm_setcsr (savedCsr);
 }
+
+// The paired lanes guard their filter states once per block: a NaN or Inf
+// state never reaches the output and is gone by the block's end, crunch off
+// and on, so the next block sounds again.
+TEST (Z9300AmpChannels, PairedChannelsClearDamagedStatesByTheBlockEnd)
+{
+    constexpr int block = 128;
+    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() };
+
+    for (const bool crunch : { false, true })
+        for (const float b : bad)
+        {
+            Z9300NormalChannel ch[2];
+
+            for (auto& c : ch)
+            {
+                c.prepare (48000.0);
+                c.crunch = crunch;
+                c.distAmp.gain = 8.0;
+                c.toneStack.setControls (0.5f, 0.3f, 0.7f);
+            }
+
+            ch[0].inputHighpass.state = b;
+            ch[1].postDistortionLowpass.state = b;
+            ch[0].outAmp.outputFilter.state = b;
+            ch[1].toneStack.s2 = (double) b;
+
+            std::vector<float> l (block), r (block);
+
+            for (int k = 0; k < 2; ++k)
+            {
+                for (int i = 0; i < block; ++i)
+                    l[(size_t) i] = r[(size_t) i] = 0.3f * (float) std::sin (0.05 * (k * block + i));
+
+                Z9300NormalChannel::processPair (ch[0], ch[1], l.data(), r.data(), block, 1.0f);
+
+                for (int i = 0; i < block; ++i)
+                    ASSERT_TRUE (std::isfinite (l[(size_t) i]) && std::isfinite (r[(size_t) i])) << crunch << " block " << k;
+
+                for (const auto& c : ch)
+                {
+                    for (float s : { c.inputHighpass.state, c.interStageHighpass.state, c.postDistortionLowpass.state,
+                                     c.inputAmp.outputFilter.state, c.distAmp.outputFilter.state, c.outAmp.outputFilter.state })
+                        ASSERT_TRUE (std::isfinite (s)) << crunch;
+
+                    for (double s : { c.toneStack.s1, c.toneStack.s2, c.toneStack.s3 })
+                        ASSERT_TRUE (std::isfinite (s)) << crunch;
+                }
+            }
+
+            double energy = 0.0;
+            for (int i = 0; i < block; ++i)
+                energy += (double) l[(size_t) i] * l[(size_t) i] + (double) r[(size_t) i] * r[(size_t) i];
+            EXPECT_GT (energy, 1.0e-6) << crunch;   // the second block sounds
+        }
+}

@@ -513,3 +513,43 @@ TEST (DualCab, StereoChainsRunTogetherSoundAsEachChainAlone)
     ASSERT_GT (signal, 1.0);
     EXPECT_LT (10.0 * std::log10 (error / signal + 1.0e-300), -120.0);
 }
+
+// The voicing lanes guard their states once per block: NaN or Inf in a
+// filter state never reaches the output and is gone by the block's end.
+TEST (DualCab, DamagedVoicingStatesAreClearedByTheBlockEnd)
+{
+    for (const double bad : { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
+    {
+        DualCabFixture f;
+        f.settle (2, 0.05);
+        f.cab.cabA.resonance[0].ic1eq = bad;
+        f.cab.cabA.delay[1].ic2eq = bad;
+        f.cab.cabB.air[0].ic2eq = bad;
+        f.cab.cabB.highPass[1].state = (float) bad;
+        f.cab.cabA.lowPass[0].state = (float) bad;
+
+        juce::AudioBuffer<float> b (2, DualCabFixture::block);
+
+        for (int k = 0; k < 2; ++k)
+        {
+            fillSine (b, k * DualCabFixture::block, 1000.0, DualCabFixture::fs);
+            f.cab.process (b);
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < DualCabFixture::block; ++i)
+                    ASSERT_TRUE (std::isfinite (b.getSample (c, i))) << "block " << k;
+
+            for (auto* side : { &f.cab.cabA, &f.cab.cabB })
+                for (int c = 0; c < 2; ++c)
+                {
+                    for (auto* svf : { &side->delay[c], &side->resonance[c], &side->air[c] })
+                        ASSERT_TRUE (std::isfinite (svf->ic1eq) && std::isfinite (svf->ic2eq));
+
+                    ASSERT_TRUE (std::isfinite (side->highPass[c].state) && std::isfinite (side->lowPass[c].state));
+                }
+        }
+
+        EXPECT_GT (rms (b, 0), 0.05);   // the second block sounds
+        EXPECT_GT (rms (b, 1), 0.05);
+    }
+}

@@ -310,3 +310,71 @@ TEST (Z9300Equalisers, StereoPathMatchesEachChannel)
                         << "band " << b << " channel " << c;
         }
 }
+
+// The stereo path guards its band states once per block: a state made NaN,
+// Inf or tiny (as a fault or a long decay would leave it) never reaches the
+// output, and is cleared by the block's end, so the next block sounds again.
+TEST (Z9300Equalisers, DamagedBandStatesAreClearedByTheBlockEnd)
+{
+    constexpr int block = 64;
+    const double damage[] = { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(), 1.0e-35 };
+
+    for (const double bad : damage)
+    {
+        Z9300InputEq in[2];
+        Z9300OutputEq out[2];
+
+        for (int c = 0; c < 2; ++c)
+        {
+            in[c].prepare (48000.0);
+            out[c].prepare (48000.0);
+            for (int b = 0; b < Z9300InputEq::numBands; ++b)
+                in[c].setBandGain (b, b % 2 ? 6.0 : -4.0);
+            for (int b = 0; b < Z9300OutputEq::numBands; ++b)
+                out[c].setBandGain (b, 3.0);
+            settleOn (in[c].powerSmoother);
+            settleOn (out[c].powerSmoother);
+            settleOn (out[c].inputTrim);
+            settleOn (out[c].outputTrim);
+            in[c].bands[3 + c].ic1eq = bad;
+            in[c].bands[9].ic2eq = bad;
+            out[c].bands[c].ic2eq = bad;
+            out[c].bands[4].ic1eq = bad;
+        }
+
+        const bool tiny = std::isfinite (bad);
+        const auto input = noise (2 * block, 5);
+        juce::AudioBuffer<float> buffer (2, block);
+
+        for (int k = 0; k < 2; ++k)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < block; ++i)
+                    buffer.setSample (c, i, tiny ? 0.0f : input[(size_t) (k * block + i)]);
+
+            Z9300InputEq::processStereo (in[0], in[1], buffer);
+            Z9300OutputEq::processStereo (out[0], out[1], buffer);
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < block; ++i)
+                    ASSERT_TRUE (std::isfinite (buffer.getSample (c, i))) << bad << " block " << k;
+
+            for (int c = 0; c < 2; ++c)
+            {
+                for (const auto& band : in[c].bands)
+                    for (double s : { band.ic1eq, band.ic2eq, band.bandOutput, band.lowOutput })
+                        ASSERT_TRUE (std::isfinite (s) && (s == 0.0 || std::abs (s) >= 1.0e-30)) << bad;
+
+                for (const auto& band : out[c].bands)
+                    for (double s : { band.ic1eq, band.ic2eq, band.bandOutput, band.lowOutput })
+                        ASSERT_TRUE (std::isfinite (s) && (s == 0.0 || std::abs (s) >= 1.0e-30)) << bad;
+            }
+        }
+
+        if (tiny)
+            EXPECT_EQ (buffer.getMagnitude (0, block), 0.0f);
+        else
+            EXPECT_GT (buffer.getRMSLevel (0, 0, block), 0.01f);   // the second block sounds
+    }
+}
