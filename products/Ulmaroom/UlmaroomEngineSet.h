@@ -83,6 +83,11 @@ private:
     SK_RoomBReverb roomBReverb;
     SK_ReverbLimiter limiter;
 
+    // The two forms of processClipAndDcBlockers: four lanes per channel (any
+    // x86-64) and both channels in eight (AVX2), with the same bits.
+    void processClipAndDcBlockersFourLanes (float* left, float* right, int count) noexcept;
+    void processClipAndDcBlockersEightLanes (float* left, float* right, int count) noexcept;
+
     friend class UlmaroomProcessorTestAccess;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UlmaroomEngineSet)
