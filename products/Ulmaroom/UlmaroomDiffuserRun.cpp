@@ -25,31 +25,43 @@ struct Stage
     int length, write, read;
 };
 
-// The four all-passes over x[0..n) and the blend with the input, in place.
-[[gnu::always_inline]] inline void runChannel (Stage* stages, float* x, const float* e, int n) noexcept
+// The four all-passes over x[0..n) and the blend with the input, in place;
+// the amount is e[i], or constant when e is null.
+[[gnu::always_inline]] inline void runChannel (Stage* stages, float* x, const float* e, float constant, int n) noexcept
 {
     constexpr float g = allpassGain;
 
+    auto advance = [stages] (int by)
+    {
+        for (int k = 0; k < numStages; ++k)
+        {
+            auto& s = stages[k];
+            s.write += by;
+            s.read += by;
+            if (s.write >= s.length) s.write -= s.length;
+            if (s.read >= s.length) s.read -= s.length;
+        }
+    };
+
+   #if ULMAROOM_DIFFUSER_LANES
+    const Eight gv = Eight {} + g, guard = Eight {} + 0.1f, one = Eight {} + 1.0f;
+
     for (int i = 0; i < n;)
     {
-        // a stretch where no buffer position wraps
+        // whole vectors up to the first position that wraps
         int run = n - i;
 
         for (int k = 0; k < numStages; ++k)
             run = std::min ({ run, stages[k].length - stages[k].write, stages[k].length - stages[k].read });
 
-        float* const xs = x + i;
-        const float* const es = e + i;
-        int j = 0;
+        run &= ~7;
 
-       #if ULMAROOM_DIFFUSER_LANES
-        const Eight gv = Eight {} + g, guard = Eight {} + 0.1f, one = Eight {} + 1.0f;
-
-        for (; j + 8 <= run; j += 8)
+        for (int j = 0; j < run; j += 8)
         {
-            Eight in, amountOf;
-            std::memcpy (&in, xs + j, sizeof (in));
-            std::memcpy (&amountOf, es + j, sizeof (amountOf));
+            Eight in, amountOf = Eight {} + constant;
+            std::memcpy (&in, x + i + j, sizeof (in));
+            if (e != nullptr)
+                std::memcpy (&amountOf, e + i + j, sizeof (amountOf));
 
             // the buffers recirculate: NaN and Inf read as 0
             Eight v = (Eight) ((EightInts) in & (((EightInts) in & 0x7fffffff) <= 0x7f7fffff));
@@ -65,36 +77,88 @@ struct Stage
             }
 
             const Eight out = (one - amountOf) * in + amountOf * v;
-            std::memcpy (xs + j, &out, sizeof (out));
+            std::memcpy (x + i + j, &out, sizeof (out));
         }
-       #endif
 
-        for (; j < run; ++j)
+        advance (run);
+        i += run;
+
+        if (i >= n)
+            break;
+
+        // the vector across a wrap (or the last few samples): the same
+        // steps, the buffers that wrap in it read and written element by element
+        const int m = std::min (8, n - i);
+        alignas (32) float inputs[8] {}, amounts[8] { constant, constant, constant, constant, constant, constant, constant, constant }, outputs[8];
+        std::copy (x + i, x + i + m, inputs);
+        if (e != nullptr)
+            std::copy (e + i, e + i + m, amounts);
+        Eight in, amountOf;
+        std::memcpy (&in, inputs, sizeof (in));
+        std::memcpy (&amountOf, amounts, sizeof (amountOf));
+
+        Eight v = (Eight) ((EightInts) in & (((EightInts) in & 0x7fffffff) <= 0x7f7fffff));
+
+        for (int k = 0; k < numStages; ++k)
         {
-            float v = skFiniteOrZero (xs[j]);
+            const auto& s = stages[k];
+            Eight d;
 
-            for (int k = 0; k < numStages; ++k)
+            if (s.read + 8 <= s.length)
             {
-                const float d = stages[k].buffer[stages[k].read + j];
-                const float w = skFlushDenormal (v - g * d);
-                stages[k].buffer[stages[k].write + j] = w;
-                v = g * w + d;
+                std::memcpy (&d, s.buffer + s.read, sizeof (d));
+            }
+            else
+            {
+                alignas (32) float delayed[8];
+                for (int j = 0; j < 8; ++j)
+                    delayed[j] = s.buffer[s.read + j >= s.length ? s.read + j - s.length : s.read + j];
+                std::memcpy (&d, delayed, sizeof (d));
             }
 
-            xs[j] = (1.0f - es[j]) * xs[j] + es[j] * v;
+            const Eight w = ((v - gv * d) + guard) - guard;
+
+            if (m == 8 && s.write + 8 <= s.length)
+            {
+                std::memcpy (s.buffer + s.write, &w, sizeof (w));
+            }
+            else
+            {
+                alignas (32) float written[8];
+                std::memcpy (written, &w, sizeof (w));
+                for (int j = 0; j < m; ++j)
+                    s.buffer[s.write + j >= s.length ? s.write + j - s.length : s.write + j] = written[j];
+            }
+
+            v = gv * w + d;
         }
+
+        const Eight out = (one - amountOf) * in + amountOf * v;
+        std::memcpy (outputs, &out, sizeof (out));
+        std::copy (outputs, outputs + m, x + i);
+
+        advance (m);
+        i += m;
+    }
+   #else
+    for (int i = 0; i < n; ++i)
+    {
+        float v = skFiniteOrZero (x[i]);
 
         for (int k = 0; k < numStages; ++k)
         {
             auto& s = stages[k];
-            s.write += run;
-            s.read += run;
-            if (s.write >= s.length) s.write = 0;
-            if (s.read >= s.length) s.read = 0;
+            const float d = s.buffer[s.read];
+            const float w = skFlushDenormal (v - g * d);
+            s.buffer[s.write] = w;
+            v = g * w + d;
         }
 
-        i += run;
+        const float amount = e != nullptr ? e[i] : constant;
+        x[i] = (1.0f - amount) * x[i] + amount * v;
+        advance (1);
     }
+   #endif
 }
 }
 
@@ -103,59 +167,63 @@ SK_SIMD_CLONES_EXACT void UlmaroomDiffuserRun::process (SK_StereoDiffuser& diffu
     if (left == nullptr || right == nullptr)
         return;
 
-    // The delays of the stage-by-stage form, and the longest run shorter than all of them.
-    int delays[2][numStages];
-    int shortest = 128;
-
-    for (int k = 0; k < numStages; ++k)
+    // The delays of the stage-by-stage form, and the longest run whose reads
+    // all lie behind its writes.
+    if (diffuser.sampleRate != delaysRate)
     {
-        delays[0][k] = (int) (float) (int) ((double) SK_StereoDiffuser::leftMs[(size_t) k] * diffuser.sampleRate * 0.001);
-        delays[1][k] = (int) (float) (int) ((double) SK_StereoDiffuser::rightMs[(size_t) k] * diffuser.sampleRate * 0.001);
-        shortest = std::min ({ shortest, delays[0][k] - 1, delays[1][k] - 1 });
-    }
-
-    constexpr int piece = 128;
-    const int most = std::max (1, shortest);
-    alignas (32) float e[piece];
-
-    for (int start = 0; start < count;)
-    {
-        const int n = std::min (most, count - start);
-        float* const l = left + start;
-        float* const r = right + start;
-
-        Stage stages[2][numStages];
-        bool fits = shortest >= 1;
+        delaysRate = diffuser.sampleRate;
+        bufferLength = (int) (delaysRate * 20.0 * 0.001);
+        most = 128;
 
         for (int c = 0; c < 2; ++c)
         {
             for (int k = 0; k < numStages; ++k)
             {
-                auto& line = (c == 0 ? diffuser.leftStages : diffuser.rightStages)[(size_t) k];
-                const int length = line.length, w = line.writeIndex, delay = delays[c][k];
-                fits = fits && length > 0 && (size_t) length == line.buffer.size() && w >= 0 && w < length
-                       && delay > n && delay + n <= length;
-                int a = w - delay;
-                if (a < 0) a += length;
-                stages[c][k] = { line.buffer.data(), length, w, a };
+                const auto ms = (c == 0 ? SK_StereoDiffuser::leftMs : SK_StereoDiffuser::rightMs)[(size_t) k];
+                delays[c][k] = (int) (float) (int) ((double) ms * delaysRate * 0.001);
+                most = std::min ({ most, delays[c][k] - 1, bufferLength - delays[c][k] });
             }
         }
 
-        if (! fits)
+        if (bufferLength < 16)
+            most = 0;
+    }
+
+    Stage stages[2][numStages];
+    bool fits = most >= 1;
+
+    for (int c = 0; c < 2; ++c)
+    {
+        for (int k = 0; k < numStages; ++k)
         {
-            diffuser.process (l, r, amount, n);
-            start += n;
-            continue;
+            auto& line = (c == 0 ? diffuser.leftStages : diffuser.rightStages)[(size_t) k];
+            const int w = line.writeIndex;
+            fits &= (line.length == bufferLength) & ((size_t) bufferLength == line.buffer.size()) & ((unsigned) w < (unsigned) bufferLength);
+            const int a = w - delays[c][k];
+            stages[c][k] = { line.buffer.data(), bufferLength, w, a < 0 ? a + bufferLength : a };
         }
+    }
+
+    if (! fits)
+    {
+        diffuser.process (left, right, amount, count);
+        return;
+    }
+
+    alignas (32) float e[128];
+    auto& modulation = diffuser.modulation;
+
+    for (int start = 0; start < count;)
+    {
+        const int n = std::min (most, count - start);
 
         // the amount per sample, as the stage-by-stage form works it out
-        auto& modulation = diffuser.modulation;
-
         if (modulation.value == 0.0f && modulation.target == 0.0f)
         {
             modulation.value = 0.0f;
             const float c = amount >= 0.0f ? (amount <= 1.0f ? amount : 1.0f) : 0.0f;
-            std::fill (e, e + n, c);
+            runChannel (stages[0], left + start, nullptr, c, n);
+            runChannel (stages[1], right + start, nullptr, c, n);
         }
         else
         {
@@ -165,15 +233,15 @@ SK_SIMD_CLONES_EXACT void UlmaroomDiffuserRun::process (SK_StereoDiffuser& diffu
                 const float sum = s != 0.0f ? s + amount : amount;
                 e[i] = sum >= 0.0f ? (sum <= 1.0f ? sum : 1.0f) : 0.0f;
             }
+
+            runChannel (stages[0], left + start, e, 0.0f, n);
+            runChannel (stages[1], right + start, e, 0.0f, n);
         }
-
-        runChannel (stages[0], l, e, n);
-        runChannel (stages[1], r, e, n);
-
-        for (int c = 0; c < 2; ++c)
-            for (int k = 0; k < numStages; ++k)
-                (c == 0 ? diffuser.leftStages : diffuser.rightStages)[(size_t) k].writeIndex = stages[c][k].write;
 
         start += n;
     }
+
+    for (int c = 0; c < 2; ++c)
+        for (int k = 0; k < numStages; ++k)
+            (c == 0 ? diffuser.leftStages : diffuser.rightStages)[(size_t) k].writeIndex = stages[c][k].write;
 }

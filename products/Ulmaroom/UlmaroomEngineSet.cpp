@@ -346,7 +346,7 @@ void UlmaroomEngineSet::processPreDelay (float* left, float* right, int count) n
 
 void UlmaroomEngineSet::processDiffuser (float* left, float* right, float amount, int count) noexcept
 {
-    UlmaroomDiffuserRun::process (inputDiffuser, left, right, amount, count);
+    inputDiffuserRun.process (inputDiffuser, left, right, amount, count);
 }
 
 void UlmaroomEngineSet::processLimiter (float* left, float* right, int count) noexcept

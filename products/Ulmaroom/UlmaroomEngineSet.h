@@ -18,6 +18,7 @@
 #include "SK_SpringyReverb.h"
 #include "SK_StereoDiffuser.h"
 
+#include "UlmaroomDiffuserRun.h"
 #include "UlmaroomEngineValues.h"
 
 #include <array>
@@ -72,6 +73,7 @@ private:
     SK_RoomReverb roomReverb;
     SK_HallReverb hallReverb;
     SK_StereoDiffuser inputDiffuser;
+    UlmaroomDiffuserRun inputDiffuserRun;
     SK_PlateReverb plate1Reverb;
     SK_Plate2Reverb plate2Reverb;
     SK_SpringyReverb springyReverb;

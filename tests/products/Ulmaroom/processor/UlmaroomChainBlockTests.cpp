@@ -52,6 +52,7 @@ TEST (UlmaroomChainBlocks, DiffuserRunGivesTheStageByStageBits)
     for (const auto& c : cases)
     {
         SK_StereoDiffuser reference, fused;
+        UlmaroomDiffuserRun run;
         reference.setSampleRate (c.rate);
         fused.setSampleRate (c.rate);
         reference.clear();
@@ -76,7 +77,7 @@ TEST (UlmaroomChainBlocks, DiffuserRunGivesTheStageByStageBits)
             }
 
             reference.process (l.data() + start, r.data() + start, c.amount, n);
-            UlmaroomDiffuserRun::process (fused, l2.data() + start, r2.data() + start, c.amount, n);
+            run.process (fused, l2.data() + start, r2.data() + start, c.amount, n);
             start += n;
         }
 
