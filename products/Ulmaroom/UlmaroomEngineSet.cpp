@@ -25,6 +25,13 @@
 
 using namespace UlmaroomParameters;
 
+#if ULMAROOM_EIGHT_LANES
+namespace
+{
+const bool hasAvx2 = __builtin_cpu_supports ("avx2");
+}
+#endif
+
 void UlmaroomEngineSet::setSampleRate (double engineRate)
 {
     rate = engineRate;
@@ -267,6 +274,59 @@ void UlmaroomEngineSet::setPreDelayMs (float ms) noexcept
             line.targetDelay = target;
 }
 
+#if ULMAROOM_EIGHT_LANES
+namespace
+{
+// SK_LineReadRun::read eight samples at a time, each lane with its
+// operations and bits (AVX2 without FMA: nothing is fused).
+__attribute__ ((target ("avx2"))) void readLineRunEightLanes (const float* data, int size, int w, const float* d, float* out, int n) noexcept
+{
+    const __m256i sizes = _mm256_set1_epi32 (size), sizeLess1 = _mm256_set1_epi32 (size - 1);
+    const __m256i steps = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7), ones = _mm256_set1_epi32 (1);
+    const __m256 fsizes = _mm256_set1_ps ((float) size), zero = _mm256_setzero_ps(), one = _mm256_set1_ps (1.0f);
+    int i = 0;
+
+    for (; i + 8 <= n; i += 8)
+    {
+        __m256i wi = _mm256_add_epi32 (_mm256_set1_epi32 (w + i), steps);
+        wi = _mm256_sub_epi32 (wi, _mm256_and_si256 (_mm256_cmpgt_epi32 (wi, sizes), sizes));
+
+        __m256 p = _mm256_sub_ps (_mm256_cvtepi32_ps (wi), _mm256_loadu_ps (d + i));
+        p = _mm256_blendv_ps (p, _mm256_sub_ps (p, fsizes), _mm256_cmp_ps (p, fsizes, _CMP_GE_OQ));
+        p = _mm256_blendv_ps (p, _mm256_add_ps (p, fsizes), _mm256_cmp_ps (p, zero, _CMP_LT_OQ));
+
+        const __m256i whole = _mm256_cvttps_epi32 (p);
+        const __m256 f = _mm256_sub_ps (p, _mm256_cvtepi32_ps (whole));
+        __m256i i0 = _mm256_sub_epi32 (whole, ones);
+        i0 = _mm256_add_epi32 (i0, _mm256_and_si256 (_mm256_cmpgt_epi32 (_mm256_setzero_si256(), i0), sizes));
+        const __m256i i1 = _mm256_sub_epi32 (whole, _mm256_and_si256 (_mm256_cmpgt_epi32 (whole, sizeLess1), sizes));
+
+        // mostly the eight reads walk on by one without a wrap: two plain loads
+        const int first = _mm_cvtsi128_si32 (_mm256_castsi256_si128 (i0));
+        const __m256i ramp = _mm256_add_epi32 (_mm256_set1_epi32 (first), steps);
+        const __m256i same = _mm256_and_si256 (_mm256_cmpeq_epi32 (i0, ramp), _mm256_cmpeq_epi32 (i1, _mm256_add_epi32 (ramp, ones)));
+        __m256 x0, x1;
+
+        if (_mm256_movemask_epi8 (same) == -1 && first >= 0 && first + 8 < size)
+        {
+            x0 = _mm256_loadu_ps (data + first);
+            x1 = _mm256_loadu_ps (data + first + 1);
+        }
+        else
+        {
+            x0 = _mm256_i32gather_ps (data, i0, 4);
+            x1 = _mm256_i32gather_ps (data, i1, 4);
+        }
+
+        _mm256_storeu_ps (out + i, _mm256_add_ps (_mm256_mul_ps (_mm256_sub_ps (one, f), x0), _mm256_mul_ps (f, x1)));
+    }
+
+    if (i < n)
+        SK_LineReadRun::read (data, size, w + i, d + i, out + i, n - i);
+}
+}
+#endif
+
 void UlmaroomEngineSet::processPreDelay (float* left, float* right, int count) noexcept
 {
     float* channels[2] = { left, right };
@@ -295,6 +355,7 @@ void UlmaroomEngineSet::processPreDelay (float* left, float* right, int count) n
 
             // A glide that has arrived (its step gives back its value) holds.
             int i = 0;
+            float lowest = FLT_MAX, highest = -FLT_MAX;
 
             for (; i < n; ++i)
             {
@@ -305,10 +366,16 @@ void UlmaroomEngineSet::processPreDelay (float* left, float* right, int count) n
 
                 smoothed = next;
                 d[i] = smoothed;
+                lowest = std::min (lowest, smoothed);
+                highest = std::max (highest, smoothed);
             }
 
-            std::fill (d + i, d + n, smoothed);
-            const auto [lowest, highest] = std::minmax_element (d, d + n);
+            if (i < n)
+            {
+                std::fill (d + i, d + n, smoothed);
+                lowest = std::min (lowest, smoothed);
+                highest = std::max (highest, smoothed);
+            }
 
             // A line only stores its input: write the piece in (at most two
             // runs), then read it. A read at delay d takes the two slots
@@ -318,13 +385,18 @@ void UlmaroomEngineSet::processPreDelay (float* left, float* right, int count) n
             // to a slot the piece writes later.
             const float shortest = std::max (0.0001f, (float) size * 9.5367431640625e-7f);
 
-            if (*lowest >= shortest && *highest <= (float) (size - n - 2) && w >= 0 && w <= size)
+            if (lowest >= shortest && highest <= (float) (size - n - 2) && w >= 0 && w <= size)
             {
                 const int at = w >= size ? 0 : w;
                 const int before = std::min (n, size - at);
                 std::copy (xs, xs + before, data + at);
                 std::copy (xs + before, xs + n, data);
-                SK_LineReadRun::read (data, size, w, d, xs, n);
+               #if ULMAROOM_EIGHT_LANES
+                if (hasAvx2)
+                    readLineRunEightLanes (data, size, w, d, xs, n);
+                else
+               #endif
+                    SK_LineReadRun::read (data, size, w, d, xs, n);
                 w = before < n ? n - before : at + n;
             }
             else
@@ -353,13 +425,6 @@ void UlmaroomEngineSet::processLimiter (float* left, float* right, int count) no
 {
     limiter.process (left, right, count);
 }
-
-#if ULMAROOM_EIGHT_LANES
-namespace
-{
-const bool hasAvx2 = __builtin_cpu_supports ("avx2");
-}
-#endif
 
 void UlmaroomEngineSet::processClipAndDcBlockers (float* left, float* right, int count) noexcept
 {
