@@ -137,6 +137,7 @@ private:
     int currentAlgorithm = -1;
     std::atomic<int> layoutAlgorithm { UlmaroomParameters::noLayout };
     std::atomic<float> displayedDecayMs { 0.0f };
+    float decayShownForTime = -1.0f;
     bool wasPlaying = false;
     bool switchingOff = false, wetIsQuiet = false;
     bool newsfeedEnabled = true;

@@ -220,7 +220,13 @@ void UlmaroomAudioProcessor::processMain (int n, bool fadeApplied) noexcept
         set.processDiffuser (L, R, diffuse, count);
 
     set.processAlgorithm (currentAlgorithm, L, R, normalised (RTIME), count);
-    displayedDecayMs.store (set.getDecayTimeMs (currentAlgorithm, normalised (RTIME)), std::memory_order_relaxed);
+
+    // The shown decay follows Time; it only changes with Time or a new set-up.
+    if (const auto t = normalised (RTIME); t != decayShownForTime)
+    {
+        decayShownForTime = t;
+        displayedDecayMs.store (set.getDecayTimeMs (currentAlgorithm, t), std::memory_order_relaxed);
+    }
 
     if (normalised (LIMIT) > 0.5f)
     {
@@ -365,5 +371,6 @@ void UlmaroomAudioProcessor::prepareAlgorithm() noexcept
 {
     auto& set = engines();
     set.prepareAlgorithm (currentAlgorithm, engineValues);
+    decayShownForTime = -1.0f;
     displayedDecayMs.store (set.getDecayTimeMs (currentAlgorithm, engineValues.time), std::memory_order_relaxed);
 }
