@@ -28,7 +28,15 @@ using namespace UlmaroomParameters;
 #if ULMAROOM_EIGHT_LANES
 namespace
 {
-const bool hasAvx2 = __builtin_cpu_supports ("avx2");
+// Decided when the library loads (the detection may run before libgcc's
+// own constructor: initialise it first), so the audio thread never waits on a guard.
+bool detectAvx2() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2");
+}
+
+const bool hasAvx2 = detectAvx2();
 }
 #endif
 
