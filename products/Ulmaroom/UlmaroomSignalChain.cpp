@@ -158,16 +158,18 @@ void UlmaroomAudioProcessor::processMain (int n, bool fadeApplied) noexcept
     // Fully on, the fade is a gain of exactly 1: nothing to do. A one-pole
     // that has stalled short of its target (its step rounds back to the same
     // value) is a fixed gain: the same products without the recursion.
-    if (fadeApplied || (fade.value == 1.0f && fade.target == 1.0f))
+    if (fadeApplied)
     {
     }
-    else if (const auto next = skFlushTinyOrInvalid (fade.target * fade.complement + fade.value * fade.coefficient);
-             next == fade.value && ! (std::abs (next - fade.target) < 1.0e-6f))
+    else if (const auto held = heldGain (fade); held >= 0.0f)
     {
-        for (int i = 0; i < count; ++i)
+        if (held != 1.0f)
         {
-            L[i] *= g;
-            R[i] *= g;
+            for (int i = 0; i < count; ++i)
+            {
+                L[i] *= held;
+                R[i] *= held;
+            }
         }
     }
     else
