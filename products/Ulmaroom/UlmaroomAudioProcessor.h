@@ -8,6 +8,7 @@
 #include "SK_PluginProcessor.h"
 #include "SK_PluginSettings.h"
 
+#include "SK_CrossfadeEqualPower.h"
 #include "UlmaroomEngineSet.h"
 #include "UlmaroomEngineValues.h"
 #include "UlmaroomParameter.h"
@@ -105,7 +106,7 @@ private:
     void prepareAlgorithm() noexcept;
     void resetEngines() noexcept;
     void processChunk (float* left, float* right, int n) noexcept;
-    void processMain (int n) noexcept;
+    void processMain (int n, bool fadeApplied) noexcept;
     int hqLatency() const noexcept;
     UlmaroomEngineSet& engines() noexcept                            { return engineSets[hqActive ? 1 : 0]; }
     float normalised (int index) const noexcept                      { return params[(size_t) index]->getValue(); }
@@ -122,6 +123,9 @@ private:
     int preparedBlockSize = 0;
     int chunkLength = 0;
     bool monoToStereo = false;
+    // the equal-power gains of the settled mix, and the mix they are for
+    float blendGainsTarget = -1.0f;
+    SK_EqualPowerGains blendGains { 1.0f, 0.0f };
     juce::int64 blockCounter = 0;
 
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
@@ -133,6 +137,7 @@ private:
     int currentAlgorithm = -1;
     std::atomic<int> layoutAlgorithm { UlmaroomParameters::noLayout };
     std::atomic<float> displayedDecayMs { 0.0f };
+    float decayShownForTime = -1.0f;
     bool wasPlaying = false;
     bool switchingOff = false, wetIsQuiet = false;
     bool newsfeedEnabled = true;

@@ -1,6 +1,7 @@
 #include "UlmaroomEngineSet.h"
 #include "UlmaroomParameters.h"
 #include "UlmaroomDecayTimes.h"
+#include "UlmaroomDiffuserRun.h"
 #include "SK_LineReadRun.h"
 #include "SK_SimdClones.h"
 #include "UlmaroomSoftClip.h"
@@ -15,7 +16,29 @@
  #include <emmintrin.h>
 #endif
 
+#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__)
+ #define ULMAROOM_EIGHT_LANES 1
+ #include <immintrin.h>
+#else
+ #define ULMAROOM_EIGHT_LANES 0
+#endif
+
 using namespace UlmaroomParameters;
+
+#if ULMAROOM_EIGHT_LANES
+namespace
+{
+// Decided when the library loads (the detection may run before libgcc's
+// own constructor: initialise it first), so the audio thread never waits on a guard.
+bool detectAvx2() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2");
+}
+
+const bool hasAvx2 = detectAvx2();
+}
+#endif
 
 void UlmaroomEngineSet::setSampleRate (double engineRate)
 {
@@ -259,6 +282,59 @@ void UlmaroomEngineSet::setPreDelayMs (float ms) noexcept
             line.targetDelay = target;
 }
 
+#if ULMAROOM_EIGHT_LANES
+namespace
+{
+// SK_LineReadRun::read eight samples at a time, each lane with its
+// operations and bits (AVX2 without FMA: nothing is fused).
+__attribute__ ((target ("avx2"))) void readLineRunEightLanes (const float* data, int size, int w, const float* d, float* out, int n) noexcept
+{
+    const __m256i sizes = _mm256_set1_epi32 (size), sizeLess1 = _mm256_set1_epi32 (size - 1);
+    const __m256i steps = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7), ones = _mm256_set1_epi32 (1);
+    const __m256 fsizes = _mm256_set1_ps ((float) size), zero = _mm256_setzero_ps(), one = _mm256_set1_ps (1.0f);
+    int i = 0;
+
+    for (; i + 8 <= n; i += 8)
+    {
+        __m256i wi = _mm256_add_epi32 (_mm256_set1_epi32 (w + i), steps);
+        wi = _mm256_sub_epi32 (wi, _mm256_and_si256 (_mm256_cmpgt_epi32 (wi, sizes), sizes));
+
+        __m256 p = _mm256_sub_ps (_mm256_cvtepi32_ps (wi), _mm256_loadu_ps (d + i));
+        p = _mm256_blendv_ps (p, _mm256_sub_ps (p, fsizes), _mm256_cmp_ps (p, fsizes, _CMP_GE_OQ));
+        p = _mm256_blendv_ps (p, _mm256_add_ps (p, fsizes), _mm256_cmp_ps (p, zero, _CMP_LT_OQ));
+
+        const __m256i whole = _mm256_cvttps_epi32 (p);
+        const __m256 f = _mm256_sub_ps (p, _mm256_cvtepi32_ps (whole));
+        __m256i i0 = _mm256_sub_epi32 (whole, ones);
+        i0 = _mm256_add_epi32 (i0, _mm256_and_si256 (_mm256_cmpgt_epi32 (_mm256_setzero_si256(), i0), sizes));
+        const __m256i i1 = _mm256_sub_epi32 (whole, _mm256_and_si256 (_mm256_cmpgt_epi32 (whole, sizeLess1), sizes));
+
+        // mostly the eight reads walk on by one without a wrap: two plain loads
+        const int first = _mm_cvtsi128_si32 (_mm256_castsi256_si128 (i0));
+        const __m256i ramp = _mm256_add_epi32 (_mm256_set1_epi32 (first), steps);
+        const __m256i same = _mm256_and_si256 (_mm256_cmpeq_epi32 (i0, ramp), _mm256_cmpeq_epi32 (i1, _mm256_add_epi32 (ramp, ones)));
+        __m256 x0, x1;
+
+        if (_mm256_movemask_epi8 (same) == -1 && first >= 0 && first + 8 < size)
+        {
+            x0 = _mm256_loadu_ps (data + first);
+            x1 = _mm256_loadu_ps (data + first + 1);
+        }
+        else
+        {
+            x0 = _mm256_i32gather_ps (data, i0, 4);
+            x1 = _mm256_i32gather_ps (data, i1, 4);
+        }
+
+        _mm256_storeu_ps (out + i, _mm256_add_ps (_mm256_mul_ps (_mm256_sub_ps (one, f), x0), _mm256_mul_ps (f, x1)));
+    }
+
+    if (i < n)
+        SK_LineReadRun::read (data, size, w + i, d + i, out + i, n - i);
+}
+}
+#endif
+
 void UlmaroomEngineSet::processPreDelay (float* left, float* right, int count) noexcept
 {
     float* channels[2] = { left, right };
@@ -287,6 +363,7 @@ void UlmaroomEngineSet::processPreDelay (float* left, float* right, int count) n
 
             // A glide that has arrived (its step gives back its value) holds.
             int i = 0;
+            float lowest = FLT_MAX, highest = -FLT_MAX;
 
             for (; i < n; ++i)
             {
@@ -297,10 +374,16 @@ void UlmaroomEngineSet::processPreDelay (float* left, float* right, int count) n
 
                 smoothed = next;
                 d[i] = smoothed;
+                lowest = std::min (lowest, smoothed);
+                highest = std::max (highest, smoothed);
             }
 
-            std::fill (d + i, d + n, smoothed);
-            const auto [lowest, highest] = std::minmax_element (d, d + n);
+            if (i < n)
+            {
+                std::fill (d + i, d + n, smoothed);
+                lowest = std::min (lowest, smoothed);
+                highest = std::max (highest, smoothed);
+            }
 
             // A line only stores its input: write the piece in (at most two
             // runs), then read it. A read at delay d takes the two slots
@@ -310,13 +393,18 @@ void UlmaroomEngineSet::processPreDelay (float* left, float* right, int count) n
             // to a slot the piece writes later.
             const float shortest = std::max (0.0001f, (float) size * 9.5367431640625e-7f);
 
-            if (*lowest >= shortest && *highest <= (float) (size - n - 2) && w >= 0 && w <= size)
+            if (lowest >= shortest && highest <= (float) (size - n - 2) && w >= 0 && w <= size)
             {
                 const int at = w >= size ? 0 : w;
                 const int before = std::min (n, size - at);
                 std::copy (xs, xs + before, data + at);
                 std::copy (xs + before, xs + n, data);
-                SK_LineReadRun::read (data, size, w, d, xs, n);
+               #if ULMAROOM_EIGHT_LANES
+                if (hasAvx2)
+                    readLineRunEightLanes (data, size, w, d, xs, n);
+                else
+               #endif
+                    SK_LineReadRun::read (data, size, w, d, xs, n);
                 w = before < n ? n - before : at + n;
             }
             else
@@ -338,7 +426,7 @@ void UlmaroomEngineSet::processPreDelay (float* left, float* right, int count) n
 
 void UlmaroomEngineSet::processDiffuser (float* left, float* right, float amount, int count) noexcept
 {
-    inputDiffuser.process (left, right, amount, count);
+    inputDiffuserRun.process (inputDiffuser, left, right, amount, count);
 }
 
 void UlmaroomEngineSet::processLimiter (float* left, float* right, int count) noexcept
@@ -346,7 +434,134 @@ void UlmaroomEngineSet::processLimiter (float* left, float* right, int count) no
     limiter.process (left, right, count);
 }
 
-SK_SIMD_CLONES_EXACT void UlmaroomEngineSet::processClipAndDcBlockers (float* left, float* right, int count) noexcept
+void UlmaroomEngineSet::processClipAndDcBlockers (float* left, float* right, int count) noexcept
+{
+   #if ULMAROOM_EIGHT_LANES
+    if (hasAvx2)
+    {
+        processClipAndDcBlockersEightLanes (left, right, count);
+        return;
+    }
+   #endif
+
+    processClipAndDcBlockersFourLanes (left, right, count);
+}
+
+#if ULMAROOM_EIGHT_LANES
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace
+{
+ULMAROOM_AVX2_INLINE __m256 bothHalves (float l, float r) noexcept    { return _mm256_setr_ps (l, l, l, l, r, r, r, r); }
+ULMAROOM_AVX2_INLINE __m256 joined (__m128 l, __m128 r) noexcept      { return _mm256_insertf128_ps (_mm256_castps128_ps256 (l), r, 1); }
+ULMAROOM_AVX2_INLINE __m256 shiftOne (__m256 v) noexcept              { return _mm256_castsi256_ps (_mm256_slli_si256 (_mm256_castps_si256 (v), 4)); }
+ULMAROOM_AVX2_INLINE __m256 shiftTwo (__m256 v) noexcept              { return _mm256_castsi256_ps (_mm256_slli_si256 (_mm256_castps_si256 (v), 8)); }
+ULMAROOM_AVX2_INLINE __m128 halfOf (__m256 v, int c) noexcept         { return c == 0 ? _mm256_castps256_ps128 (v) : _mm256_extractf128_ps (v, 1); }
+}
+
+// The four-lane form with the two channels side by side in one AVX register
+// (left in the low half): each half has the four-lane form's operations, so
+// the bits are the same. AVX2 without FMA: nothing is fused.
+__attribute__ ((target ("avx2"))) void UlmaroomEngineSet::processClipAndDcBlockersEightLanes (float* left, float* right, int count) noexcept
+{
+    const __m256 magnitude = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
+    const __m256 largest = _mm256_set1_ps (FLT_MAX);
+    const __m128 tiny = _mm_set1_ps (1.0e-30f), largest4 = _mm_set1_ps (FLT_MAX);
+    const __m128 magnitude4 = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+
+    const auto& fl = dcBlockers[0];
+    const auto& fr = dcBlockers[1];
+
+    const float aL = (fl.G + fl.G) - 1.0f, aR = (fr.G + fr.G) - 1.0f;
+    const float aL2 = aL * aL, aR2 = aR * aR, aL3 = aL2 * aL, aR3 = aR2 * aR;
+    const __m256 g = bothHalves (fl.g, fr.g), G = bothHalves (fl.G, fr.G);
+    const __m256 b = bothHalves ((fl.G + fl.G) * fl.g, (fr.G + fr.G) * fr.g);
+    const __m256 a = bothHalves (aL, aR), a2 = bothHalves (aL2, aR2);
+    const __m256 powersFrom1 = _mm256_setr_ps (aL, aL2, aL3, aL2 * aL2, aR, aR2, aR3, aR2 * aR2);
+    const __m256 powersFrom0 = _mm256_setr_ps (1.0f, aL, aL2, aL3, 1.0f, aR, aR2, aR3);
+
+    float* const io[2] = { left, right };
+    constexpr int piece = 128;
+    alignas (32) float clipped[2][piece];
+
+    for (int start = 0; start < count; start += piece)
+    {
+        const int n = std::min (piece, count - start);
+        const int whole = n & ~3;
+        float* const l = left + start;
+        float* const r = right + start;
+
+        const float saved[2] = { dcBlockers[0].state, dcBlockers[1].state };
+        __m256 state = bothHalves (saved[0], saved[1]);
+        __m256 lowest = largest, bits = _mm256_setzero_ps();
+
+        for (int i = 0; i < whole; i += 4)
+        {
+            const __m256 v = joined (_mm_loadu_ps (l + i), _mm_loadu_ps (r + i));
+            const __m256 x = ulmaroomSoftClip8 (_mm256_and_ps (_mm256_cmp_ps (_mm256_and_ps (v, magnitude), largest, _CMP_LE_OQ), v));
+            _mm_store_ps (clipped[0] + i, _mm256_castps256_ps128 (x));
+            _mm_store_ps (clipped[1] + i, _mm256_extractf128_ps (x, 1));
+
+            const __m256 t = _mm256_mul_ps (b, x);
+            const __m256 q = _mm256_add_ps (t, _mm256_mul_ps (a, shiftOne (t)));
+            const __m256 p = _mm256_add_ps (q, _mm256_mul_ps (a2, shiftTwo (q)));
+            const __m256 before = _mm256_add_ps (_mm256_mul_ps (powersFrom0, state), shiftOne (p));
+            const __m256 after = _mm256_add_ps (_mm256_mul_ps (powersFrom1, state), p);
+            const __m256 y = _mm256_mul_ps (_mm256_add_ps (_mm256_mul_ps (g, x), before), G);
+            const __m256 out = _mm256_sub_ps (x, y);
+            _mm_storeu_ps (l + i, _mm256_castps256_ps128 (out));
+            _mm_storeu_ps (r + i, _mm256_extractf128_ps (out, 1));
+            lowest = _mm256_min_ps (lowest, _mm256_and_ps (after, magnitude));
+            bits = _mm256_or_ps (bits, after);
+            state = _mm256_shuffle_ps (after, after, _MM_SHUFFLE (3, 3, 3, 3));
+        }
+
+        for (int c = 0; c < 2; ++c)
+        {
+            for (int i = whole; i < n; ++i)
+                clipped[c][i] = ulmaroomSoftClip (skFiniteOrZero (io[c][start + i]));
+
+            auto& f = dcBlockers[(size_t) c];
+            const __m128 lowestHalf = halfOf (lowest, c), bitsHalf = halfOf (bits, c);
+            float s = _mm_cvtss_f32 (halfOf (state, c));
+            bool redo = false;
+
+            for (int i = whole; i < n; ++i)
+            {
+                const float x = clipped[c][i];
+                const float u = f.g * x + s;
+                const float y = u * f.G;
+                s = u * (f.G + f.G) - s;
+                redo = redo || ((s != 0.0f || std::signbit (s)) && ! (std::abs (s) >= 1.0e-30f));
+                io[c][start + i] = x - y;
+            }
+
+            const __m128 fell = _mm_andnot_ps (_mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_castps_si128 (bitsHalf), _mm_setzero_si128())),
+                                               _mm_cmplt_ps (lowestHalf, tiny));
+            const __m128 unbounded = _mm_cmpnle_ps (_mm_and_ps (_mm_set1_ps (s), magnitude4), largest4);
+            redo = redo || _mm_movemask_ps (_mm_or_ps (fell, unbounded)) != 0;
+
+            if (redo)
+            {
+                // the per-sample step, flush included
+                f.state = saved[c];
+
+                for (int i = 0; i < n; ++i)
+                    io[c][start + i] = f.processHighpass (clipped[c][i]);
+            }
+            else
+            {
+                f.state = s;
+            }
+        }
+    }
+}
+
+#pragma GCC diagnostic pop
+#endif
+
+SK_SIMD_CLONES_EXACT void UlmaroomEngineSet::processClipAndDcBlockersFourLanes (float* left, float* right, int count) noexcept
 {
    #if defined(__SSE2__)
     // The blockers' recursion sets the pace here, so it runs four samples at

@@ -18,6 +18,7 @@
 #include "SK_SpringyReverb.h"
 #include "SK_StereoDiffuser.h"
 
+#include "UlmaroomDiffuserRun.h"
 #include "UlmaroomEngineValues.h"
 
 #include <array>
@@ -72,6 +73,7 @@ private:
     SK_RoomReverb roomReverb;
     SK_HallReverb hallReverb;
     SK_StereoDiffuser inputDiffuser;
+    UlmaroomDiffuserRun inputDiffuserRun;
     SK_PlateReverb plate1Reverb;
     SK_Plate2Reverb plate2Reverb;
     SK_SpringyReverb springyReverb;
@@ -82,6 +84,11 @@ private:
     SK_FormantReverb formantReverb;
     SK_RoomBReverb roomBReverb;
     SK_ReverbLimiter limiter;
+
+    // The two forms of processClipAndDcBlockers: four lanes per channel (any
+    // x86-64) and both channels in eight (AVX2), with the same bits.
+    void processClipAndDcBlockersFourLanes (float* left, float* right, int count) noexcept;
+    void processClipAndDcBlockersEightLanes (float* left, float* right, int count) noexcept;
 
     friend class UlmaroomProcessorTestAccess;
 

@@ -3,6 +3,7 @@
 #include "UlmaroomAudioProcessor.h"
 #include "SK_CrossfadeEqualPower.h"
 #include "SK_Denormals.h"
+#include "SK_SimdClones.h"
 
 #include <cmath>
 
@@ -48,25 +49,60 @@ void UlmaroomAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     ++blockCounter;
 }
 
+namespace
+{
+// The cleaned dry signal stays in the host buffer and goes on to the wet
+// chain times the Active fade's gain (exactly 1 when fully on).
+SK_SIMD_CLONES_EXACT void copyIn (float* left, float* right, float* wetL, float* wetR, float gain, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const auto l = skFiniteOrZero (left[i]), r = skFiniteOrZero (right[i]);
+        left[i] = l;
+        right[i] = r;
+        wetL[i] = l * gain;
+        wetR[i] = r * gain;
+    }
+}
+
+SK_SIMD_CLONES_EXACT void blend (float* left, float* right, const float* wetL, const float* wetR, float dryGain, float wetGain, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = dryGain * left[i] + wetGain * wetL[i];
+        right[i] = dryGain * right[i] + wetGain * wetR[i];
+    }
+}
+
+// The gain of a fade that holds: 1 when fully on, its value when the
+// one-pole has stalled short of its target (its step rounds back to the
+// same value); -1 while it moves.
+float heldGain (const SK_SmoothedGain& fade) noexcept
+{
+    if (fade.value == 1.0f && fade.target == 1.0f)
+        return 1.0f;
+
+    const auto next = skFlushTinyOrInvalid (fade.target * fade.complement + fade.value * fade.coefficient);
+
+    if (next == fade.value && ! (std::abs (next - fade.target) < 1.0e-6f))
+        return fade.value;
+
+    return -1.0f;
+}
+}
+
 void UlmaroomAudioProcessor::processChunk (float* left, float* right, int n) noexcept
 {
     chunkLength = n;
 
     // A host's NaN or Inf never reaches a stage. The host buffer keeps the
-    // cleaned dry signal: the mix below reads it before it writes.
-    {
-        auto* wL = workBuffer.getWritePointer (0);
-        auto* wR = workBuffer.getWritePointer (1);
+    // cleaned dry signal: the mix below reads it before it writes. At the
+    // host rate a fade that holds is applied here, in the same pass.
+    const auto held = hqActive ? -1.0f : heldGain (engines().activeFade);
+    const bool fadeApplied = held >= 0.0f;
+    copyIn (left, right, workBuffer.getWritePointer (0), workBuffer.getWritePointer (1), fadeApplied ? held : 1.0f, n);
 
-        for (int i = 0; i < n; ++i)
-        {
-            const auto l = skFiniteOrZero (left[i]), r = skFiniteOrZero (right[i]);
-            left[i] = wL[i] = l;
-            right[i] = wR[i] = r;
-        }
-    }
-
-    processMain (n);
+    processMain (n, fadeApplied);
 
     auto& mix = engines().mixSmoother;
     const auto* dryL = left;
@@ -78,14 +114,13 @@ void UlmaroomAudioProcessor::processChunk (float* left, float* right, int n) noe
     // has arrived the angle is fixed, so the two gains are worked out once.
     if (mix.value == mix.target)
     {
-        const auto g = equalPowerGains (2.0f * mix.target - 1.0f);
-
-        for (int i = 0; i < n; ++i)
+        if (mix.target != blendGainsTarget)
         {
-            left[i] = g.a * dryL[i] + g.b * wetL[i];
-            right[i] = g.a * dryR[i] + g.b * wetR[i];
+            blendGainsTarget = mix.target;
+            blendGains = equalPowerGains (2.0f * mix.target - 1.0f);
         }
 
+        blend (left, right, wetL, wetR, blendGains.a, blendGains.b, n);
         return;
     }
 
@@ -104,7 +139,7 @@ void UlmaroomAudioProcessor::processChunk (float* left, float* right, int n) noe
     }
 }
 
-void UlmaroomAudioProcessor::processMain (int n) noexcept
+void UlmaroomAudioProcessor::processMain (int n, bool fadeApplied) noexcept
 {
     requestLatencySamples (hqLatency());
 
@@ -123,16 +158,18 @@ void UlmaroomAudioProcessor::processMain (int n) noexcept
     // Fully on, the fade is a gain of exactly 1: nothing to do. A one-pole
     // that has stalled short of its target (its step rounds back to the same
     // value) is a fixed gain: the same products without the recursion.
-    if (fade.value == 1.0f && fade.target == 1.0f)
+    if (fadeApplied)
     {
     }
-    else if (const auto next = skFlushTinyOrInvalid (fade.target * fade.complement + fade.value * fade.coefficient);
-             next == fade.value && ! (std::abs (next - fade.target) < 1.0e-6f))
+    else if (const auto held = heldGain (fade); held >= 0.0f)
     {
-        for (int i = 0; i < count; ++i)
+        if (held != 1.0f)
         {
-            L[i] *= g;
-            R[i] *= g;
+            for (int i = 0; i < count; ++i)
+            {
+                L[i] *= held;
+                R[i] *= held;
+            }
         }
     }
     else
@@ -185,7 +222,13 @@ void UlmaroomAudioProcessor::processMain (int n) noexcept
         set.processDiffuser (L, R, diffuse, count);
 
     set.processAlgorithm (currentAlgorithm, L, R, normalised (RTIME), count);
-    displayedDecayMs.store (set.getDecayTimeMs (currentAlgorithm, normalised (RTIME)), std::memory_order_relaxed);
+
+    // The shown decay follows Time; it only changes with Time or a new set-up.
+    if (const auto t = normalised (RTIME); t != decayShownForTime)
+    {
+        decayShownForTime = t;
+        displayedDecayMs.store (set.getDecayTimeMs (currentAlgorithm, t), std::memory_order_relaxed);
+    }
 
     if (normalised (LIMIT) > 0.5f)
     {
@@ -330,5 +373,6 @@ void UlmaroomAudioProcessor::prepareAlgorithm() noexcept
 {
     auto& set = engines();
     set.prepareAlgorithm (currentAlgorithm, engineValues);
+    decayShownForTime = -1.0f;
     displayedDecayMs.store (set.getDecayTimeMs (currentAlgorithm, engineValues.time), std::memory_order_relaxed);
 }

@@ -84,3 +84,68 @@ inline __m128 ulmaroomSoftClip4 (__m128 x) noexcept
     return _mm_or_ps (_mm_andnot_ps (signMask, v), _mm_and_ps (signMask, x));
 }
 #endif
+
+#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__)
+ #include <immintrin.h>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+#define ULMAROOM_AVX2_INLINE __attribute__ ((target ("avx2"), always_inline)) inline
+
+namespace ulmaroom_clip8
+{
+ULMAROOM_AVX2_INLINE __m256 madd (__m256 p, __m256 q, float c) noexcept
+{
+    return _mm256_add_ps (_mm256_mul_ps (p, q), _mm256_set1_ps (c));
+}
+
+ULMAROOM_AVX2_INLINE __m256 small (__m256 a) noexcept
+{
+    const __m256 z = _mm256_mul_ps (a, a);
+    __m256 s = madd (_mm256_set1_ps (-5.70498872745e-3f), z, 2.06390887954e-2f);
+    s = madd (s, z, -5.37397155531e-2f);
+    s = madd (s, z, 1.33314422036e-1f);
+    s = madd (s, z, -3.33332819422e-1f);
+    return _mm256_add_ps (a, _mm256_mul_ps (_mm256_mul_ps (a, z), s));
+}
+
+ULMAROOM_AVX2_INLINE __m256 large (__m256 a) noexcept
+{
+    const __m256 t = _mm256_add_ps (a, a);
+    const __m256i n = _mm256_cvttps_epi32 (_mm256_add_ps (_mm256_mul_ps (t, _mm256_set1_ps (1.44269504088896341f)), _mm256_set1_ps (0.5f)));
+    const __m256 nf = _mm256_cvtepi32_ps (n);
+    const __m256 r = _mm256_add_ps (_mm256_sub_ps (t, _mm256_mul_ps (nf, _mm256_set1_ps (0.693359375f))), _mm256_mul_ps (nf, _mm256_set1_ps (2.12194440e-4f)));
+    __m256 p = madd (_mm256_set1_ps (1.9875691500e-4f), r, 1.3981999507e-3f);
+    p = madd (p, r, 8.3334519073e-3f);
+    p = madd (p, r, 4.1665795894e-2f);
+    p = madd (p, r, 1.6666665459e-1f);
+    p = madd (p, r, 5.0000001201e-1f);
+    p = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (_mm256_mul_ps (p, r), r), r), _mm256_set1_ps (1.0f));
+    const __m256 scale = _mm256_castsi256_ps (_mm256_slli_epi32 (_mm256_add_epi32 (n, _mm256_set1_epi32 (127)), 23));
+    const __m256 one = _mm256_set1_ps (1.0f);
+    return _mm256_sub_ps (one, _mm256_div_ps (_mm256_set1_ps (2.0f), _mm256_add_ps (_mm256_mul_ps (p, scale), one)));
+}
+}
+
+// ulmaroomSoftClip4 on eight lanes, with its operations and bits; only for
+// code compiled for AVX2 (a target ("avx2") function).
+ULMAROOM_AVX2_INLINE __m256 ulmaroomSoftClip8 (__m256 x) noexcept
+{
+    const __m256 signMask = _mm256_castsi256_ps (_mm256_set1_epi32 ((int) 0x80000000u));
+    const __m256 a = _mm256_min_ps (_mm256_andnot_ps (signMask, x), _mm256_set1_ps (9.0f));
+    const __m256 below = _mm256_cmp_ps (a, _mm256_set1_ps (0.625f), _CMP_LT_OQ);
+    const int lanes = _mm256_movemask_ps (below);
+    __m256 v;
+
+    if (lanes == 0xff)
+        v = ulmaroom_clip8::small (a);
+    else if (lanes == 0)
+        v = ulmaroom_clip8::large (a);
+    else
+        v = _mm256_or_ps (_mm256_and_ps (below, ulmaroom_clip8::small (a)), _mm256_andnot_ps (below, ulmaroom_clip8::large (a)));
+
+    return _mm256_or_ps (_mm256_andnot_ps (signMask, v), _mm256_and_ps (signMask, x));
+}
+
+#pragma GCC diagnostic pop
+#endif

@@ -21,6 +21,10 @@ public:
     bool isActive() const                       { return processor.isActive; }
     juce::dsp::Oversampling<float>& oversampler() { return *processor.oversampler; }
 
+    // The two lane forms of the clip and DC blockers.
+    static void clipAndDcBlockFourLanes (UlmaroomEngineSet& set, float* l, float* r, int n)  { set.processClipAndDcBlockersFourLanes (l, r, n); }
+    static void clipAndDcBlockEightLanes (UlmaroomEngineSet& set, float* l, float* r, int n) { set.processClipAndDcBlockersEightLanes (l, r, n); }
+
     void setRandomSeeds (juce::int64 seed)
     {
         for (auto& set : processor.engineSets)
