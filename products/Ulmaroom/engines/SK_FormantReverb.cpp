@@ -3,6 +3,7 @@
 #include "SK_FastSaturatingOnePoleLanes.h"
 #include "SK_FastSaturatingOnePoleRuns.h"
 #include "SK_FastTan.h"
+#include "SK_FormantRecursionLanes.h"
 #include "SK_SimdClones.h"
 
 #include <algorithm>
@@ -179,6 +180,10 @@ SK_SIMD_CLONES_EXACT void SK_FormantReverb::processPiece (float* left, float* ri
         for (int j = 0; j < n; j += 4)
             _mm_store_ps (shaped + j, SK_FastSaturatingOnePoleLanes::tanh4 (_mm_load_ps (sums + j)));
 
+        // the lanes run the input filter's recursion beside the formants'
+        if (runFormantsAsLanes (vs, sums, shaped, inputs, weight, outputGain, base, n))
+            continue;
+
         alignas (16) float lp[run];
         SK_FastSaturatingOnePoleRuns::lowpassShaped (shaped, lp, n, inputFilter.g, inputFilter.state);
 
@@ -190,9 +195,6 @@ SK_SIMD_CLONES_EXACT void SK_FormantReverb::processPiece (float* left, float* ri
         for (int j = 0; j < n; ++j)
             inputs[j] = inputFilter.processHighpass (sums[j]) * inputs[j] * 0.5f;
        #endif
-
-        if (runFormantsAsLanes (vs, inputs, weight, outputGain, base, n))
-            continue;
 
         designPhase = (designPhase + n) % designStep;
         cellReady = false;
@@ -249,7 +251,8 @@ SK_SIMD_CLONES_EXACT void SK_FormantReverb::processPiece (float* left, float* ri
 // clone fuses multiply-adds (no delay position is set here), the baseline
 // keeps the loop's bits. Only while each formant's two band-passes share
 // type, Q, centre and design, as setBandpassCentre keeps them.
-SK_SIMD_CLONES bool SK_FormantReverb::runFormantsAsLanes (const float* vs, const float* xs, const float* weight, float outputGain, int base, int n) noexcept
+SK_SIMD_CLONES bool SK_FormantReverb::runFormantsAsLanes (const float* vs, const float* sums, const float* shaped, const float* fades,
+                                                          const float* weight, float outputGain, int base, int n) noexcept
 {
    #if defined(__SSE2__)
     for (int f = 0; f < numFormants; ++f)
@@ -290,18 +293,14 @@ SK_SIMD_CLONES bool SK_FormantReverb::runFormantsAsLanes (const float* vs, const
     const __m128d rate = _mm_set1_pd (sampleRate), pi = _mm_set1_pd (3.141592653589793);
     const __m128d one = _mm_set1_pd (1.0), two = _mm_set1_pd (2.0), zero = _mm_setzero_pd();
     const __m128d magnitude = _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffffLL));
-    const __m128d largest = _mm_set1_pd (DBL_MAX), tiny = _mm_set1_pd (1.0e-300);
+    const __m128d largest = _mm_set1_pd (DBL_MAX);
     auto select = [] (__m128d m, __m128d x, __m128d y) { return _mm_or_pd (_mm_and_pd (m, x), _mm_andnot_pd (m, y)); };
     const __m128d quarterTurn = _mm_set1_pd (0.78539816339744830962);
     auto finite = [=] (__m128d v) { return _mm_cmple_pd (_mm_and_pd (v, magnitude), largest); };
-    auto flush = [=] (__m128d v)
-    {
-        const __m128d m = _mm_and_pd (v, magnitude);
-        return _mm_and_pd (v, _mm_and_pd (_mm_cmpge_pd (m, tiny), _mm_cmple_pd (m, largest)));
-    };
 
-    // the two vectors do not meet until the sum: each runs over the run on its own
-    alignas (16) float out[2][2 * formantRun];
+    // the designs of both vectors, a run's worth, then one recursion with the
+    // three formants (and a copy of the third) as the four lanes of one vector
+    alignas (32) double designs[formantRun][5][4];
     jassert (n <= formantRun);
 
     // a cell designed with other settings is not continued
@@ -337,12 +336,8 @@ SK_SIMD_CLONES bool SK_FormantReverb::runFormantsAsLanes (const float* vs, const
         const __m128 hzR = r == 0 ? hz : _mm_movehl_ps (hz, hz);
         const __m128 hzHalfR = r == 0 ? hzHalf : _mm_movehl_ps (hzHalf, hzHalf);
         __m128d A0 = a0[r], A1 = a1[r], A2 = a2[r], B1 = b1[r], B2 = b2[r];
-        __m128d za1 = zA1[r], za2 = zA2[r], zb1 = zB1[r], zb2 = zB2[r], centre = centres[r];
+        __m128d centre = centres[r];
         const __m128d inverseQ = _mm_div_pd (one, qs[r]), q = qs[r];
-
-        // the designs do not depend on the filters' state: all of the run's
-        // first, then the filters' recursion alone
-        alignas (16) double designs[formantRun][5][2];
 
         // setBandpassCentre on both lanes: an unchanged centre, or a degenerate
         // design, keeps the design as it is
@@ -454,11 +449,11 @@ SK_SIMD_CLONES bool SK_FormantReverb::runFormantsAsLanes (const float* vs, const
 
             phase = phase + 1 < designStep ? phase + 1 : 0;
 
-            _mm_store_pd (designs[j][0], A0);
-            _mm_store_pd (designs[j][1], A1);
-            _mm_store_pd (designs[j][2], A2);
-            _mm_store_pd (designs[j][3], B1);
-            _mm_store_pd (designs[j][4], B2);
+            _mm_store_pd (designs[j][0] + 2 * r, A0);
+            _mm_store_pd (designs[j][1] + 2 * r, A1);
+            _mm_store_pd (designs[j][2] + 2 * r, A2);
+            _mm_store_pd (designs[j][3] + 2 * r, B1);
+            _mm_store_pd (designs[j][4] + 2 * r, B2);
         }
 
         for (int c = 0; c < 5; ++c)
@@ -472,31 +467,44 @@ SK_SIMD_CLONES bool SK_FormantReverb::runFormantsAsLanes (const float* vs, const
         readyAfter = ready;
 
 
+        a0[r] = A0; a1[r] = A1; a2[r] = A2; b1[r] = B1; b2[r] = B2;
+        centres[r] = centre;
+    }
+
+    // each lane steps as the two-lane form did (the same operations in the
+    // same order), so the baseline keeps its bits
+    alignas (32) float out[formantRun][4];
+    {
+        using Lanes = SK_FormantRecursionLanes;
+        Lanes::Vector za1, za2, zb1, zb2;
+        Lanes::join (zA1[0], zA1[1], za1);
+        Lanes::join (zA2[0], zA2[1], za2);
+        Lanes::join (zB1[0], zB1[1], zb1);
+        Lanes::join (zB2[0], zB2[1], zb2);
+
+        const __m128 gain = _mm_set_ss (inputFilter.g);
+        const __m128 reciprocal = SK_FastSaturatingOnePoleLanes::reciprocalGains (gain);
+        __m128 state = _mm_set_ss (inputFilter.state);
+
         for (int j = 0; j < n; ++j)
         {
-            const __m128d x = _mm_set1_pd ((double) xs[j]);
-            const __m128d c0 = _mm_load_pd (designs[j][0]), c1 = _mm_load_pd (designs[j][1]), c2 = _mm_load_pd (designs[j][2]);
-            const __m128d d1 = _mm_load_pd (designs[j][3]), d2 = _mm_load_pd (designs[j][4]);
-
-            const __m128d yA = _mm_add_pd (_mm_mul_pd (x, c0), za1);
-            za1 = flush (_mm_sub_pd (_mm_add_pd (_mm_mul_pd (x, c1), za2), _mm_mul_pd (d1, yA)));
-            za2 = flush (_mm_sub_pd (_mm_mul_pd (x, c2), _mm_mul_pd (d2, yA)));
-
-            const __m128d u = _mm_cvtps_pd (_mm_cvtpd_ps (yA));
-            const __m128d yB = _mm_add_pd (_mm_mul_pd (u, c0), zb1);
-            zb1 = flush (_mm_sub_pd (_mm_add_pd (_mm_mul_pd (u, c1), zb2), _mm_mul_pd (d1, yB)));
-            zb2 = flush (_mm_sub_pd (_mm_mul_pd (u, c2), _mm_mul_pd (d2, yB)));
-
-            _mm_storel_pi ((__m64*) (out[r] + 2 * j), _mm_cvtpd_ps (yB));
+            // the input high-pass's step (the formants' input), as lowpassShaped takes it
+            const float lp = _mm_cvtss_f32 (SK_FastSaturatingOnePoleLanes::processLowpassShaped (_mm_set_ss (shaped[j]), gain, reciprocal, state));
+            const float x = (sums[j] - lp) * fades[j] * 0.5f;
+            Lanes::step ((double) x, designs[j], za1, za2, zb1, zb2, out[j]);
         }
 
-        a0[r] = A0; a1[r] = A1; a2[r] = A2; b1[r] = B1; b2[r] = B2;
-        zA1[r] = za1; zA2[r] = za2; zB1[r] = zb1; zB2[r] = zb2; centres[r] = centre;
+        inputFilter.state = _mm_cvtss_f32 (state);
+
+        Lanes::split (za1, zA1[0], zA1[1]);
+        Lanes::split (za2, zA2[0], zA2[1]);
+        Lanes::split (zb1, zB1[0], zB1[1]);
+        Lanes::split (zb2, zB2[0], zB2[1]);
     }
 
     for (int j = 0; j < n; ++j)
     {
-        const float y[numFormants] { out[0][2 * j], out[0][2 * j + 1], out[1][2 * j] };
+        const float y[numFormants] { out[j][0], out[j][1], out[j][2] };
         float sum = 0.0f;
         for (int f = 0; f < numFormants; ++f)
             sum += y[f] * weight[f];
@@ -535,7 +543,7 @@ SK_SIMD_CLONES bool SK_FormantReverb::runFormantsAsLanes (const float* vs, const
 
     return true;
    #else
-    juce::ignoreUnused (vs, xs, weight, outputGain, base, n);
+    juce::ignoreUnused (vs, sums, shaped, fades, weight, outputGain, base, n);
     return false;
    #endif
 }
