@@ -42,16 +42,15 @@ struct SK_FormantRecursionLanes
         v = (Vector) (bits & keep);
     }
 
-    // design: c0, c1, c2, d1, d2, four lanes each
-    [[gnu::always_inline]] static inline void step (double input, const double (*design)[4], Vector& za1, Vector& za2,
+    // low, high: the designs (c0, c1, c2, d1, d2) of lanes 0-1 and 2-3
+    [[gnu::always_inline]] static inline void step (double input, const __m128d* low, const __m128d* high, Vector& za1, Vector& za2,
                                                    Vector& zb1, Vector& zb2, float* out) noexcept
     {
-        Vector c0, c1, c2, d1, d2;
-        std::memcpy (&c0, design[0], sizeof c0);
-        std::memcpy (&c1, design[1], sizeof c1);
-        std::memcpy (&c2, design[2], sizeof c2);
-        std::memcpy (&d1, design[3], sizeof d1);
-        std::memcpy (&d2, design[4], sizeof d2);
+        const Vector c0 = __builtin_shufflevector (low[0], high[0], 0, 1, 2, 3);
+        const Vector c1 = __builtin_shufflevector (low[1], high[1], 0, 1, 2, 3);
+        const Vector c2 = __builtin_shufflevector (low[2], high[2], 0, 1, 2, 3);
+        const Vector d1 = __builtin_shufflevector (low[3], high[3], 0, 1, 2, 3);
+        const Vector d2 = __builtin_shufflevector (low[4], high[4], 0, 1, 2, 3);
         const Vector x = Vector {} + input;
 
         const Vector yA = x * c0 + za1;
