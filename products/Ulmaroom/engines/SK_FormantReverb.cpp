@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -160,13 +161,17 @@ SK_SIMD_CLONES_EXACT void SK_FormantReverb::processPiece (float* left, float* ri
     constexpr int run = formantRun;
     alignas (16) float sums[run], shaped[run], inputs[run], vs[run];
 
+    // a freeze whose step gives back its value bit for bit stays put: held, not stepped
+    const float freezeStep = skFlushTinyOrInvalid (freeze.target * freeze.complement + freeze.value * freeze.coefficient);
+    const bool holdFreeze = std::memcmp (&freezeStep, &freeze.value, sizeof freezeStep) == 0;
+
     for (int base = 0; base < count; base += run)
     {
         const int n = std::min (run, count - base);
 
         for (int j = 0; j < n; ++j)
         {
-            const float e = freeze.tick();
+            const float e = holdFreeze ? freeze.value : freeze.tick();
             lfo.nextTableValue (sine);
             vs[j] = (float) lfo.value;
             sums[j] = skFiniteOrZero (left[base + j]) + skFiniteOrZero (right[base + j]);
