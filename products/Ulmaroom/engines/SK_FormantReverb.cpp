@@ -251,8 +251,9 @@ SK_SIMD_CLONES_EXACT void SK_FormantReverb::processPiece (float* left, float* ri
     }
 }
 
-// The three formants as lanes (formants 0 and 1 in one double vector, 2 in
-// the other), every step of the per-sample loop above in its order; the AVX2
+// The input high-pass's step and the three formants as lanes (their designs
+// with formants 0 and 1 in one double vector, 2 in the other; the band-passes
+// as four lanes), every step of the per-sample loop above in its order; the AVX2
 // clone fuses multiply-adds (no delay position is set here), the baseline
 // keeps the loop's bits. Only while each formant's two band-passes share
 // type, Q, centre and design, as setBandpassCentre keeps them.
