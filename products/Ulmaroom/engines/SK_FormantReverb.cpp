@@ -3,11 +3,13 @@
 #include "SK_FastSaturatingOnePoleLanes.h"
 #include "SK_FastSaturatingOnePoleRuns.h"
 #include "SK_FastTan.h"
+#include "SK_FormantRecursionLanes.h"
 #include "SK_SimdClones.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -159,13 +161,17 @@ SK_SIMD_CLONES_EXACT void SK_FormantReverb::processPiece (float* left, float* ri
     constexpr int run = formantRun;
     alignas (16) float sums[run], shaped[run], inputs[run], vs[run];
 
+    // a freeze whose step gives back its value bit for bit stays put: held, not stepped
+    const float freezeStep = skFlushTinyOrInvalid (freeze.target * freeze.complement + freeze.value * freeze.coefficient);
+    const bool holdFreeze = std::memcmp (&freezeStep, &freeze.value, sizeof freezeStep) == 0;
+
     for (int base = 0; base < count; base += run)
     {
         const int n = std::min (run, count - base);
 
         for (int j = 0; j < n; ++j)
         {
-            const float e = freeze.tick();
+            const float e = holdFreeze ? freeze.value : freeze.tick();
             lfo.nextTableValue (sine);
             vs[j] = (float) lfo.value;
             sums[j] = skFiniteOrZero (left[base + j]) + skFiniteOrZero (right[base + j]);
@@ -179,6 +185,10 @@ SK_SIMD_CLONES_EXACT void SK_FormantReverb::processPiece (float* left, float* ri
         for (int j = 0; j < n; j += 4)
             _mm_store_ps (shaped + j, SK_FastSaturatingOnePoleLanes::tanh4 (_mm_load_ps (sums + j)));
 
+        // the lanes run the input filter's recursion beside the formants'
+        if (runFormantsAsLanes (vs, sums, shaped, inputs, weight, outputGain, base, n))
+            continue;
+
         alignas (16) float lp[run];
         SK_FastSaturatingOnePoleRuns::lowpassShaped (shaped, lp, n, inputFilter.g, inputFilter.state);
 
@@ -190,9 +200,6 @@ SK_SIMD_CLONES_EXACT void SK_FormantReverb::processPiece (float* left, float* ri
         for (int j = 0; j < n; ++j)
             inputs[j] = inputFilter.processHighpass (sums[j]) * inputs[j] * 0.5f;
        #endif
-
-        if (runFormantsAsLanes (vs, inputs, weight, outputGain, base, n))
-            continue;
 
         designPhase = (designPhase + n) % designStep;
         cellReady = false;
@@ -244,12 +251,14 @@ SK_SIMD_CLONES_EXACT void SK_FormantReverb::processPiece (float* left, float* ri
     }
 }
 
-// The three formants as lanes (formants 0 and 1 in one double vector, 2 in
-// the other), every step of the per-sample loop above in its order; the AVX2
+// The input high-pass's step and the three formants as lanes (their designs
+// with formants 0 and 1 in one double vector, 2 in the other; the band-passes
+// as four lanes), every step of the per-sample loop above in its order; the AVX2
 // clone fuses multiply-adds (no delay position is set here), the baseline
 // keeps the loop's bits. Only while each formant's two band-passes share
 // type, Q, centre and design, as setBandpassCentre keeps them.
-SK_SIMD_CLONES bool SK_FormantReverb::runFormantsAsLanes (const float* vs, const float* xs, const float* weight, float outputGain, int base, int n) noexcept
+SK_SIMD_CLONES bool SK_FormantReverb::runFormantsAsLanes (const float* vs, const float* sums, const float* shaped, const float* fades,
+                                                          const float* weight, float outputGain, int base, int n) noexcept
 {
    #if defined(__SSE2__)
     for (int f = 0; f < numFormants; ++f)
@@ -290,18 +299,11 @@ SK_SIMD_CLONES bool SK_FormantReverb::runFormantsAsLanes (const float* vs, const
     const __m128d rate = _mm_set1_pd (sampleRate), pi = _mm_set1_pd (3.141592653589793);
     const __m128d one = _mm_set1_pd (1.0), two = _mm_set1_pd (2.0), zero = _mm_setzero_pd();
     const __m128d magnitude = _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffffLL));
-    const __m128d largest = _mm_set1_pd (DBL_MAX), tiny = _mm_set1_pd (1.0e-300);
+    const __m128d largest = _mm_set1_pd (DBL_MAX);
     auto select = [] (__m128d m, __m128d x, __m128d y) { return _mm_or_pd (_mm_and_pd (m, x), _mm_andnot_pd (m, y)); };
     const __m128d quarterTurn = _mm_set1_pd (0.78539816339744830962);
     auto finite = [=] (__m128d v) { return _mm_cmple_pd (_mm_and_pd (v, magnitude), largest); };
-    auto flush = [=] (__m128d v)
-    {
-        const __m128d m = _mm_and_pd (v, magnitude);
-        return _mm_and_pd (v, _mm_and_pd (_mm_cmpge_pd (m, tiny), _mm_cmple_pd (m, largest)));
-    };
 
-    // the two vectors do not meet until the sum: each runs over the run on its own
-    alignas (16) float out[2][2 * formantRun];
     jassert (n <= formantRun);
 
     // a cell designed with other settings is not continued
@@ -329,174 +331,161 @@ SK_SIMD_CLONES bool SK_FormantReverb::runFormantsAsLanes (const float* vs, const
         return oscillatorValueAt (sine, lfo.tableSize, p);
     };
 
-    int phaseAfter = designPhase;
-    bool readyAfter = cellReady;
+    const __m128 hzRows[2] { hz, _mm_movehl_ps (hz, hz) };
+    const __m128 hzHalfRows[2] { hzHalf, _mm_movehl_ps (hzHalf, hzHalf) };
+    const __m128d inverseQs[2] { _mm_div_pd (one, qs[0]), _mm_div_pd (one, qs[1]) };
+
+    auto redesign = [&] (__m128d now, __m128d& d0, __m128d& d1, __m128d& d2, __m128d& e1, __m128d& e2, __m128d& at,
+                         __m128d qv, __m128d inverseQv)
+    {
+        const __m128d changed = _mm_cmpneq_pd (now, at);
+
+        if (_mm_movemask_pd (changed) == 0)
+            return;
+
+        const __m128d angle = _mm_mul_pd (pi, now);
+        __m128d c0, n1, n2;
+
+        if (_mm_movemask_pd (_mm_cmple_pd (_mm_and_pd (angle, magnitude), quarterTurn)) == 3)
+        {
+            // below a quarter of pi skFastTan is K = N / P, one rational: with it
+            // the design's coefficients share one denominator (one division)
+            const __m128d zz = _mm_mul_pd (angle, angle);
+            const __m128d P = skFastTanDenominator2 (zz);
+            const __m128d N = _mm_add_pd (_mm_mul_pd (angle, P), _mm_mul_pd (angle, _mm_mul_pd (zz, skFastTanNumerator2 (zz))));
+            const __m128d PP = _mm_mul_pd (P, P), NN = _mm_mul_pd (N, N), NP = _mm_mul_pd (N, P);
+            const __m128d inverse = _mm_div_pd (one, _mm_add_pd (_mm_add_pd (_mm_mul_pd (PP, qv), NP), _mm_mul_pd (NN, qv)));
+            c0 = _mm_mul_pd (NP, inverse);
+            n1 = _mm_mul_pd (_mm_mul_pd (_mm_mul_pd (two, qv), _mm_sub_pd (NN, PP)), inverse);
+            n2 = _mm_mul_pd (_mm_add_pd (_mm_sub_pd (_mm_mul_pd (PP, qv), NP), _mm_mul_pd (NN, qv)), inverse);
+        }
+        else
+        {
+            const __m128d K = skFastTan2 (angle);
+            const __m128d KQ = _mm_mul_pd (K, inverseQv);
+            const __m128d KK = _mm_mul_pd (K, K);
+            const __m128d norm = _mm_div_pd (one, _mm_add_pd (_mm_add_pd (one, KQ), KK));
+            c0 = _mm_mul_pd (KQ, norm);
+            n1 = _mm_mul_pd (_mm_mul_pd (two, _mm_sub_pd (KK, one)), norm);
+            n2 = _mm_mul_pd (_mm_add_pd (_mm_sub_pd (one, KQ), KK), norm);
+        }
+
+        const __m128d c2 = _mm_sub_pd (zero, c0);
+        const __m128d update = _mm_and_pd (changed, _mm_and_pd (_mm_and_pd (finite (c0), finite (c2)), _mm_and_pd (finite (n1), finite (n2))));
+
+        if (_mm_movemask_pd (update) == 3)
+        {
+            d0 = c0; d1 = zero; d2 = c2; e1 = n1; e2 = n2;
+            at = now;
+            return;
+        }
+
+        d0 = select (update, c0, d0);
+        d1 = select (update, zero, d1);
+        d2 = select (update, c2, d2);
+        e1 = select (update, n1, e1);
+        e2 = select (update, n2, e2);
+        at = select (changed, now, at);
+    };
+
+    // (double) (fn + fn * 0.5 * v * modDepth) / rate
+    auto centreFor = [&] (int r, float v)
+    {
+        return _mm_div_pd (_mm_cvtps_pd (_mm_add_ps (hzRows[r], _mm_mul_ps (_mm_mul_ps (hzHalfRows[r], _mm_set1_ps (v)), depth))), rate);
+    };
+
+    // per vector: the design in use (c0, c1, c2, d1, d2), its centre, and the
+    // current cell's start, end and slope
+    __m128d D[2][5], S[2][5], E[2][5], slope[2][5], centre[2], endCentre[2];
 
     for (int r = 0; r < 2; ++r)
     {
-        const __m128 hzR = r == 0 ? hz : _mm_movehl_ps (hz, hz);
-        const __m128 hzHalfR = r == 0 ? hzHalf : _mm_movehl_ps (hzHalf, hzHalf);
-        __m128d A0 = a0[r], A1 = a1[r], A2 = a2[r], B1 = b1[r], B2 = b2[r];
-        __m128d za1 = zA1[r], za2 = zA2[r], zb1 = zB1[r], zb2 = zB2[r], centre = centres[r];
-        const __m128d inverseQ = _mm_div_pd (one, qs[r]), q = qs[r];
-
-        // the designs do not depend on the filters' state: all of the run's
-        // first, then the filters' recursion alone
-        alignas (16) double designs[formantRun][5][2];
-
-        // setBandpassCentre on both lanes: an unchanged centre, or a degenerate
-        // design, keeps the design as it is
-        auto redesign = [&] (__m128d now, __m128d& d0, __m128d& d1, __m128d& d2, __m128d& e1, __m128d& e2, __m128d& at,
-                             __m128d qv, __m128d inverseQv)
-        {
-            const __m128d changed = _mm_cmpneq_pd (now, at);
-
-            if (_mm_movemask_pd (changed) == 0)
-                return;
-
-            const __m128d angle = _mm_mul_pd (pi, now);
-            __m128d c0, n1, n2;
-
-            if (_mm_movemask_pd (_mm_cmple_pd (_mm_and_pd (angle, magnitude), quarterTurn)) == 3)
-            {
-                // below a quarter of pi skFastTan is K = N / P, one rational: with it
-                // the design's coefficients share one denominator (one division)
-                const __m128d zz = _mm_mul_pd (angle, angle);
-                const __m128d P = skFastTanDenominator2 (zz);
-                const __m128d N = _mm_add_pd (_mm_mul_pd (angle, P), _mm_mul_pd (angle, _mm_mul_pd (zz, skFastTanNumerator2 (zz))));
-                const __m128d PP = _mm_mul_pd (P, P), NN = _mm_mul_pd (N, N), NP = _mm_mul_pd (N, P);
-                const __m128d inverse = _mm_div_pd (one, _mm_add_pd (_mm_add_pd (_mm_mul_pd (PP, qv), NP), _mm_mul_pd (NN, qv)));
-                c0 = _mm_mul_pd (NP, inverse);
-                n1 = _mm_mul_pd (_mm_mul_pd (_mm_mul_pd (two, qv), _mm_sub_pd (NN, PP)), inverse);
-                n2 = _mm_mul_pd (_mm_add_pd (_mm_sub_pd (_mm_mul_pd (PP, qv), NP), _mm_mul_pd (NN, qv)), inverse);
-            }
-            else
-            {
-                const __m128d K = skFastTan2 (angle);
-                const __m128d KQ = _mm_mul_pd (K, inverseQv);
-                const __m128d KK = _mm_mul_pd (K, K);
-                const __m128d norm = _mm_div_pd (one, _mm_add_pd (_mm_add_pd (one, KQ), KK));
-                c0 = _mm_mul_pd (KQ, norm);
-                n1 = _mm_mul_pd (_mm_mul_pd (two, _mm_sub_pd (KK, one)), norm);
-                n2 = _mm_mul_pd (_mm_add_pd (_mm_sub_pd (one, KQ), KK), norm);
-            }
-
-            const __m128d c2 = _mm_sub_pd (zero, c0);
-            const __m128d update = _mm_and_pd (changed, _mm_and_pd (_mm_and_pd (finite (c0), finite (c2)), _mm_and_pd (finite (n1), finite (n2))));
-
-            if (_mm_movemask_pd (update) == 3)
-            {
-                d0 = c0; d1 = zero; d2 = c2; e1 = n1; e2 = n2;
-                at = now;
-                return;
-            }
-
-            d0 = select (update, c0, d0);
-            d1 = select (update, zero, d1);
-            d2 = select (update, c2, d2);
-            e1 = select (update, n1, e1);
-            e2 = select (update, n2, e2);
-            at = select (changed, now, at);
-        };
-
-        int phase = designPhase;
-        bool ready = cellReady;
-        __m128d S[5], E[5], slope[5], endCentre = _mm_load_pd (cellCentre[r]);
+        D[r][0] = a0[r]; D[r][1] = a1[r]; D[r][2] = a2[r]; D[r][3] = b1[r]; D[r][4] = b2[r];
+        centre[r] = centres[r];
+        endCentre[r] = _mm_load_pd (cellCentre[r]);
 
         for (int c = 0; c < 5; ++c)
         {
-            S[c] = _mm_load_pd (cellStart[r][c]);
-            E[c] = _mm_load_pd (cellEnd[r][c]);
-            slope[c] = _mm_sub_pd (E[c], S[c]);
+            S[r][c] = _mm_load_pd (cellStart[r][c]);
+            E[r][c] = _mm_load_pd (cellEnd[r][c]);
+            slope[r][c] = _mm_sub_pd (E[r][c], S[r][c]);
         }
-
-        // (double) (fn + fn * 0.5 * v * modDepth) / rate
-        auto centreFor = [&] (float v) { return _mm_div_pd (_mm_cvtps_pd (_mm_add_ps (hzR, _mm_mul_ps (_mm_mul_ps (hzHalfR, _mm_set1_ps (v)), depth))), rate); };
-
-        for (int j = 0; j < n; ++j)
-        {
-            if (phase == 0)
-            {
-                // a grid point: its design (the last cell's end), and the next one's
-                if (ready)
-                {
-                    A0 = E[0]; A1 = E[1]; A2 = E[2]; B1 = E[3]; B2 = E[4];
-                    centre = endCentre;
-                }
-                else
-                {
-                    redesign (centreFor (vs[j]), A0, A1, A2, B1, B2, centre, q, inverseQ);
-                }
-
-                S[0] = A0; S[1] = A1; S[2] = A2; S[3] = B1; S[4] = B2;
-                E[0] = A0; E[1] = A1; E[2] = A2; E[3] = B1; E[4] = B2;
-                endCentre = centre;
-                const int ahead = j + designStep;
-                redesign (centreFor (ahead < n ? vs[ahead] : valueAfterRun (ahead - n)), E[0], E[1], E[2], E[3], E[4], endCentre, q, inverseQ);
-                ready = true;
-
-                for (int c = 0; c < 5; ++c)
-                    slope[c] = _mm_sub_pd (E[c], S[c]);
-            }
-            else if (ready)
-            {
-                const __m128d t = _mm_set1_pd ((double) phase / (double) designStep);
-                A0 = _mm_add_pd (S[0], _mm_mul_pd (slope[0], t));
-                A1 = _mm_add_pd (S[1], _mm_mul_pd (slope[1], t));
-                A2 = _mm_add_pd (S[2], _mm_mul_pd (slope[2], t));
-                B1 = _mm_add_pd (S[3], _mm_mul_pd (slope[3], t));
-                B2 = _mm_add_pd (S[4], _mm_mul_pd (slope[4], t));
-            }
-            else
-            {
-                redesign (centreFor (vs[j]), A0, A1, A2, B1, B2, centre, q, inverseQ);
-            }
-
-            phase = phase + 1 < designStep ? phase + 1 : 0;
-
-            _mm_store_pd (designs[j][0], A0);
-            _mm_store_pd (designs[j][1], A1);
-            _mm_store_pd (designs[j][2], A2);
-            _mm_store_pd (designs[j][3], B1);
-            _mm_store_pd (designs[j][4], B2);
-        }
-
-        for (int c = 0; c < 5; ++c)
-        {
-            _mm_store_pd (cellStart[r][c], S[c]);
-            _mm_store_pd (cellEnd[r][c], E[c]);
-        }
-
-        _mm_store_pd (cellCentre[r], endCentre);
-        phaseAfter = phase;
-        readyAfter = ready;
-
-
-        for (int j = 0; j < n; ++j)
-        {
-            const __m128d x = _mm_set1_pd ((double) xs[j]);
-            const __m128d c0 = _mm_load_pd (designs[j][0]), c1 = _mm_load_pd (designs[j][1]), c2 = _mm_load_pd (designs[j][2]);
-            const __m128d d1 = _mm_load_pd (designs[j][3]), d2 = _mm_load_pd (designs[j][4]);
-
-            const __m128d yA = _mm_add_pd (_mm_mul_pd (x, c0), za1);
-            za1 = flush (_mm_sub_pd (_mm_add_pd (_mm_mul_pd (x, c1), za2), _mm_mul_pd (d1, yA)));
-            za2 = flush (_mm_sub_pd (_mm_mul_pd (x, c2), _mm_mul_pd (d2, yA)));
-
-            const __m128d u = _mm_cvtps_pd (_mm_cvtpd_ps (yA));
-            const __m128d yB = _mm_add_pd (_mm_mul_pd (u, c0), zb1);
-            zb1 = flush (_mm_sub_pd (_mm_add_pd (_mm_mul_pd (u, c1), zb2), _mm_mul_pd (d1, yB)));
-            zb2 = flush (_mm_sub_pd (_mm_mul_pd (u, c2), _mm_mul_pd (d2, yB)));
-
-            _mm_storel_pi ((__m64*) (out[r] + 2 * j), _mm_cvtpd_ps (yB));
-        }
-
-        a0[r] = A0; a1[r] = A1; a2[r] = A2; b1[r] = B1; b2[r] = B2;
-        zA1[r] = za1; zA2[r] = za2; zB1[r] = zb1; zB2[r] = zb2; centres[r] = centre;
     }
+
+    int phase = designPhase;
+    bool ready = cellReady;
+
+    // One loop: the designs (they do not depend on the audio), the input
+    // high-pass's step and the band-passes' step, so the input filter's long
+    // recursion overlaps the rest. Each lane steps as the two-lane form did
+    // (the same operations in the same order), so the baseline keeps its bits.
+    using Lanes = SK_FormantRecursionLanes;
+    Lanes::Vector za1, za2, zb1, zb2;
+    Lanes::join (zA1[0], zA1[1], za1);
+    Lanes::join (zA2[0], zA2[1], za2);
+    Lanes::join (zB1[0], zB1[1], zb1);
+    Lanes::join (zB2[0], zB2[1], zb2);
+
+    const __m128 gain = _mm_set_ss (inputFilter.g);
+    const __m128 reciprocal = SK_FastSaturatingOnePoleLanes::reciprocalGains (gain);
+    __m128 state = _mm_set_ss (inputFilter.state);
 
     for (int j = 0; j < n; ++j)
     {
-        const float y[numFormants] { out[0][2 * j], out[0][2 * j + 1], out[1][2 * j] };
+        if (phase == 0)
+        {
+            // a grid point: its design (the last cell's end), and the next one's
+            const int ahead = j + designStep;
+            const float aheadValue = ahead < n ? vs[ahead] : valueAfterRun (ahead - n);
+
+            for (int r = 0; r < 2; ++r)
+            {
+                if (ready)
+                {
+                    for (int c = 0; c < 5; ++c)
+                        D[r][c] = E[r][c];
+                    centre[r] = endCentre[r];
+                }
+                else
+                {
+                    redesign (centreFor (r, vs[j]), D[r][0], D[r][1], D[r][2], D[r][3], D[r][4], centre[r], qs[r], inverseQs[r]);
+                }
+
+                for (int c = 0; c < 5; ++c)
+                    S[r][c] = E[r][c] = D[r][c];
+
+                endCentre[r] = centre[r];
+                redesign (centreFor (r, aheadValue), E[r][0], E[r][1], E[r][2], E[r][3], E[r][4], endCentre[r], qs[r], inverseQs[r]);
+
+                for (int c = 0; c < 5; ++c)
+                    slope[r][c] = _mm_sub_pd (E[r][c], S[r][c]);
+            }
+
+            ready = true;
+        }
+        else if (ready)
+        {
+            const __m128d t = _mm_set1_pd ((double) phase / (double) designStep);
+
+            for (int r = 0; r < 2; ++r)
+                for (int c = 0; c < 5; ++c)
+                    D[r][c] = _mm_add_pd (S[r][c], _mm_mul_pd (slope[r][c], t));
+        }
+        else
+        {
+            for (int r = 0; r < 2; ++r)
+                redesign (centreFor (r, vs[j]), D[r][0], D[r][1], D[r][2], D[r][3], D[r][4], centre[r], qs[r], inverseQs[r]);
+        }
+
+        phase = phase + 1 < designStep ? phase + 1 : 0;
+
+        // the input high-pass's step (the formants' input), as lowpassShaped takes it
+        const float lp = _mm_cvtss_f32 (SK_FastSaturatingOnePoleLanes::processLowpassShaped (_mm_set_ss (shaped[j]), gain, reciprocal, state));
+        const float x = (sums[j] - lp) * fades[j] * 0.5f;
+
+        alignas (16) float y[4];
+        Lanes::step ((double) x, D[0], D[1], za1, za2, zb1, zb2, y);
+
         float sum = 0.0f;
         for (int f = 0; f < numFormants; ++f)
             sum += y[f] * weight[f];
@@ -505,8 +494,28 @@ SK_SIMD_CLONES bool SK_FormantReverb::runFormantsAsLanes (const float* vs, const
         scratchR[(size_t) (base + j)] = sum * outputGain;
     }
 
-    designPhase = phaseAfter;
-    cellReady = readyAfter;
+    inputFilter.state = _mm_cvtss_f32 (state);
+
+    Lanes::split (za1, zA1[0], zA1[1]);
+    Lanes::split (za2, zA2[0], zA2[1]);
+    Lanes::split (zb1, zB1[0], zB1[1]);
+    Lanes::split (zb2, zB2[0], zB2[1]);
+
+    for (int r = 0; r < 2; ++r)
+    {
+        for (int c = 0; c < 5; ++c)
+        {
+            _mm_store_pd (cellStart[r][c], S[r][c]);
+            _mm_store_pd (cellEnd[r][c], E[r][c]);
+        }
+
+        _mm_store_pd (cellCentre[r], endCentre[r]);
+        a0[r] = D[r][0]; a1[r] = D[r][1]; a2[r] = D[r][2]; b1[r] = D[r][3]; b2[r] = D[r][4];
+        centres[r] = centre[r];
+    }
+
+    designPhase = phase;
+    cellReady = ready;
 
     alignas (16) double v[2][11][2];
 
@@ -535,7 +544,7 @@ SK_SIMD_CLONES bool SK_FormantReverb::runFormantsAsLanes (const float* vs, const
 
     return true;
    #else
-    juce::ignoreUnused (vs, xs, weight, outputGain, base, n);
+    juce::ignoreUnused (vs, sums, shaped, fades, weight, outputGain, base, n);
     return false;
    #endif
 }

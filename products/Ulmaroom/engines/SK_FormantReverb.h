@@ -67,7 +67,9 @@ private:
     static constexpr int formantRun = 256;   // samples per pass of the input filter and formants
 
     void processPiece (float* left, float* right, float wet, int count) noexcept;
-    bool runFormantsAsLanes (const float* vs, const float* xs, const float* weight, float outputGain, int base, int n) noexcept;
+    // fades: 1 - freeze per sample; false (nothing changed) where the lanes cannot serve
+    bool runFormantsAsLanes (const float* vs, const float* sums, const float* shaped, const float* fades,
+                             const float* weight, float outputGain, int base, int n) noexcept;
 
     std::vector<float> scratchL, scratchR;
 

@@ -196,6 +196,16 @@ float SK_ShimmerReverb::decayTimeForGain() const noexcept
     return -3.0f * loopMs / std::log10 (timeSetting);
 }
 
+float SK_ShimmerReverb::pairRate (const std::array<SK_ShimmerPitchShifter, 2>& pair, float pitch, float vibrato, bool& rest) noexcept
+{
+    rest = pitch + vibrato == 0.0f && pair[0].semitones == 0.0f;
+    if (rest)
+        return 0.0f;
+
+    const float effective = pair[0].semitones + vibrato * 1.0f;
+    return effective != 0.0f ? SK_ShimmerPitchShifter::rateForSemitones (effective) : 0.0f;
+}
+
 void SK_ShimmerReverb::modulateShifter (SK_ShimmerPitchShifter& s, float pitch, float vibrato) noexcept
 {
     // speed 1 - 2^(p / 12); at p = 0 the first head goes back to its rest position
@@ -397,9 +407,13 @@ SK_SIMD_CLONES_EXACT void SK_ShimmerReverb::process (float* left, float* right, 
             fzs[i] = fz;
         }
 
-        runToneFilters (inL, inR, fzs, aL, aR, n);
+        // the shifters' rates (a pow each) do not depend on the audio: they are
+        // worked out in the tone filters' loop, beside its recursion
+        alignas (16) float rates[4 * maxPiece];
+        bool rests[4 * maxPiece];
+        runToneFilters (inL, inR, fzs, aL, aR, vibratoAmountA, vibratoAmountB, rates, rests, n);
 
-        const bool shifted = runShiftersAsLanes (aL, aR, vibratoAmountA, vibratoAmountB, pL, pR, n);
+        const bool shifted = runShiftersAsLanes (aL, aR, rates, rests, pL, pR, n);
 
         for (int i = 0; i < n && ! shifted; ++i)
         {
@@ -459,8 +473,24 @@ SK_SIMD_CLONES_EXACT void SK_ShimmerReverb::process (float* left, float* right, 
     }
 }
 
-SK_SIMD_CLONES void SK_ShimmerReverb::runToneFilters (const float* iL, const float* iR, const float* fz, float* aL, float* aR, int n) noexcept
+SK_SIMD_CLONES void SK_ShimmerReverb::runToneFilters (const float* iL, const float* iR, const float* fz, float* aL, float* aR,
+                                                      const float* amountA, const float* amountB, float* rates, bool* rests, int n) noexcept
 {
+    // modulatePair's rate per sample and pair (lanes: A left, A right, B left, B right);
+    // a sum with a product by 1, exact fused or not
+    auto pairRates = [&] (int i)
+    {
+        bool restA, restB;
+        const float rA = pairRate (shiftersA, pitchA, amountA[i], restA);
+        const float rB = pairRate (shiftersB, pitchB, amountB[i], restB);
+        float* const r = rates + 4 * i;
+        bool* const z = rests + 4 * i;
+        r[0] = r[1] = rA;
+        r[2] = r[3] = rB;
+        z[0] = z[1] = restA;
+        z[2] = z[3] = restB;
+    };
+
    #if defined(__SSE2__)
     // Both tone filters as lanes of one step (the other two lanes idle at 0),
     // in the fast form: within float rounding of the exact one.
@@ -485,6 +515,7 @@ SK_SIMD_CLONES void SK_ShimmerReverb::runToneFilters (const float* iL, const flo
         _mm_store_ps (y, SK_FastSaturatingOnePoleLanes::processLowpassShaped (s, gains, recips, states));
         aL[i] = y[0] * (1.0f - fz[i]) + iL[i] * fz[i];
         aR[i] = y[1] * (1.0f - fz[i]) + iR[i] * fz[i];
+        pairRates (i);
     }
 
     alignas (16) float kept[4];
@@ -496,45 +527,26 @@ SK_SIMD_CLONES void SK_ShimmerReverb::runToneFilters (const float* iL, const flo
     {
         aL[i] = toneL.processLowpass (iL[i]) * (1.0f - fz[i]) + iL[i] * fz[i];
         aR[i] = toneR.processLowpass (iR[i]) * (1.0f - fz[i]) + iR[i] * fz[i];
+        pairRates (i);
     }
    #endif
 }
 
 // The four shifters as the lanes of one step (A left, A right, B left, B
-// right), their rates and rest steps worked out first with modulatePair's
-// arithmetic; false, with nothing changed, where the lanes cannot serve.
-SK_SIMD_CLONES_EXACT [[gnu::flatten]] bool SK_ShimmerReverb::runShiftersAsLanes (const float* aL, const float* aR, const float* amountA, const float* amountB,
-                                           float* pL, float* pR, int n) noexcept
+// right), given their rates and rest steps (modulatePair's arithmetic, see
+// pairRate); false, with nothing changed, where the lanes cannot serve.
+SK_SIMD_CLONES_EXACT [[gnu::flatten]] bool SK_ShimmerReverb::runShiftersAsLanes (const float* aL, const float* aR, const float* rates, const bool* rests,
+                                                                                float* pL, float* pR, int n) noexcept
 {
    #if defined(__SSE2__)
     if (n <= 0 || shiftersA[0].semitones != shiftersA[1].semitones || shiftersB[0].semitones != shiftersB[1].semitones)
         return false;
 
-    alignas (16) float io[4 * maxPiece], rates[4 * maxPiece];
-    bool rests[4 * maxPiece];
-
-    auto pairRate = [] (const std::array<SK_ShimmerPitchShifter, 2>& pair, float pitch, float vibrato, bool& rest)
-    {
-        rest = pitch + vibrato == 0.0f && pair[0].semitones == 0.0f;
-        if (rest)
-            return 0.0f;
-
-        const float effective = pair[0].semitones + vibrato * 1.0f;
-        return effective != 0.0f ? SK_ShimmerPitchShifter::rateForSemitones (effective) : 0.0f;
-    };
+    alignas (16) float io[4 * maxPiece];
 
     for (int i = 0; i < n; ++i)
     {
-        bool restA, restB;
-        const float rA = pairRate (shiftersA, pitchA, amountA[i], restA);
-        const float rB = pairRate (shiftersB, pitchB, amountB[i], restB);
-        float* const r = rates + 4 * i;
-        bool* const z = rests + 4 * i;
         float* const x = io + 4 * i;
-        r[0] = r[1] = rA;
-        r[2] = r[3] = rB;
-        z[0] = z[1] = restA;
-        z[2] = z[3] = restB;
         x[0] = x[2] = 0.5f * aL[i];
         x[1] = x[3] = 0.5f * aR[i];
     }
@@ -568,7 +580,7 @@ SK_SIMD_CLONES_EXACT [[gnu::flatten]] bool SK_ShimmerReverb::runShiftersAsLanes 
 
     return true;
    #else
-    juce::ignoreUnused (aL, aR, amountA, amountB, pL, pR, n);
+    juce::ignoreUnused (aL, aR, rates, rests, pL, pR, n);
     return false;
    #endif
 }

@@ -62,9 +62,13 @@ private:
 
     void processPerSample (float* left, float* right, float wet, int count) noexcept;
     bool piecesAreSafe() const noexcept;
-    bool runShiftersAsLanes (const float* aL, const float* aR, const float* vibratoA, const float* vibratoB,
+    // rates and rests: four lanes per sample (A left, A right, B left, B right)
+    bool runShiftersAsLanes (const float* aL, const float* aR, const float* rates, const bool* rests,
                              float* pL, float* pR, int n) noexcept;
-    void runToneFilters (const float* iL, const float* iR, const float* fz, float* aL, float* aR, int n) noexcept;
+    void runToneFilters (const float* iL, const float* iR, const float* fz, float* aL, float* aR,
+                         const float* amountA, const float* amountB, float* rates, bool* rests, int n) noexcept;
+    // modulatePair's rate for a pair (rest: its first head goes back to rest)
+    static float pairRate (const std::array<SK_ShimmerPitchShifter, 2>& pair, float pitch, float vibrato, bool& rest) noexcept;
     static void modulateShifter (SK_ShimmerPitchShifter& s, float pitch, float vibrato) noexcept;
     static void modulatePair (std::array<SK_ShimmerPitchShifter, 2>& pair, float pitch, float vibrato) noexcept;
 
