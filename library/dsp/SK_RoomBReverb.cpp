@@ -420,14 +420,23 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
     // case where the modulators stand still).
     if (stopped && atRest)
     {
-        alignas (32) float rows[numCombs][slice];
+        // Group g takes the left combs 2 g, 2 g + 1 and the right ones as its
+        // lanes, so that the weighted lanes add up to the two sums.
+        SK_CombDelay* paired[numCombs];
         const float* ins[numCombs];
-        float* outs[numCombs];
+        alignas (16) static constexpr float weights[numCombs / 4][4] = { { 0.7f, 0.7f, 0.7f, -0.7f },
+                                                                          { 0.7f, 0.7f, 0.7f, -0.7f },
+                                                                          { 0.7f, 0.7f, 0.7f, -0.7f } };
+        static_assert (numCombsPerSide == 6);
 
-        for (int c = 0; c < numCombs; ++c)
+        for (int g = 0; g < numCombs / 4; ++g)
         {
-            ins[c] = c < numCombsPerSide ? inL : inR;
-            outs[c] = rows[c];
+            for (int l = 0; l < 4; ++l)
+            {
+                const int c = 2 * g + (l & 1) + (l < 2 ? 0 : numCombsPerSide);
+                paired[4 * g + l] = all[c];
+                ins[4 * g + l] = l < 2 ? inL : inR;
+            }
         }
 
         // The input stage's recursion is one long chain from sample to
@@ -470,22 +479,9 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
         side.fast.start (saturated[0], saturated[1], inputFilters[0].g, inputFilters[1].g, inputFilters[0].state, inputFilters[1].state,
                          inputPolynomial);
 
-        if (SK_CombDelay::processSteadyRowsWith (all, numCombs, ins, damp, outs, numSamples, side))
+        // the sums add the combs in the order of the lane loops below
+        if (SK_CombDelay::processSteadyRowsSummedWith (paired, numCombs, ins, damp, weights, sumL, sumR, numSamples, side))
         {
-            // the sums add the combs in the order of the lane loops below
-            for (int j = 0; j < numCombsPerSide; ++j)
-            {
-                const float* const outL = rows[j];
-                const float* const outR = rows[j + numCombsPerSide];
-                const float weightR = (j & 1) == 0 ? 0.7f : -0.7f;
-
-                for (int k = 0; k < numSamples; ++k)
-                {
-                    sumL[k] = sumL[k] + 0.7f * outL[k];
-                    sumR[k] = sumR[k] + weightR * outR[k];
-                }
-            }
-
             mixSlice (left, right, mix, sumL, sumR, numSamples);
             return;
         }
@@ -575,20 +571,24 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
             _MM_TRANSPOSE4_PS (rows[g][0], rows[g][1], rows[g][2], rows[g][3]);
         }
 
+        // the steady path's order: even and odd combs of a side summed
+        // apart, then together
         const __m128 plus = _mm_set1_ps (0.7f), minus = _mm_set1_ps (-0.7f);
-        __m128 l = _mm_setzero_ps(), r = _mm_setzero_ps();
+        const auto comb = [&rows] (int c) { return rows[c / 4][c % 4]; };
+        __m128 half[4];
 
-        for (int c = 0; c < numCombsPerSide; ++c)
-            l = _mm_add_ps (l, _mm_mul_ps (plus, rows[c / 4][c % 4]));
-
-        for (int j = 0; j < numCombsPerSide; ++j)
+        for (int l = 0; l < 4; ++l)
         {
-            const int c = j + numCombsPerSide;
-            r = _mm_add_ps (r, _mm_mul_ps ((j & 1) == 0 ? plus : minus, rows[c / 4][c % 4]));
+            const int first = (l & 1) + (l < 2 ? 0 : numCombsPerSide);
+            const __m128 weight = l == 3 ? minus : plus;
+            half[l] = _mm_mul_ps (weight, comb (first));
+
+            for (int j = 2; j < numCombsPerSide; j += 2)
+                half[l] = _mm_add_ps (half[l], _mm_mul_ps (weight, comb (first + j)));
         }
 
-        _mm_store_ps (sumL + k, l);
-        _mm_store_ps (sumR + k, r);
+        _mm_store_ps (sumL + k, _mm_add_ps (half[0], half[1]));
+        _mm_store_ps (sumR + k, _mm_add_ps (half[2], half[3]));
     }
    #else
     for (int j = 0; j < numCombsPerSide; ++j)
