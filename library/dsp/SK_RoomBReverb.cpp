@@ -171,7 +171,23 @@ static void allpassRun (SK_SimpleDelay& ap, const float* x, float* out, int dela
         }
     }
 
-    for (int k = 0; k < numSamples; ++k)
+    int k = 0;
+
+   #if defined(__SSE2__)
+    // skFlushDenormal in lanes: without fast-math, (v + guard) - guard is never folded
+    for (; k + 8 <= numSamples; k += 8)
+    {
+        sk_comb_rows::RowFloats xs, ds;
+        std::memcpy (&xs, x + k, sizeof (xs));
+        std::memcpy (&ds, d + k, sizeof (ds));
+        const sk_comb_rows::RowFloats ws = ((xs - g * ds) + 0.1f) - 0.1f;
+        const sk_comb_rows::RowFloats outs = g * ws + ds;
+        std::memcpy (w + k, &ws, sizeof (ws));
+        std::memcpy (out + k, &outs, sizeof (outs));
+    }
+   #endif
+
+    for (; k < numSamples; ++k)
     {
         w[k] = skFlushDenormal (x[k] - g * d[k]);
         out[k] = g * w[k] + d[k];
@@ -534,7 +550,7 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
         // the sums add the combs in the order of the lane loops below
         if (SK_CombDelay::processSteadyRowsSummedWith (paired, numCombs, ins, damp, weights, sumL, sumR, numSamples, side))
         {
-            mixSlice (left, right, mix, sumL, sumR, numSamples);
+            mixSlice (left, right, mix, dry[0], dry[1], sumL, sumR, numSamples);
             return;
         }
     }
@@ -661,12 +677,13 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
     }
    #endif
 
-    mixSlice (left, right, mix, sumL, sumR, numSamples);
+    mixSlice (left, right, mix, dry[0], dry[1], sumL, sumR, numSamples);
 }
 
 // The output all-passes, and the wet signal mixed with the dry input.
 SK_SIMD_CLONES_EXACT
-void SK_RoomBReverb::mixSlice (float* left, float* right, float mix, const float* sumL, const float* sumR, int numSamples) noexcept
+void SK_RoomBReverb::mixSlice (float* left, float* right, float mix, const float* dryL, const float* dryR,
+                               const float* sumL, const float* sumR, int numSamples) noexcept
 {
     constexpr int slice = 256;
     const int allpassDelay = (int) (sampleRate * 6.0 * 0.001);
@@ -675,24 +692,20 @@ void SK_RoomBReverb::mixSlice (float* left, float* right, float mix, const float
     allpassRun (outputAllpasses[0], sumL, wet[0], allpassDelay, numSamples);
     allpassRun (outputAllpasses[1], sumR, wet[1], allpassDelay, numSamples);
 
-    for (int k = 0; k < numSamples; ++k)
+    // Each output is mixed exactly once: in mono the left buffer gets the
+    // right side's wet signal, as the stereo right output would.
+    if (right != nullptr)
     {
-        const float dryL = skFiniteOrZero (left[k]);
-        const float dryR = right != nullptr ? skFiniteOrZero (right[k]) : dryL;
-        const float wetL = wet[0][k];
-        const float wetR = wet[1][k];
-
-        // Each output is mixed exactly once: in mono the left buffer gets the
-        // right side's wet signal, as the stereo right output would.
-        if (right != nullptr)
+        for (int k = 0; k < numSamples; ++k)
         {
-            left[k] = dryGain * dryL + mix * wetL;
-            right[k] = mix * wetR + dryGain * dryR;
+            left[k] = dryGain * dryL[k] + mix * wet[0][k];
+            right[k] = mix * wet[1][k] + dryGain * dryR[k];
         }
-        else
-        {
-            left[k] = dryGain * dryL + mix * wetR;
-        }
+    }
+    else
+    {
+        for (int k = 0; k < numSamples; ++k)
+            left[k] = dryGain * dryL[k] + mix * wet[1][k];
     }
 }
 
