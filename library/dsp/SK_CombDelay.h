@@ -139,6 +139,16 @@ public:
     static bool processSteadyRowsWith (SK_CombDelay* const* combs, int numCombs, const float* const* in,
                                        const float* damping, float* const* out, int numSamples, Side& side) noexcept;
 
+    // processSteadyRowsWith with the outputs summed instead of kept: per
+    // sample, s = the sum over groups g (combs 4 g .. 4 g + 3 as lanes) of
+    // weights[g] times the group's outputs, added group by group; then
+    // sumA[k] = s[0] + s[1] and sumB[k] = s[2] + s[3]. Each comb's state
+    // takes the same bits as processSteadyRowsWith's.
+    template <typename Side>
+    static bool processSteadyRowsSummedWith (SK_CombDelay* const* combs, int numCombs, const float* const* in,
+                                             const float* damping, const float (*weights)[4], float* sumA, float* sumB,
+                                             int numSamples, Side& side) noexcept;
+
     double sampleRate = 44100.0;
     float feedbackGain = 0.0f;
     float modulationDepth = 0.0f;
@@ -313,9 +323,18 @@ SK_COMB_ROWS_INLINE int writeRow (float* data, int size, int start, float gain, 
     return last + 1;
 }
 
-template <std::size_t G, typename Side>
+// Where the outputs are only summed (Summed): weights[g] scales group g's
+// four lanes, and sums[0][k], sums[1][k] take lanes 0 + 1 and 2 + 3 of the
+// groups' weighted sum; out is then not used.
+struct LaneSums
+{
+    const float (*weights)[4] = nullptr;
+    float* sums[2] = { nullptr, nullptr };
+};
+
+template <std::size_t G, typename Side, bool Summed = false>
 SK_COMB_ROWS_INLINE void run (SK_CombDelay* const* combs, const float* const* in, const float* damping,
-                              float* const* out, int numSamples, Side& side) noexcept
+                              float* const* out, int numSamples, Side& side, const LaneSums& laneSums = {}) noexcept
 {
     constexpr int numGroups = (int) G;
     constexpr int numCombs = 4 * numGroups;
@@ -370,9 +389,67 @@ SK_COMB_ROWS_INLINE void run (SK_CombDelay* const* combs, const float* const* in
         }
     };
 
+    __m128 weight[G];
+
+    if constexpr (Summed)
+        for (int g = 0; g < numGroups; ++g)
+            weight[g] = _mm_loadu_ps (laneSums.weights[g]);
+
+    // the weighted sums (in lanesA[0], which group 0's step has read) to sums
+    const auto backSums = [&] (int chunk)
+    {
+        for (int k = 8 * chunk; k < 8 * chunk + 8; k += 4)
+        {
+            __m128 s[4];
+
+            for (int j = 0; j < 4; ++j)
+                s[j] = _mm_load_ps (lanesA[0][k + j]);
+
+            _MM_TRANSPOSE4_PS (s[0], s[1], s[2], s[3]);
+            const __m128 sums[2] = { _mm_add_ps (s[0], s[1]), _mm_add_ps (s[2], s[3]) };
+
+            for (int half = 0; half < 2; ++half)
+            {
+                if (k + 4 <= numSamples)
+                {
+                    _mm_storeu_ps (laneSums.sums[half] + k, sums[half]);
+                }
+                else
+                {
+                    alignas (16) float tail[4];
+                    _mm_store_ps (tail, sums[half]);
+
+                    for (int j = 0; k + j < numSamples; ++j)
+                        laneSums.sums[half][k + j] = tail[j];
+                }
+            }
+        }
+    };
+
     // back to rows: the outputs to out, the damped values over the delayed ones
     const auto back = [&] (int g, int chunk)
     {
+        if constexpr (Summed)
+        {
+            if (g == 0)
+                backSums (chunk);
+
+            for (int k = 8 * chunk; k < 8 * chunk + 8; k += 4)
+            {
+                __m128 d[4];
+
+                for (int j = 0; j < 4; ++j)
+                    d[j] = _mm_load_ps (lanesB[g][k + j]);
+
+                _MM_TRANSPOSE4_PS (d[0], d[1], d[2], d[3]);
+
+                for (int l = 0; l < 4; ++l)
+                    _mm_store_ps (rows[4 * g + l] + 8 + k, d[l]);
+            }
+
+            return;
+        }
+
         for (int k = 8 * chunk; k < 8 * chunk + 8; k += 4)
         {
             __m128 a[4], d[4];
@@ -446,14 +523,23 @@ SK_COMB_ROWS_INLINE void run (SK_CombDelay* const* combs, const float* const* in
                 const __m128 D = _mm_set1_ps (damping[k]);
                 const __m128 undamped = _mm_sub_ps (one, D);
 
+                __m128 sum = _mm_setzero_ps();
+
                 for (int g = 0; g < numGroups; ++g)
                 {
                     const __m128 a = _mm_sub_ps (_mm_load_ps (lanesA[g][k]), _mm_mul_ps (sixTenths, apOut[g]));
                     apOut[g] = a;
                     damped[g] = _mm_add_ps (_mm_mul_ps (undamped, a), _mm_mul_ps (D, damped[g]));
-                    _mm_store_ps (lanesA[g][k], a);
                     _mm_store_ps (lanesB[g][k], damped[g]);
+
+                    if constexpr (Summed)
+                        sum = g == 0 ? _mm_mul_ps (weight[g], a) : _mm_add_ps (sum, _mm_mul_ps (weight[g], a));
+                    else
+                        _mm_store_ps (lanesA[g][k], a);
                 }
+
+                if constexpr (Summed)
+                    _mm_store_ps (lanesA[0][k], sum);
             }
 
             if (chunk + 1 < numChunks)
@@ -536,10 +622,45 @@ inline __attribute__ ((always_inline)) bool SK_CombDelay::processSteadyRowsWith 
     return true;
 }
 
+template <typename Side>
+inline __attribute__ ((always_inline)) bool SK_CombDelay::processSteadyRowsSummedWith (SK_CombDelay* const* combs, int numCombs,
+                                                const float* const* in, const float* damping, const float (*weights)[4],
+                                                float* sumA, float* sumB, int numSamples, Side& side) noexcept
+{
+    if (numSamples <= 0 || numSamples > sk_comb_rows::rowsMax || numCombs <= 0 || numCombs > 16 || numCombs % 4 != 0)
+        return false;
+
+    for (int c = 0; c < numCombs; ++c)
+        if (! sk_comb_rows::qualifies (*combs[c], numSamples))
+            return false;
+
+    sk_comb_rows::LaneSums laneSums;
+    laneSums.weights = weights;
+    laneSums.sums[0] = sumA;
+    laneSums.sums[1] = sumB;
+
+    switch (numCombs / 4)
+    {
+        case 1: sk_comb_rows::run<1, Side, true> (combs, in, damping, nullptr, numSamples, side, laneSums); break;
+        case 2: sk_comb_rows::run<2, Side, true> (combs, in, damping, nullptr, numSamples, side, laneSums); break;
+        case 3: sk_comb_rows::run<3, Side, true> (combs, in, damping, nullptr, numSamples, side, laneSums); break;
+        default: sk_comb_rows::run<4, Side, true> (combs, in, damping, nullptr, numSamples, side, laneSums); break;
+    }
+
+    return true;
+}
+
 #undef SK_COMB_ROWS_INLINE
 #else
 template <typename Side>
 inline bool SK_CombDelay::processSteadyRowsWith (SK_CombDelay* const*, int, const float* const*, const float*, float* const*, int, Side&) noexcept
+{
+    return false;
+}
+
+template <typename Side>
+inline bool SK_CombDelay::processSteadyRowsSummedWith (SK_CombDelay* const*, int, const float* const*, const float*, const float (*)[4],
+                                                       float*, float*, int, Side&) noexcept
 {
     return false;
 }

@@ -171,7 +171,23 @@ static void allpassRun (SK_SimpleDelay& ap, const float* x, float* out, int dela
         }
     }
 
-    for (int k = 0; k < numSamples; ++k)
+    int k = 0;
+
+   #if defined(__SSE2__)
+    // skFlushDenormal in lanes: without fast-math, (v + guard) - guard is never folded
+    for (; k + 8 <= numSamples; k += 8)
+    {
+        sk_comb_rows::RowFloats xs, ds;
+        std::memcpy (&xs, x + k, sizeof (xs));
+        std::memcpy (&ds, d + k, sizeof (ds));
+        const sk_comb_rows::RowFloats ws = ((xs - g * ds) + 0.1f) - 0.1f;
+        const sk_comb_rows::RowFloats outs = g * ws + ds;
+        std::memcpy (w + k, &ws, sizeof (ws));
+        std::memcpy (out + k, &outs, sizeof (outs));
+    }
+   #endif
+
+    for (; k < numSamples; ++k)
     {
         w[k] = skFlushDenormal (x[k] - g * d[k]);
         out[k] = g * w[k] + d[k];
@@ -188,6 +204,58 @@ static void allpassRun (SK_SimpleDelay& ap, const float* x, float* out, int dela
 #if defined(__SSE2__)
 namespace
 {
+using sk_comb_rows::RowFloats;
+using sk_comb_rows::RowInts;
+
+// sk_fast::tanhf4's operations in its order on eight lanes (one AVX register
+// in the AVX2 clone): the same bits. The exponent's rounding to the nearest
+// integer takes the 1.5 * 2^23 shift, exact for these magnitudes.
+SK_SIMD_CLONES_EXACT
+void saturateRun (const float* x, float* y, int numSamples) noexcept
+{
+    for (int k = 0; k < numSamples; k += 8)
+    {
+        RowFloats v;
+        std::memcpy (&v, x + k, sizeof (v));
+        const RowInts bits = (RowInts) v;
+        const RowInts sign = bits & (int) 0x80000000u;
+        RowFloats a = (RowFloats) (bits & 0x7fffffff);
+        const RowInts small = a <= 0.625f;
+
+        const RowFloats z = a * a;
+        RowFloats p = RowFloats {} + -5.70498872745e-3f;
+        p = p * z + 2.06390887954e-2f;
+        p = p * z + -5.37397155531e-2f;
+        p = p * z + 1.33314422036e-1f;
+        p = p * z + -3.33332819422e-1f;
+        RowFloats magnitude = (p * z) * a + a;
+
+        if (! sk_comb_rows::allSet (small))
+        {
+            a = a < 9.5f ? a : 9.5f;   // tanh rounds to 1 from 9.01 on
+            const RowFloats t = a + a;
+            constexpr float shift = 12582912.0f;
+            const RowInts n = __builtin_convertvector ((t * 1.44269504088896341f + shift) - shift, RowInts);
+            const RowFloats nf = __builtin_convertvector (n, RowFloats);
+            RowFloats r = t - nf * 0.693359375f;
+            r = r - nf * -2.12194440e-4f;
+            RowFloats e = RowFloats {} + 1.9875691500e-4f;
+            e = e * r + 1.3981999507e-3f;
+            e = e * r + 8.3334519073e-3f;
+            e = e * r + 4.1665795894e-2f;
+            e = e * r + 1.6666665459e-1f;
+            e = e * r + 5.0000001201e-1f;
+            e = (e * (r * r) + r) + 1.0f;
+            e = (RowFloats) ((RowInts) e + (n << 23));
+            const RowFloats large = 1.0f - 2.0f / (e + 1.0f);
+            magnitude = small ? magnitude : large;
+        }
+
+        const RowFloats out = (RowFloats) ((RowInts) magnitude | sign);
+        std::memcpy (y + k, &out, sizeof (out));
+    }
+}
+
 // The two saturating low-cut filters of processInputStage, sample by sample:
 // one dependency chain, so the AVX2 clone's fused multiply-adds shorten it.
 SK_SIMD_CLONES
@@ -402,7 +470,8 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
         }
     }
 
-    for (int k = numSamples; k < numSamples + 3; ++k)
+    // the input tanh takes four or eight samples at a time
+    for (int k = numSamples; k < std::max (numSamples + 3, (numSamples + 7) & ~7); ++k)
         dry[0][k] = dry[1][k] = 0.0f;
 
     const bool stopped = modulatorsStopped && modulationDepth == 0.0f;
@@ -420,14 +489,23 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
     // case where the modulators stand still).
     if (stopped && atRest)
     {
-        alignas (32) float rows[numCombs][slice];
+        // Group g takes the left combs 2 g, 2 g + 1 and the right ones as its
+        // lanes, so that the weighted lanes add up to the two sums.
+        SK_CombDelay* paired[numCombs];
         const float* ins[numCombs];
-        float* outs[numCombs];
+        alignas (16) static constexpr float weights[numCombs / 4][4] = { { 0.7f, 0.7f, 0.7f, -0.7f },
+                                                                          { 0.7f, 0.7f, 0.7f, -0.7f },
+                                                                          { 0.7f, 0.7f, 0.7f, -0.7f } };
+        static_assert (numCombsPerSide == 6);
 
-        for (int c = 0; c < numCombs; ++c)
+        for (int g = 0; g < numCombs / 4; ++g)
         {
-            ins[c] = c < numCombsPerSide ? inL : inR;
-            outs[c] = rows[c];
+            for (int l = 0; l < 4; ++l)
+            {
+                const int c = 2 * g + (l & 1) + (l < 2 ? 0 : numCombsPerSide);
+                paired[4 * g + l] = all[c];
+                ins[4 * g + l] = l < 2 ? inL : inR;
+            }
         }
 
         // The input stage's recursion is one long chain from sample to
@@ -435,8 +513,7 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
         alignas (16) float saturated[2][slice + 4];
 
         for (int c = 0; c < 2; ++c)
-            for (int k = 0; k < numSamples; k += 4)
-                _mm_store_ps (saturated[c] + k, sk_fast::tanhf4 (_mm_loadu_ps (dry[c] + k)));
+            saturateRun (dry[c], saturated[c], numSamples);
 
         struct InputSide
         {
@@ -470,23 +547,10 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
         side.fast.start (saturated[0], saturated[1], inputFilters[0].g, inputFilters[1].g, inputFilters[0].state, inputFilters[1].state,
                          inputPolynomial);
 
-        if (SK_CombDelay::processSteadyRowsWith (all, numCombs, ins, damp, outs, numSamples, side))
+        // the sums add the combs in the order of the lane loops below
+        if (SK_CombDelay::processSteadyRowsSummedWith (paired, numCombs, ins, damp, weights, sumL, sumR, numSamples, side))
         {
-            // the sums add the combs in the order of the lane loops below
-            for (int j = 0; j < numCombsPerSide; ++j)
-            {
-                const float* const outL = rows[j];
-                const float* const outR = rows[j + numCombsPerSide];
-                const float weightR = (j & 1) == 0 ? 0.7f : -0.7f;
-
-                for (int k = 0; k < numSamples; ++k)
-                {
-                    sumL[k] = sumL[k] + 0.7f * outL[k];
-                    sumR[k] = sumR[k] + weightR * outR[k];
-                }
-            }
-
-            mixSlice (left, right, mix, sumL, sumR, numSamples);
+            mixSlice (left, right, mix, dry[0], dry[1], sumL, sumR, numSamples);
             return;
         }
     }
@@ -575,20 +639,24 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
             _MM_TRANSPOSE4_PS (rows[g][0], rows[g][1], rows[g][2], rows[g][3]);
         }
 
+        // the steady path's order: even and odd combs of a side summed
+        // apart, then together
         const __m128 plus = _mm_set1_ps (0.7f), minus = _mm_set1_ps (-0.7f);
-        __m128 l = _mm_setzero_ps(), r = _mm_setzero_ps();
+        const auto comb = [&rows] (int c) { return rows[c / 4][c % 4]; };
+        __m128 half[4];
 
-        for (int c = 0; c < numCombsPerSide; ++c)
-            l = _mm_add_ps (l, _mm_mul_ps (plus, rows[c / 4][c % 4]));
-
-        for (int j = 0; j < numCombsPerSide; ++j)
+        for (int l = 0; l < 4; ++l)
         {
-            const int c = j + numCombsPerSide;
-            r = _mm_add_ps (r, _mm_mul_ps ((j & 1) == 0 ? plus : minus, rows[c / 4][c % 4]));
+            const int first = (l & 1) + (l < 2 ? 0 : numCombsPerSide);
+            const __m128 weight = l == 3 ? minus : plus;
+            half[l] = _mm_mul_ps (weight, comb (first));
+
+            for (int j = 2; j < numCombsPerSide; j += 2)
+                half[l] = _mm_add_ps (half[l], _mm_mul_ps (weight, comb (first + j)));
         }
 
-        _mm_store_ps (sumL + k, l);
-        _mm_store_ps (sumR + k, r);
+        _mm_store_ps (sumL + k, _mm_add_ps (half[0], half[1]));
+        _mm_store_ps (sumR + k, _mm_add_ps (half[2], half[3]));
     }
    #else
     for (int j = 0; j < numCombsPerSide; ++j)
@@ -609,12 +677,13 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
     }
    #endif
 
-    mixSlice (left, right, mix, sumL, sumR, numSamples);
+    mixSlice (left, right, mix, dry[0], dry[1], sumL, sumR, numSamples);
 }
 
 // The output all-passes, and the wet signal mixed with the dry input.
 SK_SIMD_CLONES_EXACT
-void SK_RoomBReverb::mixSlice (float* left, float* right, float mix, const float* sumL, const float* sumR, int numSamples) noexcept
+void SK_RoomBReverb::mixSlice (float* left, float* right, float mix, const float* dryL, const float* dryR,
+                               const float* sumL, const float* sumR, int numSamples) noexcept
 {
     constexpr int slice = 256;
     const int allpassDelay = (int) (sampleRate * 6.0 * 0.001);
@@ -623,24 +692,20 @@ void SK_RoomBReverb::mixSlice (float* left, float* right, float mix, const float
     allpassRun (outputAllpasses[0], sumL, wet[0], allpassDelay, numSamples);
     allpassRun (outputAllpasses[1], sumR, wet[1], allpassDelay, numSamples);
 
-    for (int k = 0; k < numSamples; ++k)
+    // Each output is mixed exactly once: in mono the left buffer gets the
+    // right side's wet signal, as the stereo right output would.
+    if (right != nullptr)
     {
-        const float dryL = skFiniteOrZero (left[k]);
-        const float dryR = right != nullptr ? skFiniteOrZero (right[k]) : dryL;
-        const float wetL = wet[0][k];
-        const float wetR = wet[1][k];
-
-        // Each output is mixed exactly once: in mono the left buffer gets the
-        // right side's wet signal, as the stereo right output would.
-        if (right != nullptr)
+        for (int k = 0; k < numSamples; ++k)
         {
-            left[k] = dryGain * dryL + mix * wetL;
-            right[k] = mix * wetR + dryGain * dryR;
+            left[k] = dryGain * dryL[k] + mix * wet[0][k];
+            right[k] = mix * wet[1][k] + dryGain * dryR[k];
         }
-        else
-        {
-            left[k] = dryGain * dryL + mix * wetR;
-        }
+    }
+    else
+    {
+        for (int k = 0; k < numSamples; ++k)
+            left[k] = dryGain * dryL[k] + mix * wet[1][k];
     }
 }
 
@@ -688,8 +753,7 @@ void SK_RoomBReverb::processInputStage (const float* dryL, const float* dryR, co
     const float* const dry[2] = { dryL, dryR };
 
     for (int c = 0; c < 2; ++c)
-        for (int k = 0; k < numSamples; k += 4)
-            _mm_store_ps (saturated[c] + k, sk_fast::tanhf4 (_mm_loadu_ps (dry[c] + k)));
+        saturateRun (dry[c], saturated[c], numSamples);
 
     FastInputStage fast;
     updateInputPolynomial();

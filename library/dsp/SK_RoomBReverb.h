@@ -75,7 +75,9 @@ private:
 
     void processSlice (float* left, float* right, float mix, int numSamples) noexcept;
     void updateInputPolynomial() noexcept;
-    void mixSlice (float* left, float* right, float mix, const float* sumL, const float* sumR, int numSamples) noexcept;
+    // dryL, dryR: the inputs made finite (dryR = dryL in mono)
+    void mixSlice (float* left, float* right, float mix, const float* dryL, const float* dryR,
+                   const float* sumL, const float* sumR, int numSamples) noexcept;
     void processInputStage (const float* dryL, const float* dryR, const float* open,
                             float* inL, float* inR, int numSamples) noexcept;
     float rightExtraMs() const noexcept { return (float) (23.0 / sampleRate * 1000.0); }
