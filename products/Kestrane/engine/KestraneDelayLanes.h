@@ -85,4 +85,15 @@ inline __attribute__ ((target ("avx2"))) void locateLanes (LaneChecks& c, const 
     _mm256_store_si256 ((__m256i*) (i1 + k), second);
 }
 
+// Lanes of three consecutive loads by index (0..23): bits 0..2 within a
+// load, bits 3 and 4 which load. Reads within 24 samples take three loads
+// and lane permutes instead of a gather (far cheaper on some machines).
+__attribute__ ((target ("avx2"), always_inline)) inline
+__m256 pickLanes (__m256 v0, __m256 v1, __m256 v2, __m256i rel) noexcept
+{
+    const __m256 low = _mm256_blendv_ps (_mm256_permutevar8x32_ps (v0, rel), _mm256_permutevar8x32_ps (v1, rel),
+                                         _mm256_castsi256_ps (_mm256_slli_epi32 (rel, 28)));
+    return _mm256_blendv_ps (low, _mm256_permutevar8x32_ps (v2, rel), _mm256_castsi256_ps (_mm256_slli_epi32 (rel, 27)));
+}
+
 }

@@ -516,16 +516,6 @@ struct Locator
     }
 };
 
-// Lanes of three consecutive loads by index (0..23): bits 0..2 within a
-// load, bits 3 and 4 which load.
-__attribute__ ((target ("avx2"), always_inline)) inline
-__m256 pickLanes (__m256 v0, __m256 v1, __m256 v2, __m256i rel) noexcept
-{
-    const __m256 low = _mm256_blendv_ps (_mm256_permutevar8x32_ps (v0, rel), _mm256_permutevar8x32_ps (v1, rel),
-                                         _mm256_castsi256_ps (_mm256_slli_epi32 (rel, 28)));
-    return _mm256_blendv_ps (low, _mm256_permutevar8x32_ps (v2, rel), _mm256_castsi256_ps (_mm256_slli_epi32 (rel, 27)));
-}
-
 // One head's two reads for eight frames. A head's reads over eight frames
 // mostly lie within 24 samples (up to nearly three samples a frame): then
 // three loads and lane permutes stand in for the gathers (far cheaper on
@@ -542,8 +532,8 @@ void readPair (const float* data, int size, __m256i i0, __m256i i1, __m256& r0, 
     {
         const __m256 v0 = _mm256_loadu_ps (data + base), v1 = _mm256_loadu_ps (data + base + 8), v2 = _mm256_loadu_ps (data + base + 16);
 
-        r0 = pickLanes (v0, v1, v2, rel0);
-        r1 = pickLanes (v0, v1, v2, rel1);
+        r0 = kestrane::pickLanes (v0, v1, v2, rel0);
+        r1 = kestrane::pickLanes (v0, v1, v2, rel1);
         return;
     }
 

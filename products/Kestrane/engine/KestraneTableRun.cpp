@@ -168,6 +168,17 @@ __m128 interpolateFraction (__m128 fraction, __m256d a, __m256d b) noexcept
     return _mm256_cvtpd_ps (_mm256_add_pd (_mm256_mul_pd (_mm256_sub_pd (_mm256_set1_pd (1.0), t), a), _mm256_mul_pd (t, b)));
 }
 
+// Entries at[j] into a[j] and at[j] + 1 into b[j], four steps: two rows of
+// two pairs, split into the entries and their neighbours.
+__attribute__ ((target ("avx2"), always_inline)) inline
+void pairsAt (const double* table, const int* at, __m256d& a, __m256d& b) noexcept
+{
+    const __m256d even = _mm256_insertf128_pd (_mm256_castpd128_pd256 (_mm_loadu_pd (table + at[0])), _mm_loadu_pd (table + at[2]), 1);
+    const __m256d odd = _mm256_insertf128_pd (_mm256_castpd128_pd256 (_mm_loadu_pd (table + at[1])), _mm_loadu_pd (table + at[3]), 1);
+    a = _mm256_unpacklo_pd (even, odd);
+    b = _mm256_unpackhi_pd (even, odd);
+}
+
 // A forward run on AVX2: eight steps at a time in closed form (see
 // closedSteps), their table values read straight from the phases in
 // registers; across a binade's end or a wrap eight steps one by one.
@@ -217,6 +228,15 @@ void runForwardAvx2 (sonderik::SK_QuadratureOsc& lfo, const double* table, float
                     bLo = _mm256_blendv_pd (e1, e2, sLo);
                     aHi = _mm256_blendv_pd (e0, e1, sHi);
                     bHi = _mm256_blendv_pd (e1, e2, sHi);
+                }
+                else if (last + 2 <= size)
+                {
+                    // no step reads across the table's end: each step's pair
+                    // of entries is one 16-byte load (the gathers' values)
+                    alignas (32) int at[8];
+                    _mm256_store_si256 ((__m256i*) at, whole);
+                    pairsAt (table, at, aLo, bLo);
+                    pairsAt (table, at + 4, aHi, bHi);
                 }
                 else
                 {

@@ -1396,8 +1396,28 @@ void readGatheredAvx2 (const float* memory, int capacity, int at, const float* d
         newer = _mm256_sub_epi32 (newer, _mm256_andnot_si256 (_mm256_cmpgt_epi32 (size, newer), size));
         const __m256i older = _mm256_blendv_epi8 (last, _mm256_sub_epi32 (newer, _mm256_set1_epi32 (1)),
                                                   _mm256_cmpgt_epi32 (newer, zero));
-        const __m256 o = _mm256_i32gather_ps (memory, older, 4);
-        const __m256 n = _mm256_i32gather_ps (memory, newer, 4);
+        __m256 o, n;
+
+        // Eight reads within 24 samples (a delay moving by less than two
+        // samples a frame): three loads, the gathers' values.
+        const int base = _mm_cvtsi128_si32 (_mm256_castsi256_si128 (older));
+        const __m256i from = _mm256_set1_epi32 (base), reach = _mm256_set1_epi32 (23);
+        const __m256i relOlder = _mm256_sub_epi32 (older, from), relNewer = _mm256_sub_epi32 (newer, from);
+        const __m256i farthest = _mm256_max_epu32 (relOlder, relNewer);
+
+        if (base + 24 <= capacity && _mm256_movemask_epi8 (_mm256_cmpeq_epi32 (_mm256_min_epu32 (farthest, reach), farthest)) == -1)
+        {
+            const __m256 v0 = _mm256_loadu_ps (memory + base), v1 = _mm256_loadu_ps (memory + base + 8);
+            const __m256 v2 = _mm256_loadu_ps (memory + base + 16);
+            o = kestrane::pickLanes (v0, v1, v2, relOlder);
+            n = kestrane::pickLanes (v0, v1, v2, relNewer);
+        }
+        else
+        {
+            o = _mm256_i32gather_ps (memory, older, 4);
+            n = _mm256_i32gather_ps (memory, newer, 4);
+        }
+
         _mm256_storeu_ps (values + k, _mm256_add_ps (_mm256_mul_ps (frac, o), _mm256_mul_ps (_mm256_sub_ps (one, frac), n)));
     }
 

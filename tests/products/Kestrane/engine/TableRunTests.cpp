@@ -30,6 +30,8 @@ namespace
         { "a rounding tie in a low binade", 3.0f / 1048576.0f, 1.0f, Osc::rampUp },
         { "a tiny phase", 0.25f, 1.0e-30f, Osc::sine },
         { "whole steps", 1.0f, 5.0f, Osc::square },
+        { "a few entries in eight steps, to the table's end", 0.3f, 4070.0f, Osc::sine },
+        { "entries apart, to the table's end", 2.37f, 3900.0f, Osc::triangle },
         { "fast, wrapping every few steps", 900.7f, 100.0f, Osc::sine },
         { "faster than the table", 5000.3f, 10.0f, Osc::cosine },
         { "no motion", 0.0f, 1234.5f, Osc::sine },
