@@ -3,11 +3,18 @@
 
 #include <fftw3.h>
 
+#if JUCE_LINUX
+ #include <sys/resource.h>
+ #include <sys/syscall.h>
+ #include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <thread>
 #include <numeric>
 #include <stdexcept>
 #include <utility>
@@ -41,48 +48,191 @@ int nextPowerOfTwo (int n) noexcept
     return p;
 }
 
-// FFTW's planner is shared by everything in the process (other plug-ins
-// included); its own lock makes planning from several loader threads safe.
-void makePlannerThreadSafe()
-{
-    static std::once_flag once;
-    std::call_once (once, [] { fftwf_make_planner_thread_safe(); });
-}
-
 // Measured plans run a tenth faster than estimated ones but take a tenth to
-// half a second each to make. They are made once per process for every size
-// the engines use, after the first response is already playing on estimated
-// plans; FFTW keeps them as wisdom, which later engines plan from.
-void learnTransforms()
+// half a second each to make, and FFTW's planner lock is held all that time.
+// So the engines never plan themselves: they borrow plans from this table
+// and run them on their own buffers (FFTW's new-array execute). Estimated
+// plans for every size are made at the first request, in milliseconds; a
+// worker thread of low priority then measures the sizes one by one and
+// publishes each, and engines built after that use the measured ones. No
+// loader waits for the worker: nothing it needs takes the planner lock once
+// the table is filled. The table lives as long as the module; its
+// destructor stops the worker between two sizes and joins it before the
+// module's code can go away.
+class TransformPlans
 {
-    static std::once_flag once;
-    std::call_once (once, []
+public:
+    struct Pair { fftwf_plan forward, inverse; };
+
+    static TransformPlans& instance()
     {
-        makePlannerThreadSafe();
-        std::vector<int> sizes { 2 * largestBlock };
-        for (int block = smallestHead; block <= largestHead; block *= 2)
-            sizes.push_back (2 * block);
+        static TransformPlans plans;
+        return plans;
+    }
 
-        for (const int fftSize : sizes)
+    // Off the audio thread. Throws when FFTW cannot plan the size.
+    Pair get (int fftSize)
+    {
+        fill();
+        auto& slot = slotFor (fftSize);
+        if (slot.measured.load (std::memory_order_acquire))
+            return { slot.measuredForward, slot.measuredInverse };
+        if (slot.forward == nullptr || slot.inverse == nullptr)
+            throw std::runtime_error ("FFT plan");
+        return { slot.forward, slot.inverse };
+    }
+
+    bool measuring() const noexcept { return working.load (std::memory_order_acquire); }
+
+    ~TransformPlans()
+    {
+        stopping.store (true, std::memory_order_release);
+        if (worker.joinable())
+            worker.join();
+
+        for (auto& slot : slots)
+            for (auto plan : { slot.forward, slot.inverse, slot.measuredForward, slot.measuredInverse })
+                if (plan != nullptr)
+                    fftwf_destroy_plan (plan);
+    }
+
+private:
+    TransformPlans() = default;
+
+    // Every size the engines use: twice each head block, the bridge level's
+    // and the later levels' blocks.
+    static constexpr int smallestSize = 2 * smallestHead;
+    static constexpr int numSizes = 5;   // 256 .. 4096
+    static_assert (smallestSize << (numSizes - 1) == 2 * largestBlock);
+
+    struct Slot
+    {
+        fftwf_plan forward = nullptr, inverse = nullptr;
+        fftwf_plan measuredForward = nullptr, measuredInverse = nullptr;
+        std::atomic<bool> measured { false };
+    };
+
+    Slot& slotFor (int fftSize)
+    {
+        for (int i = 0; i < numSizes; ++i)
+            if (fftSize == smallestSize << i)
+                return slots[(size_t) i];
+        throw std::runtime_error ("FFT size");
+    }
+
+    // Plans of one size on scratch buffers of FFTW's alignment, which is
+    // what the engines' buffers have.
+    static Pair plan (int fftSize, unsigned flags)
+    {
+        Pair result { nullptr, nullptr };
+        auto* real = static_cast<float*> (fftwf_malloc (sizeof (float) * (size_t) fftSize));
+        auto* complex = static_cast<fftwf_complex*> (fftwf_malloc (sizeof (fftwf_complex) * (size_t) (fftSize / 2 + 1)));
+        auto* out = static_cast<float*> (fftwf_malloc (sizeof (float) * (size_t) fftSize));
+
+        if (real != nullptr && complex != nullptr && out != nullptr)
         {
-            auto* real = static_cast<float*> (fftwf_malloc (sizeof (float) * (size_t) fftSize));
-            auto* complex = static_cast<fftwf_complex*> (fftwf_malloc (sizeof (fftwf_complex) * (size_t) (fftSize / 2 + 1)));
-            auto* out = static_cast<float*> (fftwf_malloc (sizeof (float) * (size_t) fftSize));
+            result.forward = fftwf_plan_dft_r2c_1d (fftSize, real, complex, flags | FFTW_PRESERVE_INPUT);
+            result.inverse = fftwf_plan_dft_c2r_1d (fftSize, complex, out, flags | FFTW_DESTROY_INPUT);
+        }
 
-            if (real != nullptr && complex != nullptr && out != nullptr)
+        fftwf_free (real);
+        fftwf_free (complex);
+        fftwf_free (out);
+
+        if (result.forward == nullptr || result.inverse == nullptr)
+        {
+            if (result.forward != nullptr) fftwf_destroy_plan (result.forward);
+            if (result.inverse != nullptr) fftwf_destroy_plan (result.inverse);
+            return { nullptr, nullptr };
+        }
+        return result;
+    }
+
+    void fill()
+    {
+        if (filled.load (std::memory_order_acquire))
+            return;
+
+        const std::lock_guard<std::mutex> lock (fillLock);
+        if (filled.load (std::memory_order_relaxed))
+            return;
+
+        // FFTW's planner is shared by everything in the process (other
+        // plug-ins included); its own lock makes planning from several
+        // threads safe.
+        fftwf_make_planner_thread_safe();
+
+        bool allMeasured = true;
+        for (int i = 0; i < numSizes; ++i)
+        {
+            auto& slot = slots[(size_t) i];
+            const int fftSize = smallestSize << i;
+
+            // Another module of the process may have measured them already.
+            const auto known = plan (fftSize, FFTW_MEASURE | FFTW_WISDOM_ONLY);
+            if (known.forward != nullptr)
             {
-                if (auto plan = fftwf_plan_dft_r2c_1d (fftSize, real, complex, FFTW_MEASURE | FFTW_PRESERVE_INPUT))
-                    fftwf_destroy_plan (plan);
-                if (auto plan = fftwf_plan_dft_c2r_1d (fftSize, complex, out, FFTW_MEASURE | FFTW_DESTROY_INPUT))
-                    fftwf_destroy_plan (plan);
+                slot.measuredForward = known.forward;
+                slot.measuredInverse = known.inverse;
+                slot.measured.store (true, std::memory_order_release);
+                continue;
             }
 
-            fftwf_free (real);
-            fftwf_free (complex);
-            fftwf_free (out);
+            allMeasured = false;
+            const auto estimated = plan (fftSize, FFTW_ESTIMATE);
+            slot.forward = estimated.forward;
+            slot.inverse = estimated.inverse;
         }
-    });
-}
+
+        if (! allMeasured)
+        {
+            working.store (true, std::memory_order_release);
+            try
+            {
+                worker = std::thread ([this] { measure(); });
+            }
+            catch (const std::exception&)
+            {
+                working.store (false, std::memory_order_release);   // estimated plans only
+            }
+        }
+
+        filled.store (true, std::memory_order_release);
+    }
+
+    void measure()
+    {
+       #if JUCE_LINUX
+        setpriority (PRIO_PROCESS, (id_t) syscall (SYS_gettid), 10);
+       #endif
+
+        // The sizes that cost most to run first; 2048 is not used.
+        for (const int fftSize : { 2 * largestBlock, 2 * largestHead, 2 * smallestHead, largestHead })
+        {
+            if (stopping.load (std::memory_order_acquire))
+                break;
+
+            auto& slot = slotFor (fftSize);
+            if (slot.measured.load (std::memory_order_acquire))
+                continue;
+
+            const auto measured = plan (fftSize, FFTW_MEASURE);
+            if (measured.forward == nullptr)
+                continue;
+
+            slot.measuredForward = measured.forward;
+            slot.measuredInverse = measured.inverse;
+            slot.measured.store (true, std::memory_order_release);
+        }
+
+        working.store (false, std::memory_order_release);
+    }
+
+    std::array<Slot, (size_t) numSizes> slots;
+    std::mutex fillLock;
+    std::atomic<bool> filled { false }, working { false }, stopping { false };
+    std::thread worker;
+};
 
 class Floats
 {
@@ -255,8 +405,6 @@ public:
           responseChannels (juce::jmin (2, response.getNumChannels())),
           headSize (headBlock)
     {
-        makePlannerThreadSafe();
-
         headLength = roundUp (juce::jmin (firSize, length), 16);
 
         // The first level starts at 0: its first partition is the head.
@@ -372,12 +520,6 @@ private:
         Level (int block, int start, int count)
             : blockSize (block), offset (start), partitions (count), stride (roundUp (block + 1, rowAlignment)) {}
 
-        ~Level()
-        {
-            if (forward != nullptr) fftwf_destroy_plan (forward);
-            if (inverse != nullptr) fftwf_destroy_plan (inverse);
-        }
-
         void build (const juce::AudioBuffer<float>& response, int responseChannels,
                     Floats& frameBuffer, Floats& complexBuffer, Floats& out)
         {
@@ -385,20 +527,10 @@ private:
             frame = frameBuffer.get();
             spectrum = complexBuffer.get();
             output = out.get();
-            // Measured plans once FFTW's wisdom knows the size (see
-            // learnTransforms), estimated ones until then.
-            forward = fftwf_plan_dft_r2c_1d (fftSize, frame, reinterpret_cast<fftwf_complex*> (spectrum),
-                                             FFTW_MEASURE | FFTW_WISDOM_ONLY | FFTW_PRESERVE_INPUT);
-            if (forward == nullptr)
-                forward = fftwf_plan_dft_r2c_1d (fftSize, frame, reinterpret_cast<fftwf_complex*> (spectrum),
-                                                 FFTW_ESTIMATE | FFTW_PRESERVE_INPUT);
-            inverse = fftwf_plan_dft_c2r_1d (fftSize, reinterpret_cast<fftwf_complex*> (spectrum), output,
-                                             FFTW_MEASURE | FFTW_WISDOM_ONLY | FFTW_DESTROY_INPUT);
-            if (inverse == nullptr)
-                inverse = fftwf_plan_dft_c2r_1d (fftSize, reinterpret_cast<fftwf_complex*> (spectrum), output,
-                                                 FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
-            if (forward == nullptr || inverse == nullptr)
-                throw std::runtime_error ("FFT plan");
+            // Shared plans, run on this engine's buffers.
+            const auto plans = TransformPlans::instance().get (fftSize);
+            forward = plans.forward;
+            inverse = plans.inverse;
 
             // The inverse transform is unscaled: fold 1 / fftSize into the response.
             const float scale = 1.0f / (float) fftSize;
@@ -422,7 +554,7 @@ private:
                         continue;
 
                     active[c].push_back (p);
-                    fftwf_execute (forward);
+                    fftwf_execute_dft_r2c (forward, frame, reinterpret_cast<fftwf_complex*> (spectrum));
                     split (responseRe[c].get() + (size_t) p * (size_t) stride,
                            responseIm[c].get() + (size_t) p * (size_t) stride);
                 }
@@ -705,7 +837,7 @@ private:
         else
         {
             std::copy (recent, recent + 2 * block, frame.get());
-            fftwf_execute (level.forward);
+            fftwf_execute_dft_r2c (level.forward, level.frame, reinterpret_cast<fftwf_complex*> (level.spectrum));
         }
 
         level.split (re, im);
@@ -776,7 +908,7 @@ private:
         }
 
         level.interleave (accRe, accIm);
-        fftwf_execute (level.inverse);
+        fftwf_execute_dft_c2r (level.inverse, reinterpret_cast<fftwf_complex*> (level.spectrum), level.output);
         return true;
     }
 
@@ -860,6 +992,11 @@ private:
 //==============================================================================
 SK_Convolver::SK_Convolver() = default;
 
+bool SK_Convolver::isMeasuringTransforms() noexcept
+{
+    return TransformPlans::instance().measuring();
+}
+
 SK_Convolver::~SK_Convolver()
 {
     delete incoming.exchange (nullptr);
@@ -926,8 +1063,6 @@ bool SK_Convolver::loadImpulse (const juce::AudioBuffer<float>& response, double
             publish (std::move (engine));
     }
 
-    // The response plays already; this thread may now spend the time.
-    learnTransforms();
     return true;
 }
 

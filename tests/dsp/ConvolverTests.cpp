@@ -388,3 +388,80 @@ TEST (Convolver, TakingAnotherConvolversInputSpectraLeavesTheOutputBitIdentical)
         }
     }
 }
+
+namespace
+{
+// A convolver of its own, built, fed and checked against a direct convolution.
+double convolveOnce (unsigned seed, int block)
+{
+    constexpr double fs = 48000.0;
+    const auto response = randomSignal (1, 3000, seed, 500.0f);
+    SK_Convolver convolver;
+    convolver.prepare ({ fs, (juce::uint32) block, 1 });
+    convolver.loadImpulse (response, fs, SK_Convolver::Normalise::no);
+    convolver.prepare ({ fs, (juce::uint32) block, 1 });   // no cross-fade to wait for
+
+    const auto signal = randomSignal (1, 6000, seed + 1u);
+    auto output = signal;
+    processInBlocks (output, { block }, [&] (float* const* ch, int n, int count) { convolver.process (ch, n, count); });
+    const auto reference = directConvolution (signal.getReadPointer (0), 6000, response.getReadPointer (0), 3000, 1);
+    return relativeErrorDb (reference, output.getReadPointer (0), 0, 1);
+}
+
+// Run in a process of its own, where no engine was built before.
+[[noreturn]] void firstLoadsWhileTransformsAreMeasured()
+{
+    if (SK_Convolver::isMeasuringTransforms())
+        std::_Exit (2);
+
+    {
+        SK_Convolver convolver;
+        convolver.prepare ({ 48000.0, 512, 2 });
+        convolver.loadImpulse (randomSignal (2, 24000, 41u, 3000.0f), 48000.0, SK_Convolver::Normalise::yes);
+
+        // The load returned before the transforms were measured.
+        if (! SK_Convolver::isMeasuringTransforms())
+            std::_Exit (3);
+    }
+
+    // Convolvers made, used and destroyed on several threads meanwhile.
+    std::atomic<int> failures { 0 }, whileMeasuring { 0 };
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < 4; ++t)
+        threads.emplace_back ([t, &failures, &whileMeasuring]
+        {
+            for (unsigned i = 0; i < 6; ++i)
+            {
+                if (SK_Convolver::isMeasuringTransforms())
+                    ++whileMeasuring;
+                if (! (convolveOnce (100u * t + 2u * i, (int) (64u << (i % 4))) < -100.0))
+                    ++failures;
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+
+    if (failures > 0)
+        std::_Exit (4);
+    if (whileMeasuring == 0)
+        std::_Exit (5);
+
+    // A normal exit, most likely with the measuring still going: the
+    // library stops and joins its thread before its code goes away.
+    std::exit (0);
+}
+}
+
+TEST (ConvolverDeathTest, LoadsNeverWaitForTheTransformsToBeMeasured)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");   // a fresh process, nothing measured yet
+    EXPECT_EXIT (firstLoadsWhileTransformsAreMeasured(), ::testing::ExitedWithCode (0), "");
+
+    // Here: once measured, engines run on the measured transforms.
+    EXPECT_LT (convolveOnce (7u, 512), -100.0);
+    for (int tries = 0; tries < 6000 && SK_Convolver::isMeasuringTransforms(); ++tries)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    EXPECT_FALSE (SK_Convolver::isMeasuringTransforms());
+    for (const int block : { 64, 128, 256, 512 })
+        EXPECT_LT (convolveOnce (8u + (unsigned) block, block), -100.0) << block;
+}
