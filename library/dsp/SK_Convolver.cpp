@@ -54,7 +54,8 @@ int nextPowerOfTwo (int n) noexcept
 // and run them on their own buffers (FFTW's new-array execute). Estimated
 // plans for every size are made at the first request, in milliseconds; a
 // worker thread of low priority then measures the sizes one by one and
-// publishes each, and engines built after that use the measured ones. No
+// publishes each, and every engine, running ones included, takes the
+// measured plan from its next transform on (float rounding changes). No
 // loader waits for the worker: nothing it needs takes the planner lock once
 // the table is filled. The table lives as long as the module; its
 // destructor stops the worker between two sizes and joins it before the
@@ -64,6 +65,13 @@ class TransformPlans
 public:
     struct Pair { fftwf_plan forward, inverse; };
 
+    // The plans of one size as engines use them: the best made so far.
+    struct Shared
+    {
+        const std::atomic<fftwf_plan>* forward;
+        const std::atomic<fftwf_plan>* inverse;
+    };
+
     static TransformPlans& instance()
     {
         static TransformPlans plans;
@@ -71,15 +79,14 @@ public:
     }
 
     // Off the audio thread. Throws when FFTW cannot plan the size.
-    Pair get (int fftSize)
+    Shared get (int fftSize)
     {
         fill();
         auto& slot = slotFor (fftSize);
-        if (slot.measured.load (std::memory_order_acquire))
-            return { slot.measuredForward, slot.measuredInverse };
-        if (slot.forward == nullptr || slot.inverse == nullptr)
+        if (slot.forward.load (std::memory_order_acquire) == nullptr
+            || slot.inverse.load (std::memory_order_acquire) == nullptr)
             throw std::runtime_error ("FFT plan");
-        return { slot.forward, slot.inverse };
+        return { &slot.forward, &slot.inverse };
     }
 
     bool measuring() const noexcept { return working.load (std::memory_order_acquire); }
@@ -91,7 +98,7 @@ public:
             worker.join();
 
         for (auto& slot : slots)
-            for (auto plan : { slot.forward, slot.inverse, slot.measuredForward, slot.measuredInverse })
+            for (auto plan : { slot.estimated.forward, slot.estimated.inverse, slot.measured.forward, slot.measured.inverse })
                 if (plan != nullptr)
                     fftwf_destroy_plan (plan);
     }
@@ -107,9 +114,17 @@ private:
 
     struct Slot
     {
-        fftwf_plan forward = nullptr, inverse = nullptr;
-        fftwf_plan measuredForward = nullptr, measuredInverse = nullptr;
-        std::atomic<bool> measured { false };
+        std::atomic<fftwf_plan> forward { nullptr }, inverse { nullptr };   // in use
+        Pair estimated { nullptr, nullptr }, measured { nullptr, nullptr }; // owned
+        std::atomic<bool> isMeasured { false };
+
+        void use (Pair plans, bool measuredOnes) noexcept
+        {
+            (measuredOnes ? measured : estimated) = plans;
+            forward.store (plans.forward, std::memory_order_release);
+            inverse.store (plans.inverse, std::memory_order_release);
+            isMeasured.store (measuredOnes, std::memory_order_release);
+        }
     };
 
     Slot& slotFor (int fftSize)
@@ -172,16 +187,14 @@ private:
             const auto known = plan (fftSize, FFTW_MEASURE | FFTW_WISDOM_ONLY);
             if (known.forward != nullptr)
             {
-                slot.measuredForward = known.forward;
-                slot.measuredInverse = known.inverse;
-                slot.measured.store (true, std::memory_order_release);
+                slot.use (known, true);
                 continue;
             }
 
             allMeasured = false;
             const auto estimated = plan (fftSize, FFTW_ESTIMATE);
-            slot.forward = estimated.forward;
-            slot.inverse = estimated.inverse;
+            if (estimated.forward != nullptr)
+                slot.use (estimated, false);
         }
 
         if (! allMeasured)
@@ -213,16 +226,12 @@ private:
                 break;
 
             auto& slot = slotFor (fftSize);
-            if (slot.measured.load (std::memory_order_acquire))
+            if (slot.isMeasured.load (std::memory_order_acquire))
                 continue;
 
             const auto measured = plan (fftSize, FFTW_MEASURE);
-            if (measured.forward == nullptr)
-                continue;
-
-            slot.measuredForward = measured.forward;
-            slot.measuredInverse = measured.inverse;
-            slot.measured.store (true, std::memory_order_release);
+            if (measured.forward != nullptr)
+                slot.use (measured, true);
         }
 
         working.store (false, std::memory_order_release);
@@ -554,7 +563,7 @@ private:
                         continue;
 
                     active[c].push_back (p);
-                    fftwf_execute_dft_r2c (forward, frame, reinterpret_cast<fftwf_complex*> (spectrum));
+                    fftwf_execute_dft_r2c (forwardPlan(), frame, reinterpret_cast<fftwf_complex*> (spectrum));
                     split (responseRe[c].get() + (size_t) p * (size_t) stride,
                            responseIm[c].get() + (size_t) p * (size_t) stride);
                 }
@@ -590,7 +599,11 @@ private:
         float* frame = nullptr;
         float* spectrum = nullptr;
         float* output = nullptr;
-        fftwf_plan forward = nullptr, inverse = nullptr;
+        fftwf_plan forwardPlan() const noexcept { return forward->load (std::memory_order_acquire); }
+        fftwf_plan inversePlan() const noexcept { return inverse->load (std::memory_order_acquire); }
+
+        const std::atomic<fftwf_plan>* forward = nullptr;
+        const std::atomic<fftwf_plan>* inverse = nullptr;
         Floats responseRe[2], responseIm[2];
         std::vector<int> active[2];
         Floats fdl[4];   // re, im of audio channel 0, then of channel 1
@@ -832,12 +845,12 @@ private:
         // allocation), else from a copy.
         if (fftwf_alignment_of (const_cast<float*> (recent)) == fftwf_alignment_of (level.frame))
         {
-            fftwf_execute_dft_r2c (level.forward, const_cast<float*> (recent), reinterpret_cast<fftwf_complex*> (level.spectrum));
+            fftwf_execute_dft_r2c (level.forwardPlan(), const_cast<float*> (recent), reinterpret_cast<fftwf_complex*> (level.spectrum));
         }
         else
         {
             std::copy (recent, recent + 2 * block, frame.get());
-            fftwf_execute_dft_r2c (level.forward, level.frame, reinterpret_cast<fftwf_complex*> (level.spectrum));
+            fftwf_execute_dft_r2c (level.forwardPlan(), level.frame, reinterpret_cast<fftwf_complex*> (level.spectrum));
         }
 
         level.split (re, im);
@@ -908,7 +921,7 @@ private:
         }
 
         level.interleave (accRe, accIm);
-        fftwf_execute_dft_c2r (level.inverse, reinterpret_cast<fftwf_complex*> (level.spectrum), level.output);
+        fftwf_execute_dft_c2r (level.inversePlan(), reinterpret_cast<fftwf_complex*> (level.spectrum), level.output);
         return true;
     }
 

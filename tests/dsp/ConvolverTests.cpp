@@ -50,6 +50,17 @@ double relativeErrorDb (const std::vector<double>& reference, const float* actua
     return 10.0 * std::log10 (error / signal + 1.0e-300);
 }
 
+// Builds an engine, which sets the measuring of FFTW's transforms going if
+// nothing did yet, and waits until it is done.
+void waitForMeasuredTransforms()
+{
+    SK_Convolver convolver;
+    convolver.prepare ({ 48000.0, 64, 1 });
+    convolver.loadImpulse (randomSignal (1, 100, 1u), 48000.0, SK_Convolver::Normalise::no);
+    for (int tries = 0; tries < 6000 && SK_Convolver::isMeasuringTransforms(); ++tries)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+}
+
 // Runs the whole buffer through process in blocks of the given lengths, cycling.
 template <typename Process>
 void processInBlocks (juce::AudioBuffer<float>& buffer, const std::vector<int>& blockLengths, Process&& process)
@@ -317,6 +328,9 @@ TEST (Convolver, TakingAnotherConvolversInputSpectraLeavesTheOutputBitIdentical)
     // The follower is processed right after its leader, on the same block
     // or (last case) on another signal; its output must equal that of a
     // convolver of its own, bit for bit, across a response swap on either side.
+    // Measured transforms replacing estimated ones mid-run would move the bits.
+    waitForMeasuredTransforms();
+
     constexpr double fs = 48000.0;
 
     struct Case { const char* name; int leaderLength, followerLength; std::vector<int> blocks; bool sameInput; };
@@ -457,10 +471,35 @@ TEST (ConvolverDeathTest, LoadsNeverWaitForTheTransformsToBeMeasured)
     GTEST_FLAG_SET (death_test_style, "threadsafe");   // a fresh process, nothing measured yet
     EXPECT_EXIT (firstLoadsWhileTransformsAreMeasured(), ::testing::ExitedWithCode (0), "");
 
-    // Here: once measured, engines run on the measured transforms.
-    EXPECT_LT (convolveOnce (7u, 512), -100.0);
-    for (int tries = 0; tries < 6000 && SK_Convolver::isMeasuringTransforms(); ++tries)
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    // Here: an engine that goes on from estimated to measured transforms
+    // while it runs, then engines on the measured ones only.
+    {
+        constexpr double fs = 48000.0;
+        const auto response = randomSignal (2, 9000, 51u, 1500.0f);
+        SK_Convolver convolver;
+        convolver.loadImpulse (response, fs, SK_Convolver::Normalise::no);
+        convolver.prepare ({ fs, 256, 2 });
+        const bool startedEstimated = SK_Convolver::isMeasuringTransforms();
+
+        const auto signal = randomSignal (2, 12000, 52u);
+        auto output = signal;
+        juce::AudioBuffer<float> block (2, 256);
+        for (int start = 0; start < 12000; start += 256)
+        {
+            const int n = juce::jmin (256, 12000 - start);
+            float* channels[2] = { output.getWritePointer (0, start), output.getWritePointer (1, start) };
+            convolver.process (channels, 2, n);
+            if (startedEstimated)   // spread over the measuring
+                std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        }
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto reference = directConvolution (signal.getReadPointer (c), 12000, response.getReadPointer (c), 9000, 1);
+            EXPECT_LT (relativeErrorDb (reference, output.getReadPointer (c), 0, 1), -100.0) << c;
+        }
+    }
+
+    waitForMeasuredTransforms();
     EXPECT_FALSE (SK_Convolver::isMeasuringTransforms());
     for (const int block : { 64, 128, 256, 512 })
         EXPECT_LT (convolveOnce (8u + (unsigned) block, block), -100.0) << block;
