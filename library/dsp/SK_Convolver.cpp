@@ -48,8 +48,8 @@ int nextPowerOfTwo (int n) noexcept
     return p;
 }
 
-// Measured plans run a tenth faster than estimated ones but take a tenth to
-// half a second each to make, and FFTW's planner lock is held all that time.
+// Measured plans run a tenth faster than estimated ones but take up to a
+// fifth of a second each to make, and FFTW's planner lock is held all that time.
 // So the engines never plan themselves: they borrow plans from this table
 // and run them on their own buffers (FFTW's new-array execute). Estimated
 // plans for every size are made at the first request, in milliseconds; a
