@@ -3,11 +3,18 @@
 
 #include <fftw3.h>
 
+#if JUCE_LINUX
+ #include <sys/resource.h>
+ #include <sys/syscall.h>
+ #include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <thread>
 #include <numeric>
 #include <stdexcept>
 #include <utility>
@@ -41,48 +48,200 @@ int nextPowerOfTwo (int n) noexcept
     return p;
 }
 
-// FFTW's planner is shared by everything in the process (other plug-ins
-// included); its own lock makes planning from several loader threads safe.
-void makePlannerThreadSafe()
+// Measured plans run a tenth faster than estimated ones but take up to a
+// fifth of a second each to make, and FFTW's planner lock is held all that time.
+// So the engines never plan themselves: they borrow plans from this table
+// and run them on their own buffers (FFTW's new-array execute). Estimated
+// plans for every size are made at the first request, in milliseconds; a
+// worker thread of low priority then measures the sizes one by one and
+// publishes each, and every engine, running ones included, takes the
+// measured plan from its next transform on (float rounding changes). No
+// loader waits for the worker: nothing it needs takes the planner lock once
+// the table is filled. The table lives as long as the module; its
+// destructor stops the worker between two sizes and joins it before the
+// module's code can go away.
+class TransformPlans
 {
-    static std::once_flag once;
-    std::call_once (once, [] { fftwf_make_planner_thread_safe(); });
-}
+public:
+    struct Pair { fftwf_plan forward, inverse; };
 
-// Measured plans run a tenth faster than estimated ones but take a tenth to
-// half a second each to make. They are made once per process for every size
-// the engines use, after the first response is already playing on estimated
-// plans; FFTW keeps them as wisdom, which later engines plan from.
-void learnTransforms()
-{
-    static std::once_flag once;
-    std::call_once (once, []
+    // The plans of one size as engines use them: the best made so far.
+    struct Shared
     {
-        makePlannerThreadSafe();
-        std::vector<int> sizes { 2 * largestBlock };
-        for (int block = smallestHead; block <= largestHead; block *= 2)
-            sizes.push_back (2 * block);
+        const std::atomic<fftwf_plan>* forward;
+        const std::atomic<fftwf_plan>* inverse;
+    };
 
-        for (const int fftSize : sizes)
+    static TransformPlans& instance()
+    {
+        static TransformPlans plans;
+        return plans;
+    }
+
+    // Off the audio thread. Throws when FFTW cannot plan the size.
+    Shared get (int fftSize)
+    {
+        fill();
+        auto& slot = slotFor (fftSize);
+        if (slot.forward.load (std::memory_order_acquire) == nullptr
+            || slot.inverse.load (std::memory_order_acquire) == nullptr)
+            throw std::runtime_error ("FFT plan");
+        return { &slot.forward, &slot.inverse };
+    }
+
+    bool measuring() const noexcept { return working.load (std::memory_order_acquire); }
+
+    ~TransformPlans()
+    {
+        stopping.store (true, std::memory_order_release);
+        if (worker.joinable())
+            worker.join();
+
+        for (auto& slot : slots)
+            for (auto plan : { slot.estimated.forward, slot.estimated.inverse, slot.measured.forward, slot.measured.inverse })
+                if (plan != nullptr)
+                    fftwf_destroy_plan (plan);
+    }
+
+private:
+    TransformPlans() = default;
+
+    // Every size the engines use: twice each head block, the bridge level's
+    // and the later levels' blocks.
+    static constexpr int smallestSize = 2 * smallestHead;
+    static constexpr int numSizes = 5;   // 256 .. 4096
+    static_assert (smallestSize << (numSizes - 1) == 2 * largestBlock);
+
+    struct Slot
+    {
+        std::atomic<fftwf_plan> forward { nullptr }, inverse { nullptr };   // in use
+        Pair estimated { nullptr, nullptr }, measured { nullptr, nullptr }; // owned
+        std::atomic<bool> isMeasured { false };
+
+        void use (Pair plans, bool measuredOnes) noexcept
         {
-            auto* real = static_cast<float*> (fftwf_malloc (sizeof (float) * (size_t) fftSize));
-            auto* complex = static_cast<fftwf_complex*> (fftwf_malloc (sizeof (fftwf_complex) * (size_t) (fftSize / 2 + 1)));
-            auto* out = static_cast<float*> (fftwf_malloc (sizeof (float) * (size_t) fftSize));
+            (measuredOnes ? measured : estimated) = plans;
+            forward.store (plans.forward, std::memory_order_release);
+            inverse.store (plans.inverse, std::memory_order_release);
+            isMeasured.store (measuredOnes, std::memory_order_release);
+        }
+    };
 
-            if (real != nullptr && complex != nullptr && out != nullptr)
+    Slot& slotFor (int fftSize)
+    {
+        for (int i = 0; i < numSizes; ++i)
+            if (fftSize == smallestSize << i)
+                return slots[(size_t) i];
+        throw std::runtime_error ("FFT size");
+    }
+
+    // Plans of one size on scratch buffers of FFTW's alignment, which is
+    // what the engines' buffers have.
+    static Pair plan (int fftSize, unsigned flags)
+    {
+        Pair result { nullptr, nullptr };
+        auto* real = static_cast<float*> (fftwf_malloc (sizeof (float) * (size_t) fftSize));
+        auto* complex = static_cast<fftwf_complex*> (fftwf_malloc (sizeof (fftwf_complex) * (size_t) (fftSize / 2 + 1)));
+        auto* out = static_cast<float*> (fftwf_malloc (sizeof (float) * (size_t) fftSize));
+
+        if (real != nullptr && complex != nullptr && out != nullptr)
+        {
+            result.forward = fftwf_plan_dft_r2c_1d (fftSize, real, complex, flags | FFTW_PRESERVE_INPUT);
+            result.inverse = fftwf_plan_dft_c2r_1d (fftSize, complex, out, flags | FFTW_DESTROY_INPUT);
+        }
+
+        fftwf_free (real);
+        fftwf_free (complex);
+        fftwf_free (out);
+
+        if (result.forward == nullptr || result.inverse == nullptr)
+        {
+            if (result.forward != nullptr) fftwf_destroy_plan (result.forward);
+            if (result.inverse != nullptr) fftwf_destroy_plan (result.inverse);
+            return { nullptr, nullptr };
+        }
+        return result;
+    }
+
+    void fill()
+    {
+        if (filled.load (std::memory_order_acquire))
+            return;
+
+        const std::lock_guard<std::mutex> lock (fillLock);
+        if (filled.load (std::memory_order_relaxed))
+            return;
+
+        // FFTW's planner is shared by everything in the process (other
+        // plug-ins included); its own lock makes planning from several
+        // threads safe.
+        fftwf_make_planner_thread_safe();
+
+        bool allMeasured = true;
+        for (int i = 0; i < numSizes; ++i)
+        {
+            auto& slot = slots[(size_t) i];
+            const int fftSize = smallestSize << i;
+
+            // Another module of the process may have measured them already.
+            const auto known = plan (fftSize, FFTW_MEASURE | FFTW_WISDOM_ONLY);
+            if (known.forward != nullptr)
             {
-                if (auto plan = fftwf_plan_dft_r2c_1d (fftSize, real, complex, FFTW_MEASURE | FFTW_PRESERVE_INPUT))
-                    fftwf_destroy_plan (plan);
-                if (auto plan = fftwf_plan_dft_c2r_1d (fftSize, complex, out, FFTW_MEASURE | FFTW_DESTROY_INPUT))
-                    fftwf_destroy_plan (plan);
+                slot.use (known, true);
+                continue;
             }
 
-            fftwf_free (real);
-            fftwf_free (complex);
-            fftwf_free (out);
+            allMeasured = false;
+            const auto estimated = plan (fftSize, FFTW_ESTIMATE);
+            if (estimated.forward != nullptr)
+                slot.use (estimated, false);
         }
-    });
-}
+
+        if (! allMeasured)
+        {
+            working.store (true, std::memory_order_release);
+            try
+            {
+                worker = std::thread ([this] { measure(); });
+            }
+            catch (const std::exception&)
+            {
+                working.store (false, std::memory_order_release);   // estimated plans only
+            }
+        }
+
+        filled.store (true, std::memory_order_release);
+    }
+
+    void measure()
+    {
+       #if JUCE_LINUX
+        setpriority (PRIO_PROCESS, (id_t) syscall (SYS_gettid), 10);
+       #endif
+
+        // The sizes that cost most to run first; 2048 is not used.
+        for (const int fftSize : { 2 * largestBlock, 2 * largestHead, 2 * smallestHead, largestHead })
+        {
+            if (stopping.load (std::memory_order_acquire))
+                break;
+
+            auto& slot = slotFor (fftSize);
+            if (slot.isMeasured.load (std::memory_order_acquire))
+                continue;
+
+            const auto measured = plan (fftSize, FFTW_MEASURE);
+            if (measured.forward != nullptr)
+                slot.use (measured, true);
+        }
+
+        working.store (false, std::memory_order_release);
+    }
+
+    std::array<Slot, (size_t) numSizes> slots;
+    std::mutex fillLock;
+    std::atomic<bool> filled { false }, working { false }, stopping { false };
+    std::thread worker;
+};
 
 class Floats
 {
@@ -255,8 +414,6 @@ public:
           responseChannels (juce::jmin (2, response.getNumChannels())),
           headSize (headBlock)
     {
-        makePlannerThreadSafe();
-
         headLength = roundUp (juce::jmin (firSize, length), 16);
 
         // The first level starts at 0: its first partition is the head.
@@ -372,12 +529,6 @@ private:
         Level (int block, int start, int count)
             : blockSize (block), offset (start), partitions (count), stride (roundUp (block + 1, rowAlignment)) {}
 
-        ~Level()
-        {
-            if (forward != nullptr) fftwf_destroy_plan (forward);
-            if (inverse != nullptr) fftwf_destroy_plan (inverse);
-        }
-
         void build (const juce::AudioBuffer<float>& response, int responseChannels,
                     Floats& frameBuffer, Floats& complexBuffer, Floats& out)
         {
@@ -385,20 +536,10 @@ private:
             frame = frameBuffer.get();
             spectrum = complexBuffer.get();
             output = out.get();
-            // Measured plans once FFTW's wisdom knows the size (see
-            // learnTransforms), estimated ones until then.
-            forward = fftwf_plan_dft_r2c_1d (fftSize, frame, reinterpret_cast<fftwf_complex*> (spectrum),
-                                             FFTW_MEASURE | FFTW_WISDOM_ONLY | FFTW_PRESERVE_INPUT);
-            if (forward == nullptr)
-                forward = fftwf_plan_dft_r2c_1d (fftSize, frame, reinterpret_cast<fftwf_complex*> (spectrum),
-                                                 FFTW_ESTIMATE | FFTW_PRESERVE_INPUT);
-            inverse = fftwf_plan_dft_c2r_1d (fftSize, reinterpret_cast<fftwf_complex*> (spectrum), output,
-                                             FFTW_MEASURE | FFTW_WISDOM_ONLY | FFTW_DESTROY_INPUT);
-            if (inverse == nullptr)
-                inverse = fftwf_plan_dft_c2r_1d (fftSize, reinterpret_cast<fftwf_complex*> (spectrum), output,
-                                                 FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
-            if (forward == nullptr || inverse == nullptr)
-                throw std::runtime_error ("FFT plan");
+            // Shared plans, run on this engine's buffers.
+            const auto plans = TransformPlans::instance().get (fftSize);
+            forward = plans.forward;
+            inverse = plans.inverse;
 
             // The inverse transform is unscaled: fold 1 / fftSize into the response.
             const float scale = 1.0f / (float) fftSize;
@@ -422,7 +563,7 @@ private:
                         continue;
 
                     active[c].push_back (p);
-                    fftwf_execute (forward);
+                    fftwf_execute_dft_r2c (forwardPlan(), frame, reinterpret_cast<fftwf_complex*> (spectrum));
                     split (responseRe[c].get() + (size_t) p * (size_t) stride,
                            responseIm[c].get() + (size_t) p * (size_t) stride);
                 }
@@ -458,7 +599,11 @@ private:
         float* frame = nullptr;
         float* spectrum = nullptr;
         float* output = nullptr;
-        fftwf_plan forward = nullptr, inverse = nullptr;
+        fftwf_plan forwardPlan() const noexcept { return forward->load (std::memory_order_acquire); }
+        fftwf_plan inversePlan() const noexcept { return inverse->load (std::memory_order_acquire); }
+
+        const std::atomic<fftwf_plan>* forward = nullptr;
+        const std::atomic<fftwf_plan>* inverse = nullptr;
         Floats responseRe[2], responseIm[2];
         std::vector<int> active[2];
         Floats fdl[4];   // re, im of audio channel 0, then of channel 1
@@ -700,12 +845,12 @@ private:
         // allocation), else from a copy.
         if (fftwf_alignment_of (const_cast<float*> (recent)) == fftwf_alignment_of (level.frame))
         {
-            fftwf_execute_dft_r2c (level.forward, const_cast<float*> (recent), reinterpret_cast<fftwf_complex*> (level.spectrum));
+            fftwf_execute_dft_r2c (level.forwardPlan(), const_cast<float*> (recent), reinterpret_cast<fftwf_complex*> (level.spectrum));
         }
         else
         {
             std::copy (recent, recent + 2 * block, frame.get());
-            fftwf_execute (level.forward);
+            fftwf_execute_dft_r2c (level.forwardPlan(), level.frame, reinterpret_cast<fftwf_complex*> (level.spectrum));
         }
 
         level.split (re, im);
@@ -776,7 +921,7 @@ private:
         }
 
         level.interleave (accRe, accIm);
-        fftwf_execute (level.inverse);
+        fftwf_execute_dft_c2r (level.inversePlan(), reinterpret_cast<fftwf_complex*> (level.spectrum), level.output);
         return true;
     }
 
@@ -860,6 +1005,11 @@ private:
 //==============================================================================
 SK_Convolver::SK_Convolver() = default;
 
+bool SK_Convolver::isMeasuringTransforms() noexcept
+{
+    return TransformPlans::instance().measuring();
+}
+
 SK_Convolver::~SK_Convolver()
 {
     delete incoming.exchange (nullptr);
@@ -926,8 +1076,6 @@ bool SK_Convolver::loadImpulse (const juce::AudioBuffer<float>& response, double
             publish (std::move (engine));
     }
 
-    // The response plays already; this thread may now spend the time.
-    learnTransforms();
     return true;
 }
 

@@ -38,8 +38,9 @@ public:
     // the response is resampled to the processing rate. Normalise::yes scales
     // the loudest channel to an energy of 1/64 (as juce::dsp::Convolution
     // does). Returns false, changing nothing, for an empty response. The
-    // first call in a process, once its response is published, measures
-    // FFTW's transforms for every later engine (under a second, once).
+    // first engine built in a process starts a low-priority thread that
+    // measures FFTW's transforms for later engines (under a second, once);
+    // no call waits for it.
     bool loadImpulse (const juce::AudioBuffer<float>& response, double responseSampleRate, Normalise normalise);
 
     // Audio thread, in place. Before prepare, or with no response loaded,
@@ -65,6 +66,10 @@ public:
     int getLoadedLength() const;
     int getLoadedChannels() const;
     double getLoadedSampleRate() const;
+
+    // True while that thread still measures; engines built meanwhile run on
+    // estimated transforms.
+    static bool isMeasuringTransforms() noexcept;
 
     static constexpr int getLatencySamples() noexcept { return 0; }
     static constexpr double crossFadeSeconds = 0.05;

@@ -50,6 +50,17 @@ double relativeErrorDb (const std::vector<double>& reference, const float* actua
     return 10.0 * std::log10 (error / signal + 1.0e-300);
 }
 
+// Builds an engine, which sets the measuring of FFTW's transforms going if
+// nothing did yet, and waits until it is done.
+void waitForMeasuredTransforms()
+{
+    SK_Convolver convolver;
+    convolver.prepare ({ 48000.0, 64, 1 });
+    convolver.loadImpulse (randomSignal (1, 100, 1u), 48000.0, SK_Convolver::Normalise::no);
+    for (int tries = 0; tries < 6000 && SK_Convolver::isMeasuringTransforms(); ++tries)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+}
+
 // Runs the whole buffer through process in blocks of the given lengths, cycling.
 template <typename Process>
 void processInBlocks (juce::AudioBuffer<float>& buffer, const std::vector<int>& blockLengths, Process&& process)
@@ -317,6 +328,9 @@ TEST (Convolver, TakingAnotherConvolversInputSpectraLeavesTheOutputBitIdentical)
     // The follower is processed right after its leader, on the same block
     // or (last case) on another signal; its output must equal that of a
     // convolver of its own, bit for bit, across a response swap on either side.
+    // Measured transforms replacing estimated ones mid-run would move the bits.
+    waitForMeasuredTransforms();
+
     constexpr double fs = 48000.0;
 
     struct Case { const char* name; int leaderLength, followerLength; std::vector<int> blocks; bool sameInput; };
@@ -387,4 +401,106 @@ TEST (Convolver, TakingAnotherConvolversInputSpectraLeavesTheOutputBitIdentical)
             EXPECT_EQ (firstDifference, -1) << c.name << ", channel " << ch;
         }
     }
+}
+
+namespace
+{
+// A convolver of its own, built, fed and checked against a direct convolution.
+double convolveOnce (unsigned seed, int block)
+{
+    constexpr double fs = 48000.0;
+    const auto response = randomSignal (1, 3000, seed, 500.0f);
+    SK_Convolver convolver;
+    convolver.prepare ({ fs, (juce::uint32) block, 1 });
+    convolver.loadImpulse (response, fs, SK_Convolver::Normalise::no);
+    convolver.prepare ({ fs, (juce::uint32) block, 1 });   // no cross-fade to wait for
+
+    const auto signal = randomSignal (1, 6000, seed + 1u);
+    auto output = signal;
+    processInBlocks (output, { block }, [&] (float* const* ch, int n, int count) { convolver.process (ch, n, count); });
+    const auto reference = directConvolution (signal.getReadPointer (0), 6000, response.getReadPointer (0), 3000, 1);
+    return relativeErrorDb (reference, output.getReadPointer (0), 0, 1);
+}
+
+// Run in a process of its own, where no engine was built before.
+[[noreturn]] void firstLoadsWhileTransformsAreMeasured()
+{
+    if (SK_Convolver::isMeasuringTransforms())
+        std::_Exit (2);
+
+    {
+        SK_Convolver convolver;
+        convolver.prepare ({ 48000.0, 512, 2 });
+        convolver.loadImpulse (randomSignal (2, 24000, 41u, 3000.0f), 48000.0, SK_Convolver::Normalise::yes);
+
+        // The load returned before the transforms were measured.
+        if (! SK_Convolver::isMeasuringTransforms())
+            std::_Exit (3);
+    }
+
+    // Convolvers made, used and destroyed on several threads meanwhile.
+    std::atomic<int> failures { 0 }, whileMeasuring { 0 };
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < 4; ++t)
+        threads.emplace_back ([t, &failures, &whileMeasuring]
+        {
+            for (unsigned i = 0; i < 6; ++i)
+            {
+                if (SK_Convolver::isMeasuringTransforms())
+                    ++whileMeasuring;
+                if (! (convolveOnce (100u * t + 2u * i, (int) (64u << (i % 4))) < -100.0))
+                    ++failures;
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+
+    if (failures > 0)
+        std::_Exit (4);
+    if (whileMeasuring == 0)
+        std::_Exit (5);
+
+    // A normal exit, most likely with the measuring still going: the
+    // library stops and joins its thread before its code goes away.
+    std::exit (0);
+}
+}
+
+TEST (ConvolverDeathTest, LoadsNeverWaitForTheTransformsToBeMeasured)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");   // a fresh process, nothing measured yet
+    EXPECT_EXIT (firstLoadsWhileTransformsAreMeasured(), ::testing::ExitedWithCode (0), "");
+
+    // Here: an engine that goes on from estimated to measured transforms
+    // while it runs, then engines on the measured ones only.
+    {
+        constexpr double fs = 48000.0;
+        const auto response = randomSignal (2, 9000, 51u, 1500.0f);
+        SK_Convolver convolver;
+        convolver.loadImpulse (response, fs, SK_Convolver::Normalise::no);
+        convolver.prepare ({ fs, 256, 2 });
+        const bool startedEstimated = SK_Convolver::isMeasuringTransforms();
+
+        const auto signal = randomSignal (2, 12000, 52u);
+        auto output = signal;
+        juce::AudioBuffer<float> block (2, 256);
+        for (int start = 0; start < 12000; start += 256)
+        {
+            const int n = juce::jmin (256, 12000 - start);
+            float* channels[2] = { output.getWritePointer (0, start), output.getWritePointer (1, start) };
+            convolver.process (channels, 2, n);
+            if (startedEstimated)   // spread over the measuring
+                std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        }
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto reference = directConvolution (signal.getReadPointer (c), 12000, response.getReadPointer (c), 9000, 1);
+            EXPECT_LT (relativeErrorDb (reference, output.getReadPointer (c), 0, 1), -100.0) << c;
+        }
+    }
+
+    waitForMeasuredTransforms();
+    EXPECT_FALSE (SK_Convolver::isMeasuringTransforms());
+    for (const int block : { 64, 128, 256, 512 })
+        EXPECT_LT (convolveOnce (8u + (unsigned) block, block), -100.0) << block;
 }

@@ -27,6 +27,13 @@ juce::AudioBuffer<float> decayingNoise (int milliseconds)
     return ir;
 }
 
+// Engines built after this run on measured transforms.
+void waitForMeasuredTransforms()
+{
+    while (SK_Convolver::isMeasuringTransforms())
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+}
+
 template <typename Process>
 void runStereo (benchmark::State& state, int block, Process&& process)
 {
@@ -46,10 +53,11 @@ void runStereo (benchmark::State& state, int block, Process&& process)
 void ConvolverStereo (benchmark::State& state)
 {
     const int block = (int) state.range (1);
-    // Loaded before prepare, as a host restores state: the engine prepare
-    // builds plans from the measured transforms the first load leaves.
+    // Loaded before prepare, as a host restores state; prepare builds the
+    // engine on the measured transforms the first load set going.
     SK_Convolver convolver;
     convolver.loadImpulse (decayingNoise ((int) state.range (0)), fs, SK_Convolver::Normalise::yes);
+    waitForMeasuredTransforms();
     convolver.prepare ({ fs, (juce::uint32) block, 2 });
 
     // Past the cross-fade into the new response.
@@ -70,6 +78,7 @@ void ConvolverStereoHostBlocks (benchmark::State& state)
     const auto& blocks = pattern[state.range (0)];
     SK_Convolver convolver;
     convolver.loadImpulse (decayingNoise (500), fs, SK_Convolver::Normalise::yes);
+    waitForMeasuredTransforms();
     convolver.prepare ({ fs, 512, 2 });
 
     juce::AudioBuffer<float> buffer (2, 512);
@@ -126,14 +135,36 @@ BENCHMARK (JuceConvolutionStereo)->ArgNames ({ "ms", "block" })->ArgsProduct ({ 
 namespace
 {
 // Off the audio thread: preparing a new response (resampling, partitioning,
-// plans from FFTW's wisdom after the first load).
+// transforming the response).
 void ConvolverLoad (benchmark::State& state)
 {
     SK_Convolver convolver;
     convolver.prepare ({ fs, 512, 2 });
     const auto ir = decayingNoise ((int) state.range (0));
+    convolver.loadImpulse (ir, fs, SK_Convolver::Normalise::yes);
+    waitForMeasuredTransforms();
     for (auto _ : state)
         convolver.loadImpulse (ir, fs, SK_Convolver::Normalise::yes);
 }
 BENCHMARK (ConvolverLoad)->ArgName ("ms")->Arg (500)->Unit (benchmark::kMillisecond);
+}
+
+namespace
+{
+// The first loadImpulse of the process, on the calling thread: run it alone
+// (--benchmark_filter=ConvolverFirstLoad) so no earlier load has set up
+// FFTW's transforms.
+void ConvolverFirstLoad (benchmark::State& state)
+{
+    SK_Convolver convolver;
+    convolver.prepare ({ fs, 512, 2 });
+    const auto ir = decayingNoise (500);
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        convolver.loadImpulse (ir, fs, SK_Convolver::Normalise::yes);
+        state.SetIterationTime (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
+    }
+}
+BENCHMARK (ConvolverFirstLoad)->Iterations (1)->UseManualTime()->Unit (benchmark::kMillisecond);
 }
