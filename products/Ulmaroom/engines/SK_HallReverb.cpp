@@ -238,16 +238,22 @@ SK_SIMD_CLONES_EXACT void SK_HallReverb::process (float* left, float* right, flo
     };
    #endif
 
-    for (int start = 0; start < count; start += chunk)
+    // With the fast low cut only the first piece's recursion runs alone: a
+    // call of up to two chunks goes in two halves, the second's recursion
+    // beside the first's ring (shorter pieces cost more than they hide).
+    const int piece = fastFilters && count > 32 && count <= 2 * chunk ? (count + 1) / 2 : chunk;
+    int slot = 1;
+
+    for (int start = 0; start < count; start += piece)
     {
-        const int chunkLength = std::min (chunk, count - start);
-        const int slot = (start / chunk) & 1;
+        const int chunkLength = std::min (piece, count - start);
+        slot ^= 1;
         float (*dry)[chunk] = dries[slot];
         bool* const frozenAt = frozenAts[slot];
 
        #if defined(__SSE2__)
-        const int nextStart = start + chunk;
-        const int nextLength = fastFilters && nextStart < count ? std::min (chunk, count - nextStart) : 0;
+        const int nextStart = start + piece;
+        const int nextLength = fastFilters && nextStart < count ? std::min (piece, count - nextStart) : 0;
 
         if (fastFilters)
         {

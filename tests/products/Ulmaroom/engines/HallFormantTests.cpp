@@ -306,3 +306,44 @@ TEST (FormantReverb, LongBlocksAreProcessedInPiecesWithTheSameResult)
         EXPECT_GT (energy (l, (size_t) count / 2, (size_t) count), 0.0);
     }
 }
+
+TEST (HallReverb, FastFiltersGiveTheSameBitsForAnyCallLengths)
+{
+    // short calls go through the ring in shorter pieces; a freeze on and off
+    // and a moving modulation run through both
+    const std::vector<int> callLengths { 64, 1, 5, 16, 31, 32, 33, 63, 64, 65, 100, 127, 128, 129, 200, 17, 48, 64, 512, 3 };
+    constexpr int count = 12000;
+
+    for (float mod : { 0.0f, 0.8f })
+    {
+        auto whole = makeHall (9000.0f, mod);
+        auto pieces = makeHall (9000.0f, mod);
+        whole->fastFilters = pieces->fastFilters = true;
+
+        auto l = noise ((size_t) count, 91), r = noise ((size_t) count, 92);
+        auto pl = l, pr = r;
+
+        auto run = [] (SK_HallReverb& h, float* left, float* right, int n, int at)
+        {
+            h.setFreeze (at >= 4000 && at < 7000);
+            h.process (left, right, 0.9f, 0.7f, n);
+        };
+
+        // the whole run in calls of 1000, the freeze switched on their bounds
+        for (int start = 0; start < count; start += 1000)
+            run (*whole, l.data() + start, r.data() + start, 1000, start);
+
+        for (int start = 0, c = 0; start < count; ++c)
+        {
+            int n = std::min (callLengths[(size_t) c % callLengths.size()], count - start);
+            n = std::min (n, 1000 - start % 1000);
+            run (*pieces, pl.data() + start, pr.data() + start, n, start - start % 1000);
+            start += n;
+        }
+
+        EXPECT_TRUE (allFinite (l));
+        EXPECT_EQ (l, pl) << mod;
+        EXPECT_EQ (r, pr) << mod;
+        EXPECT_GT (energy (l, (size_t) count / 2, (size_t) count), 0.0);
+    }
+}
