@@ -100,7 +100,7 @@ TEST (MorrelAudioPath, PowerAndCabinetOffInHqGiveTheDelayedInputBitForBit)
     ASSERT_GT (latency, 0u);
 
     for (int ch = 0; ch < 2; ++ch)
-        for (size_t i = latency; i < output[ch].size(); ++i)
+        for (size_t i = latency + 1; i < output[ch].size(); ++i)   // from the first sample with an input behind it
             ASSERT_EQ (output[ch][i], input[ch][i - latency - 1]) << "channel " << ch << " sample " << i;
 }
 

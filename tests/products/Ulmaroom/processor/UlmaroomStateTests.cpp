@@ -226,16 +226,20 @@ TEST (UlmaroomState, HostileChunksChangeNothing)
     std::vector<juce::MemoryBlock> chunks;
     chunks.emplace_back();
     chunks.emplace_back ("VC2!", 4);
-    chunks.emplace_back ("XXXX\x10\0\0\0<Ulmaroom_Preset Mix=\"1\"/>", 36);
+    // sizeof: the literals hold zero bytes, and a length past their end reads beyond them
+    static const char wrongMagic[] = "XXXX\x10\0\0\0<Ulmaroom_Preset Mix=\"1\"/>";
+    chunks.emplace_back (wrongMagic, sizeof (wrongMagic));
     chunks.push_back (chunkOf ("<Other_Preset Mix=\"1\" Type=\"3\"/>"));
     chunks.push_back (chunkOf ("<Ulmaroom_Preset Mix=\"1\" Type=\"3\""));
     chunks.push_back (chunkOf ("not xml at all"));
     {
         juce::MemoryBlock zero;
-        zero.append ("VC2!\0\0\0\0<Ulmaroom_Preset Mix=\"1\"/>", 36);
+        static const char zeroLength[] = "VC2!\0\0\0\0<Ulmaroom_Preset Mix=\"1\"/>";
+        zero.append (zeroLength, sizeof (zeroLength));
         chunks.push_back (zero);
         juce::MemoryBlock topBit;
-        topBit.append ("VC2!\xff\xff\xff\xff<Ulmaroom_Preset Mix=\"1\"/>", 36);
+        static const char topBitLength[] = "VC2!\xff\xff\xff\xff<Ulmaroom_Preset Mix=\"1\"/>";
+        topBit.append (topBitLength, sizeof (topBitLength));
         chunks.push_back (topBit);
     }
 

@@ -1,0 +1,9 @@
+#include "KestraneAudioProcessor.h"
+#include "ProcessorStress.h"
+
+// Uneven blocks, moving parameters and damaged input at several rates; the
+// sanitizer builds check every read and write of the block paths here.
+TEST (KestraneStress, SurvivesUnevenBlocksMovingParametersAndDamagedInput)
+{
+    processorstress::runAll<KestraneAudioProcessor>();
+}
