@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SK_AllLanesSet.h"
 #include "SK_SmoothedDelayWriteBlock.h"
 
 #include <algorithm>
@@ -63,7 +64,7 @@ struct SK_PlateDelayWriteRun
                 within &= (v > low) & (v < high);
             }
 
-            if (! allSet (within))
+            if (! skAllLanesSet (within))
             {
                 fallback (line, x, out, count, feedback);
                 return;
@@ -106,7 +107,7 @@ struct SK_PlateDelayWriteRun
             Eight da, db;
 
             // mostly eight neighbours clear of both ends: two loads
-            if (first >= 0 && first + 8 < size && allSet (before == (EightI {} + first) + steps))
+            if (first >= 0 && first + 8 < size && skAllLanesSet (before == (EightI {} + first) + steps))
             {
                 std::memcpy (&da, data + first, sizeof (da));
                 std::memcpy (&db, data + first + 1, sizeof (db));
@@ -155,14 +156,4 @@ private:
     {
         SK_SmoothedDelayWriteBlock::process (line, x, out, count, feedback);
     }
-
-   #if defined(__GNUC__) && ! defined(__clang__) && defined(__SSE2__)
-    template <typename Mask>
-    static inline bool allSet (const Mask& m) noexcept
-    {
-        long long parts[4];
-        std::memcpy (parts, &m, sizeof (parts));
-        return (parts[0] & parts[1] & parts[2] & parts[3]) == -1;
-    }
-   #endif
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SK_AllLanesSet.h"
 #include "SK_AllpassBlock.h"
 
 #include <algorithm>
@@ -66,7 +67,7 @@ struct SK_PlateModulatedRun
                 inside &= (v > lowest) & (v <= highest);
             }
 
-            if (! allSet (inside))
+            if (! skAllLanesSet (inside))
             {
                 fallback (ap, x, delays, count, g);
                 return;
@@ -95,7 +96,7 @@ struct SK_PlateModulatedRun
             Eight da, db;
 
             // mostly eight neighbours clear of the end: two loads
-            if (first + 8 < length && allSet (whole == (EightI {} + first) + steps))
+            if (first + 8 < length && skAllLanesSet (whole == (EightI {} + first) + steps))
             {
                 std::memcpy (&da, buffer + first, sizeof (da));
                 std::memcpy (&db, buffer + first + 1, sizeof (db));
@@ -143,14 +144,4 @@ private:
     {
         SK_AllpassBlock::processModulatedRun (ap, x, delays, count, g);
     }
-
-   #if defined(__GNUC__) && ! defined(__clang__) && defined(__SSE2__)
-    template <typename Mask>
-    static inline bool allSet (const Mask& m) noexcept
-    {
-        long long parts[4];
-        std::memcpy (parts, &m, sizeof (parts));
-        return (parts[0] & parts[1] & parts[2] & parts[3]) == -1;
-    }
-   #endif
 };
