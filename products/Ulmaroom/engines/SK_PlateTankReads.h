@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SK_AllLanesSet.h"
 #include "SK_DelayLine.h"
 #include "SK_Denormals.h"
 #include "SK_PlateFilterLanes.h"
@@ -147,19 +148,6 @@ struct SK_PlateTankReads
         lfo.phase = p;
     }
 
-   #if defined(__GNUC__) && ! defined(__clang__)
-    template <typename Mask>
-    static inline bool allLanes (const Mask& m) noexcept
-    {
-        long long parts[sizeof (Mask) / sizeof (long long)];
-        std::memcpy (parts, &m, sizeof (parts));
-        long long all = -1;
-        for (auto part : parts)
-            all &= part;
-        return all == -1;
-    }
-   #endif
-
     // The filters' step where a lane passes the rational's range: rare, so
     // out of line.
     [[gnu::noinline]] static __m128 clampedLowpass (__m128 shaped, const SK_PlateFilterLanes::Coefficients& c, __m128& state) noexcept
@@ -195,18 +183,6 @@ struct SK_PlateTankReads
         const float* dataB = b.line.buffer.data();
         const int sizeA = a.line.size, sizeB = b.line.size;
         int wA = a.line.writeIndex, wB = b.line.writeIndex;
-        auto wrapped = [] (int w, int size) { return (w >= size || w < 0) ? ((w % size) + size) % size : w; };
-
-        auto read = [] (const float* data, int size, int w, float delay) noexcept
-        {
-            float p = (float) w - delay;
-            if (p < 0.0f) p += (float) size;
-            const int whole = (int) p;
-            const float f = p - (float) whole;
-            const int i0 = whole > 0 ? whole - 1 : size - 1;
-            const int i1 = whole < size ? whole : 0;
-            return (1.0f - f) * data[i0] + f * data[i1];
-        };
 
         float e = freeze.value;
         const float eTarget = freeze.target, eComplement = freeze.complement, eCoefficient = freeze.coefficient;
@@ -257,8 +233,8 @@ struct SK_PlateTankReads
         // 0..size (0 and size read the same position): the line's own
         // index is taken there first, and sample i reads at w + i, less the
         // size past it.
-        wA = wrapped (wA, sizeA + 1);
-        wB = wrapped (wB, sizeB) + 1;
+        wA = wrappedIndex (wA, sizeA + 1);
+        wB = wrappedIndex (wB, sizeB) + 1;
 
         // The freeze and the lines' gains, then the glides: short serial
         // chains of their own, ahead of the reads.
@@ -336,7 +312,7 @@ struct SK_PlateTankReads
                     const int first = i0[0];
                     Eight d0, d1;
 
-                    if (first + 8 < size && allLanes (i0 == (EightI {} + first) + steps))
+                    if (first + 8 < size && skAllLanesSet (i0 == (EightI {} + first) + steps))
                     {
                         std::memcpy (&d0, data + first, sizeof (d0));
                         std::memcpy (&d1, data + first + 1, sizeof (d1));
@@ -358,15 +334,14 @@ struct SK_PlateTankReads
 
             readRun (dataA, sizeA, wA, glidesA, scalesA, inputsA, padded);
             readRun (dataB, sizeB, wB, glidesB, scalesB, inputsB, padded);
-            (void) read;
         }
        #else
         for (int i = 0; i < padded; ++i)
         {
             const int iA = wA + i > sizeA ? wA + i - sizeA : wA + i;
             const int iB = wB + i > sizeB ? wB + i - sizeB : wB + i;
-            inputsA[i] = scalesA[i] * read (dataA, sizeA, iA, glidesA[i]);
-            inputsB[i] = scalesB[i] * read (dataB, sizeB, iB, glidesB[i]);
+            inputsA[i] = scalesA[i] * readAt (dataA, sizeA, iA, glidesA[i]);
+            inputsB[i] = scalesB[i] * readAt (dataB, sizeB, iB, glidesB[i]);
         }
        #endif
 
@@ -460,11 +435,7 @@ struct SK_PlateTankReads
             b.line.targetDelay = targetsB[n - 1];
         }
 
-        alignas (16) float states[4];
-        _mm_store_ps (states, state);
-        input.state = states[0];
-        toneA.state = states[1];
-        toneB.state = states[2];
+        storeStates (state, input, toneA, toneB);
     }
 
     // The lines' glides stay inside them over the chunk (the caller checks).
@@ -478,20 +449,6 @@ struct SK_PlateTankReads
         const float* dataB = b.line.buffer.data();
         const int sizeA = a.line.size, sizeB = b.line.size;
         int wA = a.line.writeIndex, wB = b.line.writeIndex;
-        auto wrapped = [] (int w, int size) { return (w >= size || w < 0) ? ((w % size) + size) % size : w; };
-
-        // the delay is finite and inside the line here: one wrap of the position
-        auto read = [] (const float* data, int size, int w, float delay) noexcept
-        {
-            float p = (float) w - delay;
-            if (p < 0.0f) p += (float) size;
-            const int whole = (int) p;
-            const float f = p - (float) whole;
-            // p may round up to the size itself: that reads the newest sample
-            const int i0 = whole > 0 ? whole - 1 : size - 1;
-            const int i1 = whole < size ? whole : 0;
-            return (1.0f - f) * data[i0] + f * data[i1];
-        };
 
         float e = freeze.value;
         const float eTarget = freeze.target, eComplement = freeze.complement, eCoefficient = freeze.coefficient;
@@ -547,18 +504,18 @@ struct SK_PlateTankReads
             const float open = 1.0f - e;
 
             glideA = cA * glideA + kA * targetsA[i];
-            const float rA = read (dataA, sizeA, wA, skFloorGuard (glideA));
+            const float rA = readAt (dataA, sizeA, wA, skFloorGuard (glideA));
 
             glideB = cB * glideB + kB * targetsB[i];
-            wB = wrapped (wB, sizeB) + 1;
-            const float rB = read (dataB, sizeB, wB, skFloorGuard (glideB));
+            wB = wrappedIndex (wB, sizeB) + 1;
+            const float rB = readAt (dataB, sizeB, wB, skFloorGuard (glideB));
 
             const __m128 x = _mm_setr_ps (out.dryL[i] + out.dryR[i], (open * gainA + e) * rA, (open * gainB + e) * rB, 0.0f);
             _mm_store_ps (ys + 4 * i, SK_PlateFilterLanes::processLowpass (x, filters, state));
             out.opens[i] = open;
             out.frozen[i] = e;
 
-            wA = wrapped (wA, sizeA) + 1;
+            wA = wrappedIndex (wA, sizeA) + 1;
         }
 
         if (n > 0)
@@ -580,6 +537,33 @@ struct SK_PlateTankReads
         a.line.targetDelay = targetA;
         b.line.targetDelay = targetB;
 
+        storeStates (state, input, toneA, toneB);
+    }
+
+private:
+    // An index in 0..size-1 for any write index.
+    [[gnu::always_inline]] static inline int wrappedIndex (int w, int size) noexcept
+    {
+        return (w >= size || w < 0) ? ((w % size) + size) % size : w;
+    }
+
+    // The line read at w less a delay that is finite and inside the line:
+    // one wrap of the position.
+    [[gnu::always_inline]] static inline float readAt (const float* data, int size, int w, float delay) noexcept
+    {
+        float p = (float) w - delay;
+        if (p < 0.0f) p += (float) size;
+        const int whole = (int) p;
+        const float f = p - (float) whole;
+        // p may round up to the size itself: that reads the newest sample
+        const int i0 = whole > 0 ? whole - 1 : size - 1;
+        const int i1 = whole < size ? whole : 0;
+        return (1.0f - f) * data[i0] + f * data[i1];
+    }
+
+    // The filters' states back from their lanes.
+    [[gnu::always_inline]] static inline void storeStates (__m128 state, SK_SaturatingOnePole& input, SK_SaturatingOnePole& toneA, SK_SaturatingOnePole& toneB) noexcept
+    {
         alignas (16) float states[4];
         _mm_store_ps (states, state);
         input.state = states[0];
