@@ -133,18 +133,7 @@ struct SK_PlateDelayWriteRun
             std::memcpy (inputs + i, &kept, sizeof (kept));
         }
 
-        std::copy (reads, reads + count, out);
-
-        const int first = std::min (count, size - w0);
-        std::copy (written, written + first, line.buffer.data() + w0);
-        std::copy (written + first, written + count, line.buffer.data());
-
-        // as the step leaves them: the index after the last write, unwrapped
-        const int last = w0 + count - 1;
-        line.writeIndex = (last >= size ? last - size : last) + 1;
-        line.smoothedDelay = smoothed;
-        line.lastInput = inputs[count - 1];
-        line.lastOutput = reads[count - 1];
+        SK_SmoothedDelayWriteBlock::finishRun (line, reads, written, inputs, out, count, w0, smoothed);
        #else
         fallback (line, x, out, count, feedback);
        #endif

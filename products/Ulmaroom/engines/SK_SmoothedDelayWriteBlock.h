@@ -122,18 +122,7 @@ struct SK_SmoothedDelayWriteBlock
                 _mm_store_ps (inputs + i, in);
             }
 
-            std::copy (reads, reads + count, out);
-
-            const int first = std::min (count, size - w0);
-            std::copy (written, written + first, line.buffer.data() + w0);
-            std::copy (written + first, written + count, line.buffer.data());
-
-            // as the step leaves them: the index after the last write, unwrapped
-            const int last = w0 + count - 1;
-            line.writeIndex = (last >= size ? last - size : last) + 1;
-            line.smoothedDelay = smoothed;
-            line.lastInput = inputs[count - 1];
-            line.lastOutput = reads[count - 1];
+            finishRun (line, reads, written, inputs, out, count, w0, smoothed);
             return;
         }
        #endif
@@ -142,5 +131,25 @@ struct SK_SmoothedDelayWriteBlock
         for (int i = 0; i < count; ++i)
             out[i] = run.process (x[i], feedback);
         run.store();
+    }
+
+    // A run's end, its reads done: the reads out, the writes in as copies
+    // (wrapping once), and the line's state as the per-sample step leaves it:
+    // the index after the last write, unwrapped.
+    [[gnu::always_inline]] static inline void finishRun (SK_DelayLine& line, const float* reads, const float* written, const float* inputs, float* out,
+                                                         int count, int w0, float smoothed) noexcept
+    {
+        const int size = line.size;
+        std::copy (reads, reads + count, out);
+
+        const int first = std::min (count, size - w0);
+        std::copy (written, written + first, line.buffer.data() + w0);
+        std::copy (written + first, written + count, line.buffer.data());
+
+        const int last = w0 + count - 1;
+        line.writeIndex = (last >= size ? last - size : last) + 1;
+        line.smoothedDelay = smoothed;
+        line.lastInput = inputs[count - 1];
+        line.lastOutput = reads[count - 1];
     }
 };
