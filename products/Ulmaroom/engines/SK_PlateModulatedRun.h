@@ -123,15 +123,7 @@ struct SK_PlateModulatedRun
 
         std::copy (inputs, inputs + count, x);
 
-        // the reads are done: the run's writes go in, wrapping once
-        const int first = std::min (count, length - w0);
-        std::copy (written, written + first, buffer + w0);
-        std::copy (written + first, written + count, buffer);
-
-        const int end = w0 + count;
-        ap.writeIndex = end >= length ? end - length : end;
-        ap.smoothedDelay = glide;
-        ap.targetDelay = (float) delays[count - 1];
+        SK_AllpassBlock::finishModulatedRun (ap, buffer, length, written, count, w0, glide, delays);
        #else
         (void) delaysEqual;
         fallback (ap, x, delays, count, g);
