@@ -13,6 +13,7 @@
 #include "KestraneTableRun.h"
 #include "KestraneDelayLanes.h"
 #include "KestraneFastTanh8.h"
+#include "KestraneLaneSpan.h"
 #include "SK_ExactAtanLanes.h"
 #include "SK_Denormals.h"
 #include "SK_ExactTanhLanes.h"
@@ -2087,15 +2088,11 @@ void SK_KestraneEngine::runDiffuserTimes (int count) noexcept
     }
 
     // The span of all sixteen together (not valid once one is not a number)
-    __m128 lowest = _mm_min_ps (_mm_min_ps (_mm_load_ps (l), _mm_load_ps (l + 4)), _mm_min_ps (_mm_load_ps (l + 8), _mm_load_ps (l + 12)));
-    __m128 highest = _mm_max_ps (_mm_max_ps (_mm_load_ps (h), _mm_load_ps (h + 4)), _mm_max_ps (_mm_load_ps (h + 8), _mm_load_ps (h + 12)));
+    const __m128 lowest = _mm_min_ps (_mm_min_ps (_mm_load_ps (l), _mm_load_ps (l + 4)), _mm_min_ps (_mm_load_ps (l + 8), _mm_load_ps (l + 12)));
+    const __m128 highest = _mm_max_ps (_mm_max_ps (_mm_load_ps (h), _mm_load_ps (h + 4)), _mm_max_ps (_mm_load_ps (h + 8), _mm_load_ps (h + 12)));
     const __m128 anyBad = _mm_or_ps (_mm_or_ps (_mm_load_ps (b), _mm_load_ps (b + 4)), _mm_or_ps (_mm_load_ps (b + 8), _mm_load_ps (b + 12)));
-    lowest = _mm_min_ps (lowest, _mm_movehl_ps (lowest, lowest));
-    lowest = _mm_min_ss (lowest, _mm_shuffle_ps (lowest, lowest, 1));
-    highest = _mm_max_ps (highest, _mm_movehl_ps (highest, highest));
-    highest = _mm_max_ss (highest, _mm_shuffle_ps (highest, highest, 1));
-    scratch.diffusersShortest = _mm_cvtss_f32 (lowest);
-    scratch.diffusersLongest = _mm_cvtss_f32 (highest);
+    scratch.diffusersShortest = KestraneLaneSpan::lowest (lowest);
+    scratch.diffusersLongest = KestraneLaneSpan::highest (highest);
     scratch.diffusersValid = _mm_movemask_ps (_mm_cmpneq_ps (anyBad, _mm_setzero_ps())) == 0;
 }
 
