@@ -1099,6 +1099,18 @@ void highPassRunFused (SK_BiquadFilter& hp, const double* dL, const double* dR, 
     zeroNonFinite (out + k0, k1 - k0);
 }
 
+// The states of three biquads run as lanes 0..2 of one vector, flushed.
+__attribute__ ((target ("avx2,fma"), optimize ("fp-contract=off"), always_inline)) inline
+void storeLaneStates (__m256d z1, __m256d z2, SK_BiquadFilter& f0, SK_BiquadFilter& f1, SK_BiquadFilter& f2) noexcept
+{
+    alignas (32) double s1[4], s2[4];
+    _mm256_store_pd (s1, z1);
+    _mm256_store_pd (s2, z2);
+    f0.z1 = skFlushTinyOrInvalid (s1[0]); f0.z2 = skFlushTinyOrInvalid (s2[0]);
+    f1.z1 = skFlushTinyOrInvalid (s1[1]); f1.z2 = skFlushTinyOrInvalid (s2[1]);
+    f2.z1 = skFlushTinyOrInvalid (s1[2]); f2.z2 = skFlushTinyOrInvalid (s2[2]);
+}
+
 // The two cut shelves and the loop's high-pass in one pass, as the lanes of
 // one vector with runCascadeFused's and highPassRunFused's steps: lane 0 the
 // low shelf, lane 1 the high shelf a few frames behind on lane 0's output
@@ -1231,12 +1243,7 @@ void runShelvesAndHighPassFused (SK_BiquadFilter& low, SK_BiquadFilter& high, SK
     for (; t < n + lag; ++t)
         masked (t);
 
-    alignas (32) double s1[4], s2[4];
-    _mm256_store_pd (s1, z1);
-    _mm256_store_pd (s2, z2);
-    low.z1 = skFlushTinyOrInvalid (s1[0]);  low.z2 = skFlushTinyOrInvalid (s2[0]);
-    high.z1 = skFlushTinyOrInvalid (s1[1]); high.z2 = skFlushTinyOrInvalid (s2[1]);
-    hp.z1 = skFlushTinyOrInvalid (s1[2]);   hp.z2 = skFlushTinyOrInvalid (s2[2]);
+    storeLaneStates (z1, z2, low, high, hp);
 
     zeroNonFinite (shelved, n);
     zeroNonFinite (passed, n);
@@ -1301,12 +1308,7 @@ void runEqualiserFused (SK_BiquadFilter& f0, SK_BiquadFilter& f1, SK_BiquadFilte
     for (; t < n + 4; ++t)
         masked (t);
 
-    alignas (32) double s1[4], s2[4];
-    _mm256_store_pd (s1, z1);
-    _mm256_store_pd (s2, z2);
-    f0.z1 = skFlushTinyOrInvalid (s1[0]); f0.z2 = skFlushTinyOrInvalid (s2[0]);
-    f1.z1 = skFlushTinyOrInvalid (s1[1]); f1.z2 = skFlushTinyOrInvalid (s2[1]);
-    f2.z1 = skFlushTinyOrInvalid (s1[2]); f2.z2 = skFlushTinyOrInvalid (s2[2]);
+    storeLaneStates (z1, z2, f0, f1, f2);
 
     zeroNonFinite (out, n);
 }
