@@ -790,37 +790,8 @@ SK_SIMD_CLONES_EXACT void SK_PlateReverb::readTankFast (const float* left, const
     const float depth = modDepth, gainA = decayR, gainB = decayL;
     constexpr float scaleA = 3.3163f, scaleB = 3.1533f, baseA = rightLineMs, baseB = leftLineMs;
 
-    {
-        const __m128 largest = _mm_set1_ps (FLT_MAX), guardAt = _mm_set1_ps (SK_PlateTankReads::floorGuardThreshold());
-        const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-        const __m128 scalesA = _mm_set1_ps (scaleA), scalesB = _mm_set1_ps (scaleB), depths = _mm_set1_ps (depth);
-        const __m128 gainsA = _mm_set1_ps (gainA), gainsB = _mm_set1_ps (gainB), ms = _mm_set1_ps (msToSamples);
-        const __m128 basesA = _mm_set1_ps (baseA), basesB = _mm_set1_ps (baseB);
-        auto finite = [&] (__m128 v) { return _mm_and_ps (v, _mm_cmple_ps (_mm_and_ps (v, magnitude), largest)); };
-        auto guard = [&] (__m128 v) { return _mm_andnot_ps (_mm_cmple_ps (v, guardAt), v); };
-        int i = 0;
-
-        for (; i + 4 <= n; i += 4)
-        {
-            const __m128 l = finite (_mm_loadu_ps (left + i)), r = finite (_mm_loadu_ps (right + i));
-            _mm_store_ps (dryL + i, l);
-            _mm_store_ps (dryR + i, r);
-            _mm_store_ps (sums + i, _mm_add_ps (l, r));
-            const __m128 mA = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (_mm_loadu_ps (modA + i), scalesA), depths), gainsA);
-            const __m128 mB = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (_mm_loadu_ps (modB + i), scalesB), depths), gainsB);
-            _mm_store_ps (targetsA + i, _mm_mul_ps (_mm_add_ps (guard (mA), basesA), ms));
-            _mm_store_ps (targetsB + i, _mm_mul_ps (_mm_add_ps (guard (mB), basesB), ms));
-        }
-
-        for (; i < n; ++i)
-        {
-            dryL[i] = skFiniteOrZero (left[i]);
-            dryR[i] = skFiniteOrZero (right[i]);
-            sums[i] = dryL[i] + dryR[i];
-            targetsA[i] = (skFloorGuard (modA[i] * scaleA * depth * gainA) + baseA) * msToSamples;
-            targetsB[i] = (skFloorGuard (modB[i] * scaleB * depth * gainB) + baseB) * msToSamples;
-        }
-    }
+    SK_PlateTankReads::inputsAndTargets<false> (left, right, n, modA, modB, depth, msToSamples, scaleA, baseA, gainA, scaleB, baseB, gainB, dryL, dryR,
+                                                sums, targetsA, targetsB);
 
     alignas (32) float shapedSums[maxChunk + 8];
     std::fill (sums + n, sums + ((n + 7) & ~7), 0.0f);

@@ -163,6 +163,61 @@ struct SK_PlateTankReads
         return p;
     }
 
+    // The chunk's inputs and the lines' targets, four samples at a time: the
+    // dry inputs (0 where not finite), their sums where sums is given, and
+    // the targets (base + guard (mod * scale * depth * gain)) * msToSamples.
+    // keepProducts keeps the products out of fused multiply-adds.
+    template <bool keepProducts>
+    [[gnu::always_inline]] static inline void inputsAndTargets (const float* left, const float* right, int n, const float* modA, const float* modB,
+                                                                float depth, float msToSamples, float scaleA, float baseA, float gainA, float scaleB,
+                                                                float baseB, float gainB, float* dryL, float* dryR, float* sums, float* targetsA,
+                                                                float* targetsB) noexcept
+    {
+        const __m128 largest = _mm_set1_ps (FLT_MAX), guardAt = _mm_set1_ps (floorGuardThreshold());
+        const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        const __m128 scalesA = _mm_set1_ps (scaleA), scalesB = _mm_set1_ps (scaleB), depths = _mm_set1_ps (depth);
+        const __m128 gainsA = _mm_set1_ps (gainA), gainsB = _mm_set1_ps (gainB), ms = _mm_set1_ps (msToSamples);
+        const __m128 basesA = _mm_set1_ps (baseA), basesB = _mm_set1_ps (baseB);
+        auto finite = [&] (__m128 v) { return _mm_and_ps (v, _mm_cmple_ps (_mm_and_ps (v, magnitude), largest)); };
+        auto guard = [&] (__m128 v)
+        {
+            if constexpr (keepProducts)
+                skKeepValue (v);
+            return _mm_andnot_ps (_mm_cmple_ps (v, guardAt), v);
+        };
+        auto scaled = [depth] (float mod, float scale, float gain)
+        {
+            if constexpr (keepProducts)
+                return product (mod * scale * depth, gain);
+            else
+                return mod * scale * depth * gain;
+        };
+        int i = 0;
+
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 l = finite (_mm_loadu_ps (left + i)), r = finite (_mm_loadu_ps (right + i));
+            _mm_store_ps (dryL + i, l);
+            _mm_store_ps (dryR + i, r);
+            if (sums != nullptr)
+                _mm_store_ps (sums + i, _mm_add_ps (l, r));
+            const __m128 mA = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (_mm_loadu_ps (modA + i), scalesA), depths), gainsA);
+            const __m128 mB = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (_mm_loadu_ps (modB + i), scalesB), depths), gainsB);
+            _mm_store_ps (targetsA + i, _mm_mul_ps (_mm_add_ps (guard (mA), basesA), ms));
+            _mm_store_ps (targetsB + i, _mm_mul_ps (_mm_add_ps (guard (mB), basesB), ms));
+        }
+
+        for (; i < n; ++i)
+        {
+            dryL[i] = skFiniteOrZero (left[i]);
+            dryR[i] = skFiniteOrZero (right[i]);
+            if (sums != nullptr)
+                sums[i] = dryL[i] + dryR[i];
+            targetsA[i] = (skFloorGuard (scaled (modA[i], scaleA, gainA)) + baseA) * msToSamples;
+            targetsB[i] = (skFloorGuard (scaled (modB[i], scaleB, gainB)) + baseB) * msToSamples;
+        }
+    }
+
     // run for callers built with fused multiply-adds (SK_SIMD_CLONES): the
     // products of the targets, glides and freeze are kept apart, so the read
     // positions keep their bits, while the filters' values move within float
@@ -197,37 +252,8 @@ struct SK_PlateTankReads
         const auto filters = SK_PlateFilterLanes::prepare (_mm_setr_ps (input.g, toneA.g, toneB.g, 0.0f));
         __m128 state = _mm_setr_ps (input.state, toneA.state, toneB.state, 0.0f);
 
-        {
-            const __m128 largest = _mm_set1_ps (FLT_MAX), guardAt = _mm_set1_ps (floorGuardThreshold());
-            const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-            const __m128 scaleA = _mm_set1_ps (a.scale), scaleB = _mm_set1_ps (b.scale), depths = _mm_set1_ps (depth);
-            const __m128 gainsA = _mm_set1_ps (gainA), gainsB = _mm_set1_ps (gainB), ms = _mm_set1_ps (msToSamples);
-            const __m128 baseA = _mm_set1_ps (a.baseMs), baseB = _mm_set1_ps (b.baseMs);
-            auto finite = [&] (__m128 v) { return _mm_and_ps (v, _mm_cmple_ps (_mm_and_ps (v, magnitude), largest)); };
-            auto guard = [&] (__m128 v) { skKeepValue (v); return _mm_andnot_ps (_mm_cmple_ps (v, guardAt), v); };
-            int i = 0;
-
-            for (; i + 4 <= n; i += 4)
-            {
-                const __m128 l = finite (_mm_loadu_ps (left + i)), r = finite (_mm_loadu_ps (right + i));
-                _mm_store_ps (out.dryL + i, l);
-                _mm_store_ps (out.dryR + i, r);
-                _mm_store_ps (ins + i, _mm_add_ps (l, r));
-                const __m128 mA = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (_mm_loadu_ps (modA + i), scaleA), depths), gainsA);
-                const __m128 mB = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (_mm_loadu_ps (modB + i), scaleB), depths), gainsB);
-                _mm_store_ps (targetsA + i, _mm_mul_ps (_mm_add_ps (guard (mA), baseA), ms));
-                _mm_store_ps (targetsB + i, _mm_mul_ps (_mm_add_ps (guard (mB), baseB), ms));
-            }
-
-            for (; i < n; ++i)
-            {
-                out.dryL[i] = skFiniteOrZero (left[i]);
-                out.dryR[i] = skFiniteOrZero (right[i]);
-                ins[i] = out.dryL[i] + out.dryR[i];
-                targetsA[i] = (skFloorGuard (product (modA[i] * a.scale * depth, gainA)) + a.baseMs) * msToSamples;
-                targetsB[i] = (skFloorGuard (product (modB[i] * b.scale * depth, gainB)) + b.baseMs) * msToSamples;
-            }
-        }
+        inputsAndTargets<true> (left, right, n, modA, modB, depth, msToSamples, a.scale, a.baseMs, gainA, b.scale, b.baseMs, gainB, out.dryL,
+                                out.dryR, ins, targetsA, targetsB);
 
         // The write indices step as wrapped (w) + 1 does for an index in
         // 0..size (0 and size read the same position): the line's own
@@ -465,34 +491,8 @@ struct SK_PlateTankReads
 
         // The inputs and the lines' targets first, four samples at a time.
         alignas (16) float targetsA[maxChunk + 4], targetsB[maxChunk + 4];
-        {
-            const __m128 largest = _mm_set1_ps (FLT_MAX), guardAt = _mm_set1_ps (floorGuardThreshold());
-            const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-            const __m128 scaleA = _mm_set1_ps (a.scale), scaleB = _mm_set1_ps (b.scale), depths = _mm_set1_ps (depth);
-            const __m128 gainsA = _mm_set1_ps (gainA), gainsB = _mm_set1_ps (gainB), ms = _mm_set1_ps (msToSamples);
-            const __m128 baseA = _mm_set1_ps (a.baseMs), baseB = _mm_set1_ps (b.baseMs);
-            auto finite = [&] (__m128 v) { return _mm_and_ps (v, _mm_cmple_ps (_mm_and_ps (v, magnitude), largest)); };
-            auto guard = [&] (__m128 v) { return _mm_andnot_ps (_mm_cmple_ps (v, guardAt), v); };
-            int i = 0;
-
-            for (; i + 4 <= n; i += 4)
-            {
-                _mm_store_ps (out.dryL + i, finite (_mm_loadu_ps (left + i)));
-                _mm_store_ps (out.dryR + i, finite (_mm_loadu_ps (right + i)));
-                const __m128 mA = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (_mm_loadu_ps (modA + i), scaleA), depths), gainsA);
-                const __m128 mB = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (_mm_loadu_ps (modB + i), scaleB), depths), gainsB);
-                _mm_store_ps (targetsA + i, _mm_mul_ps (_mm_add_ps (guard (mA), baseA), ms));
-                _mm_store_ps (targetsB + i, _mm_mul_ps (_mm_add_ps (guard (mB), baseB), ms));
-            }
-
-            for (; i < n; ++i)
-            {
-                out.dryL[i] = skFiniteOrZero (left[i]);
-                out.dryR[i] = skFiniteOrZero (right[i]);
-                targetsA[i] = (skFloorGuard (modA[i] * a.scale * depth * gainA) + a.baseMs) * msToSamples;
-                targetsB[i] = (skFloorGuard (modB[i] * b.scale * depth * gainB) + b.baseMs) * msToSamples;
-            }
-        }
+        inputsAndTargets<false> (left, right, n, modA, modB, depth, msToSamples, a.scale, a.baseMs, gainA, b.scale, b.baseMs, gainB, out.dryL,
+                                 out.dryR, nullptr, targetsA, targetsB);
 
         // Then one loop: the glides and reads of later samples overlap the
         // filters' recursion.
