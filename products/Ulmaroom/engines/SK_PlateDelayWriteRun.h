@@ -35,20 +35,7 @@ struct SK_PlateDelayWriteRun
         float smoothed = line.smoothedDelay;
         const int padded = (count + 7) & ~7;
 
-        // A glide that has arrived steps onto itself: every step of the run
-        // gives the same value, so the serial loop is not needed.
-        if (coefficient * smoothed + complement * target == smoothed)
-        {
-            std::fill (glides, glides + count, smoothed);
-        }
-        else
-        {
-            for (int i = 0; i < count; ++i)
-            {
-                smoothed = coefficient * smoothed + complement * target;
-                glides[i] = smoothed;
-            }
-        }
+        smoothed = SK_SmoothedDelayWriteBlock::glideRun (smoothed, coefficient, complement, target, glides, count);
 
         std::fill (glides + count, glides + padded, glides[count - 1]);
 

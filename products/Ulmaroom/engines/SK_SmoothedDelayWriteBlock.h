@@ -31,20 +31,7 @@ struct SK_SmoothedDelayWriteBlock
 
         if (inside)
         {
-            // A glide that has arrived steps onto itself: every step of the
-            // run gives the same value, so the serial loop is not needed.
-            if (coefficient * smoothed + complement * target == smoothed)
-            {
-                std::fill (glides, glides + count, smoothed);
-            }
-            else
-            {
-                for (int i = 0; i < count; ++i)
-                {
-                    smoothed = coefficient * smoothed + complement * target;
-                    glides[i] = smoothed;
-                }
-            }
+            smoothed = glideRun (smoothed, coefficient, complement, target, glides, count);
 
             for (int i = count; i < ((count + 3) & ~3); ++i)
                 glides[i] = glides[count - 1];
@@ -131,6 +118,28 @@ struct SK_SmoothedDelayWriteBlock
         for (int i = 0; i < count; ++i)
             out[i] = run.process (x[i], feedback);
         run.store();
+    }
+
+    // The line's glide over a run, glides[i] after step i; the last returned.
+    // A glide that has arrived steps onto itself: every step of the run gives
+    // the same value, so the serial loop is not needed.
+    [[gnu::always_inline]] static inline float glideRun (float smoothed, float coefficient, float complement, float target, float* glides,
+                                                         int count) noexcept
+    {
+        if (coefficient * smoothed + complement * target == smoothed)
+        {
+            std::fill (glides, glides + count, smoothed);
+        }
+        else
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                smoothed = coefficient * smoothed + complement * target;
+                glides[i] = smoothed;
+            }
+        }
+
+        return smoothed;
     }
 
     // A run's end, its reads done: the reads out, the writes in as copies
