@@ -447,6 +447,50 @@ void UlmaroomEngineSet::processClipAndDcBlockers (float* left, float* right, int
     processClipAndDcBlockersFourLanes (left, right, count);
 }
 
+#if defined(__SSE2__)
+namespace
+{
+// A DC blocker's piece after its lanes: the samples past the last group of
+// four per sample, then the check. A state that fell below the flush's range
+// (a piece of +0 states aside) or left float's runs the piece again with the
+// per-sample step, flush included.
+[[gnu::always_inline]] inline void finishDcBlockerPiece (SK_OnePoleFilter& f, float saved, float s, __m128 lowest, __m128 bits, const float* clipped,
+                                                         float* io, int whole, int n) noexcept
+{
+    const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const __m128 tiny = _mm_set1_ps (1.0e-30f), largest = _mm_set1_ps (FLT_MAX);
+    bool redo = false;
+
+    for (int i = whole; i < n; ++i)
+    {
+        const float x = clipped[i];
+        const float u = f.g * x + s;
+        const float y = u * f.G;
+        s = u * (f.G + f.G) - s;
+        redo = redo || ((s != 0.0f || std::signbit (s)) && ! (std::abs (s) >= 1.0e-30f));
+        io[i] = x - y;
+    }
+
+    const __m128 fell = _mm_andnot_ps (_mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_castps_si128 (bits), _mm_setzero_si128())),
+                                       _mm_cmplt_ps (lowest, tiny));
+    const __m128 unbounded = _mm_cmpnle_ps (_mm_and_ps (_mm_set1_ps (s), magnitude), largest);
+    redo = redo || _mm_movemask_ps (_mm_or_ps (fell, unbounded)) != 0;
+
+    if (redo)
+    {
+        f.state = saved;
+
+        for (int i = 0; i < n; ++i)
+            io[i] = f.processHighpass (clipped[i]);
+    }
+    else
+    {
+        f.state = s;
+    }
+}
+}
+#endif
+
 #if ULMAROOM_EIGHT_LANES
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -467,8 +511,6 @@ __attribute__ ((target ("avx2"))) void UlmaroomEngineSet::processClipAndDcBlocke
 {
     const __m256 magnitude = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
     const __m256 largest = _mm256_set1_ps (FLT_MAX);
-    const __m128 tiny = _mm_set1_ps (1.0e-30f), largest4 = _mm_set1_ps (FLT_MAX);
-    const __m128 magnitude4 = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
 
     const auto& fl = dcBlockers[0];
     const auto& fr = dcBlockers[1];
@@ -525,35 +567,7 @@ __attribute__ ((target ("avx2"))) void UlmaroomEngineSet::processClipAndDcBlocke
             auto& f = dcBlockers[(size_t) c];
             const __m128 lowestHalf = halfOf (lowest, c), bitsHalf = halfOf (bits, c);
             float s = _mm_cvtss_f32 (halfOf (state, c));
-            bool redo = false;
-
-            for (int i = whole; i < n; ++i)
-            {
-                const float x = clipped[c][i];
-                const float u = f.g * x + s;
-                const float y = u * f.G;
-                s = u * (f.G + f.G) - s;
-                redo = redo || ((s != 0.0f || std::signbit (s)) && ! (std::abs (s) >= 1.0e-30f));
-                io[c][start + i] = x - y;
-            }
-
-            const __m128 fell = _mm_andnot_ps (_mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_castps_si128 (bitsHalf), _mm_setzero_si128())),
-                                               _mm_cmplt_ps (lowestHalf, tiny));
-            const __m128 unbounded = _mm_cmpnle_ps (_mm_and_ps (_mm_set1_ps (s), magnitude4), largest4);
-            redo = redo || _mm_movemask_ps (_mm_or_ps (fell, unbounded)) != 0;
-
-            if (redo)
-            {
-                // the per-sample step, flush included
-                f.state = saved[c];
-
-                for (int i = 0; i < n; ++i)
-                    io[c][start + i] = f.processHighpass (clipped[c][i]);
-            }
-            else
-            {
-                f.state = s;
-            }
+            finishDcBlockerPiece (f, saved[c], s, lowestHalf, bitsHalf, clipped[c], io[c] + start, whole, n);
         }
     }
 }
@@ -574,7 +588,7 @@ SK_SIMD_CLONES_EXACT void UlmaroomEngineSet::processClipAndDcBlockersFourLanes (
     // with the per-sample step if a state did (a piece of +0 states alone
     // needs nothing).
     const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-    const __m128 tiny = _mm_set1_ps (1.0e-30f), largest = _mm_set1_ps (FLT_MAX);
+    const __m128 largest = _mm_set1_ps (FLT_MAX);
 
     struct Lanes
     {
@@ -645,35 +659,7 @@ SK_SIMD_CLONES_EXACT void UlmaroomEngineSet::processClipAndDcBlockersFourLanes (
         {
             auto& f = dcBlockers[(size_t) c];
             float s = _mm_cvtss_f32 (state[c]);
-            bool redo = false;
-
-            for (int i = whole; i < n; ++i)
-            {
-                const float x = clipped[c][i];
-                const float u = f.g * x + s;
-                const float y = u * f.G;
-                s = u * (f.G + f.G) - s;
-                redo = redo || ((s != 0.0f || std::signbit (s)) && ! (std::abs (s) >= 1.0e-30f));
-                io[c][start + i] = x - y;
-            }
-
-            const __m128 fell = _mm_andnot_ps (_mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_castps_si128 (bits[c]), _mm_setzero_si128())),
-                                               _mm_cmplt_ps (lowest[c], tiny));
-            const __m128 unbounded = _mm_cmpnle_ps (_mm_and_ps (_mm_set1_ps (s), magnitude), largest);
-            redo = redo || _mm_movemask_ps (_mm_or_ps (fell, unbounded)) != 0;
-
-            if (redo)
-            {
-                // the per-sample step, flush included
-                f.state = saved[c];
-
-                for (int i = 0; i < n; ++i)
-                    io[c][start + i] = f.processHighpass (clipped[c][i]);
-            }
-            else
-            {
-                f.state = s;
-            }
+            finishDcBlockerPiece (f, saved[c], s, lowest[c], bits[c], clipped[c], io[c] + start, whole, n);
         }
     }
    #else

@@ -2,6 +2,7 @@
 #include "KestraneTableRun.h"
 #include "KestraneDelayLanes.h"
 #include "KestraneFastTanh8.h"
+#include "KestraneLaneSpan.h"
 
 #include "SK_Denormals.h"
 #include "SK_ExactTanh.h"
@@ -297,14 +298,8 @@ bool positionsAvx2 (const Geometry& g, Heads& state, const float* w1, const floa
     if (_mm256_movemask_ps (checks.bad) != 0 || ! _mm256_testz_si256 (checks.outside, checks.outside))
         return false;
 
-    __m128 l = _mm_min_ps (_mm256_castps256_ps128 (checks.lowest), _mm256_extractf128_ps (checks.lowest, 1));
-    __m128 u = _mm_max_ps (_mm256_castps256_ps128 (checks.highest), _mm256_extractf128_ps (checks.highest, 1));
-    l = _mm_min_ps (l, _mm_movehl_ps (l, l));
-    l = _mm_min_ss (l, _mm_shuffle_ps (l, l, 1));
-    u = _mm_max_ps (u, _mm_movehl_ps (u, u));
-    u = _mm_max_ss (u, _mm_shuffle_ps (u, u, 1));
-    out.lowest = _mm_cvtss_f32 (l);
-    out.highest = _mm_cvtss_f32 (u);
+    out.lowest = KestraneLaneSpan::lowest (_mm_min_ps (_mm256_castps256_ps128 (checks.lowest), _mm256_extractf128_ps (checks.lowest, 1)));
+    out.highest = KestraneLaneSpan::highest (_mm_max_ps (_mm256_castps256_ps128 (checks.highest), _mm256_extractf128_ps (checks.highest, 1)));
     out.anyDirect = _mm256_movemask_ps (checks.direct) != 0;
 
     if (out.anyDirect)

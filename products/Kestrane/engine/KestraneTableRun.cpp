@@ -179,6 +179,35 @@ void pairsAt (const double* table, const int* at, __m256d& a, __m256d& b) noexce
     b = _mm256_unpackhi_pd (even, odd);
 }
 
+// The entries of eight steps that read at most table[first .. first + 2],
+// chosen, not gathered: second marks the steps whose entry is first + 1.
+__attribute__ ((target ("avx2"), always_inline)) inline
+void chosenPairs (const double* table, int first, __m256i second, __m256d& aLo, __m256d& bLo, __m256d& aHi, __m256d& bHi) noexcept
+{
+    const __m256d e0 = _mm256_broadcast_sd (table + first), e1 = _mm256_broadcast_sd (table + first + 1);
+    const __m256d e2 = _mm256_broadcast_sd (table + first + 2);
+    const __m256d sLo = _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm256_castsi256_si128 (second)));
+    const __m256d sHi = _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm256_extracti128_si256 (second, 1)));
+    aLo = _mm256_blendv_pd (e0, e1, sLo);
+    bLo = _mm256_blendv_pd (e1, e2, sLo);
+    aHi = _mm256_blendv_pd (e0, e1, sHi);
+    bHi = _mm256_blendv_pd (e1, e2, sHi);
+}
+
+// The entries of eight steps gathered, the following entry wrapping past the
+// table's last (top) to its first.
+__attribute__ ((target ("avx2"), always_inline)) inline
+void gatheredPairs (const double* table, __m256i whole, __m128i wLo, __m128i wHi, __m256i one, __m256i top, __m256i sizes, __m256d& aLo, __m256d& bLo,
+                    __m256d& aHi, __m256d& bHi) noexcept
+{
+    __m256i following = _mm256_add_epi32 (whole, one);
+    following = _mm256_sub_epi32 (following, _mm256_and_si256 (_mm256_cmpgt_epi32 (following, top), sizes));
+    aLo = _mm256_i32gather_pd (table, wLo, 8);
+    aHi = _mm256_i32gather_pd (table, wHi, 8);
+    bLo = _mm256_i32gather_pd (table, _mm256_castsi256_si128 (following), 8);
+    bHi = _mm256_i32gather_pd (table, _mm256_extracti128_si256 (following, 1), 8);
+}
+
 // A forward run on AVX2: eight steps at a time in closed form (see
 // closedSteps), their table values read straight from the phases in
 // registers; across a binade's end or a wrap eight steps one by one.
@@ -219,15 +248,7 @@ void runForwardAvx2 (sonderik::SK_QuadratureOsc& lfo, const double* table, float
                 if (last - first <= 1 && first + 2 < size)
                 {
                     // at most two neighbouring entries: chosen, not gathered
-                    const __m256i second = _mm256_cmpgt_epi32 (whole, _mm256_set1_epi32 (first));
-                    const __m256d e0 = _mm256_broadcast_sd (table + first), e1 = _mm256_broadcast_sd (table + first + 1);
-                    const __m256d e2 = _mm256_broadcast_sd (table + first + 2);
-                    const __m256d sLo = _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm256_castsi256_si128 (second)));
-                    const __m256d sHi = _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm256_extracti128_si256 (second, 1)));
-                    aLo = _mm256_blendv_pd (e0, e1, sLo);
-                    bLo = _mm256_blendv_pd (e1, e2, sLo);
-                    aHi = _mm256_blendv_pd (e0, e1, sHi);
-                    bHi = _mm256_blendv_pd (e1, e2, sHi);
+                    chosenPairs (table, first, _mm256_cmpgt_epi32 (whole, _mm256_set1_epi32 (first)), aLo, bLo, aHi, bHi);
                 }
                 else if (last + 2 <= size)
                 {
@@ -240,12 +261,7 @@ void runForwardAvx2 (sonderik::SK_QuadratureOsc& lfo, const double* table, float
                 }
                 else
                 {
-                    __m256i following = _mm256_add_epi32 (whole, one);
-                    following = _mm256_sub_epi32 (following, _mm256_and_si256 (_mm256_cmpgt_epi32 (following, top), sizes));
-                    aLo = _mm256_i32gather_pd (table, wLo, 8);
-                    aHi = _mm256_i32gather_pd (table, wHi, 8);
-                    bLo = _mm256_i32gather_pd (table, _mm256_castsi256_si128 (following), 8);
-                    bHi = _mm256_i32gather_pd (table, _mm256_extracti128_si256 (following, 1), 8);
+                    gatheredPairs (table, whole, wLo, wHi, one, top, sizes, aLo, bLo, aHi, bHi);
                 }
 
                 _mm256_storeu_ps (out + k, _mm256_set_m128 (interpolateFraction (_mm256_extractf128_ps (fraction, 1), aHi, bHi),
@@ -307,23 +323,11 @@ void tableValuesAvx2 (const double* table, int size, const float* phase, float* 
 
         if (_mm256_movemask_epi8 (either) == -1 && first + 2 < size)
         {
-            const __m256d e0 = _mm256_broadcast_sd (table + first), e1 = _mm256_broadcast_sd (table + first + 1);
-            const __m256d e2 = _mm256_broadcast_sd (table + first + 2);
-            const __m256d sLo = _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm256_castsi256_si128 (second)));
-            const __m256d sHi = _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm256_extracti128_si256 (second, 1)));
-            aLo = _mm256_blendv_pd (e0, e1, sLo);
-            bLo = _mm256_blendv_pd (e1, e2, sLo);
-            aHi = _mm256_blendv_pd (e0, e1, sHi);
-            bHi = _mm256_blendv_pd (e1, e2, sHi);
+            chosenPairs (table, first, second, aLo, bLo, aHi, bHi);
         }
         else
         {
-            __m256i next = _mm256_add_epi32 (whole, one8);
-            next = _mm256_sub_epi32 (next, _mm256_and_si256 (_mm256_cmpgt_epi32 (next, top8), sizes8));
-            aLo = _mm256_i32gather_pd (table, wLo, 8);
-            aHi = _mm256_i32gather_pd (table, wHi, 8);
-            bLo = _mm256_i32gather_pd (table, _mm256_castsi256_si128 (next), 8);
-            bHi = _mm256_i32gather_pd (table, _mm256_extracti128_si256 (next, 1), 8);
+            gatheredPairs (table, whole, wLo, wHi, one8, top8, sizes8, aLo, bLo, aHi, bHi);
         }
 
         _mm256_storeu_ps (out + k, _mm256_set_m128 (interpolateHalf (pHi, wHi, aHi, bHi), interpolateHalf (pLo, wLo, aLo, bLo)));

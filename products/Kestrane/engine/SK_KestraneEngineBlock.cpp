@@ -13,6 +13,7 @@
 #include "KestraneTableRun.h"
 #include "KestraneDelayLanes.h"
 #include "KestraneFastTanh8.h"
+#include "KestraneLaneSpan.h"
 #include "SK_ExactAtanLanes.h"
 #include "SK_Denormals.h"
 #include "SK_ExactTanhLanes.h"
@@ -1098,6 +1099,18 @@ void highPassRunFused (SK_BiquadFilter& hp, const double* dL, const double* dR, 
     zeroNonFinite (out + k0, k1 - k0);
 }
 
+// The states of three biquads run as lanes 0..2 of one vector, flushed.
+__attribute__ ((target ("avx2,fma"), optimize ("fp-contract=off"), always_inline)) inline
+void storeLaneStates (__m256d z1, __m256d z2, SK_BiquadFilter& f0, SK_BiquadFilter& f1, SK_BiquadFilter& f2) noexcept
+{
+    alignas (32) double s1[4], s2[4];
+    _mm256_store_pd (s1, z1);
+    _mm256_store_pd (s2, z2);
+    f0.z1 = skFlushTinyOrInvalid (s1[0]); f0.z2 = skFlushTinyOrInvalid (s2[0]);
+    f1.z1 = skFlushTinyOrInvalid (s1[1]); f1.z2 = skFlushTinyOrInvalid (s2[1]);
+    f2.z1 = skFlushTinyOrInvalid (s1[2]); f2.z2 = skFlushTinyOrInvalid (s2[2]);
+}
+
 // The two cut shelves and the loop's high-pass in one pass, as the lanes of
 // one vector with runCascadeFused's and highPassRunFused's steps: lane 0 the
 // low shelf, lane 1 the high shelf a few frames behind on lane 0's output
@@ -1230,12 +1243,7 @@ void runShelvesAndHighPassFused (SK_BiquadFilter& low, SK_BiquadFilter& high, SK
     for (; t < n + lag; ++t)
         masked (t);
 
-    alignas (32) double s1[4], s2[4];
-    _mm256_store_pd (s1, z1);
-    _mm256_store_pd (s2, z2);
-    low.z1 = skFlushTinyOrInvalid (s1[0]);  low.z2 = skFlushTinyOrInvalid (s2[0]);
-    high.z1 = skFlushTinyOrInvalid (s1[1]); high.z2 = skFlushTinyOrInvalid (s2[1]);
-    hp.z1 = skFlushTinyOrInvalid (s1[2]);   hp.z2 = skFlushTinyOrInvalid (s2[2]);
+    storeLaneStates (z1, z2, low, high, hp);
 
     zeroNonFinite (shelved, n);
     zeroNonFinite (passed, n);
@@ -1300,12 +1308,7 @@ void runEqualiserFused (SK_BiquadFilter& f0, SK_BiquadFilter& f1, SK_BiquadFilte
     for (; t < n + 4; ++t)
         masked (t);
 
-    alignas (32) double s1[4], s2[4];
-    _mm256_store_pd (s1, z1);
-    _mm256_store_pd (s2, z2);
-    f0.z1 = skFlushTinyOrInvalid (s1[0]); f0.z2 = skFlushTinyOrInvalid (s2[0]);
-    f1.z1 = skFlushTinyOrInvalid (s1[1]); f1.z2 = skFlushTinyOrInvalid (s2[1]);
-    f2.z1 = skFlushTinyOrInvalid (s1[2]); f2.z2 = skFlushTinyOrInvalid (s2[2]);
+    storeLaneStates (z1, z2, f0, f1, f2);
 
     zeroNonFinite (out, n);
 }
@@ -2087,15 +2090,11 @@ void SK_KestraneEngine::runDiffuserTimes (int count) noexcept
     }
 
     // The span of all sixteen together (not valid once one is not a number)
-    __m128 lowest = _mm_min_ps (_mm_min_ps (_mm_load_ps (l), _mm_load_ps (l + 4)), _mm_min_ps (_mm_load_ps (l + 8), _mm_load_ps (l + 12)));
-    __m128 highest = _mm_max_ps (_mm_max_ps (_mm_load_ps (h), _mm_load_ps (h + 4)), _mm_max_ps (_mm_load_ps (h + 8), _mm_load_ps (h + 12)));
+    const __m128 lowest = _mm_min_ps (_mm_min_ps (_mm_load_ps (l), _mm_load_ps (l + 4)), _mm_min_ps (_mm_load_ps (l + 8), _mm_load_ps (l + 12)));
+    const __m128 highest = _mm_max_ps (_mm_max_ps (_mm_load_ps (h), _mm_load_ps (h + 4)), _mm_max_ps (_mm_load_ps (h + 8), _mm_load_ps (h + 12)));
     const __m128 anyBad = _mm_or_ps (_mm_or_ps (_mm_load_ps (b), _mm_load_ps (b + 4)), _mm_or_ps (_mm_load_ps (b + 8), _mm_load_ps (b + 12)));
-    lowest = _mm_min_ps (lowest, _mm_movehl_ps (lowest, lowest));
-    lowest = _mm_min_ss (lowest, _mm_shuffle_ps (lowest, lowest, 1));
-    highest = _mm_max_ps (highest, _mm_movehl_ps (highest, highest));
-    highest = _mm_max_ss (highest, _mm_shuffle_ps (highest, highest, 1));
-    scratch.diffusersShortest = _mm_cvtss_f32 (lowest);
-    scratch.diffusersLongest = _mm_cvtss_f32 (highest);
+    scratch.diffusersShortest = KestraneLaneSpan::lowest (lowest);
+    scratch.diffusersLongest = KestraneLaneSpan::highest (highest);
     scratch.diffusersValid = _mm_movemask_ps (_mm_cmpneq_ps (anyBad, _mm_setzero_ps())) == 0;
 }
 

@@ -215,7 +215,14 @@ struct SK_AllpassBlock
             }
         }
 
-        // the reads are done: the run's writes go in, wrapping once
+        finishModulatedRun (ap, buffer, length, written, count, w0, glide, delays);
+    }
+
+    // A modulated run's end, its reads done: the run's writes go in,
+    // wrapping once, and the glide's state.
+    [[gnu::always_inline]] static inline void finishModulatedRun (SK_SimpleDelay& ap, float* buffer, int length, const float* written, int count, int w0,
+                                                                  float glide, const int* delays) noexcept
+    {
         const int first = std::min (count, length - w0);
         std::copy (written, written + first, buffer + w0);
         std::copy (written + first, written + count, buffer);

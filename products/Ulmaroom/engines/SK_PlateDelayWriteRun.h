@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SK_AllLanesSet.h"
 #include "SK_SmoothedDelayWriteBlock.h"
 
 #include <algorithm>
@@ -34,20 +35,7 @@ struct SK_PlateDelayWriteRun
         float smoothed = line.smoothedDelay;
         const int padded = (count + 7) & ~7;
 
-        // A glide that has arrived steps onto itself: every step of the run
-        // gives the same value, so the serial loop is not needed.
-        if (coefficient * smoothed + complement * target == smoothed)
-        {
-            std::fill (glides, glides + count, smoothed);
-        }
-        else
-        {
-            for (int i = 0; i < count; ++i)
-            {
-                smoothed = coefficient * smoothed + complement * target;
-                glides[i] = smoothed;
-            }
-        }
+        smoothed = SK_SmoothedDelayWriteBlock::glideRun (smoothed, coefficient, complement, target, glides, count);
 
         std::fill (glides + count, glides + padded, glides[count - 1]);
 
@@ -63,7 +51,7 @@ struct SK_PlateDelayWriteRun
                 within &= (v > low) & (v < high);
             }
 
-            if (! allSet (within))
+            if (! skAllLanesSet (within))
             {
                 fallback (line, x, out, count, feedback);
                 return;
@@ -106,7 +94,7 @@ struct SK_PlateDelayWriteRun
             Eight da, db;
 
             // mostly eight neighbours clear of both ends: two loads
-            if (first >= 0 && first + 8 < size && allSet (before == (EightI {} + first) + steps))
+            if (first >= 0 && first + 8 < size && skAllLanesSet (before == (EightI {} + first) + steps))
             {
                 std::memcpy (&da, data + first, sizeof (da));
                 std::memcpy (&db, data + first + 1, sizeof (db));
@@ -132,18 +120,7 @@ struct SK_PlateDelayWriteRun
             std::memcpy (inputs + i, &kept, sizeof (kept));
         }
 
-        std::copy (reads, reads + count, out);
-
-        const int first = std::min (count, size - w0);
-        std::copy (written, written + first, line.buffer.data() + w0);
-        std::copy (written + first, written + count, line.buffer.data());
-
-        // as the step leaves them: the index after the last write, unwrapped
-        const int last = w0 + count - 1;
-        line.writeIndex = (last >= size ? last - size : last) + 1;
-        line.smoothedDelay = smoothed;
-        line.lastInput = inputs[count - 1];
-        line.lastOutput = reads[count - 1];
+        SK_SmoothedDelayWriteBlock::finishRun (line, reads, written, inputs, out, count, w0, smoothed);
        #else
         fallback (line, x, out, count, feedback);
        #endif
@@ -155,14 +132,4 @@ private:
     {
         SK_SmoothedDelayWriteBlock::process (line, x, out, count, feedback);
     }
-
-   #if defined(__GNUC__) && ! defined(__clang__) && defined(__SSE2__)
-    template <typename Mask>
-    static inline bool allSet (const Mask& m) noexcept
-    {
-        long long parts[4];
-        std::memcpy (parts, &m, sizeof (parts));
-        return (parts[0] & parts[1] & parts[2] & parts[3]) == -1;
-    }
-   #endif
 };

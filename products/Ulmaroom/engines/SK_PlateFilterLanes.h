@@ -37,7 +37,12 @@ struct SK_PlateFilterLanes
                  inU (_mm_set1_ps (q1), s1), inU (_mm_set1_ps (q2), s2), inU (_mm_set1_ps (q3), s3) };
     }
 
-    static inline __m128 processLowpassShaped (__m128 shaped, const Coefficients& c, __m128& state) noexcept
+    // With oneDivision the output is half the state's quotient 2 n / d
+    // (halving is exact unless that quotient is subnormal, far below anything
+    // audible), so the recursion no longer waits for a second division behind
+    // the output's; Plate 1's chunk takes that form.
+    template <bool oneDivision = false>
+    [[gnu::always_inline]] static inline __m128 processLowpassShaped (__m128 shaped, const Coefficients& c, __m128& state) noexcept
     {
         const __m128 u = _mm_add_ps (_mm_mul_ps (c.g, shaped), state);
         const __m128 v = _mm_mul_ps (u, c.G);
@@ -52,9 +57,19 @@ struct SK_PlateFilterLanes
         const __m128 q = madd (w2, madd (c.q3, w, c.q2), madd (c.q1, w, _mm_set1_ps (q0)));
         const __m128 d = _mm_add_ps (madd (w2, madd (c.d3, w, c.d2), madd (c.d1, w, c.d0)), _mm_mul_ps (w4, madd (c.d6, w2, madd (c.d5, w, c.d4))));
         const __m128 numerator = _mm_mul_ps (u, q);
-        const __m128 y = _mm_div_ps (numerator, d);
-        state = SK_SaturatingOnePoleLanes::flushTinyOrInvalid (_mm_sub_ps (_mm_div_ps (_mm_add_ps (numerator, numerator), d), state));
-        return y;
+
+        if constexpr (oneDivision)
+        {
+            const __m128 twice = _mm_div_ps (_mm_add_ps (numerator, numerator), d);
+            state = SK_SaturatingOnePoleLanes::flushTinyOrInvalid (_mm_sub_ps (twice, state));
+            return _mm_mul_ps (twice, _mm_set1_ps (0.5f));
+        }
+        else
+        {
+            const __m128 y = _mm_div_ps (numerator, d);
+            state = SK_SaturatingOnePoleLanes::flushTinyOrInvalid (_mm_sub_ps (_mm_div_ps (_mm_add_ps (numerator, numerator), d), state));
+            return y;
+        }
     }
 
     // For callers built with fused multiply-adds, who carry the recursion

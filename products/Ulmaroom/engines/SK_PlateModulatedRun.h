@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SK_AllLanesSet.h"
 #include "SK_AllpassBlock.h"
 
 #include <algorithm>
@@ -66,7 +67,7 @@ struct SK_PlateModulatedRun
                 inside &= (v > lowest) & (v <= highest);
             }
 
-            if (! allSet (inside))
+            if (! skAllLanesSet (inside))
             {
                 fallback (ap, x, delays, count, g);
                 return;
@@ -95,7 +96,7 @@ struct SK_PlateModulatedRun
             Eight da, db;
 
             // mostly eight neighbours clear of the end: two loads
-            if (first + 8 < length && allSet (whole == (EightI {} + first) + steps))
+            if (first + 8 < length && skAllLanesSet (whole == (EightI {} + first) + steps))
             {
                 std::memcpy (&da, buffer + first, sizeof (da));
                 std::memcpy (&db, buffer + first + 1, sizeof (db));
@@ -122,15 +123,7 @@ struct SK_PlateModulatedRun
 
         std::copy (inputs, inputs + count, x);
 
-        // the reads are done: the run's writes go in, wrapping once
-        const int first = std::min (count, length - w0);
-        std::copy (written, written + first, buffer + w0);
-        std::copy (written + first, written + count, buffer);
-
-        const int end = w0 + count;
-        ap.writeIndex = end >= length ? end - length : end;
-        ap.smoothedDelay = glide;
-        ap.targetDelay = (float) delays[count - 1];
+        SK_AllpassBlock::finishModulatedRun (ap, buffer, length, written, count, w0, glide, delays);
        #else
         (void) delaysEqual;
         fallback (ap, x, delays, count, g);
@@ -143,14 +136,4 @@ private:
     {
         SK_AllpassBlock::processModulatedRun (ap, x, delays, count, g);
     }
-
-   #if defined(__GNUC__) && ! defined(__clang__) && defined(__SSE2__)
-    template <typename Mask>
-    static inline bool allSet (const Mask& m) noexcept
-    {
-        long long parts[4];
-        std::memcpy (parts, &m, sizeof (parts));
-        return (parts[0] & parts[1] & parts[2] & parts[3]) == -1;
-    }
-   #endif
 };

@@ -158,30 +158,6 @@ typedef float SK_PlateEight __attribute__ ((vector_size (32)));
 }
 #endif
 
-// SK_PlateFilterLanes::processLowpassShaped with one division: the output is
-// half the state's quotient 2 n / d (halving is exact unless that quotient is
-// subnormal, far below anything audible), so the recursion no longer waits
-// for a second division behind the output's.
-[[gnu::always_inline]] inline __m128 filterStep (__m128 shaped, const SK_PlateFilterLanes::Coefficients& c, __m128& state) noexcept
-{
-    const __m128 u = _mm_add_ps (_mm_mul_ps (c.g, shaped), state);
-    const __m128 v = _mm_mul_ps (u, c.G);
-
-    if (_mm_movemask_ps (_mm_cmpgt_ps (_mm_mul_ps (v, v), _mm_set1_ps (81.0f))) != 0)
-        return SK_FastSaturatingOnePoleLanes::processLowpassShaped (shaped, c.g, c.G, state);
-
-    auto madd = [] (__m128 a, __m128 b, __m128 d) { return _mm_add_ps (_mm_mul_ps (a, b), d); };
-    const __m128 w = _mm_mul_ps (u, u);
-    const __m128 w2 = _mm_mul_ps (w, w);
-    const __m128 w4 = _mm_mul_ps (w2, w2);
-    const __m128 q = madd (w2, madd (c.q3, w, c.q2), madd (c.q1, w, _mm_set1_ps (SK_PlateFilterLanes::q0)));
-    const __m128 d = _mm_add_ps (madd (w2, madd (c.d3, w, c.d2), madd (c.d1, w, c.d0)), _mm_mul_ps (w4, madd (c.d6, w2, madd (c.d5, w, c.d4))));
-    const __m128 numerator = _mm_mul_ps (u, q);
-    const __m128 twice = _mm_div_ps (_mm_add_ps (numerator, numerator), d);
-    state = SK_SaturatingOnePoleLanes::flushTinyOrInvalid (_mm_sub_ps (twice, state));
-    return _mm_mul_ps (twice, _mm_set1_ps (0.5f));
-}
-
 struct LeanFront
 {
     const float* sums;
@@ -295,7 +271,7 @@ template <bool settledFreeze>
                 readAt (start + sub + j, xA[slot ^ 1][j], xB[slot ^ 1][j]);
 
             const __m128 shaped = _mm_setr_ps (io.shapedSums[start + j], shapedA[slot][j], shapedB[slot][j], 0.0f);
-            _mm_store_ps (io.ys + 4 * (start + j), filterStep (shaped, filters, state));
+            _mm_store_ps (io.ys + 4 * (start + j), SK_PlateFilterLanes::processLowpassShaped<true> (shaped, filters, state));
         }
 
         if (nextM > 0)
@@ -814,37 +790,8 @@ SK_SIMD_CLONES_EXACT void SK_PlateReverb::readTankFast (const float* left, const
     const float depth = modDepth, gainA = decayR, gainB = decayL;
     constexpr float scaleA = 3.3163f, scaleB = 3.1533f, baseA = rightLineMs, baseB = leftLineMs;
 
-    {
-        const __m128 largest = _mm_set1_ps (FLT_MAX), guardAt = _mm_set1_ps (SK_PlateTankReads::floorGuardThreshold());
-        const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-        const __m128 scalesA = _mm_set1_ps (scaleA), scalesB = _mm_set1_ps (scaleB), depths = _mm_set1_ps (depth);
-        const __m128 gainsA = _mm_set1_ps (gainA), gainsB = _mm_set1_ps (gainB), ms = _mm_set1_ps (msToSamples);
-        const __m128 basesA = _mm_set1_ps (baseA), basesB = _mm_set1_ps (baseB);
-        auto finite = [&] (__m128 v) { return _mm_and_ps (v, _mm_cmple_ps (_mm_and_ps (v, magnitude), largest)); };
-        auto guard = [&] (__m128 v) { return _mm_andnot_ps (_mm_cmple_ps (v, guardAt), v); };
-        int i = 0;
-
-        for (; i + 4 <= n; i += 4)
-        {
-            const __m128 l = finite (_mm_loadu_ps (left + i)), r = finite (_mm_loadu_ps (right + i));
-            _mm_store_ps (dryL + i, l);
-            _mm_store_ps (dryR + i, r);
-            _mm_store_ps (sums + i, _mm_add_ps (l, r));
-            const __m128 mA = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (_mm_loadu_ps (modA + i), scalesA), depths), gainsA);
-            const __m128 mB = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (_mm_loadu_ps (modB + i), scalesB), depths), gainsB);
-            _mm_store_ps (targetsA + i, _mm_mul_ps (_mm_add_ps (guard (mA), basesA), ms));
-            _mm_store_ps (targetsB + i, _mm_mul_ps (_mm_add_ps (guard (mB), basesB), ms));
-        }
-
-        for (; i < n; ++i)
-        {
-            dryL[i] = skFiniteOrZero (left[i]);
-            dryR[i] = skFiniteOrZero (right[i]);
-            sums[i] = dryL[i] + dryR[i];
-            targetsA[i] = (skFloorGuard (modA[i] * scaleA * depth * gainA) + baseA) * msToSamples;
-            targetsB[i] = (skFloorGuard (modB[i] * scaleB * depth * gainB) + baseB) * msToSamples;
-        }
-    }
+    SK_PlateTankReads::inputsAndTargets<false> (left, right, n, modA, modB, depth, msToSamples, scaleA, baseA, gainA, scaleB, baseB, gainB, dryL, dryR,
+                                                sums, targetsA, targetsB);
 
     alignas (32) float shapedSums[maxChunk + 8];
     std::fill (sums + n, sums + ((n + 7) & ~7), 0.0f);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SK_AllLanesSet.h"
 #include "SK_DelayLine.h"
 #include "SK_Denormals.h"
 #include "SK_PlateFilterLanes.h"
@@ -147,19 +148,6 @@ struct SK_PlateTankReads
         lfo.phase = p;
     }
 
-   #if defined(__GNUC__) && ! defined(__clang__)
-    template <typename Mask>
-    static inline bool allLanes (const Mask& m) noexcept
-    {
-        long long parts[sizeof (Mask) / sizeof (long long)];
-        std::memcpy (parts, &m, sizeof (parts));
-        long long all = -1;
-        for (auto part : parts)
-            all &= part;
-        return all == -1;
-    }
-   #endif
-
     // The filters' step where a lane passes the rational's range: rare, so
     // out of line.
     [[gnu::noinline]] static __m128 clampedLowpass (__m128 shaped, const SK_PlateFilterLanes::Coefficients& c, __m128& state) noexcept
@@ -173,6 +161,61 @@ struct SK_PlateTankReads
         float p = a * b;
         skKeepValue (p);
         return p;
+    }
+
+    // The chunk's inputs and the lines' targets, four samples at a time: the
+    // dry inputs (0 where not finite), their sums where sums is given, and
+    // the targets (base + guard (mod * scale * depth * gain)) * msToSamples.
+    // keepProducts keeps the products out of fused multiply-adds.
+    template <bool keepProducts>
+    [[gnu::always_inline]] static inline void inputsAndTargets (const float* left, const float* right, int n, const float* modA, const float* modB,
+                                                                float depth, float msToSamples, float scaleA, float baseA, float gainA, float scaleB,
+                                                                float baseB, float gainB, float* dryL, float* dryR, float* sums, float* targetsA,
+                                                                float* targetsB) noexcept
+    {
+        const __m128 largest = _mm_set1_ps (FLT_MAX), guardAt = _mm_set1_ps (floorGuardThreshold());
+        const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        const __m128 scalesA = _mm_set1_ps (scaleA), scalesB = _mm_set1_ps (scaleB), depths = _mm_set1_ps (depth);
+        const __m128 gainsA = _mm_set1_ps (gainA), gainsB = _mm_set1_ps (gainB), ms = _mm_set1_ps (msToSamples);
+        const __m128 basesA = _mm_set1_ps (baseA), basesB = _mm_set1_ps (baseB);
+        auto finite = [&] (__m128 v) { return _mm_and_ps (v, _mm_cmple_ps (_mm_and_ps (v, magnitude), largest)); };
+        auto guard = [&] (__m128 v)
+        {
+            if constexpr (keepProducts)
+                skKeepValue (v);
+            return _mm_andnot_ps (_mm_cmple_ps (v, guardAt), v);
+        };
+        auto scaled = [depth] (float mod, float scale, float gain)
+        {
+            if constexpr (keepProducts)
+                return product (mod * scale * depth, gain);
+            else
+                return mod * scale * depth * gain;
+        };
+        int i = 0;
+
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 l = finite (_mm_loadu_ps (left + i)), r = finite (_mm_loadu_ps (right + i));
+            _mm_store_ps (dryL + i, l);
+            _mm_store_ps (dryR + i, r);
+            if (sums != nullptr)
+                _mm_store_ps (sums + i, _mm_add_ps (l, r));
+            const __m128 mA = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (_mm_loadu_ps (modA + i), scalesA), depths), gainsA);
+            const __m128 mB = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (_mm_loadu_ps (modB + i), scalesB), depths), gainsB);
+            _mm_store_ps (targetsA + i, _mm_mul_ps (_mm_add_ps (guard (mA), basesA), ms));
+            _mm_store_ps (targetsB + i, _mm_mul_ps (_mm_add_ps (guard (mB), basesB), ms));
+        }
+
+        for (; i < n; ++i)
+        {
+            dryL[i] = skFiniteOrZero (left[i]);
+            dryR[i] = skFiniteOrZero (right[i]);
+            if (sums != nullptr)
+                sums[i] = dryL[i] + dryR[i];
+            targetsA[i] = (skFloorGuard (scaled (modA[i], scaleA, gainA)) + baseA) * msToSamples;
+            targetsB[i] = (skFloorGuard (scaled (modB[i], scaleB, gainB)) + baseB) * msToSamples;
+        }
     }
 
     // run for callers built with fused multiply-adds (SK_SIMD_CLONES): the
@@ -195,18 +238,6 @@ struct SK_PlateTankReads
         const float* dataB = b.line.buffer.data();
         const int sizeA = a.line.size, sizeB = b.line.size;
         int wA = a.line.writeIndex, wB = b.line.writeIndex;
-        auto wrapped = [] (int w, int size) { return (w >= size || w < 0) ? ((w % size) + size) % size : w; };
-
-        auto read = [] (const float* data, int size, int w, float delay) noexcept
-        {
-            float p = (float) w - delay;
-            if (p < 0.0f) p += (float) size;
-            const int whole = (int) p;
-            const float f = p - (float) whole;
-            const int i0 = whole > 0 ? whole - 1 : size - 1;
-            const int i1 = whole < size ? whole : 0;
-            return (1.0f - f) * data[i0] + f * data[i1];
-        };
 
         float e = freeze.value;
         const float eTarget = freeze.target, eComplement = freeze.complement, eCoefficient = freeze.coefficient;
@@ -221,44 +252,15 @@ struct SK_PlateTankReads
         const auto filters = SK_PlateFilterLanes::prepare (_mm_setr_ps (input.g, toneA.g, toneB.g, 0.0f));
         __m128 state = _mm_setr_ps (input.state, toneA.state, toneB.state, 0.0f);
 
-        {
-            const __m128 largest = _mm_set1_ps (FLT_MAX), guardAt = _mm_set1_ps (floorGuardThreshold());
-            const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-            const __m128 scaleA = _mm_set1_ps (a.scale), scaleB = _mm_set1_ps (b.scale), depths = _mm_set1_ps (depth);
-            const __m128 gainsA = _mm_set1_ps (gainA), gainsB = _mm_set1_ps (gainB), ms = _mm_set1_ps (msToSamples);
-            const __m128 baseA = _mm_set1_ps (a.baseMs), baseB = _mm_set1_ps (b.baseMs);
-            auto finite = [&] (__m128 v) { return _mm_and_ps (v, _mm_cmple_ps (_mm_and_ps (v, magnitude), largest)); };
-            auto guard = [&] (__m128 v) { skKeepValue (v); return _mm_andnot_ps (_mm_cmple_ps (v, guardAt), v); };
-            int i = 0;
-
-            for (; i + 4 <= n; i += 4)
-            {
-                const __m128 l = finite (_mm_loadu_ps (left + i)), r = finite (_mm_loadu_ps (right + i));
-                _mm_store_ps (out.dryL + i, l);
-                _mm_store_ps (out.dryR + i, r);
-                _mm_store_ps (ins + i, _mm_add_ps (l, r));
-                const __m128 mA = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (_mm_loadu_ps (modA + i), scaleA), depths), gainsA);
-                const __m128 mB = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (_mm_loadu_ps (modB + i), scaleB), depths), gainsB);
-                _mm_store_ps (targetsA + i, _mm_mul_ps (_mm_add_ps (guard (mA), baseA), ms));
-                _mm_store_ps (targetsB + i, _mm_mul_ps (_mm_add_ps (guard (mB), baseB), ms));
-            }
-
-            for (; i < n; ++i)
-            {
-                out.dryL[i] = skFiniteOrZero (left[i]);
-                out.dryR[i] = skFiniteOrZero (right[i]);
-                ins[i] = out.dryL[i] + out.dryR[i];
-                targetsA[i] = (skFloorGuard (product (modA[i] * a.scale * depth, gainA)) + a.baseMs) * msToSamples;
-                targetsB[i] = (skFloorGuard (product (modB[i] * b.scale * depth, gainB)) + b.baseMs) * msToSamples;
-            }
-        }
+        inputsAndTargets<true> (left, right, n, modA, modB, depth, msToSamples, a.scale, a.baseMs, gainA, b.scale, b.baseMs, gainB, out.dryL,
+                                out.dryR, ins, targetsA, targetsB);
 
         // The write indices step as wrapped (w) + 1 does for an index in
         // 0..size (0 and size read the same position): the line's own
         // index is taken there first, and sample i reads at w + i, less the
         // size past it.
-        wA = wrapped (wA, sizeA + 1);
-        wB = wrapped (wB, sizeB) + 1;
+        wA = wrappedIndex (wA, sizeA + 1);
+        wB = wrappedIndex (wB, sizeB) + 1;
 
         // The freeze and the lines' gains, then the glides: short serial
         // chains of their own, ahead of the reads.
@@ -336,7 +338,7 @@ struct SK_PlateTankReads
                     const int first = i0[0];
                     Eight d0, d1;
 
-                    if (first + 8 < size && allLanes (i0 == (EightI {} + first) + steps))
+                    if (first + 8 < size && skAllLanesSet (i0 == (EightI {} + first) + steps))
                     {
                         std::memcpy (&d0, data + first, sizeof (d0));
                         std::memcpy (&d1, data + first + 1, sizeof (d1));
@@ -358,15 +360,14 @@ struct SK_PlateTankReads
 
             readRun (dataA, sizeA, wA, glidesA, scalesA, inputsA, padded);
             readRun (dataB, sizeB, wB, glidesB, scalesB, inputsB, padded);
-            (void) read;
         }
        #else
         for (int i = 0; i < padded; ++i)
         {
             const int iA = wA + i > sizeA ? wA + i - sizeA : wA + i;
             const int iB = wB + i > sizeB ? wB + i - sizeB : wB + i;
-            inputsA[i] = scalesA[i] * read (dataA, sizeA, iA, glidesA[i]);
-            inputsB[i] = scalesB[i] * read (dataB, sizeB, iB, glidesB[i]);
+            inputsA[i] = scalesA[i] * readAt (dataA, sizeA, iA, glidesA[i]);
+            inputsB[i] = scalesB[i] * readAt (dataB, sizeB, iB, glidesB[i]);
         }
        #endif
 
@@ -460,11 +461,7 @@ struct SK_PlateTankReads
             b.line.targetDelay = targetsB[n - 1];
         }
 
-        alignas (16) float states[4];
-        _mm_store_ps (states, state);
-        input.state = states[0];
-        toneA.state = states[1];
-        toneB.state = states[2];
+        storeStates (state, input, toneA, toneB);
     }
 
     // The lines' glides stay inside them over the chunk (the caller checks).
@@ -478,20 +475,6 @@ struct SK_PlateTankReads
         const float* dataB = b.line.buffer.data();
         const int sizeA = a.line.size, sizeB = b.line.size;
         int wA = a.line.writeIndex, wB = b.line.writeIndex;
-        auto wrapped = [] (int w, int size) { return (w >= size || w < 0) ? ((w % size) + size) % size : w; };
-
-        // the delay is finite and inside the line here: one wrap of the position
-        auto read = [] (const float* data, int size, int w, float delay) noexcept
-        {
-            float p = (float) w - delay;
-            if (p < 0.0f) p += (float) size;
-            const int whole = (int) p;
-            const float f = p - (float) whole;
-            // p may round up to the size itself: that reads the newest sample
-            const int i0 = whole > 0 ? whole - 1 : size - 1;
-            const int i1 = whole < size ? whole : 0;
-            return (1.0f - f) * data[i0] + f * data[i1];
-        };
 
         float e = freeze.value;
         const float eTarget = freeze.target, eComplement = freeze.complement, eCoefficient = freeze.coefficient;
@@ -508,34 +491,8 @@ struct SK_PlateTankReads
 
         // The inputs and the lines' targets first, four samples at a time.
         alignas (16) float targetsA[maxChunk + 4], targetsB[maxChunk + 4];
-        {
-            const __m128 largest = _mm_set1_ps (FLT_MAX), guardAt = _mm_set1_ps (floorGuardThreshold());
-            const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-            const __m128 scaleA = _mm_set1_ps (a.scale), scaleB = _mm_set1_ps (b.scale), depths = _mm_set1_ps (depth);
-            const __m128 gainsA = _mm_set1_ps (gainA), gainsB = _mm_set1_ps (gainB), ms = _mm_set1_ps (msToSamples);
-            const __m128 baseA = _mm_set1_ps (a.baseMs), baseB = _mm_set1_ps (b.baseMs);
-            auto finite = [&] (__m128 v) { return _mm_and_ps (v, _mm_cmple_ps (_mm_and_ps (v, magnitude), largest)); };
-            auto guard = [&] (__m128 v) { return _mm_andnot_ps (_mm_cmple_ps (v, guardAt), v); };
-            int i = 0;
-
-            for (; i + 4 <= n; i += 4)
-            {
-                _mm_store_ps (out.dryL + i, finite (_mm_loadu_ps (left + i)));
-                _mm_store_ps (out.dryR + i, finite (_mm_loadu_ps (right + i)));
-                const __m128 mA = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (_mm_loadu_ps (modA + i), scaleA), depths), gainsA);
-                const __m128 mB = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (_mm_loadu_ps (modB + i), scaleB), depths), gainsB);
-                _mm_store_ps (targetsA + i, _mm_mul_ps (_mm_add_ps (guard (mA), baseA), ms));
-                _mm_store_ps (targetsB + i, _mm_mul_ps (_mm_add_ps (guard (mB), baseB), ms));
-            }
-
-            for (; i < n; ++i)
-            {
-                out.dryL[i] = skFiniteOrZero (left[i]);
-                out.dryR[i] = skFiniteOrZero (right[i]);
-                targetsA[i] = (skFloorGuard (modA[i] * a.scale * depth * gainA) + a.baseMs) * msToSamples;
-                targetsB[i] = (skFloorGuard (modB[i] * b.scale * depth * gainB) + b.baseMs) * msToSamples;
-            }
-        }
+        inputsAndTargets<false> (left, right, n, modA, modB, depth, msToSamples, a.scale, a.baseMs, gainA, b.scale, b.baseMs, gainB, out.dryL,
+                                 out.dryR, nullptr, targetsA, targetsB);
 
         // Then one loop: the glides and reads of later samples overlap the
         // filters' recursion.
@@ -547,18 +504,18 @@ struct SK_PlateTankReads
             const float open = 1.0f - e;
 
             glideA = cA * glideA + kA * targetsA[i];
-            const float rA = read (dataA, sizeA, wA, skFloorGuard (glideA));
+            const float rA = readAt (dataA, sizeA, wA, skFloorGuard (glideA));
 
             glideB = cB * glideB + kB * targetsB[i];
-            wB = wrapped (wB, sizeB) + 1;
-            const float rB = read (dataB, sizeB, wB, skFloorGuard (glideB));
+            wB = wrappedIndex (wB, sizeB) + 1;
+            const float rB = readAt (dataB, sizeB, wB, skFloorGuard (glideB));
 
             const __m128 x = _mm_setr_ps (out.dryL[i] + out.dryR[i], (open * gainA + e) * rA, (open * gainB + e) * rB, 0.0f);
             _mm_store_ps (ys + 4 * i, SK_PlateFilterLanes::processLowpass (x, filters, state));
             out.opens[i] = open;
             out.frozen[i] = e;
 
-            wA = wrapped (wA, sizeA) + 1;
+            wA = wrappedIndex (wA, sizeA) + 1;
         }
 
         if (n > 0)
@@ -580,6 +537,33 @@ struct SK_PlateTankReads
         a.line.targetDelay = targetA;
         b.line.targetDelay = targetB;
 
+        storeStates (state, input, toneA, toneB);
+    }
+
+private:
+    // An index in 0..size-1 for any write index.
+    [[gnu::always_inline]] static inline int wrappedIndex (int w, int size) noexcept
+    {
+        return (w >= size || w < 0) ? ((w % size) + size) % size : w;
+    }
+
+    // The line read at w less a delay that is finite and inside the line:
+    // one wrap of the position.
+    [[gnu::always_inline]] static inline float readAt (const float* data, int size, int w, float delay) noexcept
+    {
+        float p = (float) w - delay;
+        if (p < 0.0f) p += (float) size;
+        const int whole = (int) p;
+        const float f = p - (float) whole;
+        // p may round up to the size itself: that reads the newest sample
+        const int i0 = whole > 0 ? whole - 1 : size - 1;
+        const int i1 = whole < size ? whole : 0;
+        return (1.0f - f) * data[i0] + f * data[i1];
+    }
+
+    // The filters' states back from their lanes.
+    [[gnu::always_inline]] static inline void storeStates (__m128 state, SK_SaturatingOnePole& input, SK_SaturatingOnePole& toneA, SK_SaturatingOnePole& toneB) noexcept
+    {
         alignas (16) float states[4];
         _mm_store_ps (states, state);
         input.state = states[0];

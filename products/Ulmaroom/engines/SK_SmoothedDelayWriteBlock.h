@@ -31,20 +31,7 @@ struct SK_SmoothedDelayWriteBlock
 
         if (inside)
         {
-            // A glide that has arrived steps onto itself: every step of the
-            // run gives the same value, so the serial loop is not needed.
-            if (coefficient * smoothed + complement * target == smoothed)
-            {
-                std::fill (glides, glides + count, smoothed);
-            }
-            else
-            {
-                for (int i = 0; i < count; ++i)
-                {
-                    smoothed = coefficient * smoothed + complement * target;
-                    glides[i] = smoothed;
-                }
-            }
+            smoothed = glideRun (smoothed, coefficient, complement, target, glides, count);
 
             for (int i = count; i < ((count + 3) & ~3); ++i)
                 glides[i] = glides[count - 1];
@@ -122,18 +109,7 @@ struct SK_SmoothedDelayWriteBlock
                 _mm_store_ps (inputs + i, in);
             }
 
-            std::copy (reads, reads + count, out);
-
-            const int first = std::min (count, size - w0);
-            std::copy (written, written + first, line.buffer.data() + w0);
-            std::copy (written + first, written + count, line.buffer.data());
-
-            // as the step leaves them: the index after the last write, unwrapped
-            const int last = w0 + count - 1;
-            line.writeIndex = (last >= size ? last - size : last) + 1;
-            line.smoothedDelay = smoothed;
-            line.lastInput = inputs[count - 1];
-            line.lastOutput = reads[count - 1];
+            finishRun (line, reads, written, inputs, out, count, w0, smoothed);
             return;
         }
        #endif
@@ -142,5 +118,47 @@ struct SK_SmoothedDelayWriteBlock
         for (int i = 0; i < count; ++i)
             out[i] = run.process (x[i], feedback);
         run.store();
+    }
+
+    // The line's glide over a run, glides[i] after step i; the last returned.
+    // A glide that has arrived steps onto itself: every step of the run gives
+    // the same value, so the serial loop is not needed.
+    [[gnu::always_inline]] static inline float glideRun (float smoothed, float coefficient, float complement, float target, float* glides,
+                                                         int count) noexcept
+    {
+        if (coefficient * smoothed + complement * target == smoothed)
+        {
+            std::fill (glides, glides + count, smoothed);
+        }
+        else
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                smoothed = coefficient * smoothed + complement * target;
+                glides[i] = smoothed;
+            }
+        }
+
+        return smoothed;
+    }
+
+    // A run's end, its reads done: the reads out, the writes in as copies
+    // (wrapping once), and the line's state as the per-sample step leaves it:
+    // the index after the last write, unwrapped.
+    [[gnu::always_inline]] static inline void finishRun (SK_DelayLine& line, const float* reads, const float* written, const float* inputs, float* out,
+                                                         int count, int w0, float smoothed) noexcept
+    {
+        const int size = line.size;
+        std::copy (reads, reads + count, out);
+
+        const int first = std::min (count, size - w0);
+        std::copy (written, written + first, line.buffer.data() + w0);
+        std::copy (written + first, written + count, line.buffer.data());
+
+        const int last = w0 + count - 1;
+        line.writeIndex = (last >= size ? last - size : last) + 1;
+        line.smoothedDelay = smoothed;
+        line.lastInput = inputs[count - 1];
+        line.lastOutput = reads[count - 1];
     }
 };
