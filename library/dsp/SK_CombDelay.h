@@ -119,13 +119,18 @@ public:
     struct BlockScratch
     {
         static constexpr int maxSamples = 256;
+        // Arrays read and written in step sit half a page apart: a whole
+        // number of pages between them makes each load wait on the store
+        // before it (the addresses' low bits alike).
         // processBlock4x3 (three groups)
         alignas (32) int position[3][maxSamples];
         alignas (32) float delayed[3][maxSamples][4];
+        float gapWritten[512];
         alignas (32) float written[3][maxSamples][4];
         // processSteadyRowsWith / processSteadyRowsSummedWith (up to 16 combs)
         alignas (32) float rows[16][maxSamples + 16];
         alignas (32) float lanesA[4][maxSamples][4];
+        float gapLanes[512];
         alignas (32) float lanesB[4][maxSamples][4];
     };
 
