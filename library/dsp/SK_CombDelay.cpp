@@ -355,9 +355,12 @@ SK_STEADY_INLINE void steadyWrites (SK_CombDelay* const combs[4], const SteadyGr
         combs[l]->line.writeIndex = end;
 }
 
+// position, y and written: G groups' worth of the caller's working space
 template <std::size_t G>
 SK_STEADY_INLINE bool processBlocksSteady (SK_CombDelay* const* const combs[G], const float* const in[G], const float* damping,
-                          const bool* frozen, const int* const targets[G], float* const out[G], int numSamples) noexcept
+                          const bool* frozen, const int* const targets[G], float* const out[G], int numSamples,
+                          int (*__restrict position)[steadyMaxSamples], float (*__restrict y)[steadyMaxSamples][4],
+                          float (*__restrict written)[steadyMaxSamples][4]) noexcept
 {
     SteadyGroup groups[G];
 
@@ -365,8 +368,6 @@ SK_STEADY_INLINE bool processBlocksSteady (SK_CombDelay* const* const combs[G], 
         if (! steadyCheck (combs[g], numSamples, groups[g]))
             return false;
 
-    alignas (16) int position[G][steadyMaxSamples];
-    alignas (16) float y[G][steadyMaxSamples][4], written[G][steadyMaxSamples][4];
     float (*yp[G])[4];
     float (*wp[G])[4];
 
@@ -394,7 +395,9 @@ static bool processBlock4Steady (SK_CombDelay* const combs[4], const float* in, 
     const float* const ins[1] = { in };
     const int* const targetSets[1] = { targets };
     float* const outs[1] = { out };
-    return processBlocksSteady<1> (groups, ins, damping, frozen, targetSets, outs, numSamples);
+    alignas (16) int position[1][steadyMaxSamples];
+    alignas (16) float y[1][steadyMaxSamples][4], written[1][steadyMaxSamples][4];
+    return processBlocksSteady<1> (groups, ins, damping, frozen, targetSets, outs, numSamples, position, y, written);
 }
 #endif
 
@@ -582,19 +585,25 @@ void SK_CombDelay::processBlock4 (SK_CombDelay* const combs[4], const float* in,
 #if defined(__SSE2__)
 SK_SIMD_CLONES_EXACT
 static bool processBlock4x3Steady (SK_CombDelay* const combs[12], const float* const in[3], const float* damping,
-                                   const bool* frozen, const int* const targets[3], float* const out[3], int numSamples) noexcept
+                                   const bool* frozen, const int* const targets[3], float* const out[3], int numSamples,
+                                   SK_CombDelay::BlockScratch& scratch) noexcept
 {
+    static_assert (SK_CombDelay::BlockScratch::maxSamples == steadyMaxSamples);
     SK_CombDelay* const* const groups[3] = { combs, combs + 4, combs + 8 };
-    return processBlocksSteady<3> (groups, in, damping, frozen, targets, out, numSamples);
+    return processBlocksSteady<3> (groups, in, damping, frozen, targets, out, numSamples,
+                                   scratch.position, scratch.delayed, scratch.written);
 }
 #endif
 
 void SK_CombDelay::processBlock4x3 (SK_CombDelay* const combs[12], const float* const in[3], const float* damping,
-                                    const bool* frozen, const int* const targets[3], float* const out[3], int numSamples) noexcept
+                                    const bool* frozen, const int* const targets[3], float* const out[3], int numSamples,
+                                    BlockScratch& scratch) noexcept
 {
    #if defined(__SSE2__)
-    if (processBlock4x3Steady (combs, in, damping, frozen, targets, out, numSamples))
+    if (processBlock4x3Steady (combs, in, damping, frozen, targets, out, numSamples, scratch))
         return;
+   #else
+    juce::ignoreUnused (scratch);
    #endif
 
     for (int g = 0; g < 3; ++g)
@@ -615,8 +624,10 @@ SK_SIMD_CLONES_EXACT
 bool steadyRows (SK_CombDelay* const* combs, int numCombs, const float* const* in, const float* damping,
                  float* const* out, int numSamples) noexcept
 {
+    // off the audio thread's paths (the reverbs hand in their own scratch)
     NoSideWork none;
-    return SK_CombDelay::processSteadyRowsWith (combs, numCombs, in, damping, out, numSamples, none);
+    SK_CombDelay::BlockScratch scratch;
+    return SK_CombDelay::processSteadyRowsWith (combs, numCombs, in, damping, out, numSamples, none, scratch);
 }
 }
 #endif

@@ -114,8 +114,29 @@ public:
     // in[g], targets[g] and out[g] laid out as processBlock4's): the same bits
     // as processBlock4 on each group, the groups' loops run together where
     // they can.
+    // Working space of the block forms below, too large for an audio thread's
+    // stack: the owner keeps one (as a member) and hands it in.
+    struct BlockScratch
+    {
+        static constexpr int maxSamples = 256;
+        // Arrays read and written in step sit half a page apart: a whole
+        // number of pages between them makes each load wait on the store
+        // before it (the addresses' low bits alike).
+        // processBlock4x3 (three groups)
+        alignas (32) int position[3][maxSamples];
+        alignas (32) float delayed[3][maxSamples][4];
+        float gapWritten[512];
+        alignas (32) float written[3][maxSamples][4];
+        // processSteadyRowsWith / processSteadyRowsSummedWith (up to 16 combs)
+        alignas (32) float rows[16][maxSamples + 16];
+        alignas (32) float lanesA[4][maxSamples][4];
+        float gapLanes[512];
+        alignas (32) float lanesB[4][maxSamples][4];
+    };
+
     static void processBlock4x3 (SK_CombDelay* const combs[12], const float* const in[3], const float* damping,
-                                 const bool* frozen, const int* const targets[3], float* const out[3], int numSamples) noexcept;
+                                 const bool* frozen, const int* const targets[3], float* const out[3], int numSamples,
+                                 BlockScratch& scratch) noexcept;
 
     // numCombs combs (a multiple of 4, at most 16) through a block in which
     // none is frozen or aimed at a modulation target other than 0 (the
@@ -137,7 +158,8 @@ public:
     // having changed nothing and called nothing, where a comb does not qualify.
     template <typename Side>
     static bool processSteadyRowsWith (SK_CombDelay* const* combs, int numCombs, const float* const* in,
-                                       const float* damping, float* const* out, int numSamples, Side& side) noexcept;
+                                       const float* damping, float* const* out, int numSamples, Side& side,
+                                       BlockScratch& scratch) noexcept;
 
     // processSteadyRowsWith with the outputs summed instead of kept: per
     // sample, s = the sum over groups g (combs 4 g .. 4 g + 3 as lanes) of
@@ -147,7 +169,7 @@ public:
     template <typename Side>
     static bool processSteadyRowsSummedWith (SK_CombDelay* const* combs, int numCombs, const float* const* in,
                                              const float* damping, const float (*weights)[4], float* sumA, float* sumB,
-                                             int numSamples, Side& side) noexcept;
+                                             int numSamples, Side& side, BlockScratch& scratch) noexcept;
 
     double sampleRate = 44100.0;
     float feedbackGain = 0.0f;
@@ -332,18 +354,19 @@ struct LaneSums
     float* sums[2] = { nullptr, nullptr };
 };
 
-template <std::size_t G, typename Side, bool Summed = false>
-SK_COMB_ROWS_INLINE void run (SK_CombDelay* const* combs, const float* const* in, const float* damping,
-                              float* const* out, int numSamples, Side& side, const LaneSums& laneSums = {}) noexcept
+// rows[c]: the all-pass input state at 7, then comb c's delayed values
+// (later its damped values); lanes: per sample, four combs' values side by
+// side, the all-pass feed-forward sums (later the outputs) in lanesA. All
+// three in the owner's scratch, restrict so that their stores keep the
+// combs' fields in registers.
+template <std::size_t G, typename Side, bool Summed>
+SK_COMB_ROWS_INLINE void runIn (SK_CombDelay* const* combs, const float* const* in, const float* damping,
+                                float* const* out, int numSamples, Side& side, const LaneSums& laneSums,
+                                float (*__restrict rows)[rowsMax + 16], float (*__restrict lanesA)[rowsMax][4],
+                                float (*__restrict lanesB)[rowsMax][4]) noexcept
 {
     constexpr int numGroups = (int) G;
     constexpr int numCombs = 4 * numGroups;
-
-    // rows[c]: the all-pass input state at 7, then comb c's delayed values
-    // (later its damped values); lanes: per sample, four combs' values side
-    // by side, the all-pass feed-forward sums (later the outputs) in lanesA
-    alignas (32) float rows[4 * G][rowsMax + 16];
-    alignas (16) float lanesA[G][rowsMax][4], lanesB[G][rowsMax][4];
     float lastDelayed[4 * G];
     const __m128 sixTenths = _mm_set1_ps (0.6f), one = _mm_set1_ps (1.0f);
     const int numChunks = (numSamples + 7) / 8;
@@ -598,11 +621,21 @@ SK_COMB_ROWS_INLINE void run (SK_CombDelay* const* combs, const float* const* in
         comb.dampingState = finalDamped[c / 4][c % 4];
     }
 }
+
+template <std::size_t G, typename Side, bool Summed = false>
+SK_COMB_ROWS_INLINE void run (SK_CombDelay* const* combs, const float* const* in, const float* damping,
+                              float* const* out, int numSamples, Side& side, SK_CombDelay::BlockScratch& scratch,
+                              const LaneSums& laneSums = {}) noexcept
+{
+    static_assert (G <= 4 && SK_CombDelay::BlockScratch::maxSamples == rowsMax);
+    runIn<G, Side, Summed> (combs, in, damping, out, numSamples, side, laneSums, scratch.rows, scratch.lanesA, scratch.lanesB);
+}
 } // namespace sk_comb_rows
 
 template <typename Side>
 inline __attribute__ ((always_inline)) bool SK_CombDelay::processSteadyRowsWith (SK_CombDelay* const* combs, int numCombs, const float* const* in,
-                                          const float* damping, float* const* out, int numSamples, Side& side) noexcept
+                                          const float* damping, float* const* out, int numSamples, Side& side,
+                                          BlockScratch& scratch) noexcept
 {
     if (numSamples <= 0 || numSamples > sk_comb_rows::rowsMax || numCombs <= 0 || numCombs > 16 || numCombs % 4 != 0)
         return false;
@@ -613,10 +646,10 @@ inline __attribute__ ((always_inline)) bool SK_CombDelay::processSteadyRowsWith 
 
     switch (numCombs / 4)
     {
-        case 1: sk_comb_rows::run<1> (combs, in, damping, out, numSamples, side); break;
-        case 2: sk_comb_rows::run<2> (combs, in, damping, out, numSamples, side); break;
-        case 3: sk_comb_rows::run<3> (combs, in, damping, out, numSamples, side); break;
-        default: sk_comb_rows::run<4> (combs, in, damping, out, numSamples, side); break;
+        case 1: sk_comb_rows::run<1> (combs, in, damping, out, numSamples, side, scratch); break;
+        case 2: sk_comb_rows::run<2> (combs, in, damping, out, numSamples, side, scratch); break;
+        case 3: sk_comb_rows::run<3> (combs, in, damping, out, numSamples, side, scratch); break;
+        default: sk_comb_rows::run<4> (combs, in, damping, out, numSamples, side, scratch); break;
     }
 
     return true;
@@ -625,7 +658,8 @@ inline __attribute__ ((always_inline)) bool SK_CombDelay::processSteadyRowsWith 
 template <typename Side>
 inline __attribute__ ((always_inline)) bool SK_CombDelay::processSteadyRowsSummedWith (SK_CombDelay* const* combs, int numCombs,
                                                 const float* const* in, const float* damping, const float (*weights)[4],
-                                                float* sumA, float* sumB, int numSamples, Side& side) noexcept
+                                                float* sumA, float* sumB, int numSamples, Side& side,
+                                                BlockScratch& scratch) noexcept
 {
     if (numSamples <= 0 || numSamples > sk_comb_rows::rowsMax || numCombs <= 0 || numCombs > 16 || numCombs % 4 != 0)
         return false;
@@ -641,10 +675,10 @@ inline __attribute__ ((always_inline)) bool SK_CombDelay::processSteadyRowsSumme
 
     switch (numCombs / 4)
     {
-        case 1: sk_comb_rows::run<1, Side, true> (combs, in, damping, nullptr, numSamples, side, laneSums); break;
-        case 2: sk_comb_rows::run<2, Side, true> (combs, in, damping, nullptr, numSamples, side, laneSums); break;
-        case 3: sk_comb_rows::run<3, Side, true> (combs, in, damping, nullptr, numSamples, side, laneSums); break;
-        default: sk_comb_rows::run<4, Side, true> (combs, in, damping, nullptr, numSamples, side, laneSums); break;
+        case 1: sk_comb_rows::run<1, Side, true> (combs, in, damping, nullptr, numSamples, side, scratch, laneSums); break;
+        case 2: sk_comb_rows::run<2, Side, true> (combs, in, damping, nullptr, numSamples, side, scratch, laneSums); break;
+        case 3: sk_comb_rows::run<3, Side, true> (combs, in, damping, nullptr, numSamples, side, scratch, laneSums); break;
+        default: sk_comb_rows::run<4, Side, true> (combs, in, damping, nullptr, numSamples, side, scratch, laneSums); break;
     }
 
     return true;
@@ -653,14 +687,15 @@ inline __attribute__ ((always_inline)) bool SK_CombDelay::processSteadyRowsSumme
 #undef SK_COMB_ROWS_INLINE
 #else
 template <typename Side>
-inline bool SK_CombDelay::processSteadyRowsWith (SK_CombDelay* const*, int, const float* const*, const float*, float* const*, int, Side&) noexcept
+inline bool SK_CombDelay::processSteadyRowsWith (SK_CombDelay* const*, int, const float* const*, const float*, float* const*, int, Side&,
+                                                 BlockScratch&) noexcept
 {
     return false;
 }
 
 template <typename Side>
 inline bool SK_CombDelay::processSteadyRowsSummedWith (SK_CombDelay* const*, int, const float* const*, const float*, const float (*)[4],
-                                                       float*, float*, int, Side&) noexcept
+                                                       float*, float*, int, Side&, BlockScratch&) noexcept
 {
     return false;
 }

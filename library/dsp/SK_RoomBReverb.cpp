@@ -123,8 +123,6 @@ void SK_RoomBReverb::process (float* left, float* right, float mix, int numSampl
     // The combs share nothing but their input, so each runs through a whole
     // slice at a time (its states stay in registers) and adds into the sums
     // in the same comb order as a sample-by-sample loop would.
-    constexpr int slice = 256;
-
     for (int start = 0; start < numSamples; start += slice)
         processSlice (left + start, right != nullptr ? right + start : nullptr, mix, juce::jmin (slice, numSamples - start));
 }
@@ -338,11 +336,13 @@ struct FastInputStage
     __m128 g, gPlusOne, inverseGPlusOne, q[5], state;
     const float* saturated[2];
     float startState[2];
-    alignas (16) float lps[256][4];
+    float (*lps)[4];   // the caller's, one row per sample, 16-byte aligned
 
     SK_STEADY_INLINE void start (const float* saturatedL, const float* saturatedR, float gL, float gR, float stateL, float stateR,
-                                 const float (*coefficients)[4]) noexcept
+                                 const float (*coefficients)[4], float (*lpRows)[4]) noexcept
     {
+        lps = lpRows;
+
         for (int i = 0; i < 5; ++i)
             q[i] = _mm_load_ps (coefficients[i]);
 
@@ -423,7 +423,6 @@ struct FastInputStage
 SK_SIMD_CLONES_EXACT
 void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int numSamples) noexcept
 {
-    constexpr int slice = 256;
     jassert (numSamples <= slice);
 
     const float fs = (float) sampleRate;
@@ -431,10 +430,15 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
     const float modScaleRight = 0.45f * fs * 0.001f;
 
     constexpr int numCombs = 2 * numCombsPerSide;
-    float inL[slice], inR[slice], damp[slice];
-    alignas (16) float sumL[slice], sumR[slice];
-    bool frozen[slice];
-    alignas (16) float dry[2][slice + 4], open[slice];
+    auto& work = scratch;
+    float* __restrict const inL = work.inL;
+    float* __restrict const inR = work.inR;
+    float* __restrict const damp = work.damp;
+    float* __restrict const sumL = work.sumL;
+    float* __restrict const sumR = work.sumR;
+    bool* __restrict const frozen = work.frozen;
+    float (*__restrict const dry)[slice + 4] = work.dry;
+    float* __restrict const open = work.open;
 
     for (int k = 0; k < numSamples; ++k)
     {
@@ -448,26 +452,33 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
     // Released and at rest, the freeze glide stays exactly 0.
     const bool atRest = freezeAmount == 0.0f && freezeTarget == 0.0f;
 
+    const float dampingNow = damping;
+
     if (atRest)
     {
         for (int k = 0; k < numSamples; ++k)
         {
             open[k] = 1.0f;
             frozen[k] = false;
-            damp[k] = damping;
+            damp[k] = dampingNow;
         }
     }
     else
     {
+        const float coefficient = freezeCoefficient, complement = freezeComplement, target = freezeTarget;
+        float amount = freezeAmount;
+
         for (int k = 0; k < numSamples; ++k)
         {
             // flushed so that a released freeze reaches exactly 0 (and the set
             // loop gains return) without relying on flush-to-zero
-            freezeAmount = skFlushTinyOrInvalid (freezeCoefficient * freezeAmount + freezeComplement * freezeTarget);
-            open[k] = 1.0f - freezeAmount;
-            frozen[k] = freezeAmount != 0.0f;
-            damp[k] = open[k] * damping;
+            amount = skFlushTinyOrInvalid (coefficient * amount + complement * target);
+            open[k] = 1.0f - amount;
+            frozen[k] = amount != 0.0f;
+            damp[k] = open[k] * dampingNow;
         }
+
+        freezeAmount = amount;
     }
 
     // the input tanh takes four or eight samples at a time
@@ -510,7 +521,7 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
 
         // The input stage's recursion is one long chain from sample to
         // sample; the combs' work fills its waits.
-        alignas (16) float saturated[2][slice + 4];
+        float (*__restrict const saturated)[slice + 4] = work.saturated;
 
         for (int c = 0; c < 2; ++c)
             saturateRun (dry[c], saturated[c], numSamples);
@@ -545,10 +556,10 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
         InputSide side { *this, {}, dry[0], dry[1], open, inL, inR, saturated[0], saturated[1], numSamples };
         updateInputPolynomial();
         side.fast.start (saturated[0], saturated[1], inputFilters[0].g, inputFilters[1].g, inputFilters[0].state, inputFilters[1].state,
-                         inputPolynomial);
+                         inputPolynomial, work.lps);
 
         // the sums add the combs in the order of the lane loops below
-        if (SK_CombDelay::processSteadyRowsSummedWith (paired, numCombs, ins, damp, weights, sumL, sumR, numSamples, side))
+        if (SK_CombDelay::processSteadyRowsSummedWith (paired, numCombs, ins, damp, weights, sumL, sumR, numSamples, side, combScratch))
         {
             mixSlice (left, right, mix, dry[0], dry[1], sumL, sumR, numSamples);
             return;
@@ -560,11 +571,11 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
     processInputStage (dry[0], dry[1], open, inL, inR, numSamples);
 
     // Four combs to a group, each group's values lane-interleaved: comb c is
-    // lane c % 4 of group c / 4. Declared here, their stack space can be the
-    // path above's.
+    // lane c % 4 of group c / 4.
     constexpr int numGroups = numCombs / 4;
-    alignas (16) float groupIn[numGroups][4 * slice], groupOut[numGroups][4 * slice];
-    alignas (16) int groupTargets[numGroups][4 * slice];
+    float (*__restrict const groupIn)[4 * slice] = work.groupIn;
+    float (*__restrict const groupOut)[4 * slice] = work.groupOut;
+    int (*__restrict const groupTargets)[4 * slice] = work.groupTargets;
 
     // Stopped modulators aim every comb at 0: the combs read one table of
     // zeros instead of a cleared copy per slice.
@@ -580,8 +591,8 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
             int* const targetsR = groupTargets[cr / 4] + cr % 4;
 
             // the held value only changes where the phase wraps
-            float held[slice], second[slice];
-            lfo.nextHeldRandoms (held, second, numSamples);
+            float* const held = work.held;
+            lfo.nextHeldRandoms (held, work.second, numSamples);
 
             for (int k = 0; k < numSamples; ++k)
             {
@@ -622,7 +633,7 @@ void SK_RoomBReverb::processSlice (float* left, float* right, float mix, int num
                                                     stopped ? stoppedTargets : groupTargets[1],
                                                     stopped ? stoppedTargets : groupTargets[2] };
     float* const groupOuts[numGroups] = { groupOut[0], groupOut[1], groupOut[2] };
-    SK_CombDelay::processBlock4x3 (all, groupIns, damp, frozen, groupTargetSets, groupOuts, numSamples);
+    SK_CombDelay::processBlock4x3 (all, groupIns, damp, frozen, groupTargetSets, groupOuts, numSamples, combScratch);
 
    #if defined(__SSE2__)
     // Four samples at a time, each comb's four outputs a row; the sums add
@@ -685,10 +696,9 @@ SK_SIMD_CLONES_EXACT
 void SK_RoomBReverb::mixSlice (float* left, float* right, float mix, const float* dryL, const float* dryR,
                                const float* sumL, const float* sumR, int numSamples) noexcept
 {
-    constexpr int slice = 256;
     const int allpassDelay = (int) (sampleRate * 6.0 * 0.001);
     const float dryGain = 1.0f - mix;
-    float wet[2][slice];
+    float (*__restrict const wet)[slice] = scratch.wet;
     allpassRun (outputAllpasses[0], sumL, wet[0], allpassDelay, numSamples);
     allpassRun (outputAllpasses[1], sumR, wet[1], allpassDelay, numSamples);
 
@@ -748,8 +758,7 @@ void SK_RoomBReverb::processInputStage (const float* dryL, const float* dryR, co
                                         float* inL, float* inR, int numSamples) noexcept
 {
    #if defined(__SSE2__)
-    constexpr int slice = 256;
-    alignas (16) float saturated[2][slice + 4];
+    float (*__restrict const saturated)[slice + 4] = scratch.saturated;
     const float* const dry[2] = { dryL, dryR };
 
     for (int c = 0; c < 2; ++c)
@@ -758,7 +767,7 @@ void SK_RoomBReverb::processInputStage (const float* dryL, const float* dryR, co
     FastInputStage fast;
     updateInputPolynomial();
     fast.start (saturated[0], saturated[1], inputFilters[0].g, inputFilters[1].g, inputFilters[0].state, inputFilters[1].state,
-                inputPolynomial);
+                inputPolynomial, scratch.lps);
 
     for (int k = 0; k < numSamples; ++k)
         fast.step (k);

@@ -68,6 +68,23 @@ public:
     std::array<sonderik::SK_QuadratureOsc, numCombsPerSide> lfos;   // one per comb pair
 
 private:
+    static constexpr int slice = 256;
+
+    // processSlice's working space: kept here, off the audio thread's stack
+    struct SliceScratch
+    {
+        alignas (32) float inL[slice], inR[slice], damp[slice], sumL[slice], sumR[slice], open[slice];
+        alignas (32) float dry[2][slice + 4], saturated[2][slice + 4], wet[2][slice];
+        alignas (32) float lps[slice][4];
+        alignas (32) float groupIn[3][4 * slice], groupOut[3][4 * slice];
+        alignas (32) int groupTargets[3][4 * slice];
+        alignas (32) float held[slice], second[slice];
+        bool frozen[slice];
+    };
+
+    SliceScratch scratch;
+    SK_CombDelay::BlockScratch combScratch;
+
     // The fast input step's polynomial coefficients, four lanes each, for
     // the filters' g values in polynomialForG; worked out again when g moves.
     alignas (16) float inputPolynomial[5][4] {};
