@@ -214,6 +214,19 @@ SK_COMB_ROWS_INLINE bool qualifies (const SK_CombDelay& c, int numSamples) noexc
         && line.writeIndex >= 0 && line.writeIndex <= line.size;
 }
 
+// groups of four combs, each of them still for a block this long
+SK_COMB_ROWS_INLINE bool allQualify (SK_CombDelay* const* combs, int numCombs, int numSamples) noexcept
+{
+    if (numSamples <= 0 || numSamples > rowsMax || numCombs <= 0 || numCombs > 16 || numCombs % 4 != 0)
+        return false;
+
+    for (int c = 0; c < numCombs; ++c)
+        if (! qualifies (*combs[c], numSamples))
+            return false;
+
+    return true;
+}
+
 SK_COMB_ROWS_INLINE bool allSet (const RowInts& mask) noexcept
 {
     __m128i halves[2];
@@ -637,12 +650,8 @@ inline __attribute__ ((always_inline)) bool SK_CombDelay::processSteadyRowsWith 
                                           const float* damping, float* const* out, int numSamples, Side& side,
                                           BlockScratch& scratch) noexcept
 {
-    if (numSamples <= 0 || numSamples > sk_comb_rows::rowsMax || numCombs <= 0 || numCombs > 16 || numCombs % 4 != 0)
+    if (! sk_comb_rows::allQualify (combs, numCombs, numSamples))
         return false;
-
-    for (int c = 0; c < numCombs; ++c)
-        if (! sk_comb_rows::qualifies (*combs[c], numSamples))
-            return false;
 
     switch (numCombs / 4)
     {
@@ -661,12 +670,8 @@ inline __attribute__ ((always_inline)) bool SK_CombDelay::processSteadyRowsSumme
                                                 float* sumA, float* sumB, int numSamples, Side& side,
                                                 BlockScratch& scratch) noexcept
 {
-    if (numSamples <= 0 || numSamples > sk_comb_rows::rowsMax || numCombs <= 0 || numCombs > 16 || numCombs % 4 != 0)
+    if (! sk_comb_rows::allQualify (combs, numCombs, numSamples))
         return false;
-
-    for (int c = 0; c < numCombs; ++c)
-        if (! sk_comb_rows::qualifies (*combs[c], numSamples))
-            return false;
 
     sk_comb_rows::LaneSums laneSums;
     laneSums.weights = weights;
