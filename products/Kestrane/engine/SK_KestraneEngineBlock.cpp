@@ -1046,13 +1046,27 @@ void mixOutputAvx2 (float* __restrict left, float* __restrict right, const float
         mixOutput (left, right, echo, echoOn, pan, w, erL, erR, dL, dR, wet, dry, inL, inR, k, k1);
 }
 
+// The high-pass run's lead in and lead out, shared by its plain and fused
+// forms (neither multiplies, so the fused form's contractions cannot reach them).
+inline void clampedSums (const double* dL, const double* dR, double* out, int k0, int k1) noexcept
+{
+    for (int k = k0; k < k1; ++k)
+        out[k] = std::clamp (dL[k] + dR[k], -1.0, 1.0);
+}
+
+inline void finishHighPass (SK_BiquadFilter& hp, __m128d z1, __m128d z2, double* out, int k0, int k1) noexcept
+{
+    hp.z1 = skFlushTinyOrInvalid (_mm_cvtsd_f64 (z1));
+    hp.z2 = skFlushTinyOrInvalid (_mm_cvtsd_f64 (z2));
+    zeroNonFinite (out + k0, k1 - k0);
+}
+
 // Step 14's high-pass over a run: the clamped sum of the two diffusion sums
 // through SK_BiquadFilter::processSample's steps.
 SK_SIMD_CLONES_EXACT
 void highPassRun (SK_BiquadFilter& hp, const double* dL, const double* dR, double* out, int k0, int k1) noexcept
 {
-    for (int k = k0; k < k1; ++k)
-        out[k] = std::clamp (dL[k] + dR[k], -1.0, 1.0);
+    clampedSums (dL, dR, out, k0, k1);
 
     const __m128d a0 = _mm_set_sd (hp.a0), a1 = _mm_set_sd (hp.a1), a2 = _mm_set_sd (hp.a2);
     const __m128d b1 = _mm_set_sd (hp.b1), b2 = _mm_set_sd (hp.b2);
@@ -1069,17 +1083,14 @@ void highPassRun (SK_BiquadFilter& hp, const double* dL, const double* dR, doubl
         out[k] = _mm_cvtsd_f64 (y);
     }
 
-    hp.z1 = skFlushTinyOrInvalid (_mm_cvtsd_f64 (z1));
-    hp.z2 = skFlushTinyOrInvalid (_mm_cvtsd_f64 (z2));
-    zeroNonFinite (out + k0, k1 - k0);
+    finishHighPass (hp, z1, z2, out, k0, k1);
 }
 
 // highPassRun on AVX2/FMA machines: the state updates fused.
 __attribute__ ((target ("avx2,fma"), optimize ("fp-contract=off")))
 void highPassRunFused (SK_BiquadFilter& hp, const double* dL, const double* dR, double* out, int k0, int k1) noexcept
 {
-    for (int k = k0; k < k1; ++k)
-        out[k] = std::clamp (dL[k] + dR[k], -1.0, 1.0);
+    clampedSums (dL, dR, out, k0, k1);
 
     const __m128d a0 = _mm_set_sd (hp.a0), a1 = _mm_set_sd (hp.a1), a2 = _mm_set_sd (hp.a2);
     const __m128d b1 = _mm_set_sd (hp.b1), b2 = _mm_set_sd (hp.b2);
@@ -1094,9 +1105,7 @@ void highPassRunFused (SK_BiquadFilter& hp, const double* dL, const double* dR, 
         out[k] = _mm_cvtsd_f64 (y);
     }
 
-    hp.z1 = skFlushTinyOrInvalid (_mm_cvtsd_f64 (z1));
-    hp.z2 = skFlushTinyOrInvalid (_mm_cvtsd_f64 (z2));
-    zeroNonFinite (out + k0, k1 - k0);
+    finishHighPass (hp, z1, z2, out, k0, k1);
 }
 
 // The states of three biquads run as lanes 0..2 of one vector, flushed.
