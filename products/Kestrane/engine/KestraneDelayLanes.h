@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SK_FloorGuardLanes.h"
+
 #include <cfloat>
 #include <cmath>
 #include <immintrin.h>
@@ -11,18 +13,7 @@
 // can take the frame-by-frame form instead.
 namespace kestrane
 {
-// skFloorGuard's bound as the float at or below it: v <= it in float is
-// (double) v <= the bound.
-inline float floorOfRunaway() noexcept
-{
-    constexpr double bound = -9.94626945e17;
-    float f = (float) bound;
-    if ((double) f > bound)
-        f = std::nextafter (f, -FLT_MAX);
-    return f;
-}
-
-inline const float runawayFloat = floorOfRunaway();
+inline const float runawayFloat = skFloorGuardLimit();
 
 // What the lanes found over a slice's delays.
 struct LaneChecks
