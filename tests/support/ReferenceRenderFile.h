@@ -22,7 +22,8 @@ inline bool writing()
 }
 
 // +inf when the file is missing, its length differs or the render is not finite.
-inline double errorDb (const std::vector<float>& render, const std::string& path)
+// Samples before `from` are left out (a span whose sound was meant to change).
+inline double errorDb (const std::vector<float>& render, const std::string& path, size_t from = 0)
 {
     std::ifstream in (path, std::ios::binary);
     std::vector<float> reference (render.size());
@@ -33,7 +34,7 @@ inline double errorDb (const std::vector<float>& render, const std::string& path
 
     double error = 0.0, energy = 0.0;
 
-    for (size_t i = 0; i < render.size(); ++i)
+    for (size_t i = from; i < render.size(); ++i)
     {
         const double d = (double) render[i] - (double) reference[i];
         error += d * d;
@@ -46,7 +47,7 @@ inline double errorDb (const std::vector<float>& render, const std::string& path
     return error > 0.0 ? 10.0 * std::log10 (error / energy) : -HUGE_VAL;
 }
 
-inline void check (const std::vector<float>& render, const std::string& path, double limitDb)
+inline void check (const std::vector<float>& render, const std::string& path, double limitDb, size_t from = 0)
 {
     if (writing())
     {
@@ -56,7 +57,7 @@ inline void check (const std::vector<float>& render, const std::string& path, do
         return;
     }
 
-    const double error = errorDb (render, path);
+    const double error = errorDb (render, path, from);
     EXPECT_LE (error, limitDb) << path;
 
     if (std::getenv ("SK_SHOW_REFERENCE_ERROR") != nullptr)

@@ -67,9 +67,8 @@ TEST (MorrelAudioPath, PowerAndCabinetOffGiveTheInputBitForBitWithNoLatency)
     EXPECT_EQ (p.getLatencySamples(), 0);
 }
 
-// In HQ the dry path is the input delayed sample for sample: by the
-// reported latency (whole samples) and the one sample its delay line reads
-// ahead of this sample's write.
+// In HQ the dry path is the input delayed sample for sample by exactly the
+// reported latency, so it lines up with a host's compensated parallel track.
 TEST (MorrelAudioPath, PowerAndCabinetOffInHqGiveTheDelayedInputBitForBit)
 {
     MorrelAudioProcessor p;
@@ -100,8 +99,13 @@ TEST (MorrelAudioPath, PowerAndCabinetOffInHqGiveTheDelayedInputBitForBit)
     ASSERT_GT (latency, 0u);
 
     for (int ch = 0; ch < 2; ++ch)
-        for (size_t i = latency + 1; i < output[ch].size(); ++i)   // from the first sample with an input behind it
-            ASSERT_EQ (output[ch][i], input[ch][i - latency - 1]) << "channel " << ch << " sample " << i;
+    {
+        for (size_t i = 0; i < latency; ++i)
+            ASSERT_EQ (output[ch][i], 0.0f) << "channel " << ch << " sample " << i;
+
+        for (size_t i = latency; i < output[ch].size(); ++i)
+            ASSERT_EQ (output[ch][i], input[ch][i - latency]) << "channel " << ch << " sample " << i;
+    }
 }
 
 TEST (MorrelAudioPath, HqReportsTheOversamplersLatencyFromTheMessageThread)
