@@ -151,6 +151,7 @@ private:
     Z9300InputEq inputEq[2];
     Z9300OutputEq outputEq[2];
     SK_RoomBReverb reverb;
+    bool reverbStale = false;   // it skipped blocks: cleared before it plays again
     SK_SmoothedGain powerBlend, reverbReturn, inputGain, outputGain;
 
     // Destroyed first: its thread stops before anything else goes.

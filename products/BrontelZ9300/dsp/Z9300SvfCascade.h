@@ -13,14 +13,15 @@ namespace Z9300SvfCascade
 {
     constexpr int maxBands = 10;
 
-    // The lanes' coefficients as last combined, and the band coefficients
-    // they came from: combined again only when a band's coefficients change.
+    // The lanes' coefficients as last combined. Their owner marks them stale
+    // whenever a band's coefficients change (set-up, a gain), so a block
+    // combines them only after a change and checks nothing else.
     struct LaneCoefficients
     {
         static constexpr int maxOcts = 3, perOct = 10, lanes = 8;
         float values[maxOcts * perOct * lanes] = {};
-        double source[2 * maxBands][6] = {};
         int numBands = 0;
+        bool stale = true;
     };
 
     // In place on left[0..n) and right[0..n); the band states are updated.
