@@ -291,16 +291,12 @@ void Z9300AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) noexce
             float* const o = out[c] + start;
             const float* dry = dryIn[c] + start;
 
+            // Without HQ the dry path is not delayed, and the line is not
+            // written: an HQ switch clears it anyway.
             if (hqActive)
             {
                 delayThroughLine (dryDelay[c], dry, dryRead, dryLatency, m);
                 dry = dryRead;
-            }
-            else
-            {
-                // Without HQ the dry path is not delayed: the line only
-                // keeps the recent input.
-                writeDryRun (dryDelay[c], dry, m);
             }
 
             if (reverbHeard)
