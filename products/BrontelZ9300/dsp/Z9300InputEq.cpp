@@ -76,23 +76,11 @@ void Z9300InputEq::prepare (double fs)
 
 bool Z9300InputEq::wake() noexcept
 {
-    if (isAsleep())
+    return Z9300SvfCascade::wake (bands, numBands, powerSmoother, historyStale, [this]
     {
-        historyStale = true;
-        return false;
-    }
-
-    if (historyStale)
-    {
-        for (auto& band : bands)
-            band.reset();
-
         boost.outputFilter.state = 0.0f;
         boost.clipper.state = 0.0;
-        historyStale = false;
-    }
-
-    return true;
+    });
 }
 
 void Z9300InputEq::setBandGain (int band, double gainDb) noexcept

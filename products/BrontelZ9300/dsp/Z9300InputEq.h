@@ -51,8 +51,6 @@ public:
     // both channels in one vector step (within 1e-14 of the C library's).
     static void processStereo (Z9300InputEq& left, Z9300InputEq& right, juce::AudioBuffer<float>& buffer) noexcept;
 
-    bool isAsleep() const noexcept   { return powerSmoother.target == 0.0f && powerSmoother.value == 0.0f; }
-
     SK_SvfFilter bands[numBands];
 
     // The stereo pass's lane coefficients (kept by the left equaliser).

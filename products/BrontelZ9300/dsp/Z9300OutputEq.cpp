@@ -34,22 +34,10 @@ void Z9300OutputEq::prepare (double fs)
 
 bool Z9300OutputEq::wake() noexcept
 {
-    if (isAsleep())
+    return Z9300SvfCascade::wake (bands, numBands, powerSmoother, historyStale, [this]
     {
-        historyStale = true;
-        return false;
-    }
-
-    if (historyStale)
-    {
-        for (auto& band : bands)
-            band.reset();
-
         inputTrim.value = outputTrim.value = 0.0f;
-        historyStale = false;
-    }
-
-    return true;
+    });
 }
 
 void Z9300OutputEq::setBandGain (int band, double gainDb) noexcept

@@ -40,8 +40,6 @@ public:
     // Both channels at once, bit for bit as processChannel on each.
     static void processStereo (Z9300OutputEq& left, Z9300OutputEq& right, juce::AudioBuffer<float>& buffer) noexcept;
 
-    bool isAsleep() const noexcept   { return powerSmoother.target == 0.0f && powerSmoother.value == 0.0f; }
-
     SK_SvfFilter bands[numBands];
 
     // The stereo pass's lane coefficients (kept by the left equaliser).
