@@ -58,9 +58,11 @@ void SK_ShimmerPitchShifter::setPitch (float newSemitones, float newMix) noexcep
     semitones = newSemitones;
     mix = newMix;
 
+    pitchRate = semitones != 0.0f ? rateForSemitones (semitones) : 0.0f;
+
     if (semitones != 0.0f)
     {
-        rate = rateForSemitones (semitones);
+        rate = pitchRate;
     }
     else
     {
@@ -71,8 +73,7 @@ void SK_ShimmerPitchShifter::setPitch (float newSemitones, float newMix) noexcep
 
 void SK_ShimmerPitchShifter::modulatePitch (float amount, float depth) noexcept
 {
-    const float effective = semitones + amount * depth;
-    rate = effective != 0.0f ? rateForSemitones (effective) : 0.0f;
+    rate = rateForOffset (amount * depth);
 }
 
 void SK_ShimmerPitchShifter::reset() noexcept
