@@ -159,6 +159,34 @@ TEST (UlmaroomAudioPath, HqReportsTheRoundedOversamplerLatencyAndOnlyAtOne)
     EXPECT_EQ (p.getLatencySamples(), 0);
 }
 
+// An HQ switch restarts the set it switches to; an engine that is not
+// selected then is restarted when it is, so its old tail at that rate is
+// never heard.
+TEST (UlmaroomAudioPath, AnEngineSelectedAfterAnHqSwitchPlaysNoTailFromBeforeIt)
+{
+    for (int algorithm = hall; algorithm < numAlgorithms; ++algorithm)
+    {
+        SCOPED_TRACE (algorithmNames[(size_t) algorithm]);
+        UlmaroomAudioProcessor p;
+        param (p, MIX)->setValue (1.0f);
+        p.prepareToPlay (48000.0, 512);
+
+        param (p, HQ)->setValue (1.0f);
+        setAlgorithm (p, algorithm);
+        ASSERT_GT (play (p, 8, 512, true), 1.0e-6);
+
+        setAlgorithm (p, room);
+        play (p, 1);
+        param (p, HQ)->setValue (0.0f);
+        play (p, 1);
+        param (p, HQ)->setValue (1.0f);
+        EXPECT_EQ (play (p, 1), 0.0);
+
+        setAlgorithm (p, algorithm);
+        EXPECT_EQ (play (p, 4), 0.0);
+    }
+}
+
 TEST (UlmaroomAudioPath, HqRestoredBeforeTheFirstPrepareRendersLikeHqSwitchedOnAfterIt)
 {
     // Restored state: HQ on before prepareToPlay at 48 kHz.
