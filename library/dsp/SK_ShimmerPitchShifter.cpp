@@ -50,7 +50,9 @@ void SK_ShimmerPitchShifter::setSampleRate (double fs)
 
 float SK_ShimmerPitchShifter::rateForSemitones (float st) noexcept
 {
-    return 1.0f - std::pow (2.0f, st / 12.0f);
+    // exp2f rather than powf (2, x): the same value, without the general
+    // power's work on its base.
+    return 1.0f - std::exp2 (st / 12.0f);
 }
 
 void SK_ShimmerPitchShifter::setPitch (float newSemitones, float newMix) noexcept
