@@ -10,10 +10,10 @@
 #include "SK_PluginSettings.h"
 #include "Z9300Parameters.h"
 
-#include "SK_DelayLine.h"
 #include "SK_NoiseGate.h"
 #include "SK_RoomBReverb.h"
 #include "SK_SmoothedGain.h"
+#include "SK_WholeSampleDelay.h"
 
 #include "Z9300BoostChannel.h"
 #include "Z9300DualCab.h"
@@ -142,7 +142,7 @@ private:
     Z9300HalfBandLanes halfBand;   // the oversampler's filters for the stereo path
 
     juce::AudioBuffer<float> dryCopyA, dryCopyB, reverbSend;
-    SK_DelayLine dryDelay[2];
+    SK_WholeSampleDelay dryDelay[2];   // with HQ, the dry signal by the reported latency
     SK_NoiseGate gate[2];
     Z9300OverdrivePedal pedal[2];
     Z9300NormalChannel channelA[2][2];   // [host rate, HQ rate][audio channel]

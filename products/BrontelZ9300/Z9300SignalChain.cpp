@@ -4,11 +4,9 @@
 #include "SK_Denormals.h"
 #include "SK_SmoothedGainRun.h"
 #include "SK_SimdClones.h"
-#include "SK_WrapIndex.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 using namespace Z9300Parameters;
 
@@ -31,64 +29,6 @@ namespace
     float bassTaper (float n) noexcept
     {
         return (float) ((std::pow (32.11111, (double) n) - 1.0) * 0.03214286);
-    }
-
-    // m writes of the line at once: the same samples and write index as
-    // SK_DelayLine::write called m times (which wraps its index lazily).
-    void writeDryRun (SK_DelayLine& line, const float* samples, int m) noexcept
-    {
-        const int size = line.size;
-
-        if (m <= 0 || size <= 0 || (size_t) size != line.buffer.size())
-            return;
-
-        int index = line.writeIndex;
-
-        while (m > 0)
-        {
-            if (index >= size || index < 0)
-                index = ((index % size) + size) % size;
-
-            const int run = std::min (m, size - index);
-            std::memcpy (line.buffer.data() + index, samples, sizeof (float) * (size_t) run);
-            index += run;
-            samples += run;
-            m -= run;
-        }
-
-        line.writeIndex = index;
-    }
-
-    // The line's writes of m samples, then its reads `delay` whole samples
-    // back: written before read, so out[i] is in[i - delay], taken from the
-    // line where i < delay. Runs short enough that no write reaches a sample
-    // a read of the same run still needs.
-    void delayThroughLine (SK_DelayLine& line, const float* in, float* out, int delay, int m) noexcept
-    {
-        const int size = line.size;
-
-        if (size <= 0 || (size_t) size != line.buffer.size())
-            return;
-
-        delay = juce::jlimit (0, size - 1, delay);
-        const float* const data = line.buffer.data();
-
-        for (int done = 0; done < m;)
-        {
-            const int run = std::min (m - done, size - delay);
-            const int first = skWrapIndex (line.writeIndex, size);
-            writeDryRun (line, in + done, run);
-
-            for (int read = skWrapIndex (first - delay, size), copied = 0; copied < run;)
-            {
-                const int part = std::min (run - copied, size - read);
-                std::memcpy (out + done + copied, data + read, sizeof (float) * (size_t) part);
-                copied += part;
-                read = 0;
-            }
-
-            done += run;
-        }
     }
 
     SK_SIMD_CLONES_EXACT
@@ -203,7 +143,7 @@ void Z9300AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) noexce
 
     // Smoothed values, a slice at a time: a settled smoother is copied, not ticked.
     constexpr int slice = 256;
-    float gains[slice], blends[slice], returns[slice], dryRead[slice];
+    float gains[slice], blends[slice], returns[slice];
 
     const auto applyGain = [&] (SK_SmoothedGain& smoother)
     {
@@ -272,8 +212,8 @@ void Z9300AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) noexce
         for (int ch = 1; ch < numChannels; ++ch)
             buffer.copyFrom (ch, 0, buffer, 0, 0, n);
 
-    const auto& dryCopy = twoChannelPath ? dryCopyB : dryCopyA;
-    const float* const dryIn[2] = { dryCopy.getReadPointer (0), dryCopy.getReadPointer (1) };
+    auto& dryCopy = twoChannelPath ? dryCopyB : dryCopyA;
+    float* const dryIn[2] = { dryCopy.getWritePointer (0), dryCopy.getWritePointer (1) };
     const float* const send[2] = { reverbSend.getReadPointer (0), reverbSend.getReadPointer (1) };
 
     // The dry signal is delayed by the latency the host is told, whole samples.
@@ -289,15 +229,12 @@ void Z9300AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) noexce
         {
             const float* const sent = send[c] + start;
             float* const o = out[c] + start;
-            const float* dry = dryIn[c] + start;
+            float* const dry = dryIn[c] + start;
 
-            // Without HQ the dry path is not delayed, and the line is not
-            // written: an HQ switch clears it anyway.
+            // Without HQ the dry path is not delayed (an HQ switch starts
+            // the delay from silence).
             if (hqActive)
-            {
-                delayThroughLine (dryDelay[c], dry, dryRead, dryLatency, m);
-                dry = dryRead;
-            }
+                dryDelay[c].process (dry, m, dryLatency);
 
             if (reverbHeard)
             {
@@ -553,15 +490,10 @@ void Z9300AudioProcessor::prepareDsp()
 void Z9300AudioProcessor::restartAmpPath() noexcept
 {
     const auto baseRate = lastSampleRate;
-    const auto ampRate = hqActive ? baseRate * 2.0 : baseRate;
     ampSet = hqActive ? 1 : 0;
 
-    for (auto& line : dryDelay)
-    {
-        line.sampleRate = ampRate;
-        line.size = juce::jmax (1, (int) (ampRate * 10.0 * 0.001));
-        line.prepare();     // within the capacity reserved by prepareToPlay
-    }
+    for (auto& delay : dryDelay)
+        delay.reset();
 
     for (auto* smoother : { &powerBlend, &reverbReturn, &inputGain, &outputGain })
         setSmootherRate (*smoother, baseRate);
