@@ -105,13 +105,13 @@ void SifteronAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockS
         reapplyCurrentValues();
         parametersChanged.store (true);
         updateParameters();
-        reset();
         firstPrepare = false;
     }
 
-    clearRecordBuffersIfRequested();
+    reset();
+    recordClearPending.store (false);
 
-    requestLatencySamples (hqOn ? juce::roundToInt (oversampler->getLatencyInSamples()) : 0);
+    requestLatencySamples (reportedLatency());
     applyRequestedLatency();
 }
 
@@ -124,6 +124,26 @@ void SifteronAudioProcessor::releaseResources()
 void SifteronAudioProcessor::reset()
 {
     oversampler->reset();
+
+    for (auto& line : dryLines)
+        line.clear();
+
+    restartSound();
+}
+
+void SifteronAudioProcessor::restartSound() noexcept
+{
+    engine.restart();
+
+    // The chain after it holds read positions too: the same restart, so its
+    // fractional reads round the same way in every bounce.
+    for (auto& chord : chords)
+        chord.restart();
+
+    smear.clear();
+    smear.modulation.value = 0.0f;
+    plate.restart();
+    lastFreezeStep = 0;
 }
 
 double SifteronAudioProcessor::getTailLengthSeconds() const
@@ -200,11 +220,10 @@ void SifteronAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         float* channels[] = { left, right };
         runEngineStage (juce::dsp::AudioBlock<float> (channels, 2, (size_t) length));
 
-        // smear, chords and reverb only for stereo and mono-to-stereo
-        if (twoChannels)
-            runBlockModulation (left, right, length);
-
-        runOutputChain (left, right, dryCopy.getReadPointer (0), dryCopy.getReadPointer (1), length, twoChannels);
+        // A mono layout runs the whole chain on its two copies, saturators
+        // included, and hears the left one.
+        runBlockModulation (left, right, length);
+        runOutputChain (left, right, dryCopy.getReadPointer (0), dryCopy.getReadPointer (1), length);
 
         if (! twoChannels)
             buffer.copyFrom (0, start, work, 0, 0, length);
@@ -213,7 +232,7 @@ void SifteronAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
 void SifteronAudioProcessor::runEngineStage (juce::dsp::AudioBlock<float> block) noexcept
 {
-    requestLatencySamples (hqOn ? juce::roundToInt (oversampler->getLatencyInSamples()) : 0);
+    requestLatencySamples (reportedLatency());
 
     auto stage = hqOn ? oversampler->processSamplesUp (block) : block;
     stage.multiplyBy (inputGain);
@@ -243,7 +262,6 @@ void SifteronAudioProcessor::runBlockModulation (float* left, float* right, int 
     using M = SK_ModulationMatrix;
 
     smear.setModulation (engine.getModulationValue (M::smear));
-    smear.process (left, right, normalised (DIFF), n);
 
     for (auto& chord : chords)
         chord.applyModulation (engine.getModulationValue (M::chordDecay), engine.getModulationValue (M::chordTune),
@@ -251,12 +269,14 @@ void SifteronAudioProcessor::runBlockModulation (float* left, float* right, int 
 
     plate.setDecayModulation (engine.getModulationValue (M::reverbDecay));
     plate.setMixModulation (engine.getModulationValue (M::reverbMix));
+
+    smear.process (left, right, normalised (DIFF), n);
 }
 
 void SifteronAudioProcessor::runOutputChain (float* left, float* right, const float* dryLeft, const float* dryRight,
-                                             int n, bool effects) noexcept
+                                             int n) noexcept
 {
-    const float latency = hqOn ? (float) oversampler->getLatencyInSamples() : 0.0f;
+    const int latency = reportedLatency();
     constexpr int chunk = SK_ChordResonator::maxBlock;
     float dl[chunk], dr[chunk], k[chunk], r[chunk], m[chunk];
 
@@ -297,12 +317,13 @@ void SifteronAudioProcessor::runOutputChain (float* left, float* right, const fl
         {
             for (int i = 0; i < count; ++i)
             {
-                // Written before the read, so the read lines up with the
-                // oversampler's latency exactly.
+                // Written before the read, and delayed by the whole samples
+                // the host compensates, so Mix 0 is the input shifted by the
+                // reported latency, bit for bit.
                 dryLines[0].write (dryLeft[start + i]);
                 dryLines[1].write (dryRight[start + i]);
-                dl[i] = dryLines[0].readFractional (latency);
-                dr[i] = dryLines[1].readFractional (latency);
+                dl[i] = dryLines[0].readWhole (latency);
+                dr[i] = dryLines[1].readWhole (latency);
             }
         }
         else
@@ -354,34 +375,31 @@ void SifteronAudioProcessor::runOutputChain (float* left, float* right, const fl
                 m[i] = mixSmoother.tick();
         }
 
-        if (effects)
+        SK_ChordResonator::processBlockPair (chords[0], yl, cl, chords[1], yr, cr, count);
+
+        for (int i = 0; i < count; ++i)
         {
-            SK_ChordResonator::processBlockPair (chords[0], yl, cl, chords[1], yr, cr, count);
-
-            for (int i = 0; i < count; ++i)
-            {
-                cl[i] *= 0.25f;
-                cr[i] *= 0.25f;
-            }
-
-            tanhBoth (comb, count);
-
-            for (int i = 0; i < count; ++i)
-            {
-                yl[i] = 0.25f * (4.0f * cl[i] * k[i] + (1.0f - k[i]) * yl[i]);
-                yr[i] = 0.25f * (4.0f * cr[i] * k[i] + (1.0f - k[i]) * yr[i]);
-            }
-
-            tanhBoth (wet, count);
-
-            for (int i = 0; i < count; ++i)
-            {
-                yl[i] *= 4.0f;
-                yr[i] *= 4.0f;
-            }
-
-            SK_PlateFrameBlock::process (plate, yl, yr, r, count);
+            cl[i] *= 0.25f;
+            cr[i] *= 0.25f;
         }
+
+        tanhBoth (comb, count);
+
+        for (int i = 0; i < count; ++i)
+        {
+            yl[i] = 0.25f * (4.0f * cl[i] * k[i] + (1.0f - k[i]) * yl[i]);
+            yr[i] = 0.25f * (4.0f * cr[i] * k[i] + (1.0f - k[i]) * yr[i]);
+        }
+
+        tanhBoth (wet, count);
+
+        for (int i = 0; i < count; ++i)
+        {
+            yl[i] *= 4.0f;
+            yr[i] *= 4.0f;
+        }
+
+        SK_PlateFrameBlock::process (plate, yl, yr, r, count);
 
         for (int i = 0; i < count; ++i)
         {

@@ -177,7 +177,17 @@ private:
     void clearRecordBuffersIfRequested() noexcept;
     void runEngineStage (juce::dsp::AudioBlock<float> block) noexcept;
     void runBlockModulation (float* left, float* right, int n) noexcept;
-    void runOutputChain (float* left, float* right, const float* dryLeft, const float* dryRight, int n, bool effects) noexcept;
+    void runOutputChain (float* left, float* right, const float* dryLeft, const float* dryRight, int n) noexcept;
+
+    // reset(), every prepareToPlay and the host's transport starting: the
+    // grain engine with its modulators, the chords, the smear and the plate
+    // start again from fixed phases, seeds and positions, so a bounce never
+    // depends on how long the instance ran or idled before it.
+    void restartSound() noexcept;
+
+    // What the host compensates: the oversampler's latency in whole samples.
+    int reportedLatency() const noexcept    { return hqOn ? juce::roundToInt (oversampler->getLatencyInSamples()) : 0; }
+
     float normalised (int index) const noexcept                      { return params[(size_t) index]->getValue(); }
     float plain (int index) const noexcept                           { return params[(size_t) index]->getRawValue(); }
 
@@ -192,6 +202,7 @@ private:
     double hostSampleRate = 44100.0;
     double lastIntegerTempo = 0.0;
     int lastFreezeStep = 0;
+    bool transportWasPlaying = false;
     int preparedBlockSize = 0;
     float inputGain = 1.0f, outputGain = 1.0f;
     std::atomic<bool> recordClearPending { false };

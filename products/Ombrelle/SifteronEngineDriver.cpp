@@ -135,6 +135,15 @@ void SifteronAudioProcessor::updatePlayHead (juce::AudioPlayHead* head) noexcept
 {
     const bool hasPosition = readPlayHeadPosition (head);
 
+    // A block without a position leaves the transport as it was.
+    if (hasPosition)
+    {
+        if (positionInfo.isPlaying && ! transportWasPlaying)
+            restartSound();
+
+        transportWasPlaying = positionInfo.isPlaying;
+    }
+
     if (hasPosition && positionInfo.ppqPosition == 0.0)
         engine.lfo1.phase = engine.lfo2.phase = 0.0f;
 

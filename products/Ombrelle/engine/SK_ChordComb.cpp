@@ -28,6 +28,18 @@ void SK_ChordComb::setSampleRate (double fs)
     setDelayTime (periodMs (60.0));
 }
 
+void SK_ChordComb::restart() noexcept
+{
+    line.clear();
+    line.writeIndex = 0;
+    lowpass = 0.0f;
+
+    for (auto* s : { &delaySmoother, &baseSmoother, &offsetSmoother })
+        s->value = 0.0f;
+
+    delaySmoother.target = 0.0f;
+}
+
 double SK_ChordComb::periodMs (double note) noexcept
 {
     return 1000.0 / (440.0 * std::pow (2.0, (note - 69.0) / 12.0));

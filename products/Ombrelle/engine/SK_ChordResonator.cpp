@@ -44,6 +44,15 @@ void SK_ChordResonator::setSampleRate (double fs)
         s->value = 0.0f;
 }
 
+void SK_ChordResonator::restart() noexcept
+{
+    for (auto& comb : combs)
+        comb.restart();
+
+    for (auto* s : { &decayModulation, &gainModulation, &mixModulation })
+        s->value = 0.0f;
+}
+
 void SK_ChordResonator::retune (int root, bool clampNotes) noexcept
 {
     const auto& row = chordTable[(size_t) chordType];

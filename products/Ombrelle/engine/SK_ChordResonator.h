@@ -42,6 +42,10 @@ public:
     // Re-allocates the combs' lines and restarts every smoother from 0.
     void setSampleRate (double fs);
 
+    // Every comb restarted and the modulation glides from 0, as
+    // setSampleRate leaves them; the chord, gain and mix settings stay.
+    void restart() noexcept;
+
     void setRootNote (int note) noexcept;
     void setChordType (int row) noexcept;
 

@@ -171,6 +171,7 @@ SK_GrainEngine::SK_GrainEngine()
 
     setSampleRate (rate);
     setNumGrains (2);
+    setRandomSeeds (restartSeed);
 }
 
 void SK_GrainEngine::setSampleRate (double fs)
@@ -354,6 +355,31 @@ void SK_GrainEngine::setRandomSeeds (juce::int64 seed) noexcept
     random1.setSeed (seed + 2);
     random2.setSeed (seed + 3);
     scheduler.setSeed (seed + 4);
+}
+
+void SK_GrainEngine::restart() noexcept
+{
+    for (auto& r : recorders)
+        r.restart();
+
+    for (auto& f : filters)
+        f.clear();
+
+    for (auto& p : pools)
+        p.restart();
+
+    for (auto* lfo : { &lfo1, &lfo2 })
+    {
+        lfo->phase = 0.0f;
+        lfo->value = lfo->heldRandom = lfo->secondRandom = 0.0;
+        lfo->heldRandomFloat = lfo->smoothedRandom = 0.0f;
+    }
+
+    setRandomSeeds (restartSeed);
+
+    cutoffSmoother.value = grainGainSmoother.value = blendSmoother.value = 0.0f;
+    lastGrain = {};
+    lastFeedbackTerm = {};
 }
 
 float SK_GrainEngine::getModulationValue (int destination) const noexcept

@@ -65,6 +65,13 @@ public:
     // Fixes every random sequence (LFO random shapes, random sources,
     // scheduler), so grain renders repeat exactly.
     void setRandomSeeds (juce::int64 seed) noexcept;
+    static constexpr juce::int64 restartSeed = 1234;
+
+    // Back to what a fresh set-up holds, without allocating: record buffers
+    // empty, no grain playing and the next one due, both LFOs at phase 0,
+    // every random sequence from restartSeed and the modulation glides from
+    // 0. The settings stay.
+    void restart() noexcept;
 
     bool getFreeze() const noexcept { return freeze; }
     float getFeedback() const noexcept { return feedback; }

@@ -21,6 +21,11 @@ public:
     // Every voice idle, windows sized for the longest grain at fs.
     void setSampleRate (double fs);
 
+    // Every voice idle, the next grain due at once, the stretch playheads and
+    // the count gain back where a fresh pool starts: what follows no longer
+    // depends on how long the pool ran before.
+    void restart() noexcept;
+
     // Slots in use (1..32) and the gain table 1 / sqrt(k).
     void setNumGrains (int n) noexcept;
 

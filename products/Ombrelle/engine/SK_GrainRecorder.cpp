@@ -19,6 +19,7 @@ void SK_GrainRecorder::setSampleRate (float rate, float ms)
     samples.assign ((size_t) length, 0.0f);   // keeps a larger allocation
     bufferIsClear = true;
     writeIndex = 0;
+    wrapped = false;
 
     dcBlocker.sampleRate = rate;
     dcBlocker.state = 0.0f;
@@ -36,9 +37,19 @@ void SK_GrainRecorder::setSampleRate (float rate, float ms)
 
 void SK_GrainRecorder::clear() noexcept
 {
+    // Writes start at 0 after a clear, so a buffer not yet written all the way
+    // round holds only zeros beyond the write index: a short idle costs little.
+    const auto written = wrapped ? samples.size() : std::min (samples.size(), (size_t) writeIndex);
+    std::fill (samples.begin(), samples.begin() + (std::ptrdiff_t) written, 0.0f);
     writeIndex = 0;
-    std::fill (samples.begin(), samples.end(), 0.0f);
+    wrapped = false;
     bufferIsClear = true;
+}
+
+void SK_GrainRecorder::restart() noexcept
+{
+    clear();
+    dcBlocker.state = 0.0f;
 }
 
 void SK_GrainRecorder::write (float x, bool freeze) noexcept
@@ -79,7 +90,10 @@ void SK_GrainRecorder::write (float x, bool freeze) noexcept
     bufferIsClear = false;
 
     if (++writeIndex >= length)
+    {
         writeIndex = 0;
+        wrapped = true;
+    }
 
     lastFreeze = freeze;
 }

@@ -34,14 +34,21 @@ public:
         bufferIsClear = false;
 
         if (++writeIndex >= length)
+        {
             writeIndex = 0;
+            wrapped = true;
+        }
 
         return y;
     }
 
-    // Write index 0 and the content zeroed.
+    // Write index 0 and the content zeroed (only as far as it was written).
     void clear() noexcept;
     void fadeOutAndReset() noexcept { clear(); }
+
+    // clear() with the DC blocker's state dropped too: what a fresh set-up
+    // holds, the freeze fade kept where the recording stands.
+    void restart() noexcept;
 
     int getLength() const noexcept       { return length; }
     int getWriteIndex() const noexcept   { return writeIndex; }
@@ -53,6 +60,7 @@ private:
     std::vector<float> samples;
     bool bufferIsClear = true;
     int writeIndex = 0;
+    bool wrapped = false;   // written all the way round since the last clear
     int length = 441;
     SK_OnePoleFilter dcBlocker;
     int fadeLength = 44;

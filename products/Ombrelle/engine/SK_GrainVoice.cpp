@@ -30,6 +30,12 @@ void SK_GrainVoice::reset() noexcept
     step = 4096.0f / (float) idleLength;
 }
 
+void SK_GrainVoice::restart() noexcept
+{
+    stretchSmoother.value = offsetSmoother.value = 0.0f;
+    reset();
+}
+
 void SK_GrainVoice::setLength (int n) noexcept
 {
     if (n <= 0)
