@@ -128,12 +128,12 @@ void SifteronAudioProcessor::reset()
     for (auto& line : dryLines)
         line.clear();
 
-    restartSound();
+    restartSound (false);
 }
 
-void SifteronAudioProcessor::restartSound() noexcept
+void SifteronAudioProcessor::restartSound (bool inSteps) noexcept
 {
-    engine.restart();
+    engine.restart (inSteps);
 
     // The chain after it holds read positions too: the same restart, so its
     // fractional reads round the same way in every bounce.

@@ -63,7 +63,7 @@ public:
     //==============================================================================
     // Engine driver.
     void updateParameters() noexcept;
-    void setEngineSampleRate (double rate) noexcept;
+    void setEngineSampleRate (double rate, bool hqSwitch = false) noexcept;
     void updatePlayHead (juce::AudioPlayHead* head) noexcept;
     void applyPendingModulation() noexcept;     // the CLAP pass
     void reapplyCurrentValues() noexcept;
@@ -173,7 +173,8 @@ private:
     void createParameters();
     void sizeForTwiceTheRate (double hostRate, int maximumBlockSize);
     void setUpDryLine (SK_DelayLine& line, double rate) noexcept;
-    void setUpRecordBuffers() noexcept;
+    void setUpRecordBuffers (bool inSteps) noexcept;
+    void setUpHostRateStages() noexcept;
     void clearRecordBuffersIfRequested() noexcept;
     void runEngineStage (juce::dsp::AudioBlock<float> block) noexcept;
     void runBlockModulation (float* left, float* right, int n) noexcept;
@@ -183,7 +184,7 @@ private:
     // grain engine with its modulators, the chords, the smear and the plate
     // start again from fixed phases, seeds and positions, so a bounce never
     // depends on how long the instance ran or idled before it.
-    void restartSound() noexcept;
+    void restartSound (bool inSteps) noexcept;
 
     // What the host compensates: the oversampler's latency in whole samples.
     int reportedLatency() const noexcept    { return hqOn ? juce::roundToInt (oversampler->getLatencyInSamples()) : 0; }

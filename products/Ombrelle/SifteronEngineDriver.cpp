@@ -14,7 +14,7 @@ void SifteronAudioProcessor::updateParameters() noexcept
     {
         hqOn = hq;
         oversampler->reset();
-        setEngineSampleRate (hostSampleRate * (hqOn ? 2.0 : 1.0));
+        setEngineSampleRate (hostSampleRate * (hqOn ? 2.0 : 1.0), true);
 
         // The rate set-up restarts the engine from its own set-up values; the
         // parameters in force are mapped again, quietly.
@@ -29,7 +29,7 @@ void SifteronAudioProcessor::updateParameters() noexcept
         if (legacy != legacyOn)
         {
             legacyOn = legacy;
-            setUpRecordBuffers();
+            setUpRecordBuffers (true);
         }
 
         engine.setPerGrainStretch (normalised (GSMP) >= 0.5f);
@@ -47,11 +47,11 @@ void SifteronAudioProcessor::updateParameters() noexcept
         applyPendingModulation();
 }
 
-void SifteronAudioProcessor::setUpRecordBuffers() noexcept
+void SifteronAudioProcessor::setUpRecordBuffers (bool inSteps) noexcept
 {
     // Memory for the longest buffer at twice the host rate is reserved in
     // prepareToPlay, so this only re-cuts it.
-    engine.setRecordLength (legacyOn ? legacyRecordMs : SK_GrainEngine::defaultBufferMs);
+    engine.setRecordLength (legacyOn ? legacyRecordMs : SK_GrainEngine::defaultBufferMs, inSteps);
     engine.scheduler.setSampleRate (engine.getSampleRate());
 
     for (auto& pool : engine.pools)
@@ -98,21 +98,28 @@ void SifteronAudioProcessor::setUpDryLine (SK_DelayLine& line, double rate) noex
     line.targetDelay = 0.1f;
 }
 
-void SifteronAudioProcessor::setEngineSampleRate (double rate) noexcept
+void SifteronAudioProcessor::setEngineSampleRate (double rate, bool hqSwitch) noexcept
 {
-    const double base = hqOn ? hostSampleRate : rate;
-
     for (auto& line : dryLines)
         setUpDryLine (line, rate);
 
-    engine.setSampleRate (rate);
+    // An HQ switch on the audio thread clears the recordings in steps.
+    engine.setSampleRate (rate, hqSwitch);
     engine.setNumGrains (SK_GrainPool::maxSlots);
 
     for (auto& pool : engine.pools)
         pool.setLegacy (legacyOn);
 
-    // The smear, the plate and the chords always run at the host rate, so
-    // switching HQ keeps their lengths and the plate's tail.
+    // The smear, the plate, the chords and the blend and mix glides run at
+    // the host rate: an HQ switch leaves them running, the plate's tail too.
+    if (! hqSwitch)
+        setUpHostRateStages();
+}
+
+void SifteronAudioProcessor::setUpHostRateStages() noexcept
+{
+    const double base = hostSampleRate;
+
     smear.setSampleRate (base);
     smear.clear();
 
@@ -139,7 +146,7 @@ void SifteronAudioProcessor::updatePlayHead (juce::AudioPlayHead* head) noexcept
     if (hasPosition)
     {
         if (positionInfo.isPlaying && ! transportWasPlaying)
-            restartSound();
+            restartSound (true);
 
         transportWasPlaying = positionInfo.isPlaying;
     }

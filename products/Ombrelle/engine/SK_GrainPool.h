@@ -26,6 +26,10 @@ public:
     // depends on how long the pool ran before.
     void restart() noexcept;
 
+    // No grain starts for the next `samples` samples (a record buffer still
+    // being cleared).
+    void holdStarts (int samples) noexcept          { countdown = std::max (countdown, samples); }
+
     // Slots in use (1..32) and the gain table 1 / sqrt(k).
     void setNumGrains (int n) noexcept;
 
