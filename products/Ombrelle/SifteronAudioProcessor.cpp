@@ -235,7 +235,9 @@ void SifteronAudioProcessor::runEngineStage (juce::dsp::AudioBlock<float> block)
     requestLatencySamples (reportedLatency());
 
     auto stage = hqOn ? oversampler->processSamplesUp (block) : block;
-    stage.multiplyBy (inputGain);
+
+    if (inputGain != 1.0f)
+        stage.multiplyBy (inputGain);
 
     float* left = stage.getChannelPointer (0);
     float* right = stage.getChannelPointer (1);
@@ -249,7 +251,8 @@ void SifteronAudioProcessor::runEngineStage (juce::dsp::AudioBlock<float> block)
         default: engine.processStereo (left, right, blend, n); break;
     }
 
-    stage.multiplyBy (outputGain);
+    if (outputGain != 1.0f)
+        stage.multiplyBy (outputGain);
 
     if (hqOn)
         oversampler->processSamplesDown (block);
@@ -263,14 +266,32 @@ void SifteronAudioProcessor::runBlockModulation (float* left, float* right, int 
 
     smear.setModulation (engine.getModulationValue (M::smear));
 
-    for (auto& chord : chords)
-        chord.applyModulation (engine.getModulationValue (M::chordDecay), engine.getModulationValue (M::chordTune),
-                               engine.getModulationValue (M::chordGain), engine.getModulationValue (M::chordMix));
+    // Resting chords take their modulation when they are heard again.
+    if (! (chordsResting && skIsSettled (chordMixSmoother) && chordMixSmoother.value == 0.0f))
+        for (auto& chord : chords)
+            chord.applyModulation (engine.getModulationValue (M::chordDecay), engine.getModulationValue (M::chordTune),
+                                   engine.getModulationValue (M::chordGain), engine.getModulationValue (M::chordMix));
 
     plate.setDecayModulation (engine.getModulationValue (M::reverbDecay));
     plate.setMixModulation (engine.getModulationValue (M::reverbMix));
 
-    smear.process (left, right, normalised (DIFF), n);
+    // At 0 (its modulation settled there) the smear passes the block as it
+    // is: it rests, and starts again cleared when it is heard.
+    const float amount = normalised (DIFF);
+
+    if (amount == 0.0f && skIsSettled (smear.modulation) && smear.modulation.value == 0.0f)
+    {
+        smearResting = true;
+        return;
+    }
+
+    if (smearResting)
+    {
+        smear.clear();
+        smearResting = false;
+    }
+
+    smear.process (left, right, amount, n);
 }
 
 void SifteronAudioProcessor::runOutputChain (float* left, float* right, const float* dryLeft, const float* dryRight,
@@ -375,20 +396,47 @@ void SifteronAudioProcessor::runOutputChain (float* left, float* right, const fl
                 m[i] = mixSmoother.tick();
         }
 
-        SK_ChordResonator::processBlockPair (chords[0], yl, cl, chords[1], yr, cr, count);
+        // Stages that are not heard rest (their shares are 0 and will stay
+        // so); heard again, they start cleared.
+        const bool chordsHeard = ! (skIsSettled (chordMixSmoother) && chordMixSmoother.value == 0.0f);
+        const bool plateHeard = ! (skIsSettled (reverbMixSmoother) && reverbMixSmoother.value == 0.0f
+                                   && skIsSettled (plate.mixModulation) && plate.mixModulation.value == 0.0f);
 
-        for (int i = 0; i < count; ++i)
+        if (chordsHeard)
         {
-            cl[i] *= 0.25f;
-            cr[i] *= 0.25f;
+            if (chordsResting)
+            {
+                for (auto& chord : chords)
+                    chord.restart (false);
+
+                chordsResting = false;
+            }
+
+            SK_ChordResonator::processBlockPair (chords[0], yl, cl, chords[1], yr, cr, count);
+
+            for (int i = 0; i < count; ++i)
+            {
+                cl[i] *= 0.25f;
+                cr[i] *= 0.25f;
+            }
+
+            tanhBoth (comb, count);
+
+            for (int i = 0; i < count; ++i)
+            {
+                yl[i] = 0.25f * (4.0f * cl[i] * k[i] + (1.0f - k[i]) * yl[i]);
+                yr[i] = 0.25f * (4.0f * cr[i] * k[i] + (1.0f - k[i]) * yr[i]);
+            }
         }
-
-        tanhBoth (comb, count);
-
-        for (int i = 0; i < count; ++i)
+        else
         {
-            yl[i] = 0.25f * (4.0f * cl[i] * k[i] + (1.0f - k[i]) * yl[i]);
-            yr[i] = 0.25f * (4.0f * cr[i] * k[i] + (1.0f - k[i]) * yr[i]);
+            chordsResting = true;
+
+            for (int i = 0; i < count; ++i)
+            {
+                yl[i] = 0.25f * yl[i];
+                yr[i] = 0.25f * yr[i];
+            }
         }
 
         tanhBoth (wet, count);
@@ -399,7 +447,20 @@ void SifteronAudioProcessor::runOutputChain (float* left, float* right, const fl
             yr[i] *= 4.0f;
         }
 
-        SK_PlateFrameBlock::process (plate, yl, yr, r, count);
+        if (plateHeard)
+        {
+            if (plateResting)
+            {
+                plate.restart();
+                plateResting = false;
+            }
+
+            SK_PlateFrameBlock::process (plate, yl, yr, r, count);
+        }
+        else
+        {
+            plateResting = true;
+        }
 
         for (int i = 0; i < count; ++i)
         {

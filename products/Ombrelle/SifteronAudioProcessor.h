@@ -204,6 +204,7 @@ private:
     double lastIntegerTempo = 0.0;
     int lastFreezeStep = 0;
     bool transportWasPlaying = false;
+    bool smearResting = false, chordsResting = false, plateResting = false;
     int preparedBlockSize = 0;
     float inputGain = 1.0f, outputGain = 1.0f;
     std::atomic<bool> recordClearPending { false };

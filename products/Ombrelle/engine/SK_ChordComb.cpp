@@ -28,16 +28,17 @@ void SK_ChordComb::setSampleRate (double fs)
     setDelayTime (periodMs (60.0));
 }
 
-void SK_ChordComb::restart() noexcept
+void SK_ChordComb::restart (bool fromZero) noexcept
 {
     line.clear();
     line.writeIndex = 0;
     lowpass = 0.0f;
 
-    for (auto* s : { &delaySmoother, &baseSmoother, &offsetSmoother })
-        s->value = 0.0f;
+    for (auto* s : { &baseSmoother, &offsetSmoother })
+        s->value = fromZero ? 0.0f : s->target;
 
-    delaySmoother.target = 0.0f;
+    delaySmoother.target = fromZero ? 0.0f : baseSmoother.target + offsetSmoother.target;
+    delaySmoother.value = delaySmoother.target;
 }
 
 double SK_ChordComb::periodMs (double note) noexcept

@@ -179,3 +179,37 @@ TEST (OmbrelleEffectChain, EveryParameterAtMaximumStaysBoundedInBothLayouts)
         EXPECT_GT (r.peak, 0.01f);
     }
 }
+
+// A stage whose share has settled at 0 is not heard: it rests (writes
+// nothing while the input goes on) and, heard again, starts from a cleared
+// state, its lines written from the start.
+TEST (OmbrelleEffectChain, StagesAtZeroRestAndStartClearedWhenHeardAgain)
+{
+    struct Row { const char* name; int share; int OmbrelleChainPositions::* position; };
+    const Row rows[] = {
+        { "smear", DIFF, &OmbrelleChainPositions::smear },
+        { "chords", CHMIX, &OmbrelleChainPositions::chords },
+        { "plate", RMIX, &OmbrelleChainPositions::plate },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        auto p = prepared (48000.0, 512);
+        OmbrelleProcessorTestAccess access (*p);
+
+        setPlain (*p, row.share, 100.0f);
+        run (*p, 7);
+        setPlain (*p, row.share, 0.0f);
+        run (*p, 20);     // the share's glide settles at 0
+
+        const int resting = access.positions().*row.position;
+        ASSERT_NE (resting, 0);
+        run (*p, 5);
+        EXPECT_EQ (access.positions().*row.position, resting);
+
+        setPlain (*p, row.share, 100.0f);
+        run (*p, 1);
+        EXPECT_EQ (access.positions().*row.position, 512);
+    }
+}

@@ -85,6 +85,30 @@ namespace ombrelletest
         return peak;
     }
 
+    // Where the output chain's stages stand: how far each has written.
+    struct OmbrelleChainPositions
+    {
+        int smear, chords, plate;
+    };
+}
+
+class OmbrelleProcessorTestAccess
+{
+public:
+    explicit OmbrelleProcessorTestAccess (SifteronAudioProcessor& p) : processor (p) {}
+
+    ombrelletest::OmbrelleChainPositions positions() const
+    {
+        return { processor.smear.leftStages[0].writeIndex, processor.chords[0].combs[0].line.writeIndex,
+                 processor.plate.lineL.writeIndex };
+    }
+
+private:
+    SifteronAudioProcessor& processor;
+};
+
+namespace ombrelletest
+{
     // A transport a test moves by hand.
     class TestPlayHead : public juce::AudioPlayHead
     {
