@@ -80,9 +80,6 @@ void SifteronAudioProcessor::sizeForTwiceTheRate (double hostRate, int maximumBl
     dryCopy.setSize (2, maximumBlockSize, false, true, false);
     work.setSize (2, maximumBlockSize, false, true, false);
 
-    for (auto& line : dryLines)
-        line.buffer.reserve ((size_t) (2.0 * hostRate * dryLineMs / 1000.0) + 2);
-
     engine.reserve (2.0 * hostRate);
 }
 
@@ -129,8 +126,8 @@ void SifteronAudioProcessor::reset()
 {
     oversampler->reset();
 
-    for (auto& line : dryLines)
-        line.clear();
+    for (auto& delay : dryDelays)
+        delay.reset();
 
     restartSound (false);
 }
@@ -338,32 +335,13 @@ void SifteronAudioProcessor::runOutputChain (float* left, float* right, const fl
         const bool still = skIsSettled (blendSmoother) && skIsSettled (chordMixSmoother)
                            && skIsSettled (reverbMixSmoother) && skIsSettled (mixSmoother);
 
-        if (hqOn)
-        {
-            for (int i = 0; i < count; ++i)
-            {
-                // Written before the read, and delayed by the whole samples
-                // the host compensates, so Mix 0 is the input shifted by the
-                // reported latency, bit for bit.
-                dryLines[0].write (dryLeft[start + i]);
-                dryLines[1].write (dryRight[start + i]);
-                dl[i] = dryLines[0].readWhole (latency);
-                dr[i] = dryLines[1].readWhole (latency);
-            }
-        }
-        else
-        {
-            // No read: each line's writes in a loop of its own, the dry
-            // signal straight through.
-            for (int i = 0; i < count; ++i)
-                dryLines[0].write (dryLeft[start + i]);
-
-            for (int i = 0; i < count; ++i)
-                dryLines[1].write (dryRight[start + i]);
-
-            std::copy (dryLeft + start, dryLeft + start + count, dl);
-            std::copy (dryRight + start, dryRight + start + count, dr);
-        }
+        // The dry share is delayed by the whole samples the host
+        // compensates, so Mix 0 is the input shifted by the reported latency,
+        // bit for bit (without HQ by none, keeping the history for a switch).
+        std::copy (dryLeft + start, dryLeft + start + count, dl);
+        std::copy (dryRight + start, dryRight + start + count, dr);
+        dryDelays[0].process (dl, count, latency);
+        dryDelays[1].process (dr, count, latency);
 
         // The glides share nothing: each in a loop of its own (the same
         // ticks in the same order), constants when all are settled.

@@ -5,7 +5,7 @@
 
 #include "SK_ClapAudioProcessorCapabilities.h"
 #include "SK_ClapProperties.h"
-#include "SK_DelayLine.h"
+#include "SK_WholeSampleDelay.h"
 #include "SK_NewsfeedProcessor.h"
 #include "SK_PluginProcessor.h"
 #include "SK_PluginSettings.h"
@@ -113,7 +113,6 @@ public:
     static constexpr int numLockSlots = 100;
     static constexpr int numModDestinations = 18;
     static constexpr int defaultWidth = 1056, defaultHeight = 466;
-    static constexpr float dryLineMs = 10.0f;
     static constexpr float legacyRecordMs = 2000.0f;
 
     // What the parameter application last wrote, in the units the engine
@@ -172,7 +171,6 @@ private:
 
     void createParameters();
     void sizeForTwiceTheRate (double hostRate, int maximumBlockSize);
-    void setUpDryLine (SK_DelayLine& line, double rate) noexcept;
     void setUpRecordBuffers (bool inSteps) noexcept;
     void setUpHostRateStages() noexcept;
     void clearRecordBuffersIfRequested() noexcept;
@@ -212,7 +210,7 @@ private:
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
     juce::AudioBuffer<float> dryCopy;   // the incoming block, two channels
     juce::AudioBuffer<float> work;      // the engine's two channels when the block has one
-    std::array<SK_DelayLine, 2> dryLines;
+    std::array<SK_WholeSampleDelay, 2> dryDelays;   // the host-rate input, by the reported latency
 
     SK_GrainEngine engine;
     SK_StereoDiffuser smear;

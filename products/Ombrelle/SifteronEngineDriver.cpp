@@ -84,25 +84,8 @@ void SifteronAudioProcessor::reapplyCurrentValues() noexcept
     }
 }
 
-void SifteronAudioProcessor::setUpDryLine (SK_DelayLine& line, double rate) noexcept
-{
-    // The capacity for twice the host rate is reserved in prepareToPlay.
-    line.sampleRate = rate;
-    line.size = juce::jmax (1, (int) (dryLineMs * rate / 1000.0));
-    line.buffer.assign ((size_t) line.size, 0.0f);
-    line.writeIndex = 0;
-    line.lastInput = line.lastOutput = 0.0f;
-    line.smoothCoefficient = (float) std::exp (-juce::MathConstants<double>::twoPi / (0.001 * rate));
-    line.smoothComplement = 1.0f - line.smoothCoefficient;
-    line.smoothedDelay = 0.0f;
-    line.targetDelay = 0.1f;
-}
-
 void SifteronAudioProcessor::setEngineSampleRate (double rate, bool hqSwitch) noexcept
 {
-    for (auto& line : dryLines)
-        setUpDryLine (line, rate);
-
     // An HQ switch on the audio thread clears the recordings in steps.
     engine.setSampleRate (rate, hqSwitch);
     engine.setNumGrains (SK_GrainPool::maxSlots);
