@@ -430,6 +430,51 @@ TEST_P (StandaloneProgram, RunsOnJackQuitsCleanlyAndRestoresItsSettingsOnTheNext
     }
 }
 
+// A stored setup asking for 1 Hz (without naming a device, as a hand-written
+// file does): the program opens the device at its own rate and processes.
+TEST_P (StandaloneProgram, AStoredRateOfOneHertzStillOpensTheAudio)
+{
+    const auto& app = GetParam();
+    JackProbeClient jack;
+    ASSERT_TRUE (jack.isOpen());
+
+    {
+        juce::PropertiesFile props (settingsFile(), juce::PropertiesFile::Options());
+        props.setValue ("shouldMuteInput", false);
+        props.setValue ("audioSetup", "<DEVICESETUP deviceType=\"JACK\" audioDeviceRate=\"1\"/>");
+        ASSERT_TRUE (props.save());
+    }
+
+    {
+        RunningApp run (app.path, home, log);
+        const auto window = waitForMainWindow (run.getPid());
+        ASSERT_NE (window, 0u) << log.loadFileAsString();
+
+        ASSERT_TRUE (waitFor ([&] { return jack.portsOf (app.jackClientName, true).size() == 2
+                                    && jack.portsOf (app.jackClientName, false).size() == 2; }, 20000))
+            << log.loadFileAsString();
+        const auto ins = jack.portsOf (app.jackClientName, true);
+        const auto outs = jack.portsOf (app.jackClientName, false);
+
+        for (int i = 0; i < 2; ++i)
+        {
+            ASSERT_TRUE (waitFor ([&] { return jack.connectOutputTo (i, ins[(size_t) i]); }, 5000));
+            ASSERT_TRUE (waitFor ([&] { return jack.connectInputFrom (i, outs[(size_t) i]); }, 5000));
+        }
+
+        // The products' output builds up over the first blocks.
+        jack.resetMeasurement();
+        EXPECT_TRUE (waitFor ([&] { return jack.peak.load() > (app.passThrough ? 0.49f : 1.0e-3f); }, 20000))
+            << jack.peak.load() << " after " << jack.blocks.load() << " blocks";
+
+        EXPECT_EQ (closeAndWait (run, window), 0) << log.loadFileAsString();
+    }
+
+    auto settings = readSettings();
+    ASSERT_NE (settings, nullptr);
+    EXPECT_FALSE (valueOf (*settings, "audioSetup").contains ("audioDeviceRate=\"1\"")) << valueOf (*settings, "audioSetup");
+}
+
 TEST_P (StandaloneProgram, InterruptAndTerminateSignalsQuitThroughTheNormalPathAndSaveTheState)
 {
     const auto& app = GetParam();
