@@ -14,7 +14,7 @@ namespace
 // Products whose fixes for these rules are still on other branches. Their
 // rows run and say what they find, but skip instead of failing; take a
 // product off this list once its fixes have merged.
-const char* const awaitingFixes[] = { "Kestrane", "Ombrelle" };
+const char* const awaitingFixes[] = { "Kestrane" };
 
 struct ProductRow
 {
