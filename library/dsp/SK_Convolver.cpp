@@ -3,18 +3,11 @@
 
 #include <fftw3.h>
 
-#if JUCE_LINUX
- #include <sys/resource.h>
- #include <sys/syscall.h>
- #include <unistd.h>
-#endif
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <mutex>
-#include <thread>
 #include <numeric>
 #include <stdexcept>
 #include <utility>
@@ -48,29 +41,17 @@ int nextPowerOfTwo (int n) noexcept
     return p;
 }
 
-// Measured plans run a tenth faster than estimated ones but take up to a
-// fifth of a second each to make, and FFTW's planner lock is held all that time.
-// So the engines never plan themselves: they borrow plans from this table
-// and run them on their own buffers (FFTW's new-array execute). Estimated
-// plans for every size are made at the first request, in milliseconds; a
-// worker thread of low priority then measures the sizes one by one and
-// publishes each, and every engine, running ones included, takes the
-// measured plan from its next transform on (float rounding changes). No
-// loader waits for the worker: nothing it needs takes the planner lock once
-// the table is filled. The table lives as long as the module; its
-// destructor stops the worker between two sizes and joins it before the
-// module's code can go away.
+// Every engine runs the same plan of each transform size: FFTW's estimated
+// plan, made once per process and borrowed by the engines, which run it on
+// their own buffers (FFTW's new-array execute). Measured plans ran about a
+// tenth faster, but FFTW picks their algorithm by timing them, so which one
+// a run got, and when a running engine switched to it, changed the rounding
+// of the output from one render to the next. An estimated plan is chosen
+// from the sizes alone. The plans live as long as the module.
 class TransformPlans
 {
 public:
-    struct Pair { fftwf_plan forward, inverse; };
-
-    // The plans of one size as engines use them: the best made so far.
-    struct Shared
-    {
-        const std::atomic<fftwf_plan>* forward;
-        const std::atomic<fftwf_plan>* inverse;
-    };
+    struct Pair { fftwf_plan forward = nullptr, inverse = nullptr; };
 
     static TransformPlans& instance()
     {
@@ -79,26 +60,19 @@ public:
     }
 
     // Off the audio thread. Throws when FFTW cannot plan the size.
-    Shared get (int fftSize)
+    Pair get (int fftSize)
     {
         fill();
-        auto& slot = slotFor (fftSize);
-        if (slot.forward.load (std::memory_order_acquire) == nullptr
-            || slot.inverse.load (std::memory_order_acquire) == nullptr)
+        const auto& plans = slotFor (fftSize);
+        if (plans.forward == nullptr || plans.inverse == nullptr)
             throw std::runtime_error ("FFT plan");
-        return { &slot.forward, &slot.inverse };
+        return plans;
     }
-
-    bool measuring() const noexcept { return working.load (std::memory_order_acquire); }
 
     ~TransformPlans()
     {
-        stopping.store (true, std::memory_order_release);
-        if (worker.joinable())
-            worker.join();
-
-        for (auto& slot : slots)
-            for (auto plan : { slot.estimated.forward, slot.estimated.inverse, slot.measured.forward, slot.measured.inverse })
+        for (auto& plans : slots)
+            for (auto plan : { plans.forward, plans.inverse })
                 if (plan != nullptr)
                     fftwf_destroy_plan (plan);
     }
@@ -112,22 +86,7 @@ private:
     static constexpr int numSizes = 5;   // 256 .. 4096
     static_assert (smallestSize << (numSizes - 1) == 2 * largestBlock);
 
-    struct Slot
-    {
-        std::atomic<fftwf_plan> forward { nullptr }, inverse { nullptr };   // in use
-        Pair estimated { nullptr, nullptr }, measured { nullptr, nullptr }; // owned
-        std::atomic<bool> isMeasured { false };
-
-        void use (Pair plans, bool measuredOnes) noexcept
-        {
-            (measuredOnes ? measured : estimated) = plans;
-            forward.store (plans.forward, std::memory_order_release);
-            inverse.store (plans.inverse, std::memory_order_release);
-            isMeasured.store (measuredOnes, std::memory_order_release);
-        }
-    };
-
-    Slot& slotFor (int fftSize)
+    Pair& slotFor (int fftSize)
     {
         for (int i = 0; i < numSizes; ++i)
             if (fftSize == smallestSize << i)
@@ -137,17 +96,17 @@ private:
 
     // Plans of one size on scratch buffers of FFTW's alignment, which is
     // what the engines' buffers have.
-    static Pair plan (int fftSize, unsigned flags)
+    static Pair plan (int fftSize)
     {
-        Pair result { nullptr, nullptr };
+        Pair result;
         auto* real = static_cast<float*> (fftwf_malloc (sizeof (float) * (size_t) fftSize));
         auto* complex = static_cast<fftwf_complex*> (fftwf_malloc (sizeof (fftwf_complex) * (size_t) (fftSize / 2 + 1)));
         auto* out = static_cast<float*> (fftwf_malloc (sizeof (float) * (size_t) fftSize));
 
         if (real != nullptr && complex != nullptr && out != nullptr)
         {
-            result.forward = fftwf_plan_dft_r2c_1d (fftSize, real, complex, flags | FFTW_PRESERVE_INPUT);
-            result.inverse = fftwf_plan_dft_c2r_1d (fftSize, complex, out, flags | FFTW_DESTROY_INPUT);
+            result.forward = fftwf_plan_dft_r2c_1d (fftSize, real, complex, FFTW_ESTIMATE | FFTW_PRESERVE_INPUT);
+            result.inverse = fftwf_plan_dft_c2r_1d (fftSize, complex, out, FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
         }
 
         fftwf_free (real);
@@ -158,7 +117,7 @@ private:
         {
             if (result.forward != nullptr) fftwf_destroy_plan (result.forward);
             if (result.inverse != nullptr) fftwf_destroy_plan (result.inverse);
-            return { nullptr, nullptr };
+            return {};
         }
         return result;
     }
@@ -177,70 +136,15 @@ private:
         // threads safe.
         fftwf_make_planner_thread_safe();
 
-        bool allMeasured = true;
         for (int i = 0; i < numSizes; ++i)
-        {
-            auto& slot = slots[(size_t) i];
-            const int fftSize = smallestSize << i;
-
-            // Another module of the process may have measured them already.
-            const auto known = plan (fftSize, FFTW_MEASURE | FFTW_WISDOM_ONLY);
-            if (known.forward != nullptr)
-            {
-                slot.use (known, true);
-                continue;
-            }
-
-            allMeasured = false;
-            const auto estimated = plan (fftSize, FFTW_ESTIMATE);
-            if (estimated.forward != nullptr)
-                slot.use (estimated, false);
-        }
-
-        if (! allMeasured)
-        {
-            working.store (true, std::memory_order_release);
-            try
-            {
-                worker = std::thread ([this] { measure(); });
-            }
-            catch (const std::exception&)
-            {
-                working.store (false, std::memory_order_release);   // estimated plans only
-            }
-        }
+            slots[(size_t) i] = plan (smallestSize << i);
 
         filled.store (true, std::memory_order_release);
     }
 
-    void measure()
-    {
-       #if JUCE_LINUX
-        setpriority (PRIO_PROCESS, (id_t) syscall (SYS_gettid), 10);
-       #endif
-
-        // The sizes that cost most to run first; 2048 is not used.
-        for (const int fftSize : { 2 * largestBlock, 2 * largestHead, 2 * smallestHead, largestHead })
-        {
-            if (stopping.load (std::memory_order_acquire))
-                break;
-
-            auto& slot = slotFor (fftSize);
-            if (slot.isMeasured.load (std::memory_order_acquire))
-                continue;
-
-            const auto measured = plan (fftSize, FFTW_MEASURE);
-            if (measured.forward != nullptr)
-                slot.use (measured, true);
-        }
-
-        working.store (false, std::memory_order_release);
-    }
-
-    std::array<Slot, (size_t) numSizes> slots;
+    std::array<Pair, (size_t) numSizes> slots {};
     std::mutex fillLock;
-    std::atomic<bool> filled { false }, working { false }, stopping { false };
-    std::thread worker;
+    std::atomic<bool> filled { false };
 };
 
 class Floats
@@ -599,11 +503,10 @@ private:
         float* frame = nullptr;
         float* spectrum = nullptr;
         float* output = nullptr;
-        fftwf_plan forwardPlan() const noexcept { return forward->load (std::memory_order_acquire); }
-        fftwf_plan inversePlan() const noexcept { return inverse->load (std::memory_order_acquire); }
+        fftwf_plan forwardPlan() const noexcept { return forward; }
+        fftwf_plan inversePlan() const noexcept { return inverse; }
 
-        const std::atomic<fftwf_plan>* forward = nullptr;
-        const std::atomic<fftwf_plan>* inverse = nullptr;
+        fftwf_plan forward = nullptr, inverse = nullptr;
         Floats responseRe[2], responseIm[2];
         std::vector<int> active[2];
         Floats fdl[4];   // re, im of audio channel 0, then of channel 1
@@ -1004,11 +907,6 @@ private:
 
 //==============================================================================
 SK_Convolver::SK_Convolver() = default;
-
-bool SK_Convolver::isMeasuringTransforms() noexcept
-{
-    return TransformPlans::instance().measuring();
-}
 
 SK_Convolver::~SK_Convolver()
 {

@@ -18,7 +18,7 @@
 // so the output never waits for input at any host block size.
 //
 // Threads: prepare and loadImpulse run off the audio thread (message or a
-// loader thread) and build a complete engine there, FFT plans included. The
+// loader thread) and build a complete engine there. The
 // audio thread picks a new engine up with one atomic exchange, cross-fades to
 // it and parks the old one for the next loader call to free; it never
 // allocates, locks, plans or waits.
@@ -37,10 +37,7 @@ public:
     // Off the audio thread. Takes at most two channels; when the rates differ
     // the response is resampled to the processing rate. Normalise::yes scales
     // the loudest channel to an energy of 1/64 (as juce::dsp::Convolution
-    // does). Returns false, changing nothing, for an empty response. The
-    // first engine built in a process starts a low-priority thread that
-    // measures FFTW's transforms for later engines (under a second, once);
-    // no call waits for it.
+    // does). Returns false, changing nothing, for an empty response.
     bool loadImpulse (const juce::AudioBuffer<float>& response, double responseSampleRate, Normalise normalise);
 
     // Audio thread, in place. Before prepare, or with no response loaded,
@@ -66,10 +63,6 @@ public:
     int getLoadedLength() const;
     int getLoadedChannels() const;
     double getLoadedSampleRate() const;
-
-    // True while that thread still measures; engines built meanwhile run on
-    // estimated transforms.
-    static bool isMeasuringTransforms() noexcept;
 
     static constexpr int getLatencySamples() noexcept { return 0; }
     static constexpr double crossFadeSeconds = 0.05;

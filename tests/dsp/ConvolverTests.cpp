@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <thread>
@@ -48,17 +49,6 @@ double relativeErrorDb (const std::vector<double>& reference, const float* actua
         error += (reference[n] - actual[n]) * (reference[n] - actual[n]);
     }
     return 10.0 * std::log10 (error / signal + 1.0e-300);
-}
-
-// Builds an engine, which sets the measuring of FFTW's transforms going if
-// nothing did yet, and waits until it is done.
-void waitForMeasuredTransforms()
-{
-    SK_Convolver convolver;
-    convolver.prepare ({ 48000.0, 64, 1 });
-    convolver.loadImpulse (randomSignal (1, 100, 1u), 48000.0, SK_Convolver::Normalise::no);
-    for (int tries = 0; tries < 6000 && SK_Convolver::isMeasuringTransforms(); ++tries)
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
 }
 
 // Runs the whole buffer through process in blocks of the given lengths, cycling.
@@ -328,9 +318,6 @@ TEST (Convolver, TakingAnotherConvolversInputSpectraLeavesTheOutputBitIdentical)
     // The follower is processed right after its leader, on the same block
     // or (last case) on another signal; its output must equal that of a
     // convolver of its own, bit for bit, across a response swap on either side.
-    // Measured transforms replacing estimated ones mid-run would move the bits.
-    waitForMeasuredTransforms();
-
     constexpr double fs = 48000.0;
 
     struct Case { const char* name; int leaderLength, followerLength; std::vector<int> blocks; bool sameInput; };
@@ -422,85 +409,100 @@ double convolveOnce (unsigned seed, int block)
     return relativeErrorDb (reference, output.getReadPointer (0), 0, 1);
 }
 
-// Run in a process of its own, where no engine was built before.
-[[noreturn]] void firstLoadsWhileTransformsAreMeasured()
+// One render of a fixed session: a stereo response with partitions of every
+// transform size, an input in uneven blocks. A convolver made before is
+// passed in to show that its age plays no part.
+std::vector<float> sessionRender (SK_Convolver& convolver)
 {
-    if (SK_Convolver::isMeasuringTransforms())
-        std::_Exit (2);
+    constexpr double fs = 48000.0;
+    convolver.prepare ({ fs, 4096, 2 });
+    convolver.loadImpulse (randomSignal (2, 30000, 61u, 6000.0f), fs, SK_Convolver::Normalise::yes);
+    convolver.prepare ({ fs, 4096, 2 });   // no cross-fade: the render starts on the response
 
-    {
-        SK_Convolver convolver;
-        convolver.prepare ({ 48000.0, 512, 2 });
-        convolver.loadImpulse (randomSignal (2, 24000, 41u, 3000.0f), 48000.0, SK_Convolver::Normalise::yes);
+    auto output = randomSignal (2, 3 * 48000, 62u);
+    processInBlocks (output, { 1, 300, 4096, 64, 17, 2048, 512, 441 },
+                     [&] (float* const* ch, int n, int count) { convolver.process (ch, n, count); });
 
-        // The load returned before the transforms were measured.
-        if (! SK_Convolver::isMeasuringTransforms())
-            std::_Exit (3);
-    }
+    std::vector<float> interleaved;
+    for (int i = 0; i < output.getNumSamples(); ++i)
+        for (int c = 0; c < 2; ++c)
+            interleaved.push_back (output.getSample (c, i));
+    return interleaved;
+}
 
-    // Convolvers made, used and destroyed on several threads meanwhile.
-    std::atomic<int> failures { 0 }, whileMeasuring { 0 };
+// Other convolver work: convolvers built, run and dropped on several threads
+// at once, each checked against a direct convolution.
+bool otherConvolverWork()
+{
+    std::atomic<int> failures { 0 };
     std::vector<std::thread> threads;
     for (unsigned t = 0; t < 4; ++t)
-        threads.emplace_back ([t, &failures, &whileMeasuring]
+        threads.emplace_back ([t, &failures]
         {
             for (unsigned i = 0; i < 6; ++i)
-            {
-                if (SK_Convolver::isMeasuringTransforms())
-                    ++whileMeasuring;
                 if (! (convolveOnce (100u * t + 2u * i, (int) (64u << (i % 4))) < -100.0))
                     ++failures;
-            }
         });
     for (auto& thread : threads)
         thread.join();
+    return failures == 0;
+}
 
-    if (failures > 0)
+// Run in a process of its own, where no convolver did anything before: the
+// session rendered by the first convolver of the process, by one made then
+// but run only after other work, and by one made after it, all equal; the
+// first render goes to `path` for the parent process to compare. The exit
+// runs the library's static destructors (a host unloading the module).
+[[noreturn]] void rendersInAFreshProcess (const std::string& path)
+{
+    SK_Convolver first;
+    const auto firstRender = sessionRender (first);
+
+    SK_Convolver madeBefore;
+    if (! otherConvolverWork())
+        std::_Exit (2);
+
+    SK_Convolver madeAfter;
+    if (sessionRender (madeBefore) != firstRender || sessionRender (madeAfter) != firstRender)
+        std::_Exit (3);
+
+    // Still the same while others build engines meanwhile.
+    std::vector<float> duringWork;
+    std::thread worker ([&duringWork] { SK_Convolver c; duringWork = sessionRender (c); });
+    const bool othersPassed = otherConvolverWork();
+    worker.join();
+    if (! othersPassed)
+        std::_Exit (2);
+    if (duringWork != firstRender)
         std::_Exit (4);
-    if (whileMeasuring == 0)
+
+    if (! juce::File (path).replaceWithData (firstRender.data(), firstRender.size() * sizeof (float)))
         std::_Exit (5);
 
-    // A normal exit, most likely with the measuring still going: the
-    // library stops and joins its thread before its code goes away.
     std::exit (0);
 }
 }
 
-TEST (ConvolverDeathTest, LoadsNeverWaitForTheTransformsToBeMeasured)
+TEST (ConvolverDeathTest, TheSameSessionRendersTheSameBitsInEveryProcessAtAnyTime)
 {
-    GTEST_FLAG_SET (death_test_style, "threadsafe");   // a fresh process, nothing measured yet
-    EXPECT_EXIT (firstLoadsWhileTransformsAreMeasured(), ::testing::ExitedWithCode (0), "");
+    // 2: other work wrong, 3: a convolver made before or after the other
+    // work renders other bits, 4: one run alongside the other work does,
+    // 5: the render could not be written.
+    // Beside the test program: the child process runs this body again and
+    // must find the same name.
+    const auto file = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                          .getSiblingFile ("convolver-session-render.raw");
+    file.deleteFile();
+    const auto path = file.getFullPathName().toStdString();
+    GTEST_FLAG_SET (death_test_style, "threadsafe");   // a fresh process: nothing planned yet
+    EXPECT_EXIT (rendersInAFreshProcess (path), ::testing::ExitedWithCode (0), "");
 
-    // Here: an engine that goes on from estimated to measured transforms
-    // while it runs, then engines on the measured ones only.
-    {
-        constexpr double fs = 48000.0;
-        const auto response = randomSignal (2, 9000, 51u, 1500.0f);
-        SK_Convolver convolver;
-        convolver.loadImpulse (response, fs, SK_Convolver::Normalise::no);
-        convolver.prepare ({ fs, 256, 2 });
-        const bool startedEstimated = SK_Convolver::isMeasuringTransforms();
-
-        const auto signal = randomSignal (2, 12000, 52u);
-        auto output = signal;
-        juce::AudioBuffer<float> block (2, 256);
-        for (int start = 0; start < 12000; start += 256)
-        {
-            const int n = juce::jmin (256, 12000 - start);
-            float* channels[2] = { output.getWritePointer (0, start), output.getWritePointer (1, start) };
-            convolver.process (channels, 2, n);
-            if (startedEstimated)   // spread over the measuring
-                std::this_thread::sleep_for (std::chrono::milliseconds (20));
-        }
-        for (int c = 0; c < 2; ++c)
-        {
-            const auto reference = directConvolution (signal.getReadPointer (c), 12000, response.getReadPointer (c), 9000, 1);
-            EXPECT_LT (relativeErrorDb (reference, output.getReadPointer (c), 0, 1), -100.0) << c;
-        }
-    }
-
-    waitForMeasuredTransforms();
-    EXPECT_FALSE (SK_Convolver::isMeasuringTransforms());
-    for (const int block : { 64, 128, 256, 512 })
-        EXPECT_LT (convolveOnce (8u + (unsigned) block, block), -100.0) << block;
+    // Here, after every other convolver test of this process.
+    juce::MemoryBlock stored;
+    ASSERT_TRUE (file.loadFileAsData (stored));
+    file.deleteFile();
+    SK_Convolver late;
+    const auto render = sessionRender (late);
+    ASSERT_EQ (stored.getSize(), render.size() * sizeof (float));
+    EXPECT_EQ (std::memcmp (stored.getData(), render.data(), stored.getSize()), 0);
 }

@@ -27,13 +27,6 @@ juce::AudioBuffer<float> decayingNoise (int milliseconds)
     return ir;
 }
 
-// Engines built after this run on measured transforms.
-void waitForMeasuredTransforms()
-{
-    while (SK_Convolver::isMeasuringTransforms())
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
-}
-
 template <typename Process>
 void runStereo (benchmark::State& state, int block, Process&& process)
 {
@@ -53,11 +46,9 @@ void runStereo (benchmark::State& state, int block, Process&& process)
 void ConvolverStereo (benchmark::State& state)
 {
     const int block = (int) state.range (1);
-    // Loaded before prepare, as a host restores state; prepare builds the
-    // engine on the measured transforms the first load set going.
+    // Loaded before prepare, as a host restores state.
     SK_Convolver convolver;
     convolver.loadImpulse (decayingNoise ((int) state.range (0)), fs, SK_Convolver::Normalise::yes);
-    waitForMeasuredTransforms();
     convolver.prepare ({ fs, (juce::uint32) block, 2 });
 
     // Past the cross-fade into the new response.
@@ -78,7 +69,6 @@ void ConvolverStereoHostBlocks (benchmark::State& state)
     const auto& blocks = pattern[state.range (0)];
     SK_Convolver convolver;
     convolver.loadImpulse (decayingNoise (500), fs, SK_Convolver::Normalise::yes);
-    waitForMeasuredTransforms();
     convolver.prepare ({ fs, 512, 2 });
 
     juce::AudioBuffer<float> buffer (2, 512);
@@ -142,7 +132,6 @@ void ConvolverLoad (benchmark::State& state)
     convolver.prepare ({ fs, 512, 2 });
     const auto ir = decayingNoise ((int) state.range (0));
     convolver.loadImpulse (ir, fs, SK_Convolver::Normalise::yes);
-    waitForMeasuredTransforms();
     for (auto _ : state)
         convolver.loadImpulse (ir, fs, SK_Convolver::Normalise::yes);
 }
