@@ -28,6 +28,9 @@ constexpr int largestHead = 512;
 constexpr int levelGrowth = 16;
 constexpr int largestBlock = 2048;
 
+// Input below this (-200 dBFS) counts as silence for letting an engine rest.
+constexpr float silenceFloor = 1.0e-10f;
+
 // Spectrum rows are padded to whole cache lines, so every row starts aligned.
 constexpr int rowAlignment = 16;
 
@@ -938,6 +941,7 @@ void SK_Convolver::prepare (const juce::dsp::ProcessSpec& spec)
     delete current;
     current = nullptr;
     current = buildEngine (source, sourceRate, sourceNormalise).release();
+    silentRun = 0;
     prepared = true;
 }
 
@@ -1048,10 +1052,40 @@ void SK_Convolver::process (float* const* channels, int numChannels, int numSamp
         }
     }
 
+    // Once the input has been silent for longer than the response (and the
+    // longest partition), the output is silence and the engine rests; it
+    // starts again from a cleared state with the next sound, so the
+    // partition grid, and with it the rounding, follows the sound and not
+    // how long the silence before it lasted. A circuit's decaying state
+    // (far below the floor) counts as silence.
+    const int heard = juce::jmin (numChannels, 2);
+    const bool silentBlock = isSilent (channels, heard, numSamples);
+    const bool rested = current != nullptr && silentRun >= (juce::int64) current->length + 2 * largestBlock;
+
     if (fading)
         crossFade (channels, numChannels, numSamples);
+    else if (current != nullptr && rested && silentBlock)
+    {
+        for (int c = 0; c < heard; ++c)
+            juce::FloatVectorOperations::clear (channels[c], numSamples);
+    }
     else if (current != nullptr)
+    {
+        if (rested)
+            current->reset();
         current->process (channels, numChannels, numSamples, leaderEngine());
+    }
+
+    silentRun = silentBlock ? silentRun + numSamples : 0;
+}
+
+bool SK_Convolver::isSilent (const float* const* channels, int numChannels, int numSamples) noexcept
+{
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            if (! (std::abs (channels[c][i]) < silenceFloor))
+                return false;
+    return true;
 }
 
 void SK_Convolver::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
@@ -1121,6 +1155,7 @@ void SK_Convolver::reset() noexcept
 
     if (current != nullptr)
         current->reset();
+    silentRun = 0;
 }
 
 int SK_Convolver::getCurrentIRSize() const noexcept

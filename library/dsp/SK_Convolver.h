@@ -46,6 +46,7 @@ public:
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
     // Clears the signal history and ends a cross-fade; not concurrent with process.
+    // A long enough silence does the same by itself (see process).
     void reset() noexcept;
 
     // A convolver that is fed the same signal as another one, and processed
@@ -75,6 +76,7 @@ private:
     void freeRetired();
     bool retire (Engine* engine) noexcept;
     void crossFade (float* const* channels, int numChannels, int numSamples) noexcept;
+    static bool isSilent (const float* const* channels, int numChannels, int numSamples) noexcept;
     const Engine* leaderEngine() const noexcept { return inputLeader != nullptr ? inputLeader->current : nullptr; }
 
     // Loader side, under loaderLock.
@@ -96,6 +98,7 @@ private:
     Engine* current = nullptr;
     Engine* previous = nullptr;
     bool fading = false;
+    juce::int64 silentRun = 0;   // input samples of silence up to now
     int fadeLength = 1, fadePosition = 0;
     juce::AudioBuffer<float> fadeBuffer;
 

@@ -24,18 +24,27 @@ struct ProductRow
     std::vector<std::pair<const char*, float>> drySetting;
     // The dry signal's fixed level: Brontel Z9300 scales its input by -0.1.
     float dryGain;
-    // Host values for the bounces. The cabinet convolver moves from
-    // estimated to measured FFT plans on a worker thread in its first second
-    // in a process (last bits only), so bounces then are compared with it off.
+    // Host values for the bounces.
     std::vector<std::pair<const char*, float>> bounceSetting;
+    // Our state for the bounces (empty: the defaults), restored before
+    // prepareToPlay; impulse files it names are written beforehand into
+    // bounceImpulseFolder, under the user's documents.
+    const char* bounceState;
+    const char* bounceImpulseFolder;
+    std::vector<const char*> bounceImpulses;
 };
 
 const ProductRow products[] = {
-    { "Brontel Z9300", SK_BRONTELZ9300_VST3_BUNDLE, { { "Power", 0.0f } }, -0.1f, {} },
-    { "Dravik Morrel", SK_DRAVIKMORREL_VST3_BUNDLE, { { "Power", 0.0f }, { "Cab Power", 0.0f } }, 1.0f, { { "Cab Power", 0.0f } } },
-    { "Ulmaroom", SK_ULMAROOM_VST3_BUNDLE, { { "Mix", 0.0f } }, 1.0f, {} },
-    { "Kestrane", SK_KESTRANE_VST3_BUNDLE, { { "Wet", 0.0f } }, 1.0f, {} },
-    { "Ombrelle", SK_OMBRELLE_VST3_BUNDLE, { { "Mix", 0.0f } }, 1.0f, {} },
+    // Both cabinets of two, on 0.5 s responses.
+    { "Brontel Z9300", SK_BRONTELZ9300_VST3_BUNDLE, { { "Power", 0.0f } }, -0.1f, {},
+      R"(<Z9300_Preset presetName="Bounce" majorVersion="1" minorVersion="2" revisionVersion="0"
+                       CabSim="1" cabFileA="Bounce A.wav" cabFileB="Bounce B.wav"/>)",
+      "Sonderik/IRs/Brontel Z9300", { "Bounce A.wav", "Bounce B.wav" } },
+    // Its built-in cabinet is on by default.
+    { "Dravik Morrel", SK_DRAVIKMORREL_VST3_BUNDLE, { { "Power", 0.0f }, { "Cab Power", 0.0f } }, 1.0f, {}, "", "", {} },
+    { "Ulmaroom", SK_ULMAROOM_VST3_BUNDLE, { { "Mix", 0.0f } }, 1.0f, {}, "", "", {} },
+    { "Kestrane", SK_KESTRANE_VST3_BUNDLE, { { "Wet", 0.0f } }, 1.0f, {}, "", "", {} },
+    { "Ombrelle", SK_OMBRELLE_VST3_BUNDLE, { { "Mix", 0.0f } }, 1.0f, {}, "", "", {} },
 };
 
 void PrintTo (const ProductRow& row, std::ostream* os) { *os << row.name; }
@@ -217,12 +226,24 @@ TEST_P (FamilyRules, BouncesAfterDifferentIdleTimesAreTheSame)
     std::vector<float> renders[2];
     const double idleSeconds[] = { 3.0, 6.5 };
 
+    const auto impulseFolder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+                                   .getChildFile (GetParam().bounceImpulseFolder);
+    for (size_t i = 0; i < GetParam().bounceImpulses.size(); ++i)
+        ASSERT_TRUE (writeDecayingImpulse (impulseFolder.getChildFile (GetParam().bounceImpulses[i]), 0.5, (unsigned) i + 1u));
+
     for (int r = 0; r < 2; ++r)
     {
         auto instance = load (rate, block);
         ASSERT_NE (instance, nullptr);
         Transport transport;
         instance->setPlayHead (&transport);
+
+        if (*GetParam().bounceState != 0)
+        {
+            const auto state = juce::parseXML (GetParam().bounceState);
+            ASSERT_NE (state, nullptr);
+            setOurState (*instance, *state);
+        }
 
         for (const auto& [name, value] : GetParam().bounceSetting)
         {

@@ -85,6 +85,37 @@ namespace sktest
             return latencyAfterRestart (instance, 48000.0, buffer.getNumSamples());
         }
 
+        // Our state XML inside the hosted VST3's own state format, as a host
+        // restores a session.
+        static void setOurState (juce::AudioPluginInstance& instance, const juce::XmlElement& ours)
+        {
+            juce::MemoryBlock chunk, wrapped;
+            juce::AudioProcessor::copyXmlToBinary (ours, chunk);
+            juce::XmlElement vst3State ("VST3PluginState");
+            vst3State.createNewChildElement ("IComponent")->addTextElement (chunk.toBase64Encoding());
+            juce::AudioProcessor::copyXmlToBinary (vst3State, wrapped);
+            instance.setStateInformation (wrapped.getData(), (int) wrapped.getSize());
+        }
+
+        // A stereo response of seeded noise decaying over `seconds`, as a
+        // 24-bit WAV file at 48 kHz.
+        static bool writeDecayingImpulse (const juce::File& file, double seconds, unsigned seed)
+        {
+            file.getParentDirectory().createDirectory();
+            file.deleteFile();
+
+            const int length = (int) (seconds * 48000.0);
+            juce::AudioBuffer<float> ir (2, length);
+            juce::Random random ((juce::int64) seed);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < length; ++i)
+                    ir.setSample (ch, i, (random.nextFloat() - 0.5f) * std::exp (-5.0f * (float) i / (float) length));
+
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 2, 24, {}, 0));
+            return writer != nullptr && writer->writeFromAudioSampleBuffer (ir, 0, length);
+        }
+
         // Prepares and runs two silent blocks, as a host does when it starts.
         static void startPlaying (juce::AudioPluginInstance& instance, double rate, int block)
         {
