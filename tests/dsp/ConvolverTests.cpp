@@ -506,3 +506,58 @@ TEST (ConvolverDeathTest, TheSameSessionRendersTheSameBitsInEveryProcessAtAnyTim
     ASSERT_EQ (stored.getSize(), render.size() * sizeof (float));
     EXPECT_EQ (std::memcmp (stored.getData(), render.data(), stored.getSize()), 0);
 }
+
+// After a silence longer than the response a convolver rests, and the next
+// sound starts it from a cleared state: that sound comes out bit for bit the
+// same whatever came before the silence and however long the silence was,
+// and still equals a direct convolution.
+TEST (Convolver, ASoundAfterALongSilenceRendersTheSameWhateverCameBefore)
+{
+    constexpr double fs = 48000.0;
+    constexpr int responseLength = 6000, soundLength = 20000, block = 441;
+    const auto response = randomSignal (2, responseLength, 71u, 1500.0f);
+    const auto sound = randomSignal (2, soundLength, 72u);
+
+    struct Case { const char* name; int leadIn; float leadInLevel; int silence; };
+    const Case cases[] = {
+        { "fresh, short silence",                 0,     0.0f,    20000 },
+        { "fresh, long silence",                  0,     0.0f,    90000 },
+        { "after a sound",                        30000, 0.5f,    20000 },
+        { "after a sound, off the block grid",    30017, 0.5f,    41000 },
+        { "after a circuit's decaying hiss",      30000, 1.0e-12f, 20000 },
+    };
+
+    std::vector<float> first;
+    for (const auto& c : cases)
+    {
+        SK_Convolver convolver;
+        convolver.loadImpulse (response, fs, SK_Convolver::Normalise::no);
+        convolver.prepare ({ fs, (juce::uint32) block, 2 });
+
+        // Lead-in, silence, then the sound starting on a block boundary.
+        const int start = (c.leadIn + c.silence + block - 1) / block * block;
+        juce::AudioBuffer<float> buffer (2, start + soundLength);
+        buffer.clear();
+        auto leadIn = randomSignal (2, juce::jmax (1, c.leadIn), 73u);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            buffer.addFrom (ch, 0, leadIn, ch, 0, c.leadIn, c.leadInLevel);
+            buffer.copyFrom (ch, start, sound, ch, 0, soundLength);
+        }
+
+        processInBlocks (buffer, { block }, [&] (float* const* ch, int n, int count) { convolver.process (ch, n, count); });
+
+        std::vector<float> heard;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            heard.insert (heard.end(), buffer.getReadPointer (ch, start), buffer.getReadPointer (ch, start) + soundLength);
+            const auto reference = directConvolution (sound.getReadPointer (ch), soundLength, response.getReadPointer (ch), responseLength, 1);
+            EXPECT_LT (relativeErrorDb (reference, buffer.getReadPointer (ch, start), 0, 1), -100.0) << c.name << ", channel " << ch;
+        }
+
+        if (first.empty())
+            first = heard;
+        else
+            EXPECT_TRUE (heard == first) << c.name;
+    }
+}
