@@ -120,6 +120,8 @@ bool SK_PluginProcessor::readPlayHeadPosition (juce::AudioPlayHead* head)
         }
     }
 
+    transportStarted = positionInfo.isPlaying && ! transportWasPlaying;
+    transportWasPlaying = positionInfo.isPlaying;
     return hasPosition;
 }
 

@@ -33,6 +33,9 @@ public:
 
     void reset() noexcept { z1 = z2 = 0.0; }
 
+    // |H| of the current coefficients at a normalised frequency.
+    double magnitudeAt (double normalisedFrequency) const noexcept;
+
     int32_t type = 0;
     double a0 = 1.0, a1 = 0.0, a2 = 0.0;
     double b1 = 0.0, b2 = 0.0;

@@ -2211,13 +2211,14 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
     for (size_t j = 0; j < (size_t) numDiffusers; ++j)
         on[j] = (float) diffuserSwitches[j].load (relaxed);
 
-    drySmoother.target = dryLevel.load (relaxed);
+    drySmoother.target = dryInEngine ? dryLevel.load (relaxed) : 0.0f;
     wetSmoother.target = wetLevel.load (relaxed);
     const bool steadyWet = tickOrHold (wetSmoother, s.wet, 2 * count);
     const bool steadyDry = tickOrHold (drySmoother, s.dry, 2 * count);
 
     const float shimmerAmount = shimmer.load (relaxed);
     const float eqFactor = eqOutputFactor.load (relaxed);
+    const float ceiling = loopCeiling (f, eqFactor);
     const float w = width.load (relaxed);
 
     // The shortest whole delay any tap reads at each frame (0 for a delay
@@ -2371,6 +2372,8 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
         erNewer[n] = memory + newer;
         erFrac[n] = s.erDelay[n][0] - (float) whole;
     }
+
+    bool wroteZeros = true;
 
     for (int k0 = 0; k0 < count;)
     {
@@ -2527,10 +2530,25 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
             const int split = std::clamp (room, k0, k1);
             float* const upper = memory + at;
 
-            for (int k = k0; k < split; ++k)
-                upper[k] = eqFactor * (float) equalised[k];
-            for (int k = split; k < k1; ++k)
-                memory[k - room] = eqFactor * (float) equalised[k];
+            alignas (32) float writeGains[maxSubBlock];
+
+            if (runLoopGuard (s.x + k0, writeGains, k1 - k0, ceiling, eqFactor))
+            {
+                for (int k = k0; k < split; ++k)
+                    upper[k] = eqFactor * (float) equalised[k];
+                for (int k = split; k < k1; ++k)
+                    memory[k - room] = eqFactor * (float) equalised[k];
+            }
+            else
+            {
+                for (int k = k0; k < split; ++k)
+                    upper[k] = writeGains[k - k0] * (float) equalised[k];
+                for (int k = split; k < k1; ++k)
+                    memory[k - room] = writeGains[k - k0] * (float) equalised[k];
+            }
+
+            for (int k = k0; k < k1; ++k)
+                wroteZeros &= equalised[k] == 0.0;
         }
 
         k0 = k1;
@@ -2538,4 +2556,5 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
 
     const int last = at + count - 1;
     writeIndex = (last >= capacity ? last - capacity : last) + 1;
+    countSilence (s.inL, s.inR, wroteZeros, count);
 }
