@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace
 {
@@ -190,13 +191,25 @@ void SK_KestraneEngine::restartModulation() noexcept
     }
 }
 
-void SK_KestraneEngine::countSilence (const float* inL, const float* inR, bool wroteZeros, int count) noexcept
+void SK_KestraneEngine::countSilence (const float* inL, const float* inR, const double* written, int count) noexcept
 {
-    bool silent = wroteZeros;
-    for (int k = 0; k < count; ++k)
-        silent &= (inL[k] == 0.0f) & (inR[k] == 0.0f);
+    // The bits with the signs shifted out: 0 for +0 and -0 alone (an OR the
+    // compiler runs on lanes).
+    typedef std::uint32_t FloatBits __attribute__ ((may_alias));
+    typedef std::uint64_t DoubleBits __attribute__ ((may_alias));
+    const auto* l = reinterpret_cast<const FloatBits*> (inL);
+    const auto* r = reinterpret_cast<const FloatBits*> (inR);
+    const auto* w = reinterpret_cast<const DoubleBits*> (written);
+    std::uint32_t in = 0;
+    std::uint64_t out = 0;
 
-    silentFrames = silent ? std::min (silentFrames + count, capacity) : 0;
+    for (int k = 0; k < count; ++k)
+    {
+        in |= (l[k] | r[k]) << 1;
+        out |= w[k] << 1;
+    }
+
+    silentFrames = (in | out) == 0 ? std::min (silentFrames + count, capacity) : 0;
 }
 
 void SK_KestraneEngine::applyFilterChanges (double fs) noexcept
@@ -435,7 +448,7 @@ void SK_KestraneEngine::processSample (float* left, float* right, float inputLev
     runLoopGuard (&x, &writeGain, 1, loopCeiling (f, eqFactor), eqFactor);
     buffer[(size_t) writeIndex] = writeGain * (float) eq;
     ++writeIndex;
-    countSilence (&inL, &inR, eq == 0.0, 1);
+    countSilence (&inL, &inR, &eq, 1);
 
     // 17. Output
     const float w = width.load (relaxed);

@@ -312,7 +312,7 @@ private:
     void processSubBlock (float* left, float* right, float inputLevel, float feedback, int count) noexcept;
     void applyFilterChanges (double fs) noexcept;
     static void prepareOscillator (sonderik::SK_QuadratureOsc& osc, double fs, juce::int64 seed) noexcept;
-    void countSilence (const float* inL, const float* inR, bool wroteZeros, int count) noexcept;
+    void countSilence (const float* inL, const float* inR, const double* written, int count) noexcept;
     float loopCeiling (float feedback, float eqFactor) const noexcept;
     bool runLoopGuard (const float* x, float* writeGains, int count, float ceiling, float eqFactor) noexcept;
 
