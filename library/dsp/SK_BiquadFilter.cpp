@@ -123,9 +123,5 @@ void SK_BiquadFilter::updateCoefficients() noexcept
 double SK_BiquadFilter::magnitudeAt (double normalisedFrequency) const noexcept
 {
     const double w = 2.0 * 3.141592653589793 * normalisedFrequency;
-    const double c1 = std::cos (w), s1 = std::sin (w);
-    const double c2 = std::cos (2.0 * w), s2 = std::sin (2.0 * w);
-    const double nr = a0 + a1 * c1 + a2 * c2, ni = a1 * s1 + a2 * s2;
-    const double dr = 1.0 + b1 * c1 + b2 * c2, di = b1 * s1 + b2 * s2;
-    return std::sqrt ((nr * nr + ni * ni) / (dr * dr + di * di));
+    return std::sqrt (squaredMagnitude (std::cos (w), std::sin (w), std::cos (2.0 * w), std::sin (2.0 * w)));
 }

@@ -40,6 +40,13 @@ SK_KestraneEngine::SK_KestraneEngine()
         diffuserSwitches[(size_t) i].store (1, std::memory_order_relaxed);
     }
 
+    constexpr double lowest = 1.0e-4, highest = 0.49;
+    for (int i = 0; i < eqGridPoints; ++i)
+    {
+        const double w = 2.0 * 3.141592653589793 * lowest * std::pow (highest / lowest, (double) i / (eqGridPoints - 1));
+        eqGrid[(size_t) i] = { std::cos (w), std::sin (w), std::cos (2.0 * w), std::sin (2.0 * w) };
+    }
+
     preDelayLine.sampleRate = 44100.0;
     prepareOscillator (modOscillator, 44100.0, modulationSeed);
     prepareOscillator (panOscillator, 44100.0, panSeed);
@@ -222,19 +229,19 @@ void SK_KestraneEngine::applyFilterChanges (double fs) noexcept
     {
         // The bands are shelves and one peak: a log grid with their own
         // corners finds the cascade's peak closely enough for a ceiling.
-        constexpr int points = 64;
-        constexpr double lowest = 1.0e-4, highest = 0.49;
-        const double step = std::pow (highest / lowest, 1.0 / (points - 1));
         auto gainAt = [this] (double nf)
         {
             return eqLow.magnitudeAt (nf) * eqMid.magnitudeAt (nf) * eqHigh.magnitudeAt (nf);
         };
 
         double peak = std::max ({ gainAt (eqLow.frequency), gainAt (eqMid.frequency), gainAt (eqHigh.frequency) });
-        double nf = lowest;
-        for (int i = 0; i < points; ++i, nf *= step)
-            peak = std::max (peak, gainAt (nf));
+        double squaredPeak = 0.0;
 
+        for (const auto& [c1, s1, c2, s2] : eqGrid)
+            squaredPeak = std::max (squaredPeak, eqLow.squaredMagnitude (c1, s1, c2, s2) * eqMid.squaredMagnitude (c1, s1, c2, s2)
+                                                     * eqHigh.squaredMagnitude (c1, s1, c2, s2));
+
+        peak = std::max (peak, std::sqrt (squaredPeak));
         eqPeakGain = std::isfinite (peak) ? peak : 1.0;
     }
 }
@@ -255,9 +262,10 @@ bool SK_KestraneEngine::runLoopGuard (const float* x, float* writeGains, int cou
     // the quiet count moves.
     if (loopGuard == 1.0f && ceiling == 1.0f)
     {
-        int lastLoud = -1;
-        for (int k = 0; k < count; ++k)
-            lastLoud = std::abs (x[k]) >= quietInputLevel ? k : lastLoud;
+        // (from the end: with input present the first look finds it)
+        int lastLoud = count - 1;
+        while (lastLoud >= 0 && std::abs (x[lastLoud]) < quietInputLevel)
+            --lastLoud;
 
         quietFrames = lastLoud < 0 ? std::min (quietFrames + count, hold) : std::min (count - 1 - lastLoud, hold);
         writeGains[0] = eqFactor;

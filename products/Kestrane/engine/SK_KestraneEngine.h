@@ -251,6 +251,11 @@ public:
     static constexpr float quietInputLevel = 1.0e-3f;   // -60 dB
     static constexpr double quietHoldSeconds = 0.2, guardRampSeconds = 0.2;
     double eqPeakGain = 1.0;   // of the three bands at their current designs
+
+    // The log grid the peak is sought on (normalised frequencies, so the
+    // same at every rate): cos w, sin w, cos 2w, sin 2w of each point.
+    static constexpr int eqGridPoints = 64;
+    std::array<std::array<double, 4>, eqGridPoints> eqGrid {};
     float loopGuard = 1.0f;
     int quietFrames = 0;
 
