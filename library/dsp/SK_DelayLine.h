@@ -46,14 +46,6 @@ public:
         return index + 1;
     }
 
-    // The input of `delay` writes ago (0: the newest), a whole-sample read:
-    // the written value itself, bit for bit. delay < size.
-    float readWhole (int delay) const noexcept
-    {
-        jassert (size > 0 && (size_t) size == buffer.size() && delay >= 0 && delay < size);
-        return buffer[(size_t) skWrapIndex (writeIndex - 1 - delay, size)];
-    }
-
     // A delay of d, read before the next write, returns the input of d + 1
     // writes ago (linear in between); a delay of size wraps to the newest sample.
     float readFractional (float delay) const noexcept

@@ -91,14 +91,11 @@ void KestraneAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockS
     oversampler->initProcessing ((size_t) preparedBlockSize);
 
     dryLatency = juce::roundToInt (oversampler->getLatencyInSamples());
+    jassert (dryLatency <= SK_WholeSampleDelay::maxDelay);
     dryScratch.setSize (2, preparedBlockSize);
 
-    for (auto& line : dryLines)
-    {
-        line.sampleRate = sampleRate;
-        line.size = dryLatency + 1;
-        line.prepare();
-    }
+    for (auto& line : dryDelays)
+        line.reset();
 
     hostRateDry.setTime (0.010f, sampleRate);
     hostRateDry.value = 0.0f;
@@ -149,8 +146,8 @@ void KestraneAudioProcessor::reset()
     oversampler->reset();
     engine.restartModulation();
 
-    for (auto& line : dryLines)
-        line.clear();
+    for (auto& line : dryDelays)
+        line.reset();
 }
 
 double KestraneAudioProcessor::getTailLengthSeconds() const
@@ -296,17 +293,13 @@ void KestraneAudioProcessor::processEngine (juce::dsp::AudioBlock<float> block) 
 
 void KestraneAudioProcessor::delayDry (juce::dsp::AudioBlock<float> block) noexcept
 {
+    const auto n = (int) block.getNumSamples();
+
     for (size_t ch = 0; ch < juce::jmin (block.getNumChannels(), (size_t) 2); ++ch)
     {
-        auto& line = dryLines[ch];
-        const auto* in = block.getChannelPointer (ch);
         auto* out = dryScratch.getWritePointer ((int) ch);
-
-        for (size_t i = 0; i < block.getNumSamples(); ++i)
-        {
-            line.write (in[i]);
-            out[i] = line.readWhole (dryLatency);
-        }
+        std::copy_n (block.getChannelPointer (ch), n, out);
+        dryDelays[ch].process (out, n, dryLatency);
     }
 }
 
@@ -322,8 +315,9 @@ void KestraneAudioProcessor::updateParameters() noexcept
         oversampler->reset();
         hostRateDry.value = 0.0f;   // as the engine's own dry glide starts after a set-up
 
-        for (auto& line : dryLines)
-            line.clear();
+        for (auto& line : dryDelays)
+            line.reset();
+
         setEngineSampleRate (lastSampleRate * (hqActive ? 2.0 : 1.0));
         routeAll();
     }

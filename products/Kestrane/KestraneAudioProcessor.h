@@ -4,9 +4,9 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "KestraneParameters.h"
-#include "SK_DelayLine.h"
 #include "SK_KestraneEngine.h"
 #include "SK_SmoothedGain.h"
+#include "SK_WholeSampleDelay.h"
 #include "SK_NewFloatParameter.h"
 #include "SK_NewsfeedProcessor.h"
 #include "SK_PluginProcessor.h"
@@ -156,7 +156,7 @@ private:
     // With HQ on the dry share never passes the oversampler: the input is
     // delayed by the reported latency in whole samples (written, then read)
     // and mixed at the host rate with its own level glide.
-    std::array<SK_DelayLine, 2> dryLines;
+    std::array<SK_WholeSampleDelay, 2> dryDelays;
     juce::AudioBuffer<float> dryScratch;
     SK_SmoothedGain hostRateDry;
     int dryLatency = 0;
