@@ -156,8 +156,11 @@ bool SK_PluginProcessor::readPlayHeadPosition (juce::AudioPlayHead* head)
         }
     }
 
-    transportStarted = positionInfo.isPlaying && ! transportWasPlaying;
-    transportWasPlaying = positionInfo.isPlaying;
+    // A block without a position leaves the transport as it was.
+    transportStarted = hasPosition && positionInfo.isPlaying && ! transportWasPlaying;
+    if (hasPosition)
+        transportWasPlaying = positionInfo.isPlaying;
+
     return hasPosition;
 }
 
