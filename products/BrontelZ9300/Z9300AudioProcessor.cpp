@@ -93,9 +93,6 @@ void Z9300AudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize
     for (auto* work : { &dryCopyA, &dryCopyB, &reverbSend })
         work->setSize (preparedChannels, preparedBlockSize, false, true, false);
 
-    for (auto& line : dryDelay)
-        line.buffer.reserve ((size_t) (sampleRate * 2.0 * 10.0 * 0.001) + 2);
-
     if (firstPreparePending)
     {
         // The values already stand (host, state or "00 - INIT"); they are

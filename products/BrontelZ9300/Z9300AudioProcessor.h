@@ -11,10 +11,10 @@
 #include "SK_PluginSettings.h"
 #include "Z9300Parameters.h"
 
-#include "SK_DelayLine.h"
 #include "SK_NoiseGate.h"
 #include "SK_RoomBReverb.h"
 #include "SK_SmoothedGain.h"
+#include "SK_WholeSampleDelay.h"
 
 #include "Z9300BoostChannel.h"
 #include "Z9300DualCab.h"
@@ -153,7 +153,7 @@ private:
     Z9300HalfBandLanes halfBand;   // the oversampler's filters for the stereo path
 
     juce::AudioBuffer<float> dryCopyA, dryCopyB, reverbSend;
-    SK_DelayLine dryDelay[2];
+    SK_WholeSampleDelay dryDelay[2];   // with HQ, the dry signal by the reported latency
     SK_NoiseGate gate[2];
     Z9300OverdrivePedal pedal[2];
     Z9300NormalChannel channelA[2][2];   // [host rate, HQ rate][audio channel]
@@ -162,6 +162,7 @@ private:
     Z9300InputEq inputEq[2];
     Z9300OutputEq outputEq[2];
     SK_RoomBReverb reverb;
+    bool reverbStale = false;   // it skipped blocks: cleared before it plays again
     SK_SmoothedGain powerBlend, reverbReturn, inputGain, outputGain;
 
     juce::CriticalSection cabinetRequestLock;   // the loader thread and prepareToPlay, never the audio thread

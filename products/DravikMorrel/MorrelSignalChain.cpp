@@ -178,11 +178,11 @@ void MorrelAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int n
 
         for (int c = 0; c < processed; ++c)
         {
-            // The latency is whole samples: the sample written that many
-            // writes ago, as the fractional read gives it at a fraction of 0.
-            const auto& line = dryDelay[c];
-            const auto drySample = hqActive ? line.buffer[(size_t) skWrapIndex (line.writeIndex - latency - 1, line.size)] : dry[c][i];
-            dryDelay[c].write (dry[c][i]);
+            // Written before read: with HQ the dry sample is the input of
+            // exactly the reported latency ago.
+            auto& line = dryDelay[c];
+            line.write (dry[c][i]);
+            const auto drySample = hqActive ? line.buffer[(size_t) skWrapIndex (line.writeIndex - 1 - latency, line.size)] : dry[c][i];
             const auto blended = crossfadeLinear (drySample, out[c][i], u);
             out[c][i] = skFiniteOrZero (gateUnit[c].processSample (dry[c][i], blended));
         }

@@ -35,15 +35,16 @@ inline std::vector<float> read (const std::string& path, size_t frames)
     return reference;
 }
 
-// +inf when the lengths differ or the render is not finite.
-inline double errorDb (const std::vector<float>& render, const std::vector<float>& reference)
+// +inf when the lengths differ or the render is not finite. Samples before
+// `from` are left out (a span whose sound was meant to change).
+inline double errorDb (const std::vector<float>& render, const std::vector<float>& reference, size_t from = 0)
 {
     if (reference.size() != render.size())
         return HUGE_VAL;
 
     double error = 0.0, energy = 0.0;
 
-    for (size_t i = 0; i < render.size(); ++i)
+    for (size_t i = from; i < render.size(); ++i)
     {
         const double d = (double) render[i] - (double) reference[i];
         error += d * d;
@@ -57,12 +58,12 @@ inline double errorDb (const std::vector<float>& render, const std::vector<float
 }
 
 // +inf when the file is missing, its length differs or the render is not finite.
-inline double errorDb (const std::vector<float>& render, const std::string& path)
+inline double errorDb (const std::vector<float>& render, const std::string& path, size_t from = 0)
 {
-    return errorDb (render, read (path, render.size()));
+    return errorDb (render, read (path, render.size()), from);
 }
 
-inline void check (const std::vector<float>& render, const std::string& path, double limitDb)
+inline void check (const std::vector<float>& render, const std::string& path, double limitDb, size_t from = 0)
 {
     if (writing())
     {
@@ -72,7 +73,7 @@ inline void check (const std::vector<float>& render, const std::string& path, do
         return;
     }
 
-    const double error = errorDb (render, path);
+    const double error = errorDb (render, path, from);
     EXPECT_LE (error, limitDb) << path;
 
     if (std::getenv ("SK_SHOW_REFERENCE_ERROR") != nullptr)
