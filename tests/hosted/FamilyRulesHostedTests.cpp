@@ -2,6 +2,7 @@
 // loads them: one table of products, one test per rule.
 #include "HostedPlugin.h"
 
+#include <algorithm>
 #include <optional>
 #include <ostream>
 #include <string>
