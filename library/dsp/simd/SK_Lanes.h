@@ -8,6 +8,8 @@
 
 #if SK_SIMD_WITH_AVX2
  #include <immintrin.h>
+#elif defined(__SSE2__)
+ #include <emmintrin.h>
 #endif
 
 // N floats, doubles or integers handled as one value: the one vector type of
@@ -124,6 +126,52 @@ SK_LANES_INLINE typename SK_Lanes<T, N, Isa>::Mask roundToInt (SK_Lanes<T, N, Is
     using L = SK_Lanes<T, N, Isa>;
     const L shifter (std::is_same<T, float>::value ? T (12582912.0) : T (6755399441055744.0));   // 1.5 * 2^mantissa bits
     return ((x + shifter) - shifter).template convertTo<typename L::Int>();
+}
+
+// Whether every lane of a mask is set / any is (its halves folded to one SSE
+// register on x86).
+template <typename T, int N, typename Isa>
+SK_LANES_INLINE bool allOf (SK_Lanes<T, N, Isa> mask) noexcept
+{
+   #if defined(__SSE2__)
+    if constexpr (sizeof (mask.v) >= 16)
+    {
+        __m128i folded, half;
+        std::memcpy (&folded, &mask.v, 16);
+        for (size_t at = 16; at < sizeof (mask.v); at += 16)
+        {
+            std::memcpy (&half, (const char*) &mask.v + at, 16);
+            folded = _mm_and_si128 (folded, half);
+        }
+        return _mm_movemask_epi8 (folded) == 0xffff;
+    }
+   #endif
+    bool all = true;
+    for (int i = 0; i < N; ++i)
+        all = all && mask.v[i] != 0;
+    return all;
+}
+
+template <typename T, int N, typename Isa>
+SK_LANES_INLINE bool anyOf (SK_Lanes<T, N, Isa> mask) noexcept
+{
+   #if defined(__SSE2__)
+    if constexpr (sizeof (mask.v) >= 16)
+    {
+        __m128i folded, half;
+        std::memcpy (&folded, &mask.v, 16);
+        for (size_t at = 16; at < sizeof (mask.v); at += 16)
+        {
+            std::memcpy (&half, (const char*) &mask.v + at, 16);
+            folded = _mm_or_si128 (folded, half);
+        }
+        return _mm_movemask_epi8 (folded) != 0;
+    }
+   #endif
+    bool any = false;
+    for (int i = 0; i < N; ++i)
+        any = any || mask.v[i] != 0;
+    return any;
 }
 
 // a * b + c. Fused (one rounding) in the AVX2/FMA instance, two roundings on
