@@ -19,7 +19,7 @@ struct TanhRun
     template <int N>
     static void runWidth (const float* in, float* out, int n) noexcept
     {
-        sk_simd::mapLanes<sk_simd::SK_Lanes<float, N, Isa>> (in, out, n, [] (auto v) { return sk_exact::tanhLanes (v); });
+        sk_simd::mapLanes<sk_simd::SK_Lanes<float, N, Isa>> (in, out, n, [] (auto v) SK_LANES_LAMBDA { return sk_exact::tanhLanes (v); });
     }
 
     static void run (const float* in, float* out, int n, int width) noexcept

@@ -30,7 +30,7 @@ struct LanesTanh
     {
         static void run (const float* in, float* out, int n) noexcept
         {
-            sk_simd::mapLanes<sk_simd::SK_Lanes<float, N, Isa>> (in, out, n, [] (auto v) { return sk_exact::tanhLanes (v); });
+            sk_simd::mapLanes<sk_simd::SK_Lanes<float, N, Isa>> (in, out, n, [] (auto v) SK_LANES_LAMBDA { return sk_exact::tanhLanes (v); });
         }
     };
 };

@@ -25,8 +25,12 @@
 //
 // Every operation is always inlined: a kernel is built once per instruction
 // set by inlining it whole into that set's instance.
+//
+// clang's flatten stops at calls it was not asked to inline, so a lambda
+// inside a kernel is marked too: [] (auto v) SK_LANES_LAMBDA { ... }.
 #pragma GCC diagnostic ignored "-Wpsabi"
 #define SK_LANES_INLINE inline __attribute__ ((always_inline))
+#define SK_LANES_LAMBDA __attribute__ ((always_inline))
 
 namespace sk_simd
 {
