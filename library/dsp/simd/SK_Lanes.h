@@ -132,51 +132,36 @@ SK_LANES_INLINE typename SK_Lanes<T, N, Isa>::Mask roundToInt (SK_Lanes<T, N, Is
     return ((x + shifter) - shifter).template convertTo<typename L::Int>();
 }
 
-// Whether every lane of a mask is set / any is (its halves folded to one SSE
-// register on x86).
-template <typename T, int N, typename Isa>
-SK_LANES_INLINE bool allOf (SK_Lanes<T, N, Isa> mask) noexcept
+// Whether every lane of a mask is set / any is (on x86 its 16-byte parts
+// folded to one SSE register by and / or, then one movemask).
+template <bool every, typename T, int N, typename Isa>
+SK_LANES_INLINE bool maskTest (SK_Lanes<T, N, Isa> mask) noexcept
 {
    #if defined(__SSE2__)
     if constexpr (sizeof (mask.v) >= 16)
     {
-        __m128i folded, half;
+        __m128i folded, part;
         std::memcpy (&folded, &mask.v, 16);
         for (size_t at = 16; at < sizeof (mask.v); at += 16)
         {
-            std::memcpy (&half, (const char*) &mask.v + at, 16);
-            folded = _mm_and_si128 (folded, half);
+            std::memcpy (&part, (const char*) &mask.v + at, 16);
+            folded = every ? _mm_and_si128 (folded, part) : _mm_or_si128 (folded, part);
         }
-        return _mm_movemask_epi8 (folded) == 0xffff;
+        const int bits = _mm_movemask_epi8 (folded);
+        return every ? bits == 0xffff : bits != 0;
     }
    #endif
-    bool all = true;
+    bool result = every;
     for (int i = 0; i < N; ++i)
-        all = all && mask.v[i] != 0;
-    return all;
+        result = every ? (result && mask.v[i] != 0) : (result || mask.v[i] != 0);
+    return result;
 }
 
 template <typename T, int N, typename Isa>
-SK_LANES_INLINE bool anyOf (SK_Lanes<T, N, Isa> mask) noexcept
-{
-   #if defined(__SSE2__)
-    if constexpr (sizeof (mask.v) >= 16)
-    {
-        __m128i folded, half;
-        std::memcpy (&folded, &mask.v, 16);
-        for (size_t at = 16; at < sizeof (mask.v); at += 16)
-        {
-            std::memcpy (&half, (const char*) &mask.v + at, 16);
-            folded = _mm_or_si128 (folded, half);
-        }
-        return _mm_movemask_epi8 (folded) != 0;
-    }
-   #endif
-    bool any = false;
-    for (int i = 0; i < N; ++i)
-        any = any || mask.v[i] != 0;
-    return any;
-}
+SK_LANES_INLINE bool allOf (SK_Lanes<T, N, Isa> mask) noexcept { return maskTest<true> (mask); }
+
+template <typename T, int N, typename Isa>
+SK_LANES_INLINE bool anyOf (SK_Lanes<T, N, Isa> mask) noexcept { return maskTest<false> (mask); }
 
 // a * b + c. Fused (one rounding) in the AVX2/FMA instance, two roundings on
 // the baseline: a kernel that calls it is a "fused" kernel and its paths may
