@@ -54,13 +54,17 @@ void MorrelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         return;
     }
 
-    // A host's NaN or Inf never reaches a stage.
+    // A host's NaN or Inf never reaches a stage, nor a value so large that a
+    // gain or a square inside the circuit overflows: ±1e4 is 80 dB above full
+    // scale, far beyond any signal the circuit models.
+    constexpr float inputLimit = 1.0e4f;
+
     for (int ch = 0; ch < juce::jmin (numIns, numChannels); ++ch)
     {
         auto* samples = buffer.getWritePointer (ch);
 
         for (int i = 0; i < n; ++i)
-            samples[i] = skFiniteOrZero (samples[i]);
+            samples[i] = juce::jlimit (-inputLimit, inputLimit, skFiniteOrZero (samples[i]));
     }
 
     // A host may exceed the announced block size: such a block runs in slices,
