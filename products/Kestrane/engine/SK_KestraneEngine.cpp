@@ -1,4 +1,5 @@
 #include "SK_KestraneEngine.h"
+#include "SK_FloorGuard.h"
 #include "SK_Denormals.h"
 #include "SK_ExactTanh.h"
 #include "SK_SmoothedDelayWrite.h"
@@ -11,7 +12,7 @@
 namespace
 {
 constexpr float twoPi = 6.2831855f;
-constexpr float invalidLimit = -9.94626945e17f;
+constexpr float invalidLimit = skRunawayBoundFloat;
 constexpr float eqShelfQ = 0.58f;
 constexpr float cutShelfQ = 0.707f;
 constexpr float lowCutHz = 300.0f;

@@ -9,6 +9,8 @@
 // with exactBits every other step does too, so the two give the same bits,
 // otherwise AVX2/FMA machines take the faster steps exactBits describes.
 #include "SK_KestraneEngine.h"
+#include "SK_FloorGuard.h"
+#include "simd/SK_InstructionSet.h"
 #include "KestraneShimmerBlock.h"
 #include "KestraneTableRun.h"
 #include "KestraneDelayLanes.h"
@@ -17,7 +19,6 @@
 #include "SK_ExactAtanLanes.h"
 #include "SK_Denormals.h"
 #include "SK_ExactTanhLanes.h"
-#include "SK_ExactTanhLanes8.h"
 #include "SK_QuadratureOsc.h"
 #include "SK_SimdClones.h"
 #include "SK_SmoothedDelayWrite.h"
@@ -31,7 +32,7 @@
 
 namespace
 {
-constexpr float invalidLimit = -9.94626945e17f;
+constexpr float invalidLimit = skRunawayBoundFloat;
 
 // count ticks of a smoother into out. One at rest (a tick gives its value
 // back) gives that value for every tick: it is not stepped, its value is
@@ -237,13 +238,7 @@ Span spanOf (const float* delays, int count) noexcept
 }
 
 // Decided when the library loads, so the audio thread never waits on a guard.
-bool detectAvx2() noexcept
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-}
-
-const bool hasAvx2 = detectAvx2();
+const bool hasAvx2 = sk_simd::activeInstructionSet() == sk_simd::InstructionSet::avx2;
 
 // The loop's limiter: tanhf of the sum rounded to float, four or eight lanes,
 // then clamped to [-1, 1] in double.
