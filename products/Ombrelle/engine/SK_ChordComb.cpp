@@ -67,7 +67,7 @@ void SK_ChordComb::setDelayTime (double ms) noexcept
 
 float SK_ChordComb::guardDelay (float d) noexcept
 {
-    return (std::isfinite (d) && (double) d > -9.94626945e17) ? d : 0.0f;
+    return (std::isfinite (d) && (double) d > skRunawayBound) ? d : 0.0f;
 }
 
 float SK_ChordComb::process (float x, float damping) noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SK_DelayLine.h"
+#include "SK_FloorGuard.h"
 #include "SK_SmoothedGain.h"
 
 #include <limits>
@@ -43,7 +44,7 @@ public:
     // Period of a MIDI note in ms (A4 = 440 Hz).
     static double periodMs (double note) noexcept;
 
-    // Read positions at or below -9.94626945e17, or not finite, read as 0.
+    // Read positions at or below skRunawayBound, or not finite, read as 0.
     static float guardDelay (float d) noexcept;
 
     static constexpr float fullDamping = 0.999999f;
