@@ -1,5 +1,6 @@
 #include "MorrelTestSupport.h"
 #include "ReferenceRender.h"
+#include "RenderWithMoves.h"
 
 #include <algorithm>
 #include <string>
@@ -72,36 +73,28 @@ TEST (MorrelReferenceRender, OneSecondWithMovingControlsStaysWithinTolerance)
         setPlain (p, CABPOW, 0.0f);
         param (p, HQ)->setValue (hq ? 1.0f : 0.0f);
 
-        juce::AudioBuffer<float> buffer (p.getTotalNumInputChannels(), block);
-        juce::MidiBuffer midi;
+        skreference::RenderPlan plan;
+        plan.frames = length;
+        plan.blockSizes = { block };
+        plan.timing = skreference::RenderPlan::Timing::blockHoldingFrame;
+        plan.channels = p.getTotalNumInputChannels();
+
+        for (const auto& m : moves)
+            plan.moves.push_back ({ m.at, [&p, m] { param (p, m.index)->setValue (m.value); } });
+
         juce::Random random (19);
-        std::vector<float> render[2];
-
-        for (int start = 0; start < length; start += block)
+        const auto render = skreference::renderWithMoves (p, plan, [&random] (juce::AudioBuffer<float>& buffer, int start)
         {
-            const int n = std::min (block, length - start);
-
-            for (const auto& m : moves)
-                if (m.at >= start && m.at < start + n)
-                    param (p, m.index)->setValue (m.value);
-
-            buffer.setSize (buffer.getNumChannels(), n, false, false, true);
             buffer.clear();
             fillGuitarLike (buffer, 2, rate, start);
 
             for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < n; ++i)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
                     buffer.addSample (ch, i, 0.05f * (random.nextFloat() - 0.5f));
-
-            p.processBlock (buffer, midi);
-
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < n; ++i)
-                    render[ch].push_back (buffer.getSample (ch, i));
-        }
+        });
 
         for (int ch = 0; ch < 2; ++ch)
-            morrelreference::checkFile (render[ch], std::string (SK_MORREL_DATA_DIR) + (hq ? "/processor_1s_hq_" : "/processor_1s_")
+            morrelreference::checkFile (render[(size_t) ch], std::string (SK_MORREL_DATA_DIR) + (hq ? "/processor_1s_hq_" : "/processor_1s_")
                                                         + (ch == 0 ? "left" : "right") + ".f32", -100.0);
     }
 }

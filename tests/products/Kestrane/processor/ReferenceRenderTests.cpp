@@ -7,6 +7,7 @@
 // comparing (only after a change that is meant to move the sound).
 #include "KestraneTestSupport.h"
 #include "ReferenceRenderFile.h"
+#include "RenderWithMoves.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -82,26 +83,19 @@ namespace
 
         param (p, KestraneParameters::hq).setValue (hq ? 1.0f : 0.0f);
 
-        std::vector<std::vector<float>> out (2, std::vector<float> ((size_t) renderFrames));
-        juce::AudioBuffer<float> buffer (2, 512);
-        juce::MidiBuffer midi;
+        skreference::RenderPlan plan;
+        plan.frames = renderFrames;
+        plan.blockSizes.assign (std::begin (blockSizes), std::end (blockSizes));
+
+        for (const auto& move : moves)
+            plan.moves.push_back ({ move.atFrame, [&p, move] { param (p, move.row).setValue (move.value); } });
+
         juce::Random random (1234);
         double phase = 0.0;
-        size_t nextMove = 0;
-        int position = 0;
 
-        for (int b = 0; position < renderFrames; ++b)
+        auto out = skreference::renderWithMoves (p, plan, [&] (juce::AudioBuffer<float>& buffer, int position)
         {
-            const int n = std::min (blockSizes[(size_t) b % std::size (blockSizes)], renderFrames - position);
-
-            while (nextMove < std::size (moves) && moves[nextMove].atFrame <= position)
-            {
-                param (p, moves[nextMove].row).setValue (moves[nextMove].value);
-                ++nextMove;
-            }
-
-            buffer.setSize (2, n, false, false, true);
-            for (int i = 0; i < n; ++i)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
             {
                 // Bursts of noise over a gliding tone, so that the tails are heard too.
                 const bool burst = ((position + i) / 6000) % 2 == 0;
@@ -110,14 +104,7 @@ namespace
                 buffer.setSample (0, i, tone + (burst ? 0.4f * (2.0f * random.nextFloat() - 1.0f) : 0.0f));
                 buffer.setSample (1, i, 0.8f * tone + (burst ? 0.4f * (2.0f * random.nextFloat() - 1.0f) : 0.0f));
             }
-
-            p.processBlock (buffer, midi);
-
-            for (int ch = 0; ch < 2; ++ch)
-                std::copy (buffer.getReadPointer (ch), buffer.getReadPointer (ch) + n, out[(size_t) ch].begin() + position);
-
-            position += n;
-        }
+        });
 
         return out;
     }
