@@ -13,7 +13,8 @@ target_link_libraries(sk_standalone_testapp PRIVATE sk_test_juce)
 
 sk_add_test_program(sk_standalone_tests
     DIRS "${CMAKE_CURRENT_SOURCE_DIR}/standalone" "${SK_TEST_CONFIG}"
-    LIBS sk_standalone PkgConfig::SK_X11)
+    LIBS sk_standalone PkgConfig::SK_X11
+    ONE_AT_A_TIME)
 add_dependencies(sk_standalone_tests sk_standalone_testapp)
 target_compile_definitions(sk_standalone_tests PRIVATE
     SK_STANDALONE_TESTAPP="$<TARGET_FILE:sk_standalone_testapp>")
