@@ -154,22 +154,6 @@ function(sk_link_system_libraries target)
         PkgConfig::SK_ALSA PkgConfig::SK_FONTS)
 endfunction()
 
-# sk_add_source_library(<name> <folder> [DEPENDS <libs...>])
-# Sources compiled into whatever target links <name> (as JUCE's own modules
-# are): only for the standalone host, which JUCE's standalone client compiles
-# with the product's plug-in definitions.
-function(sk_add_source_library name folder)
-    cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
-    file(GLOB _sources CONFIGURE_DEPENDS "${folder}/*.cpp")
-    add_library(${name} INTERFACE)
-    target_sources(${name} INTERFACE ${_sources})
-    target_include_directories(${name} INTERFACE "${folder}")
-    if(ARG_DEPENDS)
-        target_link_libraries(${name} INTERFACE ${ARG_DEPENDS})
-    endif()
-    set_target_properties(${name} PROPERTIES SK_DEPENDS "${ARG_DEPENDS}")
-endfunction()
-
 include("${CMAKE_CURRENT_LIST_DIR}/SKArt.cmake")
 
 # sk_juce: JUCE compiled once for every tool and test program. Plug-in targets
