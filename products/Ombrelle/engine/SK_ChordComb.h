@@ -15,6 +15,11 @@ public:
     // tunes to middle C with every smoother at 0.
     void setSampleRate (double fs);
 
+    // A silent line written from index 0 and the glides from 0, as
+    // setSampleRate leaves them (the note kept), or on their targets when
+    // !fromZero: what follows no longer depends on the comb's history.
+    void restart (bool fromZero = true) noexcept;
+
     // Sets the delay for the note's period; the glide starts from where it is.
     void setNote (int note) noexcept;
 
