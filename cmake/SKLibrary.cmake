@@ -1,21 +1,12 @@
-# The in-house library is a set of source-only (INTERFACE) libraries, like JUCE's
-# own modules: their sources are compiled into each target that links them, with
-# that target's SK_ProductConfig.h on the include path. A product therefore
-# supplies its identity and per-product bodies at named configuration points and
-# never copies a library file.
-
-# sk_add_source_library(<name> <folder> [DEPENDS <libs...>])
-# Every .cpp in <folder> (not recursive) becomes a source of the consumer.
-function(sk_add_source_library name folder)
-    cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
-    file(GLOB _sources CONFIGURE_DEPENDS "${folder}/*.cpp")
-    add_library(${name} INTERFACE)
-    target_sources(${name} INTERFACE ${_sources})
-    target_include_directories(${name} INTERFACE "${folder}")
-    if(ARG_DEPENDS)
-        target_link_libraries(${name} INTERFACE ${ARG_DEPENDS})
-    endif()
-endfunction()
+# The in-house library and the products are object libraries, each compiled
+# once per build configuration against JUCE's headers alone (sk_juce_headers).
+# What links them supplies JUCE's compiled code: a plug-in its own (JUCE's
+# plug-in client needs the product's JucePlugin_* definitions), the tools and
+# test programs the shared static library sk_juce.
+#
+# An object library's objects reach only the targets that link it directly, so
+# a deliverable, tool or test program links its libraries with
+# sk_link_libraries, which also links every library they stand on.
 
 # JUCE settings every target of ours shares (plug-ins, applications, tests).
 # Debian's JUCE is used under the GPL (see LICENSE), so no splash screen.
@@ -33,12 +24,124 @@ set(SK_JUCE_DEFINITIONS
     JUCE_STRICT_REFCOUNTEDPOINTER=1
     JUCE_MODAL_LOOPS_PERMITTED=0)
 
-set(SK_JUCE_MODULES
-    juce::juce_core juce::juce_events juce::juce_data_structures
-    juce::juce_graphics juce::juce_gui_basics juce::juce_gui_extra
-    juce::juce_audio_basics juce::juce_audio_devices juce::juce_audio_formats
-    juce::juce_audio_processors juce::juce_audio_utils juce::juce_dsp
-    juce::juce_cryptography)
+set(SK_JUCE_MODULE_NAMES
+    juce_core juce_events juce_data_structures
+    juce_graphics juce_gui_basics juce_gui_extra
+    juce_audio_basics juce_audio_devices juce_audio_formats
+    juce_audio_processors juce_audio_utils juce_dsp
+    juce_cryptography)
+
+set(SK_JUCE_MODULES)
+foreach(_m IN LISTS SK_JUCE_MODULE_NAMES)
+    list(APPEND SK_JUCE_MODULES juce::${_m})
+endforeach()
+
+# JUCE's headers with the family's settings and the modules' availability
+# flags, as a module-linking target sees them, but no module source.
+add_library(sk_juce_headers INTERFACE)
+target_include_directories(sk_juce_headers INTERFACE "${JUCE_MODULES_DIR}")
+target_compile_definitions(sk_juce_headers INTERFACE
+    ${SK_JUCE_DEFINITIONS}
+    JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+    $<IF:$<CONFIG:DEBUG>,DEBUG=1 _DEBUG=1,NDEBUG=1 _NDEBUG=1>)
+foreach(_m IN LISTS SK_JUCE_MODULE_NAMES)
+    target_compile_definitions(sk_juce_headers INTERFACE JUCE_MODULE_AVAILABLE_${_m}=1)
+endforeach()
+target_link_libraries(sk_juce_headers INTERFACE
+    juce::juce_recommended_config_flags juce::juce_recommended_warning_flags)
+
+# sk_add_library(<name> <folder> [FOLDERS <more folders...>] [DEPENDS <libs...>]
+#                [COMPILES <template libs...>])
+# Every .cpp in <folder> and FOLDERS (not recursive), compiled once into the
+# object library <name>; the folders are on its users' include path. COMPILES
+# adds the sources of template libraries (see below), compiled here with this
+# library's include path.
+function(sk_add_library name folder)
+    cmake_parse_arguments(ARG "" "" "FOLDERS;DEPENDS;COMPILES" ${ARGN})
+    set(_folders "${folder}" ${ARG_FOLDERS})
+    set(_sources)
+    foreach(_folder IN LISTS _folders)
+        file(GLOB _folder_sources CONFIGURE_DEPENDS "${_folder}/*.cpp")
+        list(APPEND _sources ${_folder_sources})
+    endforeach()
+    foreach(_template IN LISTS ARG_COMPILES)
+        get_target_property(_template_sources ${_template} SK_TEMPLATE_SOURCES)
+        list(APPEND _sources ${_template_sources})
+    endforeach()
+
+    if(_sources)
+        add_library(${name} OBJECT ${_sources})
+        set(_scope PUBLIC)
+        target_link_libraries(${name} PUBLIC sk_juce_headers)
+    else()
+        add_library(${name} INTERFACE)
+        set(_scope INTERFACE)
+        target_link_libraries(${name} INTERFACE sk_juce_headers)
+    endif()
+
+    target_include_directories(${name} ${_scope} ${_folders})
+    target_link_libraries(${name} ${_scope} ${ARG_DEPENDS} ${ARG_COMPILES})
+    set_target_properties(${name} PROPERTIES SK_DEPENDS "${ARG_DEPENDS};${ARG_COMPILES}")
+endfunction()
+
+# sk_add_template_library(<name> <folder> [DEPENDS <libs...>] [SOURCES_OF <template libs...>])
+# Library parts compiled inside each library that names them with COMPILES,
+# because they are completed by that library's own headers (the shared window
+# bodies with a product's window constants). <name> carries the include path
+# and dependencies.
+function(sk_add_template_library name folder)
+    cmake_parse_arguments(ARG "" "" "DEPENDS;SOURCES_OF" ${ARGN})
+    set(_sources)
+    if(folder)
+        file(GLOB _sources CONFIGURE_DEPENDS "${folder}/*.cpp")
+    endif()
+    foreach(_other IN LISTS ARG_SOURCES_OF)
+        get_target_property(_other_sources ${_other} SK_TEMPLATE_SOURCES)
+        list(APPEND _sources ${_other_sources})
+    endforeach()
+    add_library(${name} INTERFACE)
+    if(folder)
+        target_include_directories(${name} INTERFACE "${folder}")
+    endif()
+    target_link_libraries(${name} INTERFACE ${ARG_DEPENDS} ${ARG_SOURCES_OF})
+    set_target_properties(${name} PROPERTIES
+        SK_TEMPLATE_SOURCES "${_sources}"
+        SK_DEPENDS "${ARG_DEPENDS};${ARG_SOURCES_OF}")
+endfunction()
+
+# The object libraries <libs...> stand on, themselves included, in an order
+# where each comes before what it uses.
+function(sk_collect_libraries out_var)
+    set(_result)
+    set(_pending ${ARGN})
+    while(_pending)
+        list(POP_FRONT _pending _lib)
+        if(NOT TARGET ${_lib} OR _lib IN_LIST _result)
+            continue()
+        endif()
+        list(APPEND _result ${_lib})
+        get_target_property(_deps ${_lib} SK_DEPENDS)
+        if(_deps)
+            list(APPEND _pending ${_deps})
+        endif()
+    endwhile()
+    set(${out_var} ${_result} PARENT_SCOPE)
+endfunction()
+
+# sk_link_libraries(<target> <libs...>)
+# Links the libraries and every library of ours they stand on, so each object
+# library's objects are linked once into <target>.
+function(sk_link_libraries target)
+    sk_collect_libraries(_all ${ARGN})
+    set(_libraries)
+    foreach(_lib IN LISTS _all)
+        get_target_property(_type ${_lib} TYPE)
+        if(_type STREQUAL "OBJECT_LIBRARY" OR NOT _lib IN_LIST ARGN)
+            list(APPEND _libraries ${_lib})
+        endif()
+    endforeach()
+    target_link_libraries(${target} PRIVATE ${ARGN} ${_libraries})
+endfunction()
 
 function(sk_link_system_libraries target)
     find_package(PkgConfig REQUIRED)
@@ -50,6 +153,7 @@ function(sk_link_system_libraries target)
         PkgConfig::SK_SYSTEM_LIBS PkgConfig::SK_CURL PkgConfig::SK_JACK
         PkgConfig::SK_ALSA PkgConfig::SK_FONTS)
 endfunction()
+
 include("${CMAKE_CURRENT_LIST_DIR}/SKArt.cmake")
 
 # sk_juce: JUCE compiled once for every tool and test program. Plug-in targets
@@ -71,15 +175,4 @@ function(sk_add_juce_library name)
     target_compile_definitions(${name} INTERFACE
         $<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>)
     sk_link_system_libraries(${name})
-endfunction()
-
-# sk_add_compiled_library(<name> <source library>)
-# The source library (with everything it depends on) compiled once into a
-# static library against sk_juce, so the test programs and tools that use one
-# product share a single compile of it. Built only when something links it.
-function(sk_add_compiled_library name source_library)
-    add_library(${name} STATIC EXCLUDE_FROM_ALL)
-    target_link_libraries(${name} PRIVATE ${source_library} PUBLIC sk_juce)
-    target_include_directories(${name} INTERFACE $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)
-    target_compile_definitions(${name} INTERFACE $<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>)
 endfunction()

@@ -2,15 +2,27 @@
 # sk_add_product line each; this function makes every target of one product.
 #
 # sk_add_product(<Folder> NAME <product name> CODE <plug-in code> VERSION <x.y.z>
-#                FORMATS <VST3 [Standalone]> CATEGORIES <VST3 categories...>
-#                [FACTORY_IRS] [SETTINGS_FOLDER <folder>] [INDEX_PARAMETER_IDS])
+#                STATE_TAG <root> FORMATS <VST3 [Standalone]> CATEGORIES <VST3 categories...>
+#                [BUILD_ID <id>] [LIBRARY_BUILD_ID <id>] [FACTORY_IRS]
+#                [SETTINGS_FOLDER <folder>] [INDEX_PARAMETER_IDS])
 #
 # <Folder> is the product's folder under products/, whose CMakeLists.txt
-# defines the source library product_<Folder>. One juce_add_plugin target
-# <Folder> compiles JUCE, the library and the product once; its formats are
-# thin clients on that static code: <Folder>_VST3 ("<name>.vst3") and, with
-# Standalone, <Folder>_Standalone (the application "<name>", run by the
-# in-house host in standalone/, whose sources only that client compiles).
+# defines the object library product_<Folder> (and the libraries it stands on).
+#
+# The line is the product's identity: the build writes it into
+# SK_ProductIdentity.h (in <build>/products/<Folder>/identity), which the
+# product's processor source includes; the header registers the identity with
+# the library (SK_ProductInfo) as the product's code is loaded. The host sees
+# VERSION; windows and states show it without a zero revision ("1.9.0" as
+# "1.9"). States and presets are tagged <STATE_TAG>_Preset. BUILD_ID and
+# LIBRARY_BUILD_ID are the build identifiers of the about window.
+#
+# With SK_BUILD_PLUGINS, one juce_add_plugin target <Folder> compiles JUCE
+# with the product's definitions and archives it with the product's and the
+# library's objects (compiled once, shared with the tests); its formats are
+# thin clients on it: <Folder>_VST3 ("<name>.vst3") and, with Standalone,
+# <Folder>_Standalone (the application "<name>", run by the in-house host in
+# standalone/, whose sources only that client compiles).
 #
 # SETTINGS_FOLDER names the folder under ~/.config that holds the application's
 # properties file, when it is not the application name.
@@ -30,16 +42,34 @@
 set(SK_FACTORY_DIR "${PROJECT_BINARY_DIR}/factory")
 
 function(sk_add_product folder)
-    cmake_parse_arguments(ARG "FACTORY_IRS;INDEX_PARAMETER_IDS" "NAME;CODE;VERSION;SETTINGS_FOLDER" "FORMATS;CATEGORIES" ${ARGN})
+    cmake_parse_arguments(ARG "FACTORY_IRS;INDEX_PARAMETER_IDS"
+        "NAME;CODE;VERSION;STATE_TAG;SETTINGS_FOLDER;BUILD_ID;LIBRARY_BUILD_ID" "FORMATS;CATEGORIES" ${ARGN})
 
     if(NOT TARGET product_${folder})
         message(FATAL_ERROR "sk_add_product(${folder}): products/${folder} defines no product_${folder}")
     endif()
-    foreach(_required NAME CODE VERSION FORMATS)
+    foreach(_required NAME CODE VERSION STATE_TAG FORMATS)
         if(NOT ARG_${_required})
             message(FATAL_ERROR "sk_add_product(${folder}): ${_required} missing")
         endif()
     endforeach()
+    string(LENGTH "${ARG_CODE}" _code_length)
+    if(NOT _code_length EQUAL 4 OR NOT ARG_VERSION MATCHES "^[0-9]+\\.[0-9]+\\.[0-9]+$")
+        message(FATAL_ERROR "sk_add_product(${folder}): CODE needs four characters and VERSION the form x.y.z")
+    endif()
+    foreach(_id BUILD_ID LIBRARY_BUILD_ID)
+        if(NOT ARG_${_id})
+            set(ARG_${_id} "b0001.0000000")
+        endif()
+    endforeach()
+
+    set(_identity_dir "${PROJECT_BINARY_DIR}/products/${folder}/identity")
+    configure_file("${PROJECT_SOURCE_DIR}/cmake/SK_ProductIdentity.h.in" "${_identity_dir}/SK_ProductIdentity.h" @ONLY)
+    target_include_directories(product_${folder} PRIVATE "${_identity_dir}")
+
+    if(NOT SK_BUILD_PLUGINS)
+        return()
+    endif()
 
     juce_add_plugin(${folder}
         PRODUCT_NAME "${ARG_NAME}"
@@ -56,8 +86,11 @@ function(sk_add_product folder)
         VST3_CATEGORIES ${ARG_CATEGORIES}
         COPY_PLUGIN_AFTER_BUILD FALSE)
 
+    # JUCE with this product's definitions, archived with the product's and
+    # the library's objects.
+    sk_link_libraries(${folder} product_${folder})
     target_link_libraries(${folder}
-        PRIVATE product_${folder} ${SK_JUCE_MODULES}
+        PRIVATE ${SK_JUCE_MODULES}
         PUBLIC juce::juce_recommended_config_flags juce::juce_recommended_warning_flags)
     target_compile_definitions(${folder} PUBLIC
         ${SK_JUCE_DEFINITIONS}
@@ -70,17 +103,11 @@ function(sk_add_product folder)
 
     if(TARGET ${folder}_Standalone)
         # The in-house host replaces JUCE's standalone application. Only the
-        # application compiles it, so no plug-in links a standalone class; the
+        # application links it, so no plug-in links a standalone class; the
         # library it stands on comes from the shared code.
-        get_target_property(_host_sources sk_standalone INTERFACE_SOURCES)
-        get_target_property(_host_includes sk_standalone INTERFACE_INCLUDE_DIRECTORIES)
-        target_sources(${folder}_Standalone PRIVATE ${_host_sources})
-        target_include_directories(${folder}_Standalone PRIVATE ${_host_includes})
+        target_sources(${folder}_Standalone PRIVATE "${SK_STANDALONE_ENTRY}")
+        target_link_libraries(${folder}_Standalone PRIVATE sk_standalone)
         target_compile_definitions(${folder}_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
-        if(ARG_SETTINGS_FOLDER)
-            target_compile_definitions(${folder}_Standalone PRIVATE
-                "SK_STANDALONE_SETTINGS_FOLDER=\"${ARG_SETTINGS_FOLDER}\"")
-        endif()
     endif()
 
     if(TARGET ${folder}_VST3)

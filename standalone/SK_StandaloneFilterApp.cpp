@@ -5,12 +5,6 @@
 #include <atomic>
 #include <csignal>
 
-// A deliverable whose properties live in a shared maker folder names it here;
-// otherwise the folder is named after the application.
-#ifndef SK_STANDALONE_SETTINGS_FOLDER
- #define SK_STANDALONE_SETTINGS_FOLDER ""
-#endif
-
 namespace sonderik
 {
 
@@ -69,9 +63,11 @@ bool SK_StandaloneFilterApp::setAsideRefusedProperties (const juce::File& file)
     return file.moveFileTo (aside) || file.replaceWithText ({});
 }
 
+// A deliverable whose properties live in a shared maker folder names it in
+// its identity; otherwise the folder is named after the application.
 juce::String SK_StandaloneFilterApp::getSettingsFolderName()
 {
-    const juce::String folder (SK_STANDALONE_SETTINGS_FOLDER);
+    const juce::String folder (SK_ProductInfo::current().settingsFolder);
     return folder.isNotEmpty() ? folder : SK_Product::name();
 }
 

@@ -4,8 +4,7 @@ set(_z9300_dir "${CMAKE_CURRENT_SOURCE_DIR}/products/BrontelZ9300")
 
 sk_add_test_program(sk_z9300_tests
     DIRS "${_z9300_dir}"
-    CONFIG "${CMAKE_SOURCE_DIR}/products/BrontelZ9300"
-    LIBS product_BrontelZ9300_compiled)
+    LIBS product_BrontelZ9300)
 target_compile_definitions(sk_z9300_tests PRIVATE
     SK_Z9300_FACTORY_PRESETS="${CMAKE_SOURCE_DIR}/products/BrontelZ9300/presets"
     SK_Z9300_REFERENCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data/BrontelZ9300")
@@ -21,3 +20,8 @@ if(TARGET BrontelZ9300_VST3)
     target_include_directories(sk_z9300_hosted_tests SYSTEM PRIVATE
         "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK")
 endif()
+
+# States saved by earlier builds read back exactly.
+target_sources(sk_z9300_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/products/StoredStateTests.cpp")
+target_compile_definitions(sk_z9300_tests PRIVATE
+    SK_STORED_STATE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data/BrontelZ9300/states")

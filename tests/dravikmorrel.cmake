@@ -4,8 +4,7 @@ set(_morrel_dir "${CMAKE_CURRENT_SOURCE_DIR}/products/DravikMorrel")
 
 sk_add_test_program(sk_morrel_tests
     DIRS "${_morrel_dir}"
-    CONFIG "${CMAKE_SOURCE_DIR}/products/DravikMorrel"
-    LIBS product_DravikMorrel_compiled)
+    LIBS product_DravikMorrel)
 
 if(TARGET DravikMorrel_VST3)
     sk_add_test_program(sk_morrel_hosted_tests
@@ -18,3 +17,8 @@ target_compile_definitions(sk_morrel_tests PRIVATE
     SK_MORREL_FACTORY_PRESETS="${CMAKE_SOURCE_DIR}/products/DravikMorrel/presets"
     SK_MORREL_REFERENCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/products/DravikMorrel/reference"
     SK_MORREL_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data/DravikMorrel")
+
+# States saved by earlier builds read back exactly.
+target_sources(sk_morrel_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/products/StoredStateTests.cpp")
+target_compile_definitions(sk_morrel_tests PRIVATE
+    SK_STORED_STATE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data/DravikMorrel/states")

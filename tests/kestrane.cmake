@@ -4,8 +4,7 @@ set(_kestrane_dir "${CMAKE_CURRENT_SOURCE_DIR}/products/Kestrane")
 
 sk_add_test_program(sk_kestrane_tests
     DIRS "${_kestrane_dir}/processor"
-    CONFIG "${CMAKE_SOURCE_DIR}/products/Kestrane"
-    LIBS product_Kestrane_compiled)
+    LIBS product_Kestrane)
 target_compile_definitions(sk_kestrane_tests PRIVATE
     SK_KESTRANE_FACTORY_PRESETS="${CMAKE_SOURCE_DIR}/products/Kestrane/presets"
     SK_KESTRANE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data/Kestrane"
@@ -18,3 +17,8 @@ if(TARGET Kestrane_VST3)
     target_compile_definitions(sk_kestrane_hosted_tests PRIVATE
         "SK_KESTRANE_VST3_BUNDLE=\"${SK_KESTRANE_VST3_BUNDLE}\"")
 endif()
+
+# States saved by earlier builds read back exactly.
+target_sources(sk_kestrane_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/products/StoredStateTests.cpp")
+target_compile_definitions(sk_kestrane_tests PRIVATE
+    SK_STORED_STATE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data/Kestrane/states")

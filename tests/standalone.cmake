@@ -6,14 +6,15 @@ pkg_check_modules(SK_X11 REQUIRED IMPORTED_TARGET x11)
 # A standalone application around the test product, for the end-to-end test.
 add_executable(sk_standalone_testapp
     "${CMAKE_CURRENT_SOURCE_DIR}/standalone/app/TestStandaloneApp.cpp"
-    "${SK_TEST_CONFIG}/TestParameterBodies.cpp")
+    "${SK_TEST_CONFIG}/TestProductIdentity.cpp")
 target_include_directories(sk_standalone_testapp PRIVATE "${SK_TEST_CONFIG}")
-target_link_libraries(sk_standalone_testapp PRIVATE sk_test_juce sk_standalone)
+sk_link_libraries(sk_standalone_testapp sk_standalone)
+target_link_libraries(sk_standalone_testapp PRIVATE sk_test_juce)
 
 sk_add_test_program(sk_standalone_tests
     DIRS "${CMAKE_CURRENT_SOURCE_DIR}/standalone" "${SK_TEST_CONFIG}"
-    CONFIG "${SK_TEST_CONFIG}"
-    LIBS sk_standalone PkgConfig::SK_X11)
+    LIBS sk_standalone PkgConfig::SK_X11
+    ONE_AT_A_TIME)
 add_dependencies(sk_standalone_tests sk_standalone_testapp)
 target_compile_definitions(sk_standalone_tests PRIVATE
     SK_STANDALONE_TESTAPP="$<TARGET_FILE:sk_standalone_testapp>")

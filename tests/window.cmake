@@ -2,10 +2,8 @@
 # Brontel Z9300 cabinet browser and section preset bars.
 sk_add_test_program(sk_window_tests
     DIRS "${CMAKE_CURRENT_SOURCE_DIR}/window" "${CMAKE_CURRENT_SOURCE_DIR}/window/product"
-    CONFIG "${CMAKE_CURRENT_SOURCE_DIR}/window/product"
-    LIBS sk_window
-    SOURCES "${SK_TEST_CONFIG}/TestParameterBodies.cpp"
-            "${CMAKE_CURRENT_SOURCE_DIR}/widgets/XErrorGuard.cpp")
+    LIBS sk_window sk_test_x_error_guard
+    SOURCES "${SK_TEST_CONFIG}/TestProductIdentity.cpp")
 target_include_directories(sk_window_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/widgets")
 
 # The Brontel Z9300 cabinet browser and section preset bars, on the stages alone.
@@ -21,8 +19,6 @@ target_sources(sk_window_tests PRIVATE
 if(TARGET product_BrontelZ9300)
     sk_add_test_program(sk_z9300_sections_tests
         DIRS "${CMAKE_CURRENT_SOURCE_DIR}/products/BrontelZ9300/sections"
-        CONFIG "${CMAKE_SOURCE_DIR}/products/BrontelZ9300"
-        LIBS product_BrontelZ9300_compiled
-        SOURCES "${CMAKE_CURRENT_SOURCE_DIR}/widgets/XErrorGuard.cpp")
+        LIBS product_BrontelZ9300 sk_test_x_error_guard)
     target_include_directories(sk_z9300_sections_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/widgets")
 endif()

@@ -2,14 +2,45 @@
 
 #include "SK_FloatParameterBase.h"
 
-class SK_PluginProcessor;
+#include <functional>
 
-// The concrete parameter of every product. setValue, getText, getNumSteps and
-// isDiscrete are compiled per product (the product's parameter-bodies source
-// defines them with its own IDs); the generic rules below are shared helpers
-// those bodies may forward to. A product whose SK_ProductConfig.h defines
-// SK_PRODUCT_PARAMETER_TEXT_BODIES also defines getValueForText and
-// isMetaParameter; the others get the library's.
+class SK_PluginProcessor;
+class SK_NewFloatParameter;
+
+// How one parameter behaves beyond its range: its text both ways, its steps,
+// and what happens to a value on its way in. Like JUCE's parameter attributes,
+// every part is optional; what a product leaves out is the family's default.
+// The functions run wherever JUCE calls the parameter (setValue also on the
+// audio thread), so they must not allocate or lock there.
+struct SK_ParameterAttributes
+{
+    using TextFunction      = std::function<juce::String (const SK_NewFloatParameter&, float normalised)>;
+    using ValueFromText     = std::function<float (const SK_NewFloatParameter&, const juce::String&)>;
+    using ValueRule         = std::function<float (const SK_NewFloatParameter&, float incoming)>;
+    using ChangeFunction    = std::function<void (SK_NewFloatParameter&)>;
+    using FlagFunction      = std::function<bool (const SK_NewFloatParameter&)>;
+
+    TextFunction text;              // default: "<plain value, one decimal> <label>"
+    ValueFromText valueFromText;    // default: the leading number, clamped to the range
+    ValueRule valueRule;            // incoming normalised -> stored; a non-finite result is ignored
+    ChangeFunction onChange;        // after a value is stored and the owner flagged
+    FlagFunction isMeta;            // default: not a meta parameter
+    int numSteps = 0;               // 0: continuous to hosts
+    bool discrete = false;
+    juce::String choiceNames;       // "A|B|C", read by the product's text and step rules
+
+    SK_ParameterAttributes withText (TextFunction f) const             { auto a = *this; a.text = std::move (f); return a; }
+    SK_ParameterAttributes withValueFromText (ValueFromText f) const   { auto a = *this; a.valueFromText = std::move (f); return a; }
+    SK_ParameterAttributes withValueRule (ValueRule f) const           { auto a = *this; a.valueRule = std::move (f); return a; }
+    SK_ParameterAttributes withOnChange (ChangeFunction f) const       { auto a = *this; a.onChange = std::move (f); return a; }
+    SK_ParameterAttributes withMeta (FlagFunction f) const             { auto a = *this; a.isMeta = std::move (f); return a; }
+    SK_ParameterAttributes withSteps (int steps, bool isDiscrete) const { auto a = *this; a.numSteps = steps; a.discrete = isDiscrete; return a; }
+    SK_ParameterAttributes withChoices (juce::String names) const      { auto a = *this; a.choiceNames = std::move (names); return a; }
+};
+
+// The concrete parameter of every product: its behaviour comes from the
+// attributes it is made with. A product whose parameters need members of
+// their own derives from it and overrides what it must.
 class SK_NewFloatParameter : public SK_FloatParameterBase
 {
 public:
@@ -18,27 +49,24 @@ public:
                           const juce::String& parameterName,
                           juce::NormalisableRange<float> valueRange,
                           float defaultPlainValue,
-                          const juce::String& unitLabel);
+                          const juce::String& unitLabel,
+                          SK_ParameterAttributes attributes = {});
 
-    // Per-product bodies.
     void setValue (float newValue) override;
     int getNumSteps() const override;
     bool isDiscrete() const override;
     juce::String getText (float normalisedValue, int maximumLength) const override;
-
-    // Library bodies, unless the product defines its own.
     float getValueForText (const juce::String& text) const override;
     bool isMetaParameter() const override;
 
-    // Shared rules for the per-product bodies.
+    // Shared rules the defaults and the products' functions build on.
     void storeAndFlagChange (float newValue) noexcept;          // the setValue contract
     juce::String formatWithLabel (float normalisedValue) const; // "12.5 dB"
     float genericValueForText (const juce::String& text) const; // leading number, clamped to the range
-    bool genericIsDiscrete() const                  { return paramID == "HQ"; }
-    int genericNumSteps() const                     { return paramID == "HQ" ? 2 : AudioProcessorParameter::getNumSteps(); }
 
     SK_PluginProcessor* const owner;
-    juce::StringArray choiceNames;
+    const SK_ParameterAttributes attributes;
+    const juce::StringArray choiceNames;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SK_NewFloatParameter)
 };

@@ -129,7 +129,6 @@ public:
     void showPage (int page);
     void refreshFromProcessor();
     juce::AudioProcessorParameter* getParameterForComponent (juce::Slider* slider);
-    void setNoiseGateBand (int bandIndex);
 
     //==============================================================================
     // Owns a product widget created during construction; children owned this

@@ -1,5 +1,7 @@
 #include "Z9300AudioProcessor.h"
 #include "Z9300AudioProcessorEditor.h"
+#include "SK_ProductIdentity.h"
+#include "Z9300ParameterAttributes.h"
 
 #include "SK_Product.h"
 
@@ -48,7 +50,8 @@ void Z9300AudioProcessor::createParameters()
         const auto& row = table[i];
         const juce::NormalisableRange<float> range (row.minimum, row.maximum, 0.0f, row.skew, false);
 
-        auto* parameter = new SK_NewFloatParameter (this, row.id, row.name, range, row.defaultValue, row.label);
+        auto* parameter = new SK_NewFloatParameter (this, row.id, row.name, range, row.defaultValue, row.label,
+                                                    z9300ParameterAttributes (row));
         addParameter (parameter);
         params[i] = parameter;
 

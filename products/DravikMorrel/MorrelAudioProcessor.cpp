@@ -1,5 +1,7 @@
 #include "MorrelAudioProcessor.h"
 #include "MorrelAudioProcessorEditor.h"
+#include "SK_ProductIdentity.h"
+#include "MorrelParameterAttributes.h"
 
 using namespace MorrelParameters;
 
@@ -40,7 +42,8 @@ void MorrelAudioProcessor::createParameters()
         const auto& row = table[i];
         const juce::NormalisableRange<float> range (row.minimum, row.maximum, 0.0f, 1.0f, false);
 
-        auto* parameter = new SK_NewFloatParameter (this, row.id, row.name, range, row.defaultValue, row.label);
+        auto* parameter = new SK_NewFloatParameter (this, row.id, row.name, range, row.defaultValue, row.label,
+                                                    morrelParameterAttributes());
         addParameter (parameter);
         params[i] = parameter;
     }

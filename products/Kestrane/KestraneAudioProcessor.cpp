@@ -1,5 +1,7 @@
 #include "KestraneAudioProcessor.h"
 #include "KestraneAudioProcessorEditor.h"
+#include "SK_ProductIdentity.h"
+#include "KestraneParameterAttributes.h"
 
 #include "SK_Product.h"
 
@@ -58,7 +60,7 @@ void KestraneAudioProcessor::createParameters()
         const juce::NormalisableRange<float> range (tableRow.minimum, tableRow.maximum);
 
         auto* parameter = new SK_NewFloatParameter (this, tableRow.id, tableRow.name, range,
-                                                    tableRow.defaultValue, tableRow.label);
+                                                    tableRow.defaultValue, tableRow.label, kestraneParameterAttributes());
         addParameter (parameter);
         params[(size_t) r] = parameter;
         rowAtIndex[(size_t) hostIndex] = r;

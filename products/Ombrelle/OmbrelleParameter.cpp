@@ -361,3 +361,73 @@ void OmbrelleParameter::applyToEngine (float normalisedValue, float offset, bool
             break;      // read by the block processing
     }
 }
+
+void OmbrelleParameter::setValue (float newValue)
+{
+    if (! std::isfinite (newValue))
+        return;
+
+    storeLimited (newValue);
+    appliedAsLegacy.store (false, std::memory_order_relaxed);
+    applyToEngine (getValue(), 0.0f, false);
+
+    if (owner != nullptr)
+        owner->parametersChanged.store (true, std::memory_order_release);
+}
+
+// Choices and switches keep the family's continuous ranges on purpose: stored
+// values and host automation were made that way.
+juce::String OmbrelleParameter::getText (float normalisedValue, int) const
+{
+    using namespace OmbrelleParameters;
+
+    const auto& ombrelle = getOwner();
+    const auto& s = ombrelle.current;
+    const auto& rates = ombrelle.getMusicTables().rateDivisionNames;
+
+    const float p = range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, normalisedValue));
+    const auto withLabel = [this] (int n) { return juce::String (n) + " " + label; };
+
+    switch (row)
+    {
+        case GMODE:   return stereoModeNames[nearest (p)];
+        case GPITCH:  return withLabel (ombrelle.getEngine().pools[0].getQuantisedPitch());
+        case GFTYPE:  return filterTypeNames[nearest (p)];
+
+        case LFOW: case LFO2W:
+        {
+            const auto wave = s.lfo[row == LFOW ? 0 : 1].wave;
+
+            if (juce::isPositiveAndBelow (wave, 11))
+                return juce::StringArray::fromTokens (OmbrelleChoiceLists::lfoWaveNames, "|", {})[wave];
+
+            return withLabel ((int) p);
+        }
+
+        case LFOD:    return modDestinationNames[s.lfo[0].destination];
+        case LFO2D:   return modDestinationNames[s.lfo[1].destination];
+        case RNDDST1: return modDestinationNames[s.random[0].destination];
+        case RNDDST2: return modDestinationNames[s.random[1].destination];
+        case LFOR:    return rates[s.lfo[0].rateIndex];
+        case LFO2R:   return rates[s.lfo[1].rateIndex];
+        case LFOU:    return s.lfo[0].unipolar ? "Unipolar" : "Bipolar";
+        case LFO2U:   return s.lfo[1].unipolar ? "Unipolar" : "Bipolar";
+
+        case GFRZ:
+            if (s.freezeMode == 0) return "Off";
+            if (s.freezeMode == 1) return "On";
+            return rates[s.freezeMode - 2];
+
+        case GFRZSW:  return getValue() >= 0.5f ? "On" : "Off";
+        case CHTYPE:  return chordTypeNames[nearest (normalisedValue * 10.0f)];
+
+        case CHTUNE:
+        {
+            const auto n = nearest (juce::jlimit (0.0f, 1.0f, normalisedValue) * 127.0f);
+            return chordNoteNames[n % 12] + juce::String (n / 12 - 2);
+        }
+
+        default:
+            return withLabel ((int) p);
+    }
+}

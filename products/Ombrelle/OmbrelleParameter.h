@@ -45,6 +45,12 @@ public:
     bool hasLimit() const noexcept              { return limitEnabled; }
     float getMaximumValue() const noexcept      { return maximumValue; }
 
+    // A finite value is stored (limited), applied to the engine and flagged.
+    void setValue (float newValue) override;
+    // The value's text by the parameter's row: names of choices and modes,
+    // rates, notes, or the whole plain value with its label.
+    juce::String getText (float normalisedValue, int maximumLength) const override;
+
     // Typed text: the leading number as a plain value, clamped; choice
     // parameters also take the names their value text shows.
     float getValueForText (const juce::String& text) const override;

@@ -3,6 +3,7 @@
 #include "SK_SmootherSettled.h"
 #include "SK_PlateFrameBlock.h"
 #include "SifteronAudioProcessorEditor.h"
+#include "SK_ProductIdentity.h"
 
 #include "SK_Denormals.h"
 #include "SK_ExactTanh.h"

@@ -1,6 +1,7 @@
 #include "UlmaroomAudioProcessor.h"
 #include "UlmaroomDecayTimes.h"
 #include "UlmaroomAudioProcessorEditor.h"
+#include "SK_ProductIdentity.h"
 
 using namespace UlmaroomParameters;
 

@@ -2,18 +2,24 @@
 
 #include "TestProcessor.h"
 
+#include <cmath>
+#include <limits>
+
 namespace
 {
-    struct TextCase { const char* id; float start, end; const char* text; float expected; };
+    // A product's own reading of typed text: every text reads as the start.
+    float alwaysStart (const SK_NewFloatParameter&, const juce::String&)    { return 0.0f; }
+
+    struct TextCase { const char* id; float start, end; const char* text; float expected; bool ownReading; };
 
     constexpr TextCase textCases[] = {
-        { "DRIVE",  0.0f, 10.0f, "abc",     0.0f },   // no leading number
-        { "DRIVE",  0.0f, 10.0f, "15",      1.0f },   // clamped to the end
-        { "DRIVE",  0.0f, 10.0f, "5",       0.5f },
-        { "DRIVE",  0.0f, 10.0f, "-3",      0.0f },   // clamped to the start
-        { "DRIVE",  0.0f, 10.0f, "2.5 dB",  0.25f },  // leading number only
-        { "MODS",   0.0f, 10.0f, "7",       0.0f },   // always 0
-        { "MODS",   0.0f, 10.0f, "10",      0.0f },
+        { "DRIVE",  0.0f, 10.0f, "abc",     0.0f,  false },   // no leading number
+        { "DRIVE",  0.0f, 10.0f, "15",      1.0f,  false },   // clamped to the end
+        { "DRIVE",  0.0f, 10.0f, "5",       0.5f,  false },
+        { "DRIVE",  0.0f, 10.0f, "-3",      0.0f,  false },   // clamped to the start
+        { "DRIVE",  0.0f, 10.0f, "2.5 dB",  0.25f, false },   // leading number only
+        { "MODS",   0.0f, 10.0f, "7",       0.0f,  true },    // the attributes' reading wins
+        { "MODS",   0.0f, 10.0f, "10",      0.0f,  true },
     };
 }
 
@@ -23,7 +29,9 @@ TEST (Parameter, ValueForTextRules)
 
     for (const auto& c : textCases)
     {
-        SK_NewFloatParameter p (&owner, c.id, "P", { c.start, c.end }, 0.0f, "");
+        SK_NewFloatParameter p (&owner, c.id, "P", { c.start, c.end }, 0.0f, "",
+                                c.ownReading ? SK_ParameterAttributes().withValueFromText (alwaysStart)
+                                             : SK_ParameterAttributes());
         EXPECT_FLOAT_EQ (p.getValueForText (c.text), c.expected) << c.id << " '" << c.text << "'";
     }
 }
@@ -70,7 +78,7 @@ TEST (Parameter, RawIntValueRoundsHalvesToEven)
     }
 }
 
-TEST (Parameter, GenericStepsOnlyForHQ)
+TEST (Parameter, StepsComeFromTheAttributes)
 {
     TestProcessor owner;
 
@@ -78,12 +86,77 @@ TEST (Parameter, GenericStepsOnlyForHQ)
     EXPECT_EQ (owner.hq->getNumSteps(), 2);
     EXPECT_FALSE (owner.drive->isDiscrete());
     EXPECT_EQ (owner.drive->getNumSteps(), juce::AudioProcessor::getDefaultNumParameterSteps());
+
+    // An ID alone decides nothing: a parameter named HQ without steps is continuous.
+    SK_NewFloatParameter plainHq (&owner, "HQ", "HQ", { 0.0f, 1.0f, 1.0f }, 0.0f, "");
+    EXPECT_FALSE (plainHq.isDiscrete());
+    EXPECT_EQ (plainHq.getNumSteps(), juce::AudioProcessor::getDefaultNumParameterSteps());
 }
 
-TEST (Parameter, ChoiceNamesComeFromProductList)
+TEST (Parameter, ChoiceNamesComeFromTheAttributes)
 {
     TestProcessor owner;
     EXPECT_EQ (owner.drive->choiceNames, juce::StringArray ({ "Hiss", "Mid", "Full" }));
+
+    SK_NewFloatParameter none (&owner, "X", "X", { 0.0f, 1.0f }, 0.0f, "");
+    EXPECT_TRUE (none.choiceNames.isEmpty());
+}
+
+namespace
+{
+    // Rules a product might give: 0..1 only, non-numbers refused; a change counter.
+    float limited (const SK_NewFloatParameter&, float v)
+    {
+        return std::isfinite (v) ? juce::jlimit (0.0f, 1.0f, v) : std::numeric_limits<float>::quiet_NaN();
+    }
+
+    int changes = 0;
+    void countChange (SK_NewFloatParameter&)    { ++changes; }
+
+    juce::String percent (const SK_NewFloatParameter&, float n)  { return juce::String (juce::roundToInt (n * 100.0f)) + "%"; }
+    bool alwaysMeta (const SK_NewFloatParameter&)                { return true; }
+}
+
+TEST (Parameter, ValueRuleDecidesWhatIsStoredAndChangesFollowTheStore)
+{
+    struct Case { float incoming; float stored; bool changed; };
+    const Case cases[] = {
+        { 0.25f,                                     0.25f, true },
+        { 1.5f,                                      1.0f,  true },
+        { -2.0f,                                     0.0f,  true },
+        { std::numeric_limits<float>::quiet_NaN(),   0.4f,  false },   // ignored: the value stays
+        { std::numeric_limits<float>::infinity(),    0.4f,  false },
+    };
+
+    TestProcessor owner;
+
+    for (const auto& c : cases)
+    {
+        SK_NewFloatParameter p (&owner, "X", "X", { 0.0f, 10.0f }, 4.0f, "",
+                                SK_ParameterAttributes().withValueRule (limited).withOnChange (countChange));
+        p.setValue (0.4f);
+        changes = 0;
+        owner.parametersChanged = false;
+
+        p.setValue (c.incoming);
+
+        EXPECT_FLOAT_EQ (p.getValue(), c.stored) << c.incoming;
+        EXPECT_EQ (changes, c.changed ? 1 : 0) << c.incoming;
+        EXPECT_EQ (owner.parametersChanged.load(), c.changed) << c.incoming;
+    }
+}
+
+TEST (Parameter, TextAndMetaComeFromTheAttributes)
+{
+    TestProcessor owner;
+    SK_NewFloatParameter p (&owner, "X", "X", { 0.0f, 10.0f }, 0.0f, "dB",
+                            SK_ParameterAttributes().withText (percent).withMeta (alwaysMeta));
+
+    EXPECT_EQ (p.getText (0.5f, 100), "50%");
+    EXPECT_TRUE (p.isMetaParameter());
+    // What the attributes leave out is the family's default.
+    EXPECT_FLOAT_EQ (p.getValueForText ("5"), 0.5f);
+    EXPECT_FALSE (p.isDiscrete());
 }
 
 TEST (Parameter, JuceIdentity)

@@ -7,17 +7,17 @@
 
 #include <malloc.h>
 
-#include <initializer_list>
 #include <vector>
 
 namespace sktest
 {
     class HostedEditor : public HostedPlugin
     {
-    protected:
+    public:
         // A size the host asks for and the size the editor takes.
         struct Step { int w, h; int expectedW, expectedH; };
 
+    protected:
         explicit HostedEditor (const char* path) : HostedPlugin (path) {}
 
         void SetUp() override
@@ -91,10 +91,9 @@ namespace sktest
         // take. A new instance opens at its default size, a reopened editor
         // at the last size of the steps.
         void expectOpensResizesAndClosesWithoutLeaks (int defaultWidth, int defaultHeight,
-                                                      std::initializer_list<Step> stepList, int tolerance = 0)
+                                                      const std::vector<Step>& steps, int tolerance = 0)
         {
             ASSERT_TRUE (instance->hasEditor());
-            const std::vector<Step> steps (stepList);
             ASSERT_FALSE (steps.empty());
             const int topLevelBefore = juce::Desktop::getInstance().getNumComponents();
 

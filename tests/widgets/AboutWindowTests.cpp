@@ -124,15 +124,17 @@ TEST (AboutWindow, CloseHidesTheOverlayWhichTakesOutsideClicks)
     EXPECT_TRUE (about.panel.isVisible());
 }
 
-// A product's own setting wins over the library default; unset ones fall back.
-namespace ProductWithOwnBuildId
-{
-    inline constexpr const char* libraryBuildId = "b0772.3b2e829";
-    using namespace SK_ProductTextDefaults;
-}
-
+// A product's own build identifier wins over the default; unset ones fall back.
 TEST (AboutWindow, ProductSettingsOverrideTheDefaults)
 {
-    EXPECT_STREQ (ProductWithOwnBuildId::libraryBuildId, "b0772.3b2e829");
-    EXPECT_STREQ (ProductWithOwnBuildId::aboutFooterClosing, SK_ProductTextDefaults::aboutFooterClosing);
+    const auto& previous = SK_ProductInfo::current();
+    SK_ProductInfo withOwnLibraryBuild = previous;
+    withOwnLibraryBuild.libraryBuildId = "b0772.3b2e829";
+    withOwnLibraryBuild.productBuildId = SK_ProductInfo().productBuildId;
+    SK_ProductInfo::Registration own { withOwnLibraryBuild };
+
+    EXPECT_EQ (SK_ProductTexts::libraryBuildId(), "b0772.3b2e829");
+    EXPECT_EQ (SK_ProductTexts::productBuildId(), "b0001.0000000");
+
+    SK_ProductInfo::Registration restore { previous };
 }

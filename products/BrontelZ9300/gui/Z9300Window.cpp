@@ -40,11 +40,11 @@ std::unique_ptr<juce::Drawable> Z9300Window::loadDrawable (const char* fileName)
 
 namespace
 {
-    const juce::String versionText = juce::String ("v") + SK_ProductConfig::version;
+    juce::String versionText()     { return "v" + SK_Product::version(); }
 
     juce::String aboutVersionText()
     {
-        return versionText + "\r\n(" + SK_ProductTexts::productBuildId() + ")";
+        return versionText() + "\r\n(" + SK_ProductTexts::productBuildId() + ")";
     }
 
     juce::String aboutContentText()
@@ -112,7 +112,7 @@ SK_Plugin_Window::SK_Plugin_Window (Processor& p)
     hqButton->setHelpPopupParent (true, this);
     addAndMakeVisible (*hqButton);
 
-    pluginVersion = std::make_unique<juce::Label> ("pluginVersion", versionText);
+    pluginVersion = std::make_unique<juce::Label> ("pluginVersion", versionText());
     pluginVersion->setJustificationType (juce::Justification::centredRight);
     pluginVersion->setLookAndFeel (lookAndFeel.get());
     pluginVersion->setColour (juce::Label::textColourId, light);

@@ -38,13 +38,13 @@ juce::AudioProcessorParameter* SK_Plugin_Window::getParameterForComponent (juce:
     return processor.getParameterAt (L::controls[row].parameter);
 }
 
-void SK_Plugin_Window::setNoiseGateBand (int bandIndex)
+void Z9300Window::setNoiseGateBand (SK_Plugin_Window& window, int bandIndex)
 {
     if (! juce::isPositiveAndBelow (bandIndex, (int) L::noiseBandValues.size()))
         return;
 
     const float value = L::noiseBandValues[(size_t) bandIndex];
-    auto* band = processor.getParameterAt (Z9300Parameters::NGBAND);
+    auto* band = window.processor.getParameterAt (Z9300Parameters::NGBAND);
     band->setValue (value);
     band->sendValueChangedMessageToListeners (value);
 }

@@ -56,6 +56,9 @@ namespace Z9300Window
     // In the standalone application: its audio/MIDI settings dialog.
     void openAudioSettings();
 
+    // Selects a band of the noise gate's band selector (0 .. 2); others are ignored.
+    void setNoiseGateBand (SK_Plugin_Window& window, int bandIndex);
+
     inline const juce::Colour dark { 0xff353535 }, light { 0xffdcdcdc }, red { 0xff8f0000 },
                               transparent { 0x00000000 }, arrow { 0xffececec };
 

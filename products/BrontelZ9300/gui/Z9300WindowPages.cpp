@@ -92,7 +92,7 @@ void SK_Plugin_Window::refreshFromProcessor()
     if (processor.isNewsfeedEnabled())
         syncNewsBell (processor.isNewsfeedReady());
 
-    pluginVersion->setText (juce::String ("v") + SK_ProductConfig::version, juce::dontSendNotification);
+    pluginVersion->setText ("v" + SK_Product::version(), juce::dontSendNotification);
 
     auto value = [this] (int index) { return processor.getParameterAt (index)->getValue(); };
 

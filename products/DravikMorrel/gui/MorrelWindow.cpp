@@ -56,12 +56,12 @@ std::unique_ptr<juce::Drawable> MorrelWindow::loadDrawable (const char* fileName
 
 namespace
 {
-    const juce::String versionText = juce::String (" - v") + SK_ProductConfig::version;
+    juce::String versionText()     { return " - v" + SK_Product::version(); }
     const juce::String lineBreak ("\r\n");
 
     juce::String aboutVersionText()
     {
-        return juce::String ("v") + SK_ProductConfig::version + lineBreak + "(" + SK_ProductTexts::productBuildId() + ")";
+        return "v" + SK_Product::version() + lineBreak + "(" + SK_ProductTexts::productBuildId() + ")";
     }
 
     juce::String aboutContentText()
@@ -169,7 +169,7 @@ SK_Plugin_Window::SK_Plugin_Window (Processor& p)
     hqButton->setHelpPopupColours (dark, light, 0.85f);
     hqButton->setHelpPopupParent (true, this);
 
-    pluginVersion = std::make_unique<juce::Label> ("pluginVersion", versionText);
+    pluginVersion = std::make_unique<juce::Label> ("pluginVersion", versionText());
     addAndMakeVisible (*pluginVersion);
     pluginVersion->setJustificationType (juce::Justification::centred);
     pluginVersion->setLookAndFeel (lookAndFeel.get());

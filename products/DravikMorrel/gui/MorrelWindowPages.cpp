@@ -125,7 +125,7 @@ void SK_Plugin_Window::refreshFromProcessor()
 
     syncNewsBell (processor.hasUnreadNews());
 
-    pluginVersion->setText (juce::String (" - v") + SK_ProductConfig::version, juce::dontSendNotification);
+    pluginVersion->setText (" - v" + SK_Product::version(), juce::dontSendNotification);
 
     auto value = [this] (int index) { return processor.getParameterAt (index)->getValue(); };
 
@@ -184,10 +184,4 @@ void SK_Plugin_Window::refreshFromProcessor()
 
     caption (inCaption, *inKnob, *processor.getParameterAt (MorrelParameters::IGAIN), "IN");
     caption (outCaption, *outKnob, *processor.getParameterAt (MorrelParameters::OGAIN), "OUT");
-}
-
-//==============================================================================
-void SK_Plugin_Window::setNoiseGateBand (int)
-{
-    // Dravik Morrel's gate has no band selector.
 }

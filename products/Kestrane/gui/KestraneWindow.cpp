@@ -30,7 +30,7 @@ std::unique_ptr<juce::Drawable> KestraneWindow::loadDrawable (const char* fileNa
 
 namespace
 {
-    const juce::String versionText = juce::String (SK_ProductConfig::productName) + " - v" + SK_ProductConfig::version;
+    juce::String versionText()     { return SK_Product::name() + " - v" + SK_Product::version(); }
 
     juce::String aboutContentText()
     {
@@ -91,8 +91,8 @@ SK_Plugin_Window::SK_Plugin_Window (Processor& p)
     settingsPanel.showIrRow = false;
     settingsPanel.applyRowVisibility();
 
-    aboutComponent->setVersionText (juce::String ("v") + SK_ProductConfig::version + "\r\n("
-                                    + SK_ProductConfig::productBuildId + ")");
+    aboutComponent->setVersionText ("v" + SK_Product::version() + "\r\n("
+                                    + SK_ProductTexts::productBuildId() + ")");
     aboutComponent->setContentText (aboutContentText());
 
     lookAndFeel = std::make_unique<pluginLookAndFeel>();
@@ -132,7 +132,7 @@ SK_Plugin_Window::SK_Plugin_Window (Processor& p)
     hqButton->setHelpPopupParent (true, this);
     addAndMakeVisible (*hqButton);
 
-    pluginVersion = std::make_unique<juce::Label> ("pluginVersion", versionText);
+    pluginVersion = std::make_unique<juce::Label> ("pluginVersion", versionText());
     pluginVersion->setJustificationType (juce::Justification::right);
     pluginVersion->setLookAndFeel (lookAndFeel.get());
     pluginVersion->setColour (juce::Label::textColourId, theme);

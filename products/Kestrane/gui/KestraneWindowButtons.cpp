@@ -15,10 +15,6 @@ juce::AudioProcessorParameter* SK_Plugin_Window::getParameterForComponent (juce:
     return it != map.end() ? it->second : nullptr;
 }
 
-void SK_Plugin_Window::setNoiseGateBand (int)
-{
-}
-
 //==============================================================================
 namespace
 {

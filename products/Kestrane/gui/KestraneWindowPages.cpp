@@ -1,7 +1,7 @@
 // Kestrane window: pages, drawing and the periodic refresh.
 #include "KestraneWindowControls.h"
 
-#include "SK_ProductConfig.h"
+#include "SK_Product.h"
 
 #include <cstring>
 
@@ -78,7 +78,7 @@ void SK_Plugin_Window::refreshFromProcessor()
     if (processor.isNewsfeedEnabled())
         syncNewsBell (processor.isNewsfeedReady());
 
-    pluginVersion->setText (juce::String (SK_ProductConfig::productName) + " - v" + SK_ProductConfig::version,
+    pluginVersion->setText (SK_Product::name() + " - v" + SK_Product::version(),
                             juce::dontSendNotification);
 
     auto value = [this] (int index) { return processor.getParameterAt (index)->getValue(); };

@@ -33,7 +33,7 @@ namespace
 
     juce::String glyph (juce::juce_wchar c)    { return juce::String::charToString (c); }
 
-    const juce::String versionNumber (SK_ProductConfig::version);
+    juce::String versionNumber()   { return SK_Product::version(); }
 
     juce::String aboutContentText()
     {
@@ -69,7 +69,7 @@ SK_Ombrelle_Window::SK_Ombrelle_Window (SifteronAudioProcessor& p)
     processorJustCreated = processor->getMillisecondsSinceCreation() < 500;
     currentPresetName = processor->getCurrentPresetName();
 
-    aboutOverlay.setVersionText ("v" + versionNumber + "\r\n(" + SK_ProductTexts::productBuildId() + ")");
+    aboutOverlay.setVersionText ("v" + versionNumber() + "\r\n(" + SK_ProductTexts::productBuildId() + ")");
     aboutOverlay.setContentText (aboutContentText());
     settingsWindow.showPresetsOnlyLayout();
 
@@ -154,7 +154,7 @@ SK_Ombrelle_Window::SK_Ombrelle_Window (SifteronAudioProcessor& p)
 
     addAndMakeVisible (pluginVersion);
     pluginVersion.setName ("pluginVersion");
-    pluginVersion.setText (" - v" + versionNumber, juce::dontSendNotification);
+    pluginVersion.setText (" - v" + versionNumber(), juce::dontSendNotification);
     pluginVersion.setJustificationType (juce::Justification::right);
     pluginVersion.setLookAndFeel (lookAndFeel.get());
     pluginVersion.setColour (juce::Label::textColourId, themeColour);

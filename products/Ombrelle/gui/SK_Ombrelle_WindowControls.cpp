@@ -420,7 +420,7 @@ void SK_Ombrelle_Window::refreshFromProcessor()
         }
     }
 
-    pluginVersion.setText (" - v" + juce::String (SK_ProductConfig::version), juce::dontSendNotification);
+    pluginVersion.setText (" - v" + SK_Product::version(), juce::dontSendNotification);
 
     const auto quiet = juce::dontSendNotification;
     auto value = [this] (int index) { return parameter (index).getValue(); };

@@ -25,7 +25,7 @@ namespace
 {
     const juce::Colour transparent { 0x00000000 };
     const juce::Colour displayText { 0xffe1e1e3 };
-    const juce::String versionText = juce::String ("v") + SK_ProductConfig::version;
+    juce::String versionText()     { return "v" + SK_Product::version(); }
     const juce::String initPresetName { "00 - INIT" };
 
     juce::Image loadImage (const char* fileName)
@@ -82,7 +82,7 @@ SK_Ulmaroom_Window::SK_Ulmaroom_Window (Processor& p)
     processorJustCreated = processor.getMillisecondsSinceCreation() < 500;
     currentPresetName = processor.getCurrentPresetName();
 
-    aboutBox.setVersionText ("v" + juce::String (SK_ProductConfig::version) + " (" + SK_ProductTexts::productBuildId() + ")");
+    aboutBox.setVersionText ("v" + SK_Product::version() + " (" + SK_ProductTexts::productBuildId() + ")");
     aboutBox.setContentText (juce::String ("Multiple algorithms reverb.") + "\r\n\r\n"
                              + SK_ProductWindow::aboutCreditLines + "\r\n\r\n" + SK_ProductWindow::aboutSupportLine);
 
@@ -151,7 +151,7 @@ SK_Ulmaroom_Window::SK_Ulmaroom_Window (Processor& p)
 
     addAndMakeVisible (pluginVersion);
     pluginVersion.setName ("pluginVersion");
-    pluginVersion.setText (versionText, juce::dontSendNotification);
+    pluginVersion.setText (versionText(), juce::dontSendNotification);
     pluginVersion.setJustificationType (juce::Justification::centred);
     pluginVersion.setLookAndFeel (pluginLAF.get());
     pluginVersion.setColour (juce::Label::textColourId, darkColour);
@@ -855,7 +855,7 @@ void SK_Ulmaroom_Window::refreshFromProcessor()
         }
     }
 
-    pluginVersion.setText (versionText, juce::dontSendNotification);
+    pluginVersion.setText (versionText(), juce::dontSendNotification);
     algoMenu.setSelectedId (processor.getAlgorithmIndex() + 1, juce::dontSendNotification);
     processor.algorithmLayoutChanged = false;
 

@@ -1,5 +1,6 @@
 #include "OmbrelleTestSupport.h"
 #include "OmbrelleReferenceRender.h"
+#include "RenderWithMoves.h"
 
 #include <vector>
 
@@ -41,48 +42,45 @@ std::vector<float> render (bool hq, int block, int frames, int variant = 0)
         setPlain (p, GFSAT, 50.0f);
     }
 
-    juce::AudioBuffer<float> buffer (2, block);
-    juce::MidiBuffer midi;
-    uint32_t noise = 12345u;
-    std::vector<float> left, right;
+    skreference::RenderPlan plan;
+    plan.frames = frames;
+    plan.blockSizes = { block };
+    plan.wholeLastBlock = true;
 
-    for (int done = 0; done < frames; done += block)
+    if (variant == 1)
     {
-        if (variant == 1)
+        plan.moves.push_back ({ frames / 2, [&p]
         {
-            if (done >= frames / 2 && done < frames / 2 + block)
-            {
-                setPlain (p, GFTYPE, 0.0f);
-                setPlain (p, GPITCH, -5.0f);
-                setPlain (p, GPOS, 10.0f);
-            }
-        }
-        else if (done >= frames * 2 / 5 && done < frames * 2 / 5 + block)
+            setPlain (p, GFTYPE, 0.0f);
+            setPlain (p, GPITCH, -5.0f);
+            setPlain (p, GPOS, 10.0f);
+        } });
+    }
+    else
+    {
+        plan.moves.push_back ({ frames * 2 / 5, [&p]
         {
             param (p, GPITCH).setValue (0.75f);
             param (p, GPOS).setValue (0.3f);
             param (p, GFFREQ).setValue (0.6f);
             param (p, DIFF).setValue (0.4f);
-        }
-
-        if (variant == 0 && done >= frames * 7 / 10 && done < frames * 7 / 10 + block)
+        } });
+        plan.moves.push_back ({ frames * 7 / 10, [&p]
         {
             param (p, GSTR).setValue (0.8f);
             setPlain (p, GFTYPE, 2.0f);
             param (p, GFSAT).setValue (0.3f);
             param (p, GFBK).setValue (0.6f);
-        }
-
-        fillPlucks (buffer, rate, done, noise);
-        p.processBlock (buffer, midi);
-
-        for (int i = 0; i < block && done + i < frames; ++i)
-        {
-            left.push_back (buffer.getSample (0, i));
-            right.push_back (buffer.getSample (1, i));
-        }
+        } });
     }
 
+    uint32_t noise = 12345u;
+    const auto channels = skreference::renderWithMoves (p, plan, [&noise] (juce::AudioBuffer<float>& buffer, int done)
+    {
+        fillPlucks (buffer, rate, done, noise);
+    });
+
+    std::vector<float> left (channels[0]), right (channels[1]);
     left.insert (left.end(), right.begin(), right.end());
     return left;
 }

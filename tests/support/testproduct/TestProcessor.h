@@ -13,12 +13,19 @@ public:
                                   .withInput ("Input", monoInput ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo(), true)
                                   .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     {
-        addParameter (gain  = new SK_NewFloatParameter (this, "IGAIN", "Input Gain", { -24.0f, 24.0f }, 0.0f, "dB"));
-        addParameter (drive = new SK_NewFloatParameter (this, "DRIVE", "Drive", { 0.0f, 10.0f }, 5.0f, ""));
-        addParameter (hq    = new SK_NewFloatParameter (this, "HQ", "HQ", { 0.0f, 1.0f, 1.0f }, 0.0f, ""));
+        addParameter (gain  = new SK_NewFloatParameter (this, "IGAIN", "Input Gain", { -24.0f, 24.0f }, 0.0f, "dB", attributes()));
+        addParameter (drive = new SK_NewFloatParameter (this, "DRIVE", "Drive", { 0.0f, 10.0f }, 5.0f, "", attributes()));
+        addParameter (hq    = new SK_NewFloatParameter (this, "HQ", "HQ", { 0.0f, 1.0f, 1.0f }, 0.0f, "",
+                                                        attributes().withSteps (2, true)));
 
         for (auto* p : getParameters())
             p->setValue (p->getDefaultValue());
+    }
+
+    // What every parameter of the test product shares: Brontel Z9300's choices.
+    static SK_ParameterAttributes attributes()
+    {
+        return SK_ParameterAttributes().withChoices ("Hiss|Mid|Full");
     }
 
     bool readPresetXml (const juce::XmlElement& element, bool fromHostState) override

@@ -153,4 +153,3 @@ juce::AudioProcessorParameter* SK_Plugin_Window::getParameterForComponent (juce:
     return nullptr;
 }
 
-void SK_Plugin_Window::setNoiseGateBand (int) {}

@@ -143,10 +143,10 @@ TEST_F (Z9300ButtonFixture, NoiseBandButtonsSetTheBandWithoutGestureOrMark)
         EXPECT_EQ (findAs<juce::Slider> ("noiseGateBandSlider")->getValue(), bands[i]);
     }
 
-    window().setNoiseGateBand (0);
+    Z9300Window::setNoiseGateBand (window(), 0);
     EXPECT_EQ (param (NGBAND).getValue(), 1.0f);
-    window().setNoiseGateBand (3);
-    window().setNoiseGateBand (-1);
+    Z9300Window::setNoiseGateBand (window(), 3);
+    Z9300Window::setNoiseGateBand (window(), -1);
     EXPECT_EQ (param (NGBAND).getValue(), 1.0f);
 }
 

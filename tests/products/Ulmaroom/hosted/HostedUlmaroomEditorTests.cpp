@@ -1,6 +1,6 @@
-// Opens the built Ulmaroom plug-in's own editor through JUCE's VST3 host,
-// resizes it the way a host does and closes it, several times over; and
-// reopens it at the size kept with "Save GUI Size".
+// Reopens the built Ulmaroom plug-in's editor through JUCE's VST3 host at the
+// size kept with "Save GUI Size" (the resizing every product shares is in
+// tests/products/hosted).
 #include "HostedEditor.h"
 
 namespace
@@ -30,17 +30,6 @@ namespace
         // The host's window and the fixed aspect ratio may round by one pixel.
         HostedUlmaroomEditor() : HostedEditor (SK_ULMAROOM_VST3_BUNDLE)    { openingTolerance = 1; }
     };
-}
-
-TEST_F (HostedUlmaroomEditor, OpensResizesAndClosesTheEditorWithoutLeaks)
-{
-    expectOpensResizesAndClosesWithoutLeaks (650, 448, {
-        { 975, 672, 975, 672 },
-        { 2000, 1400, 975, 672 },     // above the limit
-        { 100, 100, 433, 298 },       // below it
-        { 433, 298, 433, 298 },
-        { 800, 551, 800, 551 },
-    }, 1);
 }
 
 TEST_F (HostedUlmaroomEditor, SaveGuiSizeGivesANewEditorTheSavedSize)

@@ -1,5 +1,6 @@
 #include "UlmaroomTestSupport.h"
 #include "ReferenceRenderFile.h"
+#include "RenderWithMoves.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -60,40 +61,23 @@ std::vector<float> render (int algorithm)
         { 44000, PARAM1, 0.8f }, { 48000, LIMIT, 1.0f },
     };
 
-    constexpr int sizes[] { 512, 64, 333, 1, 480, 17, 256 };
+    skreference::RenderPlan plan;
+    plan.frames = frames;
+    plan.blockSizes = { 512, 64, 333, 1, 480, 17, 256 };
+
+    for (const auto& move : moves)
+        plan.moves.push_back ({ move.frame, [&p, move] { param (p, move.index)->setValue (move.value); } });
+
     juce::Random random (99);
-    std::vector<float> out ((size_t) (2 * frames));
-    juce::AudioBuffer<float> buffer (2, 512);
-    juce::MidiBuffer midi;
-    size_t next = 0;
-
-    for (int start = 0, k = 0; start < frames; ++k)
+    const auto channels = skreference::renderWithMoves (p, plan, [&random] (juce::AudioBuffer<float>& buffer, int start)
     {
-        const int n = std::min (sizes[k % 7], frames - start);
-
-        while (next < std::size (moves) && moves[next].frame <= start)
-        {
-            param (p, moves[next].index)->setValue (moves[next].value);
-            ++next;
-        }
-
-        buffer.setSize (2, n, false, false, true);
-
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
             for (int ch = 0; ch < 2; ++ch)
                 buffer.setSample (ch, i, inputSample (random, ch, start + i));
+    });
 
-        p.processBlock (buffer, midi);
-
-        for (int i = 0; i < n; ++i)
-        {
-            out[(size_t) (start + i)] = buffer.getSample (0, i);
-            out[(size_t) (frames + start + i)] = buffer.getSample (1, i);
-        }
-
-        start += n;
-    }
-
+    std::vector<float> out (channels[0]);
+    out.insert (out.end(), channels[1].begin(), channels[1].end());
     return out;
 }
 

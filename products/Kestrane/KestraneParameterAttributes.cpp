@@ -1,9 +1,10 @@
-// Kestrane's bodies of the parameter class, keyed by the parameter table (the
-// row of a parameter is found by its exact name).
-#include "SK_NewFloatParameter.h"
+// How Kestrane's parameters behave, keyed by the parameter table (the row of
+// a parameter is found by its exact name).
+#include "KestraneParameterAttributes.h"
 #include "KestraneAudioProcessor.h"
 
 #include <cmath>
+#include <limits>
 
 using namespace KestraneParameters;
 
@@ -81,26 +82,28 @@ namespace
 }
 
 //==============================================================================
-void SK_NewFloatParameter::setValue (float newValue)
+namespace
 {
-    // Whatever calls this (a host, a state, a test), only 0..1 enters.
-    if (! std::isfinite (newValue))
-        return;
-
-    storeAndFlagChange (juce::jlimit (0.0f, 1.0f, newValue));
-
-    if (auto* kestrane = kestraneOf (*this))
-        kestrane->routeParameter (*this);
+// Whatever sets a value (a host, a state, a test), only 0..1 enters.
+float limitedValue (const SK_NewFloatParameter&, float newValue)
+{
+    return std::isfinite (newValue) ? juce::jlimit (0.0f, 1.0f, newValue)
+                                    : std::numeric_limits<float>::quiet_NaN();
 }
 
-// Choices and switches are continuous to hosts, as the stored sessions expect.
-int SK_NewFloatParameter::getNumSteps() const   { return AudioProcessorParameter::getNumSteps(); }
-bool SK_NewFloatParameter::isDiscrete() const   { return false; }
-
-juce::String SK_NewFloatParameter::getText (float n, int) const
+void route (SK_NewFloatParameter& parameter)
 {
-    const auto* row = rowOf (*this);
-    auto* kestrane = kestraneOf (*this);
+    if (auto* kestrane = kestraneOf (parameter))
+        kestrane->routeParameter (parameter);
+}
+
+juce::String textOf (const SK_NewFloatParameter& parameter, float n)
+{
+    const auto& range = parameter.range;
+    const auto& label = parameter.label;
+    const auto& choiceNames = parameter.choiceNames;
+    const auto* row = rowOf (parameter);
+    auto* kestrane = kestraneOf (parameter);
     const float v = std::isfinite (n) ? juce::jlimit (0.0f, 1.0f, n) : 0.0f;
     const float plain = range.convertFrom0to1 (v);
     const auto integerForm = juce::String ((int) plain) + " " + label;
@@ -172,13 +175,15 @@ juce::String SK_NewFloatParameter::getText (float n, int) const
     return integerForm;
 }
 
-float SK_NewFloatParameter::getValueForText (const juce::String& text) const
+float valueForText (const SK_NewFloatParameter& parameter, const juce::String& text)
 {
-    const auto* row = rowOf (*this);
-    auto* kestrane = kestraneOf (*this);
+    const auto& range = parameter.range;
+    const auto& choiceNames = parameter.choiceNames;
+    const auto* row = rowOf (parameter);
+    auto* kestrane = kestraneOf (parameter);
 
     if (row == nullptr || kestrane == nullptr)
-        return genericValueForText (text);
+        return parameter.genericValueForText (text);
 
     const auto& tables = kestrane->getTables();
     constexpr auto relaxed = std::memory_order_relaxed;
@@ -194,7 +199,7 @@ float SK_NewFloatParameter::getValueForText (const juce::String& text) const
                 break;
 
             return normalisedShowing ((float) index, range.convertTo0to1 ((float) index),
-                                      [this] (float v) { return range.convertFrom0to1 (v); });
+                                      [&range] (float v) { return range.convertFrom0to1 (v); });
         }
 
         case Text::echo:
@@ -245,12 +250,25 @@ float SK_NewFloatParameter::getValueForText (const juce::String& text) const
             break;
     }
 
-    return genericValueForText (text);
+    return parameter.genericValueForText (text);
 }
 
-bool SK_NewFloatParameter::isMetaParameter() const
+bool isMeta (const SK_NewFloatParameter& parameter)
 {
-    const auto* row = rowOf (*this);
+    const auto* row = rowOf (parameter);
     return row != nullptr && row->route == Route::echoMode
-        && owner != nullptr && owner->wrapperType != juce::AudioProcessor::wrapperType_AAX;
+        && parameter.owner != nullptr && parameter.owner->wrapperType != juce::AudioProcessor::wrapperType_AAX;
+}
+}
+
+// Choices and switches are continuous to hosts, as the stored sessions expect.
+SK_ParameterAttributes kestraneParameterAttributes()
+{
+    return SK_ParameterAttributes()
+        .withChoices ("Host|32000Hz|24000Hz|22050Hz|16000Hz|12000Hz|11025Hz|8000Hz|6000Hz|5512.5Hz")
+        .withValueRule (limitedValue)
+        .withOnChange (route)
+        .withText (textOf)
+        .withValueFromText (valueForText)
+        .withMeta (isMeta);
 }
