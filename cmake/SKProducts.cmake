@@ -27,6 +27,8 @@
 # Sets SK_<FOLDER>_VST3_BUNDLE (the built bundle) and appends <Folder> to the
 # global property SK_VST3_PRODUCTS (every product validated by pluginval).
 
+include("${CMAKE_CURRENT_LIST_DIR}/SKJuceVst3Patch.cmake")
+
 set(SK_FACTORY_DIR "${PROJECT_BINARY_DIR}/factory")
 
 function(sk_add_product folder)
@@ -40,6 +42,8 @@ function(sk_add_product folder)
             message(FATAL_ERROR "sk_add_product(${folder}): ${_required} missing")
         endif()
     endforeach()
+
+    sk_use_patched_juce_vst3_wrapper()
 
     juce_add_plugin(${folder}
         PRODUCT_NAME "${ARG_NAME}"
