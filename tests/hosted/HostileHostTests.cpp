@@ -56,15 +56,15 @@ namespace
     constexpr juce::uint64 megabyte = 1024 * 1024;
 
     constexpr TrailerCase trailerCases[] = {
-        { "leaves 100 bytes",          Claim::leaves,    100 },
-        { "leaves 3 MB",               Claim::leaves,    3 * megabyte },
-        { "leaves 64 MB",              Claim::leaves,    64 * megabyte },
-        { "leaves 2^32 + 4096 bytes",  Claim::leaves,    (juce::uint64 (1) << 32) + 4096 },
-        { "100 bytes too large",       Claim::exceedsBy, 100 },
-        { "3 MB too large",            Claim::exceedsBy, 3 * megabyte },
-        { "64 MB too large",           Claim::exceedsBy, 64 * megabyte },
-        { "2^32 + 4096 bytes too large", Claim::exceedsBy, (juce::uint64 (1) << 32) + 4096 },
-        { "the whole chunk",           Claim::wholeChunk, 0 },
+        { "leaves 100 bytes",            Claim::leaves,     100 },
+        { "leaves 3 MB",                 Claim::leaves,     3 * megabyte },
+        { "leaves 64 MB",                Claim::leaves,     64 * megabyte },
+        { "leaves 2^32 + 4096 bytes",    Claim::leaves,     (juce::uint64 (1) << 32) + 4096 },
+        { "100 bytes too large",         Claim::exceedsBy,  100 },
+        { "3 MB too large",              Claim::exceedsBy,  3 * megabyte },
+        { "64 MB too large",             Claim::exceedsBy,  64 * megabyte },
+        { "2^32 + 4096 bytes too large", Claim::exceedsBy,  (juce::uint64 (1) << 32) + 4096 },
+        { "the whole chunk",             Claim::wholeChunk, 0 },
     };
 
     // JUCE's host keeps the component's chunk base64-encoded in the
