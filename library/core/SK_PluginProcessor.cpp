@@ -27,8 +27,26 @@ void SK_PluginProcessor::applyHostUpdates()
 {
     applyRequestedLatency();
 
-    if (hostRefreshPending.exchange (false, std::memory_order_acq_rel))
-        updateHostDisplay (ChangeDetails().withParameterInfoChanged (true));
+    const auto& parameters = getParameters();
+
+    for (size_t word = 0; word < pendingReports.size(); ++word)
+    {
+        auto bits = pendingReports[word].exchange (0, std::memory_order_acq_rel);
+
+        for (int bit = 0; bits != 0; ++bit, bits >>= 1)
+        {
+            if ((bits & 1) == 0)
+                continue;
+
+            // The value in force now: a later change of the host's own wins.
+            if (auto* parameter = parameters[(int) word * 64 + bit])
+            {
+                parameter->beginChangeGesture();
+                parameter->setValueNotifyingHost (parameter->getValue());
+                parameter->endChangeGesture();
+            }
+        }
+    }
 }
 
 void SK_PluginProcessor::setParameterValue (juce::AudioProcessorParameter& parameter, float value)
@@ -40,7 +58,21 @@ void SK_PluginProcessor::setParameterValue (juce::AudioProcessorParameter& param
     }
 
     parameter.setValue (value);
-    requestHostValueRefresh();
+}
+
+void SK_PluginProcessor::setDependentValue (juce::AudioProcessorParameter& parameter, float value) noexcept
+{
+    const auto before = parameter.getValue();
+    parameter.setValue (value);
+
+    if (parameter.getValue() == before || isApplyingQuietValues())
+        return;
+
+    const auto index = parameter.getParameterIndex();
+    jassert (juce::isPositiveAndBelow (index, maxReportedParameters));
+
+    if (juce::isPositiveAndBelow (index, maxReportedParameters))
+        pendingReports[(size_t) index / 64].fetch_or ((juce::uint64) 1 << (index % 64), std::memory_order_acq_rel);
 }
 
 std::unique_ptr<juce::XmlElement> SK_PluginProcessor::parseStateChunk (const void* data, int sizeInBytes)
@@ -70,6 +102,10 @@ std::unique_ptr<juce::XmlElement> SK_PluginProcessor::parseStateChunk (const voi
 void SK_PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     lastHostStateTime.store (juce::Time::getMillisecondCounter());
+
+    // The state says what every value is: nothing from before it is reported.
+    for (auto& word : pendingReports)
+        word.store (0, std::memory_order_release);
 
     if (auto xml = parseStateChunk (data, sizeInBytes))
     {
@@ -274,8 +310,8 @@ void SK_PluginProcessor::loadStartupPreset (SK_PluginSettings& settings, const s
     if (! settings.findPresetFile ("00 - INIT"))
         return;
 
-    // No user chose it: the values are no edit, the host re-reads them from
-    // the message thread.
+    // No user chose it: the values are no edit; the host reads them when it
+    // connects.
     const ScopedQuietValues quiet (*this);
     setCurrentPresetName (settings.getFoundPresetName());
 

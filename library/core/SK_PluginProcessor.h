@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <functional>
 
@@ -68,9 +69,9 @@ public:
     // the window is an edit (setValueNotifyingHost, inside its gesture). Values
     // the processor sets on its own (construction, a host state, a start-up
     // preset) are no edit: inside a ScopedQuietValues on the calling thread they
-    // are stored without notification, and the host is asked from the message
-    // thread to re-read them. Construction, prepareToPlay, setStateInformation
-    // and the audio thread never notify the host.
+    // are only stored. A VST3 host reads them back itself, after a state and
+    // when it connects to the plug-in. Construction, prepareToPlay,
+    // setStateInformation and the audio thread never notify the host.
     void setParameterValue (juce::AudioProcessorParameter& parameter, float value);
 
     class ScopedQuietValues
@@ -92,9 +93,18 @@ public:
         return quietThread.load() == juce::Thread::getCurrentThreadId();
     }
 
-    // Safe on any thread: the host display is refreshed (parameter values
-    // flagged as changed) on the message thread's next timer tick.
-    void requestHostValueRefresh() noexcept         { hostRefreshPending.store (true, std::memory_order_release); }
+    // True while any thread applies values quietly (a state being restored).
+    bool isApplyingQuietValues() const noexcept     { return quietThread.load() != nullptr; }
+
+    // A value the processor changes because another parameter changed (a new
+    // algorithm switching Freeze off): part of the action that changed the
+    // other one, which may have been the user or host automation. Any thread,
+    // the audio thread included, allocation- and lock-free. The value is
+    // stored at once; when it differs from what was there and no state or
+    // preset is being applied quietly (whose own values already say what it
+    // is), the message thread's next timer tick reports it to the host as an
+    // edit of that parameter, inside a gesture.
+    void setDependentValue (juce::AudioProcessorParameter& parameter, float value) noexcept;
 
     // Safe on the audio thread: JUCE's setLatencySamples tells the host through
     // locked listeners, so the change is stored here and applied by a message-
@@ -102,7 +112,8 @@ public:
     void requestLatencySamples (int samples) noexcept   { requestedLatency.store (samples, std::memory_order_release); }
     void applyRequestedLatency();
 
-    // What the message-thread timer does: the latency and a pending refresh.
+    // What the message-thread timer does: the latency and the dependent
+    // values waiting to be reported.
     void applyHostUpdates();
     juce::uint32 getMillisecondsSinceCreation() const noexcept;
 
@@ -168,7 +179,9 @@ private:
     };
 
     std::atomic<int> requestedLatency { 0 };
-    std::atomic<bool> hostRefreshPending { false };
+    // One bit per parameter index whose dependent value waits to be reported.
+    static constexpr int maxReportedParameters = 512;
+    std::array<std::atomic<juce::uint64>, maxReportedParameters / 64> pendingReports {};
     std::atomic<juce::Thread::ThreadID> quietThread { nullptr };
     HostUpdateTimer hostUpdateTimer { *this };
 

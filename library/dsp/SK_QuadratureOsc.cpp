@@ -8,63 +8,76 @@ namespace sonderik
 {
 
 SK_QuadratureOsc::SK_QuadratureOsc()
+    : tables (sharedTables()), shapeNames (sharedShapeNames())
 {
-    shapeNames = juce::StringArray::fromTokens ("Sin|Cos|Tri|Ramp Up|Ramp Down|Square|Square Smooth|Blip Down|Blip Up|Rand|Rand Smooth",
-                                                "|", {});
-    buildTables();
     random.setSeedRandomly();
 }
 
-void SK_QuadratureOsc::buildTables()
+const juce::StringArray& SK_QuadratureOsc::sharedShapeNames()
 {
-    const int n = tableSize;
-    const double half = n / 2;
-    const double quarter = n / 4;
-    tables.assign ((size_t) (numTables * n), 0.0);
+    static const auto names = juce::StringArray::fromTokens ("Sin|Cos|Tri|Ramp Up|Ramp Down|Square|Square Smooth|Blip Down|Blip Up|Rand|Rand Smooth",
+                                                             "|", {});
+    return names;
+}
 
-    auto row = [this, n] (int index) { return tables.data() + (size_t) index * (size_t) n; };
-
-    auto* sinT = row (sine);
-    auto* cosT = row (cosine);
-    auto* triT = row (triangle);
-    auto* upT = row (rampUp);
-    auto* downT = row (rampDown);
-    auto* sqT = row (square);
-    auto* sqSmoothT = row (squareSmooth);
-    auto* blipDownT = row (blipDown);
-    auto* blipUpT = row (blipUp);
-
-    float smooth = 0.0f;
-
-    for (int i = 0; i < n; ++i)
+const double* SK_QuadratureOsc::sharedTables()
+{
+    // Built once, by whichever thread comes first; the others wait for it.
+    static const std::vector<double> built = []
     {
-        const double w = juce::MathConstants<double>::twoPi * i / n;
-        sinT[i] = std::sin (w);
-        cosT[i] = std::cos (w);
+        constexpr int n = tableSize;
+        const double half = n / 2;
+        const double quarter = n / 4;
+        std::vector<double> t ((size_t) (numTables * n), 0.0);
 
-        if (i < n / 4)          triT[i] = i / quarter;
-        else if (i < 3 * n / 4) triT[i] = 1.0 - 2.0 * (i - quarter) / half;
-        else                    triT[i] = (i - 3.0 * quarter) / quarter - 1.0;
+        auto row = [&t] (int index) { return t.data() + (size_t) index * (size_t) n; };
 
-        upT[i] = i < n / 2 ? i / half : (i - (half - 1.0)) / half - 1.0;
-        downT[i] = -upT[i];
+        auto* sinT = row (sine);
+        auto* cosT = row (cosine);
+        auto* triT = row (triangle);
+        auto* upT = row (rampUp);
+        auto* downT = row (rampDown);
+        auto* sqT = row (square);
+        auto* sqSmoothT = row (squareSmooth);
+        auto* blipDownT = row (blipDown);
+        auto* blipUpT = row (blipUp);
 
-        sqT[i] = i < n / 2 ? 1.0 : -1.0;
-        smooth = smooth + ((float) sqT[i] - smooth) * 0.005f;
-        sqSmoothT[i] = smooth;
+        float smooth = 0.0f;
 
-        const double x = juce::MathConstants<double>::pi * i / n;
-        blipDownT[i] = i == 0 ? 0.0 : 2.0 * std::sin (x) / x - 1.0;
-    }
+        for (int i = 0; i < n; ++i)
+        {
+            const double w = juce::MathConstants<double>::twoPi * i / n;
+            sinT[i] = std::sin (w);
+            cosT[i] = std::cos (w);
 
-    for (int i = 0; i < n; ++i)
-        blipUpT[i] = blipDownT[n - 1 - i];
+            if (i < n / 4)          triT[i] = i / quarter;
+            else if (i < 3 * n / 4) triT[i] = 1.0 - 2.0 * (i - quarter) / half;
+            else                    triT[i] = (i - 3.0 * quarter) / quarter - 1.0;
+
+            upT[i] = i < n / 2 ? i / half : (i - (half - 1.0)) / half - 1.0;
+            downT[i] = -upT[i];
+
+            sqT[i] = i < n / 2 ? 1.0 : -1.0;
+            smooth = smooth + ((float) sqT[i] - smooth) * 0.005f;
+            sqSmoothT[i] = smooth;
+
+            const double x = juce::MathConstants<double>::pi * i / n;
+            blipDownT[i] = i == 0 ? 0.0 : 2.0 * std::sin (x) / x - 1.0;
+        }
+
+        for (int i = 0; i < n; ++i)
+            blipUpT[i] = blipDownT[n - 1 - i];
+
+        return t;
+    }();
+
+    return built.data();
 }
 
 const double* SK_QuadratureOsc::getTable (int index) const noexcept
 {
     jassert (index >= 0 && index < numTables);
-    return tables.data() + (size_t) index * (size_t) tableSize;
+    return tables + (size_t) index * (size_t) tableSize;
 }
 
 float SK_QuadratureOsc::interpolateCubic (const double* table, int size, float position) noexcept

@@ -13,6 +13,8 @@ namespace sonderik
 // Wavetable LFO with nine fixed shapes and two random shapes. The owner writes
 // shape, unipolar, sampleRate, frequency and increment directly (increment =
 // tableSize * frequency / sampleRate); nothing is recomputed behind its back.
+// The tables are read-only and the same for every oscillator: one copy in the
+// process, built by the first oscillator made (on any thread).
 class SK_QuadratureOsc : public SK_ModSource
 {
 public:
@@ -100,7 +102,7 @@ public:
     // tickThree's sine output alone (cosine and square are left as they were).
     inline void tickSine() noexcept
     {
-        sineOut = skFloorGuard (interpolateLinear (tables.data(), tableSize, phase));   // the sine row
+        sineOut = skFloorGuard (interpolateLinear (tables, tableSize, phase));   // the sine row
         advance (increment);
     }
 
@@ -137,12 +139,12 @@ public:
     // renders fix the sequence here.
     void setRandomSeed (juce::int64 seed) noexcept { random.setSeed (seed); }
 
-    int tableSize = 4096;
+    static constexpr int tableSize = 4096;
     int shape = 0;
     bool unipolar = false;
 
 private:
-    std::vector<double> tables;   // numTables rows of tableSize values
+    const double* tables;   // numTables rows of tableSize values, shared
 
 public:
     juce::Random random;
@@ -160,7 +162,7 @@ public:
     double sineOut = 0.0;
     double cosineOut = 0.0;
     double squareOut = 0.0;
-    juce::StringArray shapeNames;
+    const juce::StringArray& shapeNames;
 
 private:
     void readShape (int shapeIndex, bool cubic) noexcept;
@@ -190,7 +192,8 @@ private:
     }
 
     void wrapForward() noexcept;
-    void buildTables();
+    static const double* sharedTables();
+    static const juce::StringArray& sharedShapeNames();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SK_QuadratureOsc)
 };

@@ -50,7 +50,9 @@ void SK_ShimmerPitchShifter::setSampleRate (double fs)
 
 float SK_ShimmerPitchShifter::rateForSemitones (float st) noexcept
 {
-    return 1.0f - std::pow (2.0f, st / 12.0f);
+    // exp2f rather than powf (2, x): the same value, without the general
+    // power's work on its base.
+    return 1.0f - std::exp2 (st / 12.0f);
 }
 
 void SK_ShimmerPitchShifter::setPitch (float newSemitones, float newMix) noexcept
@@ -58,9 +60,11 @@ void SK_ShimmerPitchShifter::setPitch (float newSemitones, float newMix) noexcep
     semitones = newSemitones;
     mix = newMix;
 
+    pitchRate = semitones != 0.0f ? rateForSemitones (semitones) : 0.0f;
+
     if (semitones != 0.0f)
     {
-        rate = rateForSemitones (semitones);
+        rate = pitchRate;
     }
     else
     {
@@ -71,8 +75,7 @@ void SK_ShimmerPitchShifter::setPitch (float newSemitones, float newMix) noexcep
 
 void SK_ShimmerPitchShifter::modulatePitch (float amount, float depth) noexcept
 {
-    const float effective = semitones + amount * depth;
-    rate = effective != 0.0f ? rateForSemitones (effective) : 0.0f;
+    rate = rateForOffset (amount * depth);
 }
 
 void SK_ShimmerPitchShifter::reset() noexcept

@@ -42,6 +42,7 @@ public:
     float smoothedSum = 0.0f;
     float output = 0.0f;
     float semitones = 0.0f;
+    float pitchRate = 0.0f;     // rateForSemitones (semitones), worked out when the pitch is set
     int range = 0;
     int halfRange = 0;
     int window = 0;
@@ -52,6 +53,18 @@ public:
 
     // The head speed for a shift of st semitones (not 0): 1 - 2^(st / 12).
     static float rateForSemitones (float st) noexcept;
+
+    // The head speed for the pitch plus an offset: the stored one while the
+    // offset is 0, so an unmodulated shifter takes no power per sample.
+    float rateForOffset (float offset) const noexcept
+    {
+        const float effective = semitones + offset;
+
+        if (effective == semitones)
+            return pitchRate;
+
+        return effective != 0.0f ? rateForSemitones (effective) : 0.0f;
+    }
 
 private:
 

@@ -320,15 +320,13 @@ void OmbrelleParameter::applyToEngine (float normalisedValue, float offset, bool
 
         case GFRZSW:
         {
-            // Drives "Freeze" (mode 1 reads as "On"); the host re-reads it
-            // instead of being told of an edit nobody made.
+            // Drives "Freeze" (mode 1 reads as "On"): part of this switch's
+            // change, reported to the host as an edit of "Freeze" unless a
+            // state is being applied.
             const float f = p == 0.0f ? 0.0f : 0.09909375011920929f;
 
             if (auto* freeze = ombrelle.getParameterAt (GFRZ))
-            {
-                freeze->setValue (f);
-                ombrelle.requestHostValueRefresh();
-            }
+                ombrelle.setDependentValue (*freeze, f);
 
             ombrelle.applyFreezeFlags();
             break;

@@ -148,11 +148,10 @@ bool SifteronAudioProcessor::readPresetXml (const juce::XmlElement& element, boo
                 if (legacy)
                 {
                     // Older versions truncated these choices: stored and applied
-                    // as they were, the host re-reads the value.
+                    // as they were (a host reads the stored value back after a state).
                     p.storeLimited (*t);
                     p.applyToEngine (*t, 0.0f, true);
                     p.appliedAsLegacy.store (true, std::memory_order_relaxed);
-                    requestHostValueRefresh();
                 }
                 else
                 {

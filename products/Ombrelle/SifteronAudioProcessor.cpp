@@ -33,8 +33,12 @@ SifteronAudioProcessor::SifteronAudioProcessor()
 
     // Every value passes through its application once, in table order.
     // Nobody listens yet, and the host reads these values when it connects.
-    for (auto* p : params)
-        p->setValue (p->getDefaultValue());
+    {
+        const ScopedQuietValues quiet (*this);
+
+        for (auto* p : params)
+            p->setValue (p->getDefaultValue());
+    }
 
     settings->initialise();
     reportSettingsProblems (*settings);

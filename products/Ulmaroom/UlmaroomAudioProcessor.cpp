@@ -56,12 +56,19 @@ void UlmaroomAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockS
     if (! (sampleRate > 0.0 && std::isfinite (sampleRate)))
         return;
 
+    // What the mapping below changes (Freeze off for the first algorithm) is
+    // no edit.
+    const ScopedQuietValues quiet (*this);
+
     // The rate first: everything below, the engines included, is set up for it.
     currentSampleRate = sampleRate;
     preparedBlockSize = juce::jmax (1, maximumBlockSize);
 
     oversampler->initProcessing ((size_t) preparedBlockSize);
     workBuffer.setSize (2, preparedBlockSize, false, true, false);
+
+    for (auto& d : dryDelays)
+        d.reset();
 
     if (firstPreparePending || sampleRate != preparedRate)
     {

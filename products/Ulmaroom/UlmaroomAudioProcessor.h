@@ -9,6 +9,7 @@
 #include "SK_PluginSettings.h"
 
 #include "SK_CrossfadeEqualPower.h"
+#include "SK_WholeSampleDelay.h"
 #include "UlmaroomEngineSet.h"
 #include "UlmaroomEngineValues.h"
 #include "UlmaroomParameter.h"
@@ -130,6 +131,10 @@ private:
 
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
     bool hqActive = false;
+    // The dry share, delayed by the latency HQ reports; off only for renders
+    // that compare with output made before it was.
+    std::array<SK_WholeSampleDelay, 2> dryDelays;
+    bool dryFollowsLatency = true;
     // [0] at the host rate, [1] at twice it (HQ).
     UlmaroomEngineSet engineSets[2];
 

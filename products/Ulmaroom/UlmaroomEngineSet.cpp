@@ -42,6 +42,28 @@ const bool hasAvx2 = detectAvx2();
 
 void UlmaroomEngineSet::setSampleRate (double engineRate)
 {
+    setStagesRate (engineRate);
+
+    // A rate set-up starts from silence, whatever an engine's set-up keeps.
+    for (int algorithm = 0; algorithm < numAlgorithms; ++algorithm)
+        restartEngine (algorithm);
+}
+
+void UlmaroomEngineSet::restart (int selectedAlgorithm) noexcept
+{
+    setStagesRate (rate);
+    staleEngines = (1u << numAlgorithms) - 1u;
+    restartIfStale (selectedAlgorithm);
+}
+
+void UlmaroomEngineSet::restartIfStale (int algorithm) noexcept
+{
+    if (juce::isPositiveAndBelow (algorithm, (int) numAlgorithms) && (staleEngines & (1u << algorithm)) != 0)
+        restartEngine (algorithm);
+}
+
+void UlmaroomEngineSet::setStagesRate (double engineRate)
+{
     rate = engineRate;
 
     for (auto& f : dcBlockers)
@@ -67,31 +89,35 @@ void UlmaroomEngineSet::setSampleRate (double engineRate)
 
     inputDiffuser.setSampleRate (engineRate);
     inputDiffuser.clear();
-    roomReverb.fastFilters = true;
-    roomReverb.setSampleRate (engineRate);
-    hallReverb.fastFilters = true;
-    hallReverb.setSampleRate (engineRate);
-    plate1Reverb.fastFilters = true;
-    plate1Reverb.setSampleRate (engineRate);
-    plate2Reverb.fastFilters = true;
-    plate2Reverb.setSampleRate (engineRate);
-    springyReverb.setSampleRate (engineRate);
-    glassReverb.setSampleRate (engineRate);
-    flowReverb.setSampleRate (engineRate);
-    shimmerReverb.setSampleRate (engineRate);
-    bodeReverb.setSampleRate (engineRate);
-    formantReverb.setSampleRate (engineRate);
-    roomBReverb.setSampleRate (engineRate);
     limiter.setSampleRate (engineRate);
-
-    // A rate set-up starts from silence, whatever an engine's set-up keeps.
-    resetEngines();
 
     for (auto* fade : { &activeFade, &wetFade })
     {
         fade->setTime (0.03f, engineRate);
         fade->value = 0.0f;
     }
+}
+
+// One engine set up at the set's rate and cleared.
+void UlmaroomEngineSet::restartEngine (int algorithm)
+{
+    switch (algorithm)
+    {
+        case room:    roomReverb.fastFilters = true; roomReverb.setSampleRate (rate); roomReverb.reset(); break;
+        case hall:    hallReverb.fastFilters = true; hallReverb.setSampleRate (rate); hallReverb.reset(); break;
+        case plate1:  plate1Reverb.fastFilters = true; plate1Reverb.setSampleRate (rate); plate1Reverb.reset(); break;
+        case plate2:  plate2Reverb.fastFilters = true; plate2Reverb.setSampleRate (rate); plate2Reverb.reset(); break;
+        case springy: springyReverb.setSampleRate (rate); springyReverb.reset(); break;
+        case glass:   glassReverb.setSampleRate (rate); glassReverb.reset(); break;
+        case flow:    flowReverb.setSampleRate (rate); flowReverb.reset(); break;
+        case shimmer: shimmerReverb.setSampleRate (rate); shimmerReverb.reset(); break;
+        case bode:    bodeReverb.setSampleRate (rate); bodeReverb.reset(); break;
+        case formant: formantReverb.setSampleRate (rate); formantReverb.reset(); break;
+        case roomB:   roomBReverb.setSampleRate (rate); roomBReverb.reset(); break;
+        default:      return;
+    }
+
+    staleEngines &= ~(1u << algorithm);
 }
 
 void UlmaroomEngineSet::resetEngines() noexcept

@@ -39,6 +39,14 @@ public:
     void setSampleRate (double engineRate);
     double getSampleRate() const noexcept           { return rate; }
 
+    // setSampleRate at the set's own rate for an HQ switch, on the audio
+    // thread: the stages every algorithm hears and the selected engine now,
+    // each other engine when it is next selected (restartIfStale), so a
+    // switch costs one engine rather than eleven. Nothing is heard of an
+    // engine in between, so the output is the same. Allocates nothing.
+    void restart (int selectedAlgorithm) noexcept;
+    void restartIfStale (int algorithm) noexcept;
+
     // Clears the twelve engine objects; pre-delay, limiter and smoothers keep theirs.
     void resetEngines() noexcept;
 
@@ -67,6 +75,8 @@ public:
 
 private:
     double rate = 0.0;
+    // Engines (bit = algorithm) still to be restarted at this rate.
+    juce::uint32 staleEngines = 0;
     std::array<SK_OnePoleFilter, 2> dcBlockers;
     std::array<SK_DelayLine, 2> preDelayLines;
 
@@ -84,6 +94,9 @@ private:
     SK_FormantReverb formantReverb;
     SK_RoomBReverb roomBReverb;
     SK_ReverbLimiter limiter;
+
+    void setStagesRate (double engineRate);
+    void restartEngine (int algorithm);
 
     // The two forms of processClipAndDcBlockers: four lanes per channel (any
     // x86-64) and both channels in eight (AVX2), with the same bits.

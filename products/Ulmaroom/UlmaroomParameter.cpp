@@ -28,13 +28,10 @@ void UlmaroomParameter::setValue (float newValue)
 
     newValue = juce::jlimit (0.0f, 1.0f, newValue);
 
-    // A value above the limit is stored at the limit; the host is asked to
-    // re-read it, so what it shows is what plays.
+    // A value above the limit is stored at the limit, silently: the host keeps
+    // its own value, whose text names the algorithm that plays.
     if (clampToMax && newValue > maxNormalisedValue)
-    {
         newValue = maxNormalisedValue;
-        processor.requestHostValueRefresh();
-    }
 
     processor.lastChangedParameterIndex.store (index, std::memory_order_relaxed);
     storeAndFlagChange (newValue);

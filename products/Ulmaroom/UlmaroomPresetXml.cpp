@@ -106,6 +106,17 @@ bool UlmaroomAudioProcessor::readPresetXml (const juce::XmlElement& element, boo
         if (i == HQ && ! fromHostState)
             continue;
 
+        // A new algorithm starts unfrozen (a new instance has none yet). Set
+        // here, with the rest of the element, rather than by the next block,
+        // so a host reading the values after a state sees what plays.
+        if (i == FREEZE && getAlgorithmIndex() != getLayoutAlgorithm())
+        {
+            if (parameter->getValue() != 0.0f)
+                setParameterValue (*parameter, 0.0f);
+
+            continue;
+        }
+
         if (lockFlags[(size_t) i])
             continue;
 

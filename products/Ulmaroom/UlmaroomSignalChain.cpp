@@ -104,6 +104,12 @@ void UlmaroomAudioProcessor::processChunk (float* left, float* right, int n) noe
 
     processMain (n, fadeApplied);
 
+    // The wet signal comes the reported latency late in HQ: the dry share
+    // follows it by exactly as many samples, so Mix 0 is the input shifted.
+    const auto dryDelay = dryFollowsLatency ? hqLatency() : 0;
+    dryDelays[0].process (left, n, dryDelay);
+    dryDelays[1].process (right, n, dryDelay);
+
     auto& mix = engines().mixSmoother;
     const auto* dryL = left;
     const auto* dryR = right;
@@ -274,6 +280,10 @@ void UlmaroomAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buf
 
     if (numIns == 1 && getTotalNumOutputChannels() == 2 && numChannels >= 2 && n > 0)
         buffer.copyFrom (1, 0, buffer, 0, 0, n);
+
+    // Bypassed, the output is still the input at the reported latency.
+    for (int ch = 0; ch < juce::jmin (2, numChannels); ++ch)
+        dryDelays[(size_t) ch].process (buffer.getWritePointer (ch), n, dryFollowsLatency ? hqLatency() : 0);
 }
 
 //==============================================================================
@@ -283,12 +293,13 @@ void UlmaroomAudioProcessor::updateParameters() noexcept
 
     if (hq != hqActive)
     {
-        // The other set was built in prepareToPlay: restart it at its rate.
+        // The other set was built in prepareToPlay: restart it at its rate
+        // (its other engines as they are selected).
         auto& from = engines();
         hqActive = hq;
         oversampler->reset();
         auto& to = engines();
-        to.setSampleRate (to.getSampleRate());
+        to.restart (currentAlgorithm);
         to.mixSmoother.target = from.mixSmoother.target;
         to.activeFade.target = from.activeFade.target;
         to.wetFade.target = from.wetFade.target;
@@ -357,12 +368,13 @@ void UlmaroomAudioProcessor::setupAlgorithmParameters (int algorithm) noexcept
     if (algorithm == currentAlgorithm)
         return;
 
+    engines().restartIfStale (algorithm);
+
     if (algorithm == springy)
         engines().clearSpringyLoops();
 
-    // A new engine starts unfrozen; the host is asked to re-read the value.
-    params[FREEZE]->setValue (0.0f);
-    requestHostValueRefresh();
+    // A new engine starts unfrozen, as part of the change of Type.
+    setDependentValue (*params[FREEZE], 0.0f);
 
     currentAlgorithm = juce::jlimit (0, (int) numAlgorithms - 1, algorithm);
     layoutAlgorithm.store (currentAlgorithm, std::memory_order_release);

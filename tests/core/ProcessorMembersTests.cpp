@@ -290,48 +290,55 @@ TEST (ProcessorMembers, LatencyRequestedOnTheAudioThreadReachesTheHostFromTheMes
 
 namespace
 {
-    // What the host is told, and on which thread the refreshes come.
+    // What the host is told: every value change and gesture, in order, and
+    // whether each came on the message thread.
     struct HostRecorder : juce::AudioProcessorListener
     {
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override   { ++edits; }
-        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++edits; }
-        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override   { ++edits; }
-
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
         {
-            if (details.parameterInfoChanged)
-            {
-                ++refreshes;
-                refreshedOnMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
-            }
+            record ("value " + juce::String (index) + " " + juce::String (value, 2));
         }
 
-        std::atomic<int> edits { 0 }, refreshes { 0 };
-        std::atomic<bool> refreshedOnMessageThread { false };
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override  { record ("begin " + juce::String (index)); }
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override    { record ("end " + juce::String (index)); }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override          {}
+
+        void record (const juce::String& event)
+        {
+            const juce::ScopedLock lock (mutex);
+            events.add (event);
+            allOnMessageThread = allOnMessageThread && juce::MessageManager::getInstance()->isThisTheMessageThread();
+            ++edits;
+        }
+
+        juce::StringArray taken()
+        {
+            const juce::ScopedLock lock (mutex);
+            auto result = events;
+            events.clear();
+            return result;
+        }
+
+        juce::CriticalSection mutex;
+        juce::StringArray events;
+        bool allOnMessageThread = true;
+        std::atomic<int> edits { 0 };
     };
 }
 
-// A value the processor sets on its own (a host state) is no edit: it is
-// stored, and the host is asked once, from the message thread, to re-read.
-// Outside a quiet scope the same call is an edit, also while another thread
-// restores quietly.
-TEST (ProcessorMembers, ValuesSetQuietlyAreNoEditAndTheHostRereadsThem)
+// A value the processor sets on its own (a host state) is no edit: it is only
+// stored (the host reads the values back after a state). Outside a quiet
+// scope the same call is an edit, also while another thread restores quietly.
+TEST (ProcessorMembers, ValuesSetQuietlyAreNoEdit)
 {
     TestProcessor p;
     HostRecorder host;
     p.addListener (&host);
-    sktest::pumpFor (100);
-    EXPECT_EQ (host.refreshes.load(), 0);
 
     const auto state = chunk (validXml, validXml.length() + 1);
     p.setStateInformation (state.getData(), (int) state.getSize());
     EXPECT_FLOAT_EQ (p.drive->getValue(), 0.75f);
-    EXPECT_EQ (host.edits.load(), 0);
-
-    EXPECT_TRUE (sktest::pumpUntil ([&] { return host.refreshes.load() > 0; }, 2000));
-    EXPECT_TRUE (host.refreshedOnMessageThread.load());
     sktest::pumpFor (150);
-    EXPECT_EQ (host.refreshes.load(), 1);
     EXPECT_EQ (host.edits.load(), 0);
 
     std::atomic<bool> holding { false }, release { false };
@@ -355,4 +362,93 @@ TEST (ProcessorMembers, ValuesSetQuietlyAreNoEditAndTheHostRereadsThem)
     EXPECT_EQ (host.edits.load(), 1);
     EXPECT_FLOAT_EQ (p.drive->getValue(), 0.3f);
     p.removeListener (&host);
+}
+
+// A value changed because another one changed reaches the host as an edit
+// of its own, from the message thread inside a gesture, whichever thread
+// changed it; never while values are applied quietly, and not at all when
+// it did not change.
+TEST (ProcessorMembers, DependentValuesAreReportedAsEditsUnlessAStateIsApplied)
+{
+    enum class From { audioThread, quietScope, whileAnotherThreadRestores, audioThreadThenState };
+
+    struct Case
+    {
+        const char* name;
+        From from;
+        float value;
+        bool reported;
+    };
+
+    const Case cases[] = {
+        { "from the audio thread",                    From::audioThread,                0.3f, true },
+        { "to the value it already has",              From::audioThread,                0.5f, false },
+        { "inside a quiet scope",                     From::quietScope,                 0.3f, false },
+        { "while another thread applies a state",     From::whileAnotherThreadRestores, 0.3f, false },
+        { "before a state that is then applied",      From::audioThreadThenState,       0.3f, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TestProcessor p;
+        HostRecorder host;
+        p.addListener (&host);
+        const auto index = p.drive->getParameterIndex();
+
+        const auto onAnotherThread = [&] (auto body) { std::thread t (body); t.join(); };
+
+        switch (c.from)
+        {
+            case From::audioThread:
+                onAnotherThread ([&] { p.setDependentValue (*p.drive, c.value); });
+                break;
+
+            case From::quietScope:
+            {
+                const SK_PluginProcessor::ScopedQuietValues quiet (p);
+                p.setDependentValue (*p.drive, c.value);
+                break;
+            }
+
+            case From::whileAnotherThreadRestores:
+            {
+                const SK_PluginProcessor::ScopedQuietValues quiet (p);
+                onAnotherThread ([&] { p.setDependentValue (*p.drive, c.value); });
+                break;
+            }
+
+            case From::audioThreadThenState:
+            {
+                onAnotherThread ([&] { p.setDependentValue (*p.drive, c.value); });
+                const auto state = chunk (validXml, validXml.length() + 1);
+                p.setStateInformation (state.getData(), (int) state.getSize());
+                break;
+            }
+        }
+
+        if (c.from != From::audioThreadThenState)
+            EXPECT_FLOAT_EQ (p.drive->getValue(), c.value);
+
+        // Nothing is told from the calling thread; the timer reports it.
+        EXPECT_EQ (host.edits.load(), 0);
+        sktest::pumpFor (200);
+
+        const auto events = host.taken();
+
+        if (c.reported)
+        {
+            const juce::StringArray expected { "begin " + juce::String (index),
+                                               "value " + juce::String (index) + " " + juce::String (c.value, 2),
+                                               "end " + juce::String (index) };
+            EXPECT_EQ (events, expected) << events.joinIntoString (", ");
+            EXPECT_TRUE (host.allOnMessageThread);
+        }
+        else
+        {
+            EXPECT_TRUE (events.isEmpty()) << events.joinIntoString (", ");
+        }
+
+        p.removeListener (&host);
+    }
 }

@@ -3,7 +3,10 @@
 #include "SK_TempoNoteTables.h"
 #include "AllocationCounter.h"
 
+#include <atomic>
 #include <cmath>
+#include <memory>
+#include <thread>
 #include <vector>
 
 using sonderik::SK_QuadratureOsc;
@@ -56,6 +59,38 @@ TEST (QuadratureOsc, TablesHoldTheDocumentedShapes)
     EXPECT_EQ (osc.shapeNames[3], "Ramp Up");
     EXPECT_EQ (osc.shapeNames[7], "Blip Down");
     EXPECT_EQ (osc.shapeNames[10], "Rand Smooth");
+}
+
+// Oscillators made at the same time on several threads all read one table
+// set, complete, whichever thread built it.
+TEST (QuadratureOsc, EveryOscillatorReadsOneTableSetBuiltOnce)
+{
+    constexpr int threads = 8;
+    std::vector<std::unique_ptr<SK_QuadratureOsc>> made (threads);
+    std::atomic<int> ready { 0 };
+    std::vector<std::thread> makers;
+
+    for (int t = 0; t < threads; ++t)
+        makers.emplace_back ([&, t]
+        {
+            ++ready;
+            while (ready.load() < threads) {}
+            made[(size_t) t] = std::make_unique<SK_QuadratureOsc>();
+        });
+
+    for (auto& m : makers)
+        m.join();
+
+    SK_QuadratureOsc later;
+
+    for (int shape = 0; shape < SK_QuadratureOsc::numTables; ++shape)
+        for (const auto& osc : made)
+            EXPECT_EQ (osc->getTable (shape), later.getTable (shape)) << later.shapeNames[shape];
+
+    const auto* sine = later.getTable (SK_QuadratureOsc::sine);
+
+    for (int i = 0; i < SK_QuadratureOsc::tableSize; i += 97)
+        EXPECT_EQ (sine[i], std::sin (juce::MathConstants<double>::twoPi * i / SK_QuadratureOsc::tableSize)) << i;
 }
 
 TEST (QuadratureOsc, LinearAndCubicReadsInterpolateAndWrap)

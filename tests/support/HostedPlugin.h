@@ -310,6 +310,113 @@ namespace sktest
             return second;
         }
 
+        // Counts the gestures a plug-in opens towards the host: every edit it
+        // reports comes inside one.
+        struct GestureCounter : juce::AudioProcessorListener
+        {
+            void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+            void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+            void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override  { begun.add (index); }
+            void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override          { ++ended; }
+
+            juce::Array<int> begun;
+            int ended = 0;
+        };
+
+        // Plays one silent block.
+        static void playSilentBlock (juce::AudioPluginInstance& instance, int block = 512)
+        {
+            juce::AudioBuffer<float> buffer (2, block);
+            juce::MidiBuffer midi;
+            buffer.clear();
+            instance.processBlock (buffer, midi);
+        }
+
+        // The host sets each change as automation does, a block after each,
+        // then runs the message loop: the value the plug-in changed because of
+        // the last one is what the host reads, reported in one gesture.
+        template <size_t N>
+        void expectDependentValueReachesTheHost (const Change (&changes)[N], const char* dependent, float expected)
+        {
+            auto instance = load();
+            ASSERT_NE (instance, nullptr);
+            startPlaying (*instance, 48000.0, 512);
+            auto* parameter = parameterNamed (*instance, dependent);
+            ASSERT_NE (parameter, nullptr) << dependent;
+
+            GestureCounter host;
+            instance->addListener (&host);
+
+            for (const auto& [name, value] : changes)
+            {
+                auto* changed = parameterNamed (*instance, name);
+                ASSERT_NE (changed, nullptr) << name;
+                changed->setValueNotifyingHost (value);
+                playSilentBlock (*instance);
+            }
+
+            EXPECT_TRUE (pumpUntil ([&] { return std::abs (parameter->getValue() - expected) < 1.0e-6f; }, 2000))
+                << dependent << " reads " << parameter->getValue();
+            pumpFor (150);
+            EXPECT_NEAR (parameter->getValue(), expected, 1.0e-6f);
+            EXPECT_EQ (host.begun, juce::Array<int> { parameter->getParameterIndex() });
+            EXPECT_EQ (host.ended, 1);
+
+            // The plug-in plays what the host reads.
+            playSilentBlock (*instance);
+            pumpFor (100);
+            EXPECT_NEAR (parameter->getValue(), expected, 1.0e-6f);
+            instance->removeListener (&host);
+        }
+
+        // A state restored into a fresh instance, which is then prepared and
+        // plays while the message loop runs, reports no edit: the state says
+        // what every value is.
+        template <size_t N>
+        void expectStateRestoreReportsNoEdit (const Change (&changes)[N])
+        {
+            auto first = load();
+            ASSERT_NE (first, nullptr);
+            startPlaying (*first, 48000.0, 512);
+
+            for (const auto& [name, value] : changes)
+            {
+                auto* changed = parameterNamed (*first, name);
+                ASSERT_NE (changed, nullptr) << name;
+                changed->setValueNotifyingHost (value);
+                playSilentBlock (*first);
+            }
+
+            pumpFor (100);
+            juce::MemoryBlock state;
+            first->getStateInformation (state);
+
+            for (const bool playing : { false, true })
+            {
+                SCOPED_TRACE (playing ? "into a playing instance" : "into a new instance");
+                auto second = load();
+                ASSERT_NE (second, nullptr);
+
+                if (playing)
+                    startPlaying (*second, 48000.0, 512);
+
+                GestureCounter host;
+                second->addListener (&host);
+                second->setStateInformation (state.getData(), (int) state.getSize());
+
+                if (! playing)
+                    startPlaying (*second, 48000.0, 512);
+
+                for (int b = 0; b < 4; ++b)
+                    playSilentBlock (*second);
+
+                pumpFor (200);
+                EXPECT_TRUE (host.begun.isEmpty()) << host.begun.size() << " gestures";
+                EXPECT_EQ (host.ended, 0);
+                second->removeListener (&host);
+            }
+        }
+
         juce::AudioPluginFormatManager formatManager;
         juce::PluginDescription description;
 

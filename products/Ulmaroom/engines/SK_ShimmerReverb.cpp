@@ -202,8 +202,7 @@ float SK_ShimmerReverb::pairRate (const std::array<SK_ShimmerPitchShifter, 2>& p
     if (rest)
         return 0.0f;
 
-    const float effective = pair[0].semitones + vibrato * 1.0f;
-    return effective != 0.0f ? SK_ShimmerPitchShifter::rateForSemitones (effective) : 0.0f;
+    return pair[0].rateForOffset (vibrato * 1.0f);
 }
 
 void SK_ShimmerReverb::modulateShifter (SK_ShimmerPitchShifter& s, float pitch, float vibrato) noexcept

@@ -237,18 +237,14 @@ TEST_F (InitPresetTest, FoundInASubfolderAndAppliedAtConstruction)
     EXPECT_FLOAT_EQ (param (processor, NGBAND)->getValue(), 0.0f);
     EXPECT_EQ (param (processor, HQ)->getValue(), 0.0f);       // HQ never comes from a preset
 
-    // The host hears no edit; the message thread asks it to re-read the values.
+    // The host hears no edit (it reads the values when it connects), also
+    // once the message thread has run.
     HostRecorder host;
     ScopedRecorder listening (processor, host);
     processor.prepareToPlay (44100.0, 128);
-    EXPECT_TRUE (sktest::pumpUntil ([&] { return host.refreshes > 0; }, 2000));
+    sktest::pumpFor (200);
     EXPECT_FALSE (host.heardAnEdit());
     EXPECT_FLOAT_EQ (param (processor, GAIN_N)->getValue(), 0.42f);
-
-    // Once only.
-    host.refreshes = 0;
-    sktest::pumpFor (200);
-    EXPECT_EQ (host.refreshes, 0);
 }
 
 // A damaged "00 - INIT" is not shown as loaded: the defaults play under no name.

@@ -245,3 +245,17 @@ TEST_F (HostedOmbrelle, StateFromOneInstanceRestoresIntoAnother)
     for (const auto& [index, value] : edits)
         EXPECT_NEAR (second->getParameters()[index]->getValue(), first->getParameters()[index]->getValue(), 1e-6f) << index;
 }
+
+// The freeze switch drives "Freeze" (mode 1, "On"); the host hears it as an
+// edit of "Freeze", also when the switch came from its own automation.
+TEST_F (HostedOmbrelle, FreezeSetByTheFreezeSwitchReachesTheHost)
+{
+    const Change edits[] = { { "Freeze Switch", 1.0f } };
+    expectDependentValueReachesTheHost (edits, "Freeze", 0.09909375011920929f);
+}
+
+TEST_F (HostedOmbrelle, RestoringAStateReportsNoEdit)
+{
+    const Change edits[] = { { "Freeze Switch", 1.0f }, { "HQ", 1.0f } };
+    expectStateRestoreReportsNoEdit (edits);
+}

@@ -6,6 +6,7 @@
 #include "MessagePump.h"
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -178,6 +179,28 @@ TEST_F (HostedUlmaroom, MixZeroIsTheInputAndHqReportsItsLatencyOnlyAtOne)
     const auto hqLatency = latencyAfter (1.0f);
     EXPECT_GT (hqLatency, 0);
     EXPECT_LT (hqLatency, 16);
+
+    // With HQ on the output is the input delayed by exactly the reported
+    // latency, so it lines up with a dry copy the host compensates.
+    std::vector<float> history[2];
+
+    for (int b = 0; b < 20; ++b)
+    {
+        fillBurst (buffer, 48000.0, b * 512);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                history[ch].push_back (buffer.getSample (ch, i));
+
+        instance->processBlock (buffer, midi);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+            {
+                const auto at = (int) history[ch].size() - 512 + i - hqLatency;
+                ASSERT_EQ (buffer.getSample (ch, i), at >= 0 ? history[ch][(size_t) at] : 0.0f) << "block " << b << ", sample " << i;
+            }
+    }
     EXPECT_EQ (latencyAfter (0.99f), 0);
 }
 
@@ -188,4 +211,18 @@ TEST_F (HostedUlmaroom, StateRestoresIntoASecondInstance)
     };
 
     expectStateRoundTrips (edits);
+}
+
+// A new algorithm switches Freeze off; the host hears it as an edit of Freeze,
+// also when the new algorithm came from its own automation.
+TEST_F (HostedUlmaroom, FreezeSwitchedOffByANewTypeReachesTheHost)
+{
+    const Change edits[] = { { "Freeze", 1.0f }, { "Type", 0.08f } };   // Bode
+    expectDependentValueReachesTheHost (edits, "Freeze", 0.0f);
+}
+
+TEST_F (HostedUlmaroom, RestoringAStateReportsNoEdit)
+{
+    const Change edits[] = { { "Type", 0.08f }, { "Freeze", 1.0f }, { "Time", 0.7f }, { "HQ", 1.0f } };
+    expectStateRestoreReportsNoEdit (edits);
 }

@@ -159,6 +159,62 @@ TEST (UlmaroomAudioPath, HqReportsTheRoundedOversamplerLatencyAndOnlyAtOne)
     EXPECT_EQ (p.getLatencySamples(), 0);
 }
 
+// An HQ switch restarts the set it switches to, each engine that is not
+// selected then only when it is: what it plays is what it would have played
+// had the whole set been restarted at the switch, and none of the tail it
+// held before.
+TEST (UlmaroomAudioPath, AnEngineRestartedWhenSelectedPlaysAsIfRestartedAtTheSwitch)
+{
+    UlmaroomEngineValues values;
+    values.decayMs = 2000.0f;
+    values.mod = 0.4f;
+    values.toneHz = 9000.0f;
+
+    for (int algorithm = hall; algorithm < numAlgorithms; ++algorithm)
+    {
+        SCOPED_TRACE (algorithmNames[(size_t) algorithm]);
+        UlmaroomEngineSet lazy, whole, untouched;
+        juce::AudioBuffer<float> buffer (2, 256);
+        std::vector<float> out[3];
+
+        for (auto* set : { &lazy, &whole, &untouched })
+        {
+            set->setSampleRate (96000.0);
+            set->setRandomSeed (5);
+            set->prepareAlgorithm (algorithm, values);
+
+            // The engine rings from a burst (a tenth of a second).
+            for (int b = 0; b < 40; ++b)
+            {
+                fillBurst (buffer, (juce::int64) b * 256, 96000.0);
+                set->processAlgorithm (algorithm, buffer.getWritePointer (0), buffer.getWritePointer (1), 0.6f, 256);
+            }
+        }
+
+        lazy.restart (room);
+        lazy.restartIfStale (algorithm);
+        whole.setSampleRate (96000.0);
+
+        const std::array<UlmaroomEngineSet*, 3> sets { &lazy, &whole, &untouched };
+
+        for (size_t k = 0; k < sets.size(); ++k)
+        {
+            sets[k]->prepareAlgorithm (algorithm, values);
+
+            for (int b = 0; b < 40; ++b)
+            {
+                buffer.clear();
+                sets[k]->processAlgorithm (algorithm, buffer.getWritePointer (0), buffer.getWritePointer (1), 0.6f, 256);
+                out[k].insert (out[k].end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 256);
+                out[k].insert (out[k].end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + 256);
+            }
+        }
+
+        EXPECT_EQ (out[0], out[1]);
+        EXPECT_NE (out[0], out[2]);
+    }
+}
+
 TEST (UlmaroomAudioPath, HqRestoredBeforeTheFirstPrepareRendersLikeHqSwitchedOnAfterIt)
 {
     // Restored state: HQ on before prepareToPlay at 48 kHz.

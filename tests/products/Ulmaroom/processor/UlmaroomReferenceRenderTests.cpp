@@ -49,6 +49,9 @@ std::vector<float> render (int algorithm)
     param (p, RMOD)->setValue (0.3f);
     param (p, MIX)->setValue (0.5f);
     UlmaroomProcessorTestAccess (p).setRandomSeeds (31);
+    // The stored renders predate the dry share's alignment with the HQ
+    // latency (its own test pins that).
+    UlmaroomProcessorTestAccess (p).alignDryWithLatency (false);
 
     const Move moves[] = {
         { 6000, RTIME, 0.7f }, { 9000, TONE, 0.6f }, { 12000, PARAM1, 0.3f }, { 15000, PARAM2, 0.35f },

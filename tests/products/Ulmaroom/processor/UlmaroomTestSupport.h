@@ -21,6 +21,10 @@ public:
     bool isActive() const                       { return processor.isActive; }
     juce::dsp::Oversampling<float>& oversampler() { return *processor.oversampler; }
 
+    // Off: the dry share is not delayed by the HQ latency, as in renders
+    // stored before it was.
+    void alignDryWithLatency (bool on)          { processor.dryFollowsLatency = on; }
+
     // The two lane forms of the clip and DC blockers.
     static void clipAndDcBlockFourLanes (UlmaroomEngineSet& set, float* l, float* r, int n)  { set.processClipAndDcBlockersFourLanes (l, r, n); }
     static void clipAndDcBlockEightLanes (UlmaroomEngineSet& set, float* l, float* r, int n) { set.processClipAndDcBlockersEightLanes (l, r, n); }
