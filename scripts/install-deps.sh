@@ -9,6 +9,8 @@ packages=(
     libasound2-dev libjack-jackd2-dev jackd2
     libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev
     libgtest-dev libbenchmark-dev libfftw3-dev
+    # the vector layers sk_simd_benchmark compares with ours
+    libxsimd-dev libhwy-dev
     fonts-paratype fonts-font-awesome
     xvfb xauth python3
     # peers for tools/vst3_benchmark --peer (LV2 plug-ins)

@@ -105,6 +105,16 @@ void SK_StandalonePluginHolder::setupAudioDevices (bool enableAudioInput, const 
         shouldMuteInput.setValue (settings->getBoolValue ("shouldMuteInput", true));
     }
 
+    // A setup the device manager wrote names its devices, empty when the user
+    // chose none. One that names none at all (hand-written or damaged) is no
+    // choice: it would open nothing, whatever its rate asks, so the default
+    // device opens at its own rate, as it does when a stored device has gone.
+    // A stored rate a named device cannot run gives way to the device's own.
+    if (savedState != nullptr
+        && ! (savedState->hasAttribute ("audioDeviceName") || savedState->hasAttribute ("audioOutputDeviceName")
+              || savedState->hasAttribute ("audioInputDeviceName")))
+        savedState.reset();
+
     auto totalInChannels  = getNumInputChannels();
     auto totalOutChannels = getNumOutputChannels();
 

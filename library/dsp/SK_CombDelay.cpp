@@ -448,7 +448,7 @@ void SK_CombDelay::processBlock4 (SK_CombDelay* const combs[4], const float* in,
     __m128 damped = lanes ([] (const SK_CombDelay& c) { return c.dampingState; });
     __m128i w = _mm_load_si128 (reinterpret_cast<const __m128i*> (writeIndex));
 
-    const __m128 invalidLimit = _mm_set1_ps (-9.94626945e17f);
+    const __m128 invalidLimit = _mm_set1_ps (skRunawayBoundFloat);
     const __m128 zero = _mm_setzero_ps();
     const __m128 one = _mm_set1_ps (1.0f);
     const __m128 sixTenths = _mm_set1_ps (0.6f);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SK_DelayLine.h"
+#include "SK_FloorGuard.h"
 #include "SK_Denormals.h"
 
 #include <algorithm>
@@ -51,7 +52,7 @@ public:
     inline void processBlock (const float* in, const float* damping, const bool* frozen,
                               const int* targets, float* out, int numSamples) noexcept
     {
-        constexpr float invalidLimit = -9.94626945e17f;
+        constexpr float invalidLimit = skRunawayBoundFloat;
 
         float* const data = line.buffer.data();
         const int size = line.size;

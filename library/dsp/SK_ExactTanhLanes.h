@@ -1,110 +1,117 @@
 #pragma once
 
 #include "SK_ExactTanh.h"
+#include "simd/SK_Lanes.h"
 
-#if defined(__SSE2__)
- #include <emmintrin.h>
-
-// sk_exact::tanhf on four lanes: every path of the scalar form is computed
-// with its own roundings and each lane keeps the one its input selects, so a
-// lane gives the scalar's bits.
+// sk_exact::tanhf on lanes: every path of the scalar form is computed with its
+// own roundings and each lane keeps the one its input selects, so every lane
+// gives the scalar's bits (the C library's tanhf) on every instruction set.
+// An exact kernel: no multiply-add is fused.
 namespace sk_exact
 {
-inline __m128 selectLanes (__m128 mask, __m128 a, __m128 b) noexcept   // mask ? a : b
+template <int N, typename Isa>
+SK_LANES_INLINE sk_simd::SK_Lanes<float, N, Isa> addToExponent (sk_simd::SK_Lanes<float, N, Isa> y,
+                                                                sk_simd::SK_Lanes<int32_t, N, Isa> k) noexcept
 {
-    return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b));
+    return (y.bits() + (k << 23)).template bitsAs<float>();
 }
 
-inline __m128 addToExponent (__m128 y, __m128i k) noexcept
+// expm1f for |y| < 18 or 0 <= y < 88 (what tanhLanes hands it).
+template <int N, typename Isa>
+SK_LANES_INLINE sk_simd::SK_Lanes<float, N, Isa> expm1Lanes (sk_simd::SK_Lanes<float, N, Isa> y) noexcept
 {
-    return _mm_castsi128_ps (_mm_add_epi32 (_mm_castps_si128 (y), _mm_slli_epi32 (k, 23)));
-}
+    using F = sk_simd::SK_Lanes<float, N, Isa>;
+    using I = sk_simd::SK_Lanes<int32_t, N, Isa>;
+    using sk_simd::select;
+    const F ln2_hi (floatOf (0x3f317180)), ln2_lo (floatOf (0x3717f7d1)), invln2 (floatOf (0x3fb8aa3b));
+    const F Q1 (floatOf (0xbd088889)), Q2 (floatOf (0x3ad00d01)), Q3 (floatOf (0xb8a670cd)),
+            Q4 (floatOf (0x36867e54)), Q5 (floatOf (0xb457edbb));
+    const F one (1.0f), half (0.5f);
 
-// expm1f for |y| < 18 or 0 <= y < 88 (what tanhf4 hands it).
-inline __m128 expm1f4 (__m128 y) noexcept
-{
-    const __m128 ln2_hi = _mm_set1_ps (floatOf (0x3f317180)), ln2_lo = _mm_set1_ps (floatOf (0x3717f7d1)),
-                 invln2 = _mm_set1_ps (floatOf (0x3fb8aa3b));
-    const __m128 Q1 = _mm_set1_ps (floatOf (0xbd088889)), Q2 = _mm_set1_ps (floatOf (0x3ad00d01)),
-                 Q3 = _mm_set1_ps (floatOf (0xb8a670cd)), Q4 = _mm_set1_ps (floatOf (0x36867e54)),
-                 Q5 = _mm_set1_ps (floatOf (0xb457edbb));
-    const __m128 one = _mm_set1_ps (1.0f), half = _mm_set1_ps (0.5f);
-
-    const __m128i bits = _mm_castps_si128 (y);
-    const __m128i hx = _mm_and_si128 (bits, _mm_set1_epi32 (0x7fffffff));
-    const __m128i negative = _mm_srai_epi32 (bits, 31);
+    const I bits = y.bits();
+    const I hx = bits & I (0x7fffffff);
+    const I negative = bits >> 31;
 
     // k: 0 up to 0.5 ln2, +-1 up to 1.5 ln2, else rounded y / ln2
-    const __m128 signedHalf = _mm_or_ps (half, _mm_and_ps (y, _mm_castsi128_ps (_mm_set1_epi32 ((int) 0x80000000u))));
-    __m128i k = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (invln2, y), signedHalf));
-    const __m128i unit = _mm_or_si128 (negative, _mm_set1_epi32 (1));
-    const __m128i nearOne = _mm_cmplt_epi32 (hx, _mm_set1_epi32 (0x3F851592));
-    k = _mm_or_si128 (_mm_and_si128 (nearOne, unit), _mm_andnot_si128 (nearOne, k));
-    const __m128i reduced = _mm_cmpgt_epi32 (hx, _mm_set1_epi32 (0x3eb17218));
-    k = _mm_and_si128 (reduced, k);
+    const F signedHalf = half | (y & I ((int32_t) 0x80000000u).template bitsAs<float>());
+    I k = (invln2 * y + signedHalf).template convertTo<int32_t>();
+    k = select<int32_t> (hx < I (0x3F851592), negative | I (1), k);
+    k = k & (hx > I (0x3eb17218));
 
-    const __m128 t0 = _mm_cvtepi32_ps (k);
-    const __m128 hi = _mm_sub_ps (y, _mm_mul_ps (t0, ln2_hi));
-    const __m128 lo = _mm_mul_ps (t0, ln2_lo);
-    const __m128 x = _mm_sub_ps (hi, lo);
-    const __m128 c = _mm_sub_ps (_mm_sub_ps (hi, x), lo);
+    const F t0 = k.template convertTo<float>();
+    const F hi = y - t0 * ln2_hi;
+    const F lo = t0 * ln2_lo;
+    const F x = hi - lo;
+    const F c = (hi - x) - lo;
 
-    const __m128 hfx = _mm_mul_ps (half, x);
-    const __m128 hxs = _mm_mul_ps (x, hfx);
-    const __m128 r1 = _mm_add_ps (one, _mm_mul_ps (hxs, _mm_add_ps (Q1, _mm_mul_ps (hxs, _mm_add_ps (Q2,
-                          _mm_mul_ps (hxs, _mm_add_ps (Q3, _mm_mul_ps (hxs, _mm_add_ps (Q4, _mm_mul_ps (hxs, Q5))))))))));
-    const __m128 t = _mm_sub_ps (_mm_set1_ps (3.0f), _mm_mul_ps (r1, hfx));
-    const __m128 e = _mm_mul_ps (hxs, _mm_div_ps (_mm_sub_ps (r1, t), _mm_sub_ps (_mm_set1_ps (6.0f), _mm_mul_ps (x, t))));
+    const F hfx = half * x;
+    const F hxs = x * hfx;
+    const F r1 = one + hxs * (Q1 + hxs * (Q2 + hxs * (Q3 + hxs * (Q4 + hxs * Q5))));
+    const F t = F (3.0f) - r1 * hfx;
+    const F e = hxs * ((r1 - t) / (F (6.0f) - x * t));
 
-    const __m128 r0 = _mm_sub_ps (x, _mm_sub_ps (_mm_mul_ps (x, e), hxs));
+    const F r0 = x - (x * e - hxs);
 
-    const __m128 e2 = _mm_sub_ps (_mm_sub_ps (_mm_mul_ps (x, _mm_sub_ps (e, c)), c), hxs);
-    const __m128 rMinus1 = _mm_sub_ps (_mm_mul_ps (half, _mm_sub_ps (x, e2)), half);
-    const __m128 rPlus1 = selectLanes (_mm_cmplt_ps (x, _mm_set1_ps (-0.25f)),
-                                       _mm_mul_ps (_mm_set1_ps (-2.0f), _mm_sub_ps (e2, _mm_add_ps (x, half))),
-                                       _mm_add_ps (one, _mm_mul_ps (_mm_set1_ps (2.0f), _mm_sub_ps (x, e2))));
-    const __m128 pow2 = _mm_castsi128_ps (_mm_slli_epi32 (_mm_sub_epi32 (_mm_set1_epi32 (0x7f), k), 23));   // 2^-k
-    const __m128 rFar = _mm_sub_ps (addToExponent (_mm_sub_ps (one, _mm_sub_ps (e2, x)), k), one);
-    const __m128 rSmall = addToExponent (_mm_sub_ps (_mm_sub_ps (one, pow2), _mm_sub_ps (e2, x)), k);
-    const __m128 rLarge = addToExponent (_mm_add_ps (_mm_sub_ps (x, _mm_add_ps (e2, pow2)), one), k);
+    const F e2 = ((x * (e - c)) - c) - hxs;
+    const F rMinus1 = half * (x - e2) - half;
+    const F rPlus1 = select<float> (x < F (-0.25f), F (-2.0f) * (e2 - (x + half)), one + F (2.0f) * (x - e2));
+    const F pow2 = ((I (0x7f) - k) << 23).template bitsAs<float>();   // 2^-k
+    const F rFar = addToExponent (one - (e2 - x), k) - one;
+    const F rSmall = addToExponent ((one - pow2) - (e2 - x), k);
+    const F rLarge = addToExponent ((x - (e2 + pow2)) + one, k);
 
-    auto is = [&k] (int v) { return _mm_castsi128_ps (_mm_cmpeq_epi32 (k, _mm_set1_epi32 (v))); };
-    const __m128 far = _mm_castsi128_ps (_mm_or_si128 (_mm_cmplt_epi32 (k, _mm_set1_epi32 (-1)), _mm_cmpgt_epi32 (k, _mm_set1_epi32 (56))));
-    const __m128 small = _mm_castsi128_ps (_mm_cmplt_epi32 (k, _mm_set1_epi32 (23)));
-
-    __m128 r = selectLanes (small, rSmall, rLarge);
-    r = selectLanes (far, rFar, r);
-    r = selectLanes (is (1), rPlus1, r);
-    r = selectLanes (is (-1), rMinus1, r);
-    r = selectLanes (is (0), r0, r);
-    return selectLanes (_mm_castsi128_ps (_mm_cmplt_epi32 (hx, _mm_set1_epi32 (0x33000000))), y, r);
+    F r = select<float> (k < I (23), rSmall, rLarge);
+    r = select<float> ((k < I (-1)) | (k > I (56)), rFar, r);
+    r = select<float> (k == I (1), rPlus1, r);
+    r = select<float> (k == I (-1), rMinus1, r);
+    r = select<float> (k == I (0), r0, r);
+    return select<float> (hx < I (0x33000000), y, r);
 }
 
-inline __m128 tanhf4 (__m128 v) noexcept
+template <int N, typename Isa>
+SK_LANES_INLINE sk_simd::SK_Lanes<float, N, Isa> tanhLanes (sk_simd::SK_Lanes<float, N, Isa> v) noexcept
 {
-    const __m128i bits = _mm_castps_si128 (v);
-    const __m128i ix = _mm_and_si128 (bits, _mm_set1_epi32 (0x7fffffff));
-    const __m128 signBit = _mm_castsi128_ps (_mm_andnot_si128 (_mm_set1_epi32 (0x7fffffff), bits));
-    const __m128 a = _mm_castsi128_ps (ix);
-    const __m128 one = _mm_set1_ps (1.0f), two = _mm_set1_ps (2.0f);
+    using F = sk_simd::SK_Lanes<float, N, Isa>;
+    using I = sk_simd::SK_Lanes<int32_t, N, Isa>;
+    using sk_simd::select;
+    const I bits = v.bits();
+    const I ix = bits & I (0x7fffffff);
+    const F signBit = (bits & ~I (0x7fffffff)).template bitsAs<float>();
+    const F a = ix.template bitsAs<float>();
+    const F one (1.0f), two (2.0f);
 
-    const __m128 atLeastOne = _mm_castsi128_ps (_mm_cmpgt_epi32 (ix, _mm_set1_epi32 (0x3f7fffff)));
-    const __m128 y = selectLanes (atLeastOne, _mm_mul_ps (two, a), _mm_mul_ps (_mm_set1_ps (-2.0f), a));
-    const __m128 t = expm1f4 (y);
-    const __m128 d = _mm_add_ps (t, two);
-    __m128 z = selectLanes (atLeastOne, _mm_sub_ps (one, _mm_div_ps (two, d)),
-                            _mm_div_ps (_mm_xor_ps (t, _mm_set1_ps (-0.0f)), d));
-    z = selectLanes (_mm_castsi128_ps (_mm_cmpgt_epi32 (ix, _mm_set1_epi32 (0x41afffff))), _mm_set1_ps (1.0f - 1.0e-30f), z);
-    z = _mm_xor_ps (z, signBit);
+    const I atLeastOne = ix > I (0x3f7fffff);
+    const F y = select<float> (atLeastOne, two * a, F (-2.0f) * a);
+    const F t = expm1Lanes (y);
+    const F d = t + two;
+    F z = select<float> (atLeastOne, one - two / d, (t ^ F (-0.0f)) / d);
+    z = select<float> (ix > I (0x41afffff), F (1.0f - 1.0e-30f), z);
+    z = z ^ signBit;
 
-    const __m128 tiny = _mm_castsi128_ps (_mm_cmplt_epi32 (ix, _mm_set1_epi32 (0x24000000)));
-    z = selectLanes (tiny, _mm_mul_ps (v, _mm_add_ps (one, v)), z);
+    z = select<float> (ix < I (0x24000000), v * (one + v), z);
 
     // NaN: x + x; infinity: +-1
-    const __m128 nonFinite = _mm_castsi128_ps (_mm_cmpgt_epi32 (ix, _mm_set1_epi32 (0x7f7fffff)));
-    const __m128 special = selectLanes (_mm_castsi128_ps (_mm_cmpgt_epi32 (ix, _mm_set1_epi32 (0x7f800000))),
-                                        _mm_add_ps (v, v), _mm_or_ps (one, signBit));
-    return selectLanes (nonFinite, special, z);
+    const F special = select<float> (ix > I (0x7f800000), v + v, one | signBit);
+    return select<float> (ix > I (0x7f7fffff), special, z);
+}
+
+// For stages still written with the compiler's x86 vector types: the same
+// lanes, four or eight at a time.
+SK_LANES_INLINE sk_simd::SK_Lanes<float, 4>::Native selectLanes (sk_simd::SK_Lanes<float, 4>::Native mask,
+                                                                  sk_simd::SK_Lanes<float, 4>::Native a,
+                                                                  sk_simd::SK_Lanes<float, 4>::Native b) noexcept   // mask ? a : b
+{
+    using F = sk_simd::SK_Lanes<float, 4>;
+    return sk_simd::select<float> (F (mask).bits(), F (a), F (b)).v;
+}
+
+SK_LANES_INLINE sk_simd::SK_Lanes<float, 4>::Native tanhf4 (sk_simd::SK_Lanes<float, 4>::Native v) noexcept
+{
+    return tanhLanes (sk_simd::SK_Lanes<float, 4> (v)).v;
+}
+
+SK_LANES_INLINE sk_simd::SK_Lanes<float, 8>::Native tanhf8 (sk_simd::SK_Lanes<float, 8>::Native v) noexcept
+{
+    return tanhLanes (sk_simd::SK_Lanes<float, 8> (v)).v;
 }
 }
-#endif

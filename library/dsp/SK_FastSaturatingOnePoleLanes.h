@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SK_SaturatingOnePoleLanes.h"
+#include "SK_RationalTanh.h"
 
 #if defined(__SSE2__)
 // SK_SaturatingOnePole::processLowpass on four filters at once, within float
@@ -11,19 +12,11 @@
 struct SK_FastSaturatingOnePoleLanes
 {
     // tanh(x) / x = P(x^2) / Q(x^2) for |x| <= 9; beyond, tanh is 1 in float.
-    // Both in Estrin's order: the filter's per-sample chain runs through them.
     static inline void tanhRatio (__m128 z, __m128& p, __m128& q) noexcept
     {
-        auto madd = [] (__m128 a, __m128 b, __m128 c) { return _mm_add_ps (_mm_mul_ps (a, b), c); };
-        auto pair = [] (__m128 x, float c1, float c0) { return _mm_add_ps (_mm_mul_ps (_mm_set1_ps (c1), x), _mm_set1_ps (c0)); };
-        const __m128 z2 = _mm_mul_ps (z, z);
-        const __m128 z4 = _mm_mul_ps (z2, z2);
-        const __m128 p01 = pair (z, 6.37261928875436e-04f, 4.89352455891786e-03f);
-        const __m128 p23 = pair (z, 5.12229709037114e-08f, 1.48572235717979e-05f);
-        const __m128 p45 = pair (z, 2.00018790482477e-13f, -8.60467152213735e-11f);
-        const __m128 p46 = madd (_mm_set1_ps (-2.76076847742355e-16f), z2, p45);
-        p = madd (z4, p46, madd (z2, p23, p01));
-        q = madd (z2, pair (z, 1.19825839466702e-06f, 1.18534705686654e-04f), pair (z, 2.26843463243900e-03f, 4.89352518554385e-03f));
+        const auto r = sk_tanh::rationalRatio (sk_simd::SK_Lanes<float, 4> (z));
+        p = r.p.v;
+        q = r.q.v;
     }
 
     // NaN reads as -9 (tanh -1) rather than entering a state.

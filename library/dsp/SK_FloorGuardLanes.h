@@ -1,29 +1,23 @@
 #pragma once
 
 #include "SK_FloorGuard.h"
+#include "simd/SK_Lanes.h"
 
-#include <cfloat>
-#include <cmath>
-
-#if defined(__SSE2__)
- #include <emmintrin.h>
-#endif
-
-// skFloorGuard's limit as a float: the largest float at or below the double
-// limit, so (double) f <= limit exactly when f <= this.
-inline float skFloorGuardLimit() noexcept
+// skFloorGuard on lanes; NaN passes.
+template <int N, typename Isa>
+SK_LANES_INLINE sk_simd::SK_Lanes<float, N, Isa> skFloorGuardLanes (sk_simd::SK_Lanes<float, N, Isa> v) noexcept
 {
-    constexpr double limit = -9.94626945e17;
-    float f = (float) limit;
-    if ((double) f > limit)
-        f = std::nextafter (f, -FLT_MAX);
-    return f;
+    using F = sk_simd::SK_Lanes<float, N, Isa>;
+    return sk_simd::select<float> (v <= F (skRunawayBoundFloat), F (0.0f), v);
 }
 
-#if defined(__SSE2__)
-// skFloorGuard on four lanes (limit: skFloorGuardLimit() in every lane); NaN passes.
-inline __m128 skFloorGuardLanes (__m128 v, __m128 limit) noexcept
+// For stages still written with the compiler's x86 vector types (limit:
+// skFloorGuardLimit() in every lane).
+inline constexpr float skFloorGuardLimit() noexcept { return skRunawayBoundFloat; }
+
+SK_LANES_INLINE sk_simd::SK_Lanes<float, 4>::Native skFloorGuardLanes (sk_simd::SK_Lanes<float, 4>::Native v,
+                                                                        sk_simd::SK_Lanes<float, 4>::Native limit) noexcept
 {
-    return _mm_andnot_ps (_mm_cmple_ps (v, limit), v);
+    using F = sk_simd::SK_Lanes<float, 4>;
+    return sk_simd::select<float> (F (v) <= F (limit), F (0.0f), F (v)).v;
 }
-#endif

@@ -205,54 +205,19 @@ namespace
 using sk_comb_rows::RowFloats;
 using sk_comb_rows::RowInts;
 
-// sk_fast::tanhf4's operations in its order on eight lanes (one AVX register
-// in the AVX2 clone): the same bits. The exponent's rounding to the nearest
-// integer takes the 1.5 * 2^23 shift, exact for these magnitudes.
-SK_SIMD_CLONES_EXACT
-void saturateRun (const float* x, float* y, int numSamples) noexcept
+// The input's tanh, eight samples at a time (numSamples a multiple of 8).
+template <typename Isa>
+struct SaturateRun
 {
-    for (int k = 0; k < numSamples; k += 8)
+    static void run (const float* x, float* y, int numSamples) noexcept
     {
-        RowFloats v;
-        std::memcpy (&v, x + k, sizeof (v));
-        const RowInts bits = (RowInts) v;
-        const RowInts sign = bits & (int) 0x80000000u;
-        RowFloats a = (RowFloats) (bits & 0x7fffffff);
-        const RowInts small = a <= 0.625f;
-
-        const RowFloats z = a * a;
-        RowFloats p = RowFloats {} + -5.70498872745e-3f;
-        p = p * z + 2.06390887954e-2f;
-        p = p * z + -5.37397155531e-2f;
-        p = p * z + 1.33314422036e-1f;
-        p = p * z + -3.33332819422e-1f;
-        RowFloats magnitude = (p * z) * a + a;
-
-        if (! sk_comb_rows::allSet (small))
-        {
-            a = a < 9.5f ? a : 9.5f;   // tanh rounds to 1 from 9.01 on
-            const RowFloats t = a + a;
-            constexpr float shift = 12582912.0f;
-            const RowInts n = __builtin_convertvector ((t * 1.44269504088896341f + shift) - shift, RowInts);
-            const RowFloats nf = __builtin_convertvector (n, RowFloats);
-            RowFloats r = t - nf * 0.693359375f;
-            r = r - nf * -2.12194440e-4f;
-            RowFloats e = RowFloats {} + 1.9875691500e-4f;
-            e = e * r + 1.3981999507e-3f;
-            e = e * r + 8.3334519073e-3f;
-            e = e * r + 4.1665795894e-2f;
-            e = e * r + 1.6666665459e-1f;
-            e = e * r + 5.0000001201e-1f;
-            e = (e * (r * r) + r) + 1.0f;
-            e = (RowFloats) ((RowInts) e + (n << 23));
-            const RowFloats large = 1.0f - 2.0f / (e + 1.0f);
-            magnitude = small ? magnitude : large;
-        }
-
-        const RowFloats out = (RowFloats) ((RowInts) magnitude | sign);
-        std::memcpy (y + k, &out, sizeof (out));
+        using F = sk_simd::SK_Lanes<float, 8, Isa>;
+        for (int k = 0; k < numSamples; k += 8)
+            sk_fast::tanhLanesSkippingLarge (F::load (x + k)).store (y + k);
     }
-}
+};
+
+const auto saturateRun = sk_simd::dispatch<SaturateRun, const float*, float*, int>();
 
 // The two saturating low-cut filters of processInputStage, sample by sample:
 // one dependency chain, so the AVX2 clone's fused multiply-adds shorten it.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SK_ExactTanh.h"
+#include "SK_FloorGuard.h"
 #include "SK_ExactTanhLanes.h"
 #include "SK_QuadratureOsc.h"
 #include "SK_ShimmerPitchShifter.h"
@@ -15,7 +16,7 @@
 inline void skShimmerProcessBlock (SK_ShimmerPitchShifter& p, float* samples, int count) noexcept
 {
     using Osc = sonderik::SK_QuadratureOsc;
-    constexpr float invalidLimit = -9.94626945e17f;
+    constexpr float invalidLimit = skRunawayBoundFloat;
 
     const float upper = (float) (p.window - p.margin);
     const float lower = (float) p.margin;

@@ -122,7 +122,7 @@ inline bool skShimmerProcessLanes (SK_ShimmerPitchShifter* const* shifters, floa
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f);
     const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
     const __m128 largest = _mm_set1_ps (FLT_MAX), tiny = _mm_set1_ps (1.0e-30f);
-    const __m128 invalidLimit = _mm_set1_ps (-9.94626945e17f);
+    const __m128 invalidLimit = _mm_set1_ps (skRunawayBoundFloat);
     const __m128 guardLimit = _mm_set1_ps (skFloorGuardLimit());
     const __m128 nearZero = _mm_set1_ps (0.0001f);
     const __m128i oneI = _mm_set1_epi32 (1), zeroI = _mm_setzero_si128();

@@ -8,7 +8,8 @@
 using namespace Z9300Parameters;
 
 Z9300AudioProcessor::Z9300AudioProcessor()
-    : SK_PluginProcessor (stereoBuses())
+    : SK_PluginProcessor (stereoBuses()),
+      cabinetLoader ("Z9300 cabinet loader", [this] { loadRequestedCabinets(); })
 {
     settings = std::make_unique<SK_PluginSettings>();
 
@@ -71,6 +72,9 @@ void Z9300AudioProcessor::createParameters()
 //==============================================================================
 void Z9300AudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
+    // A state restored before playback is heard from the first block.
+    loadRequestedCabinets();
+
     maximumBlockSize = juce::jmax (1, maximumBlockSize);
     const auto numChannels = juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels());
     const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) maximumBlockSize, (juce::uint32) juce::jmax (1, numChannels) };
@@ -88,9 +92,6 @@ void Z9300AudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize
 
     for (auto* work : { &dryCopyA, &dryCopyB, &reverbSend })
         work->setSize (preparedChannels, preparedBlockSize, false, true, false);
-
-    for (auto& line : dryDelay)
-        line.buffer.reserve ((size_t) (sampleRate * 2.0 * 10.0 * 0.001) + 2);
 
     if (firstPreparePending)
     {
@@ -178,12 +179,37 @@ void Z9300AudioProcessor::setParameterIfUnlocked (SK_NewFloatParameter* paramete
 
 juce::String Z9300AudioProcessor::getCabinetFile (int side) const
 {
-    return (side == 0 ? dualCab.cabA : dualCab.cabB).currentImpulseFile;
+    return (side == 0 ? dualCab.cabA : dualCab.cabB).getImpulseFile();
 }
 
 bool Z9300AudioProcessor::loadCabinetFile (int side, const juce::String& path)
 {
     return (side == 0 ? dualCab.cabA : dualCab.cabB).loadImpulseResponse (path);
+}
+
+void Z9300AudioProcessor::requestCabinetFile (int side, const juce::String& path)
+{
+    (side == 0 ? dualCab.cabA : dualCab.cabB).requestImpulseResponse (path);
+    cabinetLoader.wake();
+}
+
+void Z9300AudioProcessor::loadRequestedCabinets()
+{
+    // Held until the warning is out: whoever waits here finds the outcome complete.
+    const juce::ScopedLock sl (cabinetRequestLock);
+
+    for (auto* cab : { &dualCab.cabA, &dualCab.cabB })
+    {
+        juce::String path;
+
+        if (cab->loadRequestedImpulse (path) == Z9300CabChannel::Request::failed)
+            warnCabinetNotLoaded (path);
+    }
+}
+
+void Z9300AudioProcessor::warnCabinetNotLoaded (const juce::String& name)
+{
+    warnOnce ("impulse:" + name, "The cabinet impulse response " + name + " could not be loaded.");
 }
 
 //==============================================================================

@@ -4,16 +4,17 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "SK_EffectsPresetSection.h"
+#include "SK_LoaderThread.h"
 #include "SK_NewsfeedProcessor.h"
 #include "SK_NewFloatParameter.h"
 #include "SK_PluginProcessor.h"
 #include "SK_PluginSettings.h"
 #include "Z9300Parameters.h"
 
-#include "SK_DelayLine.h"
 #include "SK_NoiseGate.h"
 #include "SK_RoomBReverb.h"
 #include "SK_SmoothedGain.h"
+#include "SK_WholeSampleDelay.h"
 
 #include "Z9300BoostChannel.h"
 #include "Z9300DualCab.h"
@@ -79,10 +80,19 @@ public:
     // on Windows or "/" elsewhere) are taken from the impulse-response folder.
     static juce::File resolveCabinetPath (const juce::String& storedPath, const juce::String& impulseFolder);
 
-    // Cabinet side 0 (A) or 1 (B): the impulse file in use, and loading one
-    // (false when it could not be loaded; the previous response stays).
+    // Cabinet side 0 (A) or 1 (B): the impulse file in use (or requested and
+    // not yet tried), and loading one at once (false when it could not be
+    // loaded; the previous response stays).
     juce::String getCabinetFile (int side) const;
     bool loadCabinetFile (int side, const juce::String& path);
+
+    // Leaves a file to the cabinet loader thread; one that cannot be loaded
+    // keeps the previous response and is reported once.
+    void requestCabinetFile (int side, const juce::String& path);
+
+    // Loads the requested files on the calling thread (prepareToPlay does
+    // this, so that a restored state plays from its first block).
+    void loadRequestedCabinets();
 
     SK_NewFloatParameter* getParameterAt (int index) const noexcept  { return params[(size_t) index]; }
     SK_PluginSettings& getSettings() noexcept                        { return *settings; }
@@ -113,6 +123,7 @@ private:
     friend class Z9300ProcessorTestAccess;
 
     void createParameters();
+    static void warnCabinetNotLoaded (const juce::String& name);
 
     // Audio path.
     void updateParameters() noexcept;
@@ -142,7 +153,7 @@ private:
     Z9300HalfBandLanes halfBand;   // the oversampler's filters for the stereo path
 
     juce::AudioBuffer<float> dryCopyA, dryCopyB, reverbSend;
-    SK_DelayLine dryDelay[2];
+    SK_WholeSampleDelay dryDelay[2];   // with HQ, the dry signal by the reported latency
     SK_NoiseGate gate[2];
     Z9300OverdrivePedal pedal[2];
     Z9300NormalChannel channelA[2][2];   // [host rate, HQ rate][audio channel]
@@ -151,9 +162,13 @@ private:
     Z9300InputEq inputEq[2];
     Z9300OutputEq outputEq[2];
     SK_RoomBReverb reverb;
+    bool reverbStale = false;   // it skipped blocks: cleared before it plays again
     SK_SmoothedGain powerBlend, reverbReturn, inputGain, outputGain;
 
-    // Destroyed first: its thread stops before anything else goes.
+    juce::CriticalSection cabinetRequestLock;   // the loader thread and prepareToPlay, never the audio thread
+
+    // Destroyed first: their threads stop before anything else goes.
+    SK_LoaderThread cabinetLoader;
     sonderik::SK_NewsfeedProcessor newsfeed;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Z9300AudioProcessor)

@@ -83,19 +83,22 @@ bool Z9300AudioProcessor::readPresetXml (const juce::XmlElement& element, bool f
             setParameterValue (*parameter, *value);
     }
 
+    // A host state's files are read by the loader thread, so that a slow
+    // disk never holds up the host; a preset's are read here.
     const auto impulseFolder = settings->irFilesPath;
-    const auto loadCabinet = [this, &impulseFolder] (int side, const juce::String& storedPath)
+    const auto loadCabinet = [this, &impulseFolder, fromHostState] (int side, const juce::String& storedPath)
     {
         if (storedPath.isEmpty())
             return;
 
         const auto file = resolveCabinetPath (storedPath, impulseFolder);
 
-        if (! file.existsAsFile() || ! loadCabinetFile (side, file.getFullPathName()))
-        {
-            const auto name = file == juce::File() ? storedPath : file.getFullPathName();
-            warnOnce ("impulse:" + name, "The cabinet impulse response " + name + " could not be loaded.");
-        }
+        if (file == juce::File())
+            warnCabinetNotLoaded (storedPath);
+        else if (fromHostState)
+            requestCabinetFile (side, file.getFullPathName());
+        else if (! loadCabinetFile (side, file.getFullPathName()))
+            warnCabinetNotLoaded (file.getFullPathName());
     };
 
     if (presetMajorVersion == 1 && presetMinorVersion < 2)

@@ -4,11 +4,9 @@
 #include "SK_Denormals.h"
 #include "SK_SmoothedGainRun.h"
 #include "SK_SimdClones.h"
-#include "SK_WrapIndex.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 using namespace Z9300Parameters;
 
@@ -33,94 +31,30 @@ namespace
         return (float) ((std::pow (32.11111, (double) n) - 1.0) * 0.03214286);
     }
 
-    // m writes of the line at once: the same samples and write index as
-    // SK_DelayLine::write called m times (which wraps its index lazily).
-    void writeDryRun (SK_DelayLine& line, const float* samples, int m) noexcept
-    {
-        const int size = line.size;
-
-        if (m <= 0 || size <= 0 || (size_t) size != line.buffer.size())
-            return;
-
-        int index = line.writeIndex;
-
-        while (m > 0)
-        {
-            if (index >= size || index < 0)
-                index = ((index % size) + size) % size;
-
-            const int run = std::min (m, size - index);
-            std::memcpy (line.buffer.data() + index, samples, sizeof (float) * (size_t) run);
-            index += run;
-            samples += run;
-            m -= run;
-        }
-
-        line.writeIndex = index;
-    }
-
-    // m reads of the line at a fixed delay of at least one sample, as
-    // SK_DelayLine::readFractional gives them between the writes of those m
-    // samples, taken after the writes: the first index is the one the first
-    // read saw. Eight reads per step, with the scalar read's operations (the
-    // positions keep their bits).
-    SK_SIMD_CLONES_EXACT
-    void readDryRun (const float* data, int size, int firstIndex, float delay, float* out, int m) noexcept
-    {
-        using Floats = float __attribute__ ((vector_size (8 * sizeof (float))));
-        using Ints = int __attribute__ ((vector_size (8 * sizeof (int))));
-
-        int indices[256];
-        m = std::min (m, 256);
-
-        for (int i = 0, index = firstIndex; i < m; ++i)
-        {
-            indices[i] = index;
-
-            if (index >= size || index < 0)
-                index = ((index % size) + size) % size;
-
-            ++index;
-        }
-
-        const float sizeF = (float) size;
-        int i = 0;
-
-        for (; i + 8 <= m; i += 8)
-        {
-            Ints index;
-            std::memcpy (&index, indices + i, sizeof (index));
-            Floats p = __builtin_convertvector (index, Floats) - delay;
-            p = p >= sizeF ? p - sizeF : p;
-            p = p < 0.0f ? p + sizeF : p;
-            const Ints whole = __builtin_convertvector (p, Ints);
-            const Floats f = p - __builtin_convertvector (whole, Floats);
-            Ints i0 = whole - 1, i1 = whole;
-            i0 = i0 < 0 ? i0 + size : (i0 >= size ? i0 - size : i0);
-            i1 = i1 < 0 ? i1 + size : (i1 >= size ? i1 - size : i1);
-            Floats a, b;
-
-            for (int k = 0; k < 8; ++k)
-            {
-                const int j0 = (i0[k] < 0 || i0[k] >= size) ? skWrapIndex (i0[k], size) : i0[k];
-                const int j1 = (i1[k] < 0 || i1[k] >= size) ? skWrapIndex (i1[k], size) : i1[k];
-                a[k] = data[j0];
-                b[k] = data[j1];
-            }
-
-            const Floats y = (1.0f - f) * a + f * b;
-            std::memcpy (out + i, &y, sizeof (y));
-        }
-
-        for (; i < m; ++i)
-            out[i] = SK_DelayLine::readFractionalAt (data, size, indices[i], delay);
-    }
-
     SK_SIMD_CLONES_EXACT
     void finiteAndScaled (float* samples, int n, float scale) noexcept
     {
         for (int i = 0; i < n; ++i)
             samples[i] = skFiniteOrZero (samples[i]) * scale;
+    }
+
+    // skSmootherRun for the chain's gains, which end on their targets: a
+    // one-pole whose step rounds to nothing stalls a few ulps short (0 dB
+    // would stay a gain of 0.9999977), so a stalled smoother takes its target.
+    void gainRun (SK_SmoothedGain& smoother, float* out, int m) noexcept
+    {
+        if (smoother.value != smoother.target && std::isfinite (smoother.target))
+        {
+            auto probe = smoother;
+
+            if (probe.tick() == smoother.value)
+                smoother.value = smoother.target;
+        }
+
+        if (smoother.value == smoother.target)
+            std::fill (out, out + m, smoother.target);
+        else
+            skSmootherRun (smoother, out, m);
     }
 
     void setSmootherRate (SK_SmoothedGain& smoother, double fs) noexcept
@@ -209,14 +143,14 @@ void Z9300AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) noexce
 
     // Smoothed values, a slice at a time: a settled smoother is copied, not ticked.
     constexpr int slice = 256;
-    float gains[slice], blends[slice], returns[slice], dryRead[slice];
+    float gains[slice], blends[slice], returns[slice];
 
     const auto applyGain = [&] (SK_SmoothedGain& smoother)
     {
         for (int start = 0; start < n; start += slice)
         {
             const int m = juce::jmin (slice, n - start);
-            skSmootherRun (smoother, gains, m);
+            gainRun (smoother, gains, m);
 
             for (int c = 0; c < processed; ++c)
                 for (int i = 0; i < m; ++i)
@@ -250,92 +184,67 @@ void Z9300AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) noexce
 
     processAmpOversampled (juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, (size_t) processed));
 
-    // The reverb always runs, though it is heard only with the power on: its
-    // tank then holds the recent signal, never a tail stored long ago, when
-    // the power comes back or the return is raised.
-    for (int ch = 0; ch < numChannels; ++ch)
-        reverbSend.copyFrom (ch, 0, buffer, ch, 0, n);
+    // The reverb runs only while it is heard: with the power on and its
+    // return up or still fading out. Heard again, it starts from a cleared
+    // tank with its return rising from 0, never from a tail kept from before.
+    const bool reverbHeard = powerOn && ! (reverbReturn.target == 0.0f && reverbReturn.value == 0.0f);
 
-    reverb.process (reverbSend.getWritePointer (0), processed == 2 ? reverbSend.getWritePointer (1) : nullptr, 1.0f, n);
-
-    if (! twoChannelPath)
+    if (reverbHeard)
     {
-        for (int ch = 1; ch < numChannels; ++ch)
+        if (reverbStale)
         {
-            buffer.copyFrom (ch, 0, buffer, 0, 0, n);
-            reverbSend.copyFrom (ch, 0, reverbSend, 0, 0, n);
+            reverb.reset();
+            reverbReturn.value = 0.0f;
+            reverbStale = false;
         }
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            reverbSend.copyFrom (ch, 0, buffer, ch, 0, n);
+
+        reverb.process (reverbSend.getWritePointer (0), processed == 2 ? reverbSend.getWritePointer (1) : nullptr, 1.0f, n);
+    }
+    else
+    {
+        reverbStale = true;
     }
 
-    const auto& dryCopy = twoChannelPath ? dryCopyB : dryCopyA;
-    const float* const dryIn[2] = { dryCopy.getReadPointer (0), dryCopy.getReadPointer (1) };
+    if (! twoChannelPath)
+        for (int ch = 1; ch < numChannels; ++ch)
+            buffer.copyFrom (ch, 0, buffer, 0, 0, n);
+
+    auto& dryCopy = twoChannelPath ? dryCopyB : dryCopyA;
+    float* const dryIn[2] = { dryCopy.getWritePointer (0), dryCopy.getWritePointer (1) };
     const float* const send[2] = { reverbSend.getReadPointer (0), reverbSend.getReadPointer (1) };
-    const auto dryLatency = hqActive ? (float) oversampler->getLatencyInSamples() : 0.0f;
+
+    // The dry signal is delayed by the latency the host is told, whole samples.
+    const auto dryLatency = hqActive ? juce::roundToInt (oversampler->getLatencyInSamples()) : 0;
 
     for (int start = 0; start < n; start += slice)
     {
         const int m = juce::jmin (slice, n - start);
-        skSmootherRun (powerBlend, blends, m);
-        skSmootherRun (reverbReturn, returns, m);
+        gainRun (powerBlend, blends, m);
+        gainRun (reverbReturn, returns, m);
 
         for (int c = 0; c < processed; ++c)
         {
-            const float* const drySamples = dryIn[c] + start;
             const float* const sent = send[c] + start;
             float* const o = out[c] + start;
+            float* const dry = dryIn[c] + start;
 
+            // Without HQ the dry path is not delayed (an HQ switch starts
+            // the delay from silence).
             if (hqActive)
+                dryDelay[c].process (dry, m, dryLatency);
+
+            if (reverbHeard)
             {
-                // The line's reads and writes, with its index and buffer in
-                // registers: the output writes cannot alias them there.
-                auto& line = dryDelay[c];
-                float* const data = line.buffer.data();
-                const int size = line.size;
-                int index = line.writeIndex;
-
-                if (size <= 0 || (size_t) size != line.buffer.size())
-                    continue;
-
-                // With a delay of a sample or more, every read sees only
-                // samples written before it: the slice can be written first
-                // and read afterwards, as long as its writes cannot reach
-                // what its reads still need.
-                if (dryLatency >= 1.0f && dryLatency < (float) size
-                    && size >= m + (int) dryLatency + 3 && index >= 0 && index <= size)
-                {
-                    writeDryRun (line, drySamples, m);
-                    readDryRun (data, size, index, dryLatency, dryRead, m);
-
-                    for (int i = 0; i < m; ++i)
-                    {
-                        const auto blend = crossfadeLinear (dryRead[i], makeUp * o[i], blends[i]);
-                        o[i] = powerOn ? blend + returns[i] * sent[i] : blend;
-                    }
-
-                    continue;
-                }
-
                 for (int i = 0; i < m; ++i)
-                {
-                    const auto dry = SK_DelayLine::readFractionalAt (data, size, index, dryLatency);
-                    index = SK_DelayLine::writeAt (data, size, index, drySamples[i]);
-                    const auto blend = crossfadeLinear (dry, makeUp * o[i], blends[i]);
-                    o[i] = powerOn ? blend + returns[i] * sent[i] : blend;
-                }
-
-                line.writeIndex = index;
+                    o[i] = crossfadeLinear (dry[i], makeUp * o[i], blends[i]) + returns[i] * sent[i];
             }
             else
             {
-                // Without HQ the dry path is not delayed: the line only
-                // keeps the recent input for a switch to HQ.
-                writeDryRun (dryDelay[c], drySamples, m);
-
                 for (int i = 0; i < m; ++i)
-                {
-                    const auto blend = crossfadeLinear (drySamples[i], makeUp * o[i], blends[i]);
-                    o[i] = powerOn ? blend + returns[i] * sent[i] : blend;
-                }
+                    o[i] = crossfadeLinear (dry[i], makeUp * o[i], blends[i]);
             }
         }
     }
@@ -559,6 +468,7 @@ void Z9300AudioProcessor::prepareDsp()
     restartAmpPath();
 
     reverb.setSampleRate (baseRate);
+    reverbStale = false;
     reverb.setInputGain (0.25f);
     reverb.setSize (0.5f);
     reverb.setDecayTime (1250.0f);
@@ -580,15 +490,10 @@ void Z9300AudioProcessor::prepareDsp()
 void Z9300AudioProcessor::restartAmpPath() noexcept
 {
     const auto baseRate = lastSampleRate;
-    const auto ampRate = hqActive ? baseRate * 2.0 : baseRate;
     ampSet = hqActive ? 1 : 0;
 
-    for (auto& line : dryDelay)
-    {
-        line.sampleRate = ampRate;
-        line.size = juce::jmax (1, (int) (ampRate * 10.0 * 0.001));
-        line.prepare();     // within the capacity reserved by prepareToPlay
-    }
+    for (auto& delay : dryDelay)
+        delay.reset();
 
     for (auto* smoother : { &powerBlend, &reverbReturn, &inputGain, &outputGain })
         setSmootherRate (*smoother, baseRate);

@@ -18,35 +18,21 @@ namespace
     };
 }
 
-// Polls the requested index: the audio thread cannot signal without a lock.
-class MorrelCabinet::Loader : public juce::Thread
+// The loader polls the requested index: the audio thread cannot signal without a lock.
+MorrelCabinet::MorrelCabinet()
+    : loader ("Morrel cabinet loader",
+              [this]
+              {
+                  const auto wanted = requestedIndex.load();
+
+                  if (wanted != loadedIndex.load())
+                      load (wanted);
+              },
+              5)
 {
-public:
-    explicit Loader (MorrelCabinet& c) : juce::Thread ("Morrel cabinet loader"), owner (c) {}
-
-    void run() override
-    {
-        while (! threadShouldExit())
-        {
-            const auto wanted = owner.requestedIndex.load();
-
-            if (wanted != owner.loadedIndex.load())
-                owner.load (wanted);
-
-            wait (5);
-        }
-    }
-
-private:
-    MorrelCabinet& owner;
-};
-
-MorrelCabinet::MorrelCabinet() : loader (std::make_unique<Loader> (*this)) {}
-
-MorrelCabinet::~MorrelCabinet()
-{
-    loader->stopThread (4000);
 }
+
+MorrelCabinet::~MorrelCabinet() = default;
 
 const void* MorrelCabinet::getImageData (int index) noexcept
 {
@@ -111,8 +97,7 @@ void MorrelCabinet::prepare (const juce::dsp::ProcessSpec& spec, int index)
         convolver.prepare (spec);
     }
 
-    if (! loader->isThreadRunning())
-        loader->startThread();
+    loader.start();
 }
 
 void MorrelCabinet::select (int index) noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SK_Convolver.h"
+#include "SK_LoaderThread.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -48,14 +49,12 @@ public:
     SK_Convolver convolver;
 
 private:
-    class Loader;
-
     void load (int index);
 
     std::atomic<int> requestedIndex { 0 }, loadedIndex { -1 };
     std::atomic<int> maxLength { 22050 };
     juce::CriticalSection loadLock;   // the loader thread and prepare, never the audio thread
-    std::unique_ptr<Loader> loader;
+    SK_LoaderThread loader;   // last: stops before the rest goes
 
     JUCE_DECLARE_NON_COPYABLE (MorrelCabinet)
 };

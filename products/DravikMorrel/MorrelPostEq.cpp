@@ -32,6 +32,28 @@ void MorrelPostEq::prepare (double fs) noexcept
         s->complement = 1.0 - coefficient;
         s->value = 0.0;
     }
+
+    historyStale = false;
+}
+
+bool MorrelPostEq::wake() noexcept
+{
+    if (onOff.target == 0.0 && onOff.value == 0.0)
+    {
+        historyStale = true;
+        return false;
+    }
+
+    if (historyStale)
+    {
+        for (auto& f : bands)
+            f.reset();
+
+        inputGain.value = outputGain.value = 0.0;
+        historyStale = false;
+    }
+
+    return true;
 }
 
 void MorrelPostEq::setBandAmount (int band, float amount) noexcept
@@ -46,7 +68,7 @@ void MorrelPostEq::setBandAmount (int band, float amount) noexcept
 
 void MorrelPostEq::processChannel (juce::AudioBuffer<float>& buffer, int channel) noexcept
 {
-    if (! juce::isPositiveAndBelow (channel, buffer.getNumChannels()))
+    if (! juce::isPositiveAndBelow (channel, buffer.getNumChannels()) || ! wake())
         return;
 
     buffer.setNotClear();
@@ -60,6 +82,12 @@ void MorrelPostEq::processChannel (juce::AudioBuffer<float>& buffer, int channel
 // processor overlaps them.
 SK_SIMD_CLONES_EXACT void MorrelPostEq::processPair (MorrelPostEq& a, float* xa, MorrelPostEq& b, float* xb, int n) noexcept
 {
+    const bool aAwake = a.wake();
+    const bool bAwake = &a == &b ? aAwake : b.wake();
+
+    if (! aAwake && ! bAwake)
+        return;
+
     if (&a == &b)
     {
         for (int i = 0; i < n; ++i)

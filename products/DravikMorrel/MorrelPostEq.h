@@ -32,6 +32,9 @@ public:
     // Band k (0..4) at the given share (0..1) of its maximum gain.
     void setBandAmount (int band, float amount) noexcept;
 
+    // Switched off and faded out, the equaliser passes its input untouched
+    // without running; switched on again it starts as freshly prepared
+    // (cleared bands, its gains rising from 0) under its on/off fade.
     void processChannel (juce::AudioBuffer<float>& buffer, int channel) noexcept;
 
     // Two channels' equalisers (distinct) over their samples, side by side:
@@ -61,4 +64,11 @@ public:
 
     std::array<SK_SvfFilter, numBands> bands;
     Smoother inputGain, outputGain, onOff;
+
+private:
+    // Whether the equaliser runs this block: not while its on/off fade rests
+    // at 0; the first block after, it clears what it kept from before.
+    bool wake() noexcept;
+
+    bool historyStale = false;
 };

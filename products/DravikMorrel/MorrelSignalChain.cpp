@@ -54,13 +54,17 @@ void MorrelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         return;
     }
 
-    // A host's NaN or Inf never reaches a stage.
+    // A host's NaN or Inf never reaches a stage, nor a value so large that a
+    // gain or a square inside the circuit overflows: ±1e4 is 80 dB above full
+    // scale, far beyond any signal the circuit models.
+    constexpr float inputLimit = 1.0e4f;
+
     for (int ch = 0; ch < juce::jmin (numIns, numChannels); ++ch)
     {
         auto* samples = buffer.getWritePointer (ch);
 
         for (int i = 0; i < n; ++i)
-            samples[i] = skFiniteOrZero (samples[i]);
+            samples[i] = juce::jlimit (-inputLimit, inputLimit, skFiniteOrZero (samples[i]));
     }
 
     // A host may exceed the announced block size: such a block runs in slices,
@@ -174,11 +178,11 @@ void MorrelAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int n
 
         for (int c = 0; c < processed; ++c)
         {
-            // The latency is whole samples: the sample written that many
-            // writes ago, as the fractional read gives it at a fraction of 0.
-            const auto& line = dryDelay[c];
-            const auto drySample = hqActive ? line.buffer[(size_t) skWrapIndex (line.writeIndex - latency - 1, line.size)] : dry[c][i];
-            dryDelay[c].write (dry[c][i]);
+            // Written before read: with HQ the dry sample is the input of
+            // exactly the reported latency ago.
+            auto& line = dryDelay[c];
+            line.write (dry[c][i]);
+            const auto drySample = hqActive ? line.buffer[(size_t) skWrapIndex (line.writeIndex - 1 - latency, line.size)] : dry[c][i];
             const auto blended = crossfadeLinear (drySample, out[c][i], u);
             out[c][i] = skFiniteOrZero (gateUnit[c].processSample (dry[c][i], blended));
         }

@@ -80,9 +80,6 @@ void SifteronAudioProcessor::sizeForTwiceTheRate (double hostRate, int maximumBl
     dryCopy.setSize (2, maximumBlockSize, false, true, false);
     work.setSize (2, maximumBlockSize, false, true, false);
 
-    for (auto& line : dryLines)
-        line.buffer.reserve ((size_t) (2.0 * hostRate * dryLineMs / 1000.0) + 2);
-
     engine.reserve (2.0 * hostRate);
 }
 
@@ -109,13 +106,13 @@ void SifteronAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockS
         reapplyCurrentValues();
         parametersChanged.store (true);
         updateParameters();
-        reset();
         firstPrepare = false;
     }
 
-    clearRecordBuffersIfRequested();
+    reset();
+    recordClearPending.store (false);
 
-    requestLatencySamples (hqOn ? juce::roundToInt (oversampler->getLatencyInSamples()) : 0);
+    requestLatencySamples (reportedLatency());
     applyRequestedLatency();
 }
 
@@ -128,6 +125,26 @@ void SifteronAudioProcessor::releaseResources()
 void SifteronAudioProcessor::reset()
 {
     oversampler->reset();
+
+    for (auto& delay : dryDelays)
+        delay.reset();
+
+    restartSound (false);
+}
+
+void SifteronAudioProcessor::restartSound (bool inSteps) noexcept
+{
+    engine.restart (inSteps);
+
+    // The chain after it holds read positions too: the same restart, so its
+    // fractional reads round the same way in every bounce.
+    for (auto& chord : chords)
+        chord.restart();
+
+    smear.clear();
+    smear.modulation.value = 0.0f;
+    plate.restart();
+    lastFreezeStep = 0;
 }
 
 double SifteronAudioProcessor::getTailLengthSeconds() const
@@ -204,11 +221,10 @@ void SifteronAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         float* channels[] = { left, right };
         runEngineStage (juce::dsp::AudioBlock<float> (channels, 2, (size_t) length));
 
-        // smear, chords and reverb only for stereo and mono-to-stereo
-        if (twoChannels)
-            runBlockModulation (left, right, length);
-
-        runOutputChain (left, right, dryCopy.getReadPointer (0), dryCopy.getReadPointer (1), length, twoChannels);
+        // A mono layout runs the whole chain on its two copies, saturators
+        // included, and hears the left one.
+        runBlockModulation (left, right, length);
+        runOutputChain (left, right, dryCopy.getReadPointer (0), dryCopy.getReadPointer (1), length);
 
         if (! twoChannels)
             buffer.copyFrom (0, start, work, 0, 0, length);
@@ -217,10 +233,12 @@ void SifteronAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
 void SifteronAudioProcessor::runEngineStage (juce::dsp::AudioBlock<float> block) noexcept
 {
-    requestLatencySamples (hqOn ? juce::roundToInt (oversampler->getLatencyInSamples()) : 0);
+    requestLatencySamples (reportedLatency());
 
     auto stage = hqOn ? oversampler->processSamplesUp (block) : block;
-    stage.multiplyBy (inputGain);
+
+    if (inputGain != 1.0f)
+        stage.multiplyBy (inputGain);
 
     float* left = stage.getChannelPointer (0);
     float* right = stage.getChannelPointer (1);
@@ -234,7 +252,8 @@ void SifteronAudioProcessor::runEngineStage (juce::dsp::AudioBlock<float> block)
         default: engine.processStereo (left, right, blend, n); break;
     }
 
-    stage.multiplyBy (outputGain);
+    if (outputGain != 1.0f)
+        stage.multiplyBy (outputGain);
 
     if (hqOn)
         oversampler->processSamplesDown (block);
@@ -247,20 +266,39 @@ void SifteronAudioProcessor::runBlockModulation (float* left, float* right, int 
     using M = SK_ModulationMatrix;
 
     smear.setModulation (engine.getModulationValue (M::smear));
-    smear.process (left, right, normalised (DIFF), n);
 
-    for (auto& chord : chords)
-        chord.applyModulation (engine.getModulationValue (M::chordDecay), engine.getModulationValue (M::chordTune),
-                               engine.getModulationValue (M::chordGain), engine.getModulationValue (M::chordMix));
+    // Resting chords take their modulation when they are heard again.
+    if (! (chordsResting && skIsSettled (chordMixSmoother) && chordMixSmoother.value == 0.0f))
+        for (auto& chord : chords)
+            chord.applyModulation (engine.getModulationValue (M::chordDecay), engine.getModulationValue (M::chordTune),
+                                   engine.getModulationValue (M::chordGain), engine.getModulationValue (M::chordMix));
 
     plate.setDecayModulation (engine.getModulationValue (M::reverbDecay));
     plate.setMixModulation (engine.getModulationValue (M::reverbMix));
+
+    // At 0 (its modulation settled there) the smear passes the block as it
+    // is: it rests, and starts again cleared when it is heard.
+    const float amount = normalised (DIFF);
+
+    if (amount == 0.0f && skIsSettled (smear.modulation) && smear.modulation.value == 0.0f)
+    {
+        smearResting = true;
+        return;
+    }
+
+    if (smearResting)
+    {
+        smear.clear();
+        smearResting = false;
+    }
+
+    smear.process (left, right, amount, n);
 }
 
 void SifteronAudioProcessor::runOutputChain (float* left, float* right, const float* dryLeft, const float* dryRight,
-                                             int n, bool effects) noexcept
+                                             int n) noexcept
 {
-    const float latency = hqOn ? (float) oversampler->getLatencyInSamples() : 0.0f;
+    const int latency = reportedLatency();
     constexpr int chunk = SK_ChordResonator::maxBlock;
     float dl[chunk], dr[chunk], k[chunk], r[chunk], m[chunk];
 
@@ -297,31 +335,13 @@ void SifteronAudioProcessor::runOutputChain (float* left, float* right, const fl
         const bool still = skIsSettled (blendSmoother) && skIsSettled (chordMixSmoother)
                            && skIsSettled (reverbMixSmoother) && skIsSettled (mixSmoother);
 
-        if (hqOn)
-        {
-            for (int i = 0; i < count; ++i)
-            {
-                // Written before the read, so the read lines up with the
-                // oversampler's latency exactly.
-                dryLines[0].write (dryLeft[start + i]);
-                dryLines[1].write (dryRight[start + i]);
-                dl[i] = dryLines[0].readFractional (latency);
-                dr[i] = dryLines[1].readFractional (latency);
-            }
-        }
-        else
-        {
-            // No read: each line's writes in a loop of its own, the dry
-            // signal straight through.
-            for (int i = 0; i < count; ++i)
-                dryLines[0].write (dryLeft[start + i]);
-
-            for (int i = 0; i < count; ++i)
-                dryLines[1].write (dryRight[start + i]);
-
-            std::copy (dryLeft + start, dryLeft + start + count, dl);
-            std::copy (dryRight + start, dryRight + start + count, dr);
-        }
+        // The dry share is delayed by the whole samples the host
+        // compensates, so Mix 0 is the input shifted by the reported latency,
+        // bit for bit (without HQ by none, keeping the history for a switch).
+        std::copy (dryLeft + start, dryLeft + start + count, dl);
+        std::copy (dryRight + start, dryRight + start + count, dr);
+        dryDelays[0].process (dl, count, latency);
+        dryDelays[1].process (dr, count, latency);
 
         // The glides share nothing: each in a loop of its own (the same
         // ticks in the same order), constants when all are settled.
@@ -358,8 +378,22 @@ void SifteronAudioProcessor::runOutputChain (float* left, float* right, const fl
                 m[i] = mixSmoother.tick();
         }
 
-        if (effects)
+        // Stages that are not heard rest (their shares are 0 and will stay
+        // so); heard again, they start cleared.
+        const bool chordsHeard = ! (skIsSettled (chordMixSmoother) && chordMixSmoother.value == 0.0f);
+        const bool plateHeard = ! (skIsSettled (reverbMixSmoother) && reverbMixSmoother.value == 0.0f
+                                   && skIsSettled (plate.mixModulation) && plate.mixModulation.value == 0.0f);
+
+        if (chordsHeard)
         {
+            if (chordsResting)
+            {
+                for (auto& chord : chords)
+                    chord.restart (false);
+
+                chordsResting = false;
+            }
+
             SK_ChordResonator::processBlockPair (chords[0], yl, cl, chords[1], yr, cr, count);
 
             for (int i = 0; i < count; ++i)
@@ -375,16 +409,39 @@ void SifteronAudioProcessor::runOutputChain (float* left, float* right, const fl
                 yl[i] = 0.25f * (4.0f * cl[i] * k[i] + (1.0f - k[i]) * yl[i]);
                 yr[i] = 0.25f * (4.0f * cr[i] * k[i] + (1.0f - k[i]) * yr[i]);
             }
-
-            tanhBoth (wet, count);
+        }
+        else
+        {
+            chordsResting = true;
 
             for (int i = 0; i < count; ++i)
             {
-                yl[i] *= 4.0f;
-                yr[i] *= 4.0f;
+                yl[i] = 0.25f * yl[i];
+                yr[i] = 0.25f * yr[i];
+            }
+        }
+
+        tanhBoth (wet, count);
+
+        for (int i = 0; i < count; ++i)
+        {
+            yl[i] *= 4.0f;
+            yr[i] *= 4.0f;
+        }
+
+        if (plateHeard)
+        {
+            if (plateResting)
+            {
+                plate.restart();
+                plateResting = false;
             }
 
             SK_PlateFrameBlock::process (plate, yl, yr, r, count);
+        }
+        else
+        {
+            plateResting = true;
         }
 
         for (int i = 0; i < count; ++i)

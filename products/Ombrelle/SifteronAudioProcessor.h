@@ -5,7 +5,7 @@
 
 #include "SK_ClapAudioProcessorCapabilities.h"
 #include "SK_ClapProperties.h"
-#include "SK_DelayLine.h"
+#include "SK_WholeSampleDelay.h"
 #include "SK_NewsfeedProcessor.h"
 #include "SK_PluginProcessor.h"
 #include "SK_PluginSettings.h"
@@ -63,7 +63,7 @@ public:
     //==============================================================================
     // Engine driver.
     void updateParameters() noexcept;
-    void setEngineSampleRate (double rate) noexcept;
+    void setEngineSampleRate (double rate, bool hqSwitch = false) noexcept;
     void updatePlayHead (juce::AudioPlayHead* head) noexcept;
     void applyPendingModulation() noexcept;     // the CLAP pass
     void reapplyCurrentValues() noexcept;
@@ -113,7 +113,6 @@ public:
     static constexpr int numLockSlots = 100;
     static constexpr int numModDestinations = 18;
     static constexpr int defaultWidth = 1056, defaultHeight = 466;
-    static constexpr float dryLineMs = 10.0f;
     static constexpr float legacyRecordMs = 2000.0f;
 
     // What the parameter application last wrote, in the units the engine
@@ -172,12 +171,22 @@ private:
 
     void createParameters();
     void sizeForTwiceTheRate (double hostRate, int maximumBlockSize);
-    void setUpDryLine (SK_DelayLine& line, double rate) noexcept;
-    void setUpRecordBuffers() noexcept;
+    void setUpRecordBuffers (bool inSteps) noexcept;
+    void setUpHostRateStages() noexcept;
     void clearRecordBuffersIfRequested() noexcept;
     void runEngineStage (juce::dsp::AudioBlock<float> block) noexcept;
     void runBlockModulation (float* left, float* right, int n) noexcept;
-    void runOutputChain (float* left, float* right, const float* dryLeft, const float* dryRight, int n, bool effects) noexcept;
+    void runOutputChain (float* left, float* right, const float* dryLeft, const float* dryRight, int n) noexcept;
+
+    // reset(), every prepareToPlay and the host's transport starting: the
+    // grain engine with its modulators, the chords, the smear and the plate
+    // start again from fixed phases, seeds and positions, so a bounce never
+    // depends on how long the instance ran or idled before it.
+    void restartSound (bool inSteps) noexcept;
+
+    // What the host compensates: the oversampler's latency in whole samples.
+    int reportedLatency() const noexcept    { return hqOn ? juce::roundToInt (oversampler->getLatencyInSamples()) : 0; }
+
     float normalised (int index) const noexcept                      { return params[(size_t) index]->getValue(); }
     float plain (int index) const noexcept                           { return params[(size_t) index]->getRawValue(); }
 
@@ -192,6 +201,8 @@ private:
     double hostSampleRate = 44100.0;
     double lastIntegerTempo = 0.0;
     int lastFreezeStep = 0;
+    bool transportWasPlaying = false;
+    bool smearResting = false, chordsResting = false, plateResting = false;
     int preparedBlockSize = 0;
     float inputGain = 1.0f, outputGain = 1.0f;
     std::atomic<bool> recordClearPending { false };
@@ -199,7 +210,7 @@ private:
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
     juce::AudioBuffer<float> dryCopy;   // the incoming block, two channels
     juce::AudioBuffer<float> work;      // the engine's two channels when the block has one
-    std::array<SK_DelayLine, 2> dryLines;
+    std::array<SK_WholeSampleDelay, 2> dryDelays;   // the host-rate input, by the reported latency
 
     SK_GrainEngine engine;
     SK_StereoDiffuser smear;

@@ -14,7 +14,7 @@ void SifteronAudioProcessor::updateParameters() noexcept
     {
         hqOn = hq;
         oversampler->reset();
-        setEngineSampleRate (hostSampleRate * (hqOn ? 2.0 : 1.0));
+        setEngineSampleRate (hostSampleRate * (hqOn ? 2.0 : 1.0), true);
 
         // The rate set-up restarts the engine from its own set-up values; the
         // parameters in force are mapped again, quietly.
@@ -29,7 +29,7 @@ void SifteronAudioProcessor::updateParameters() noexcept
         if (legacy != legacyOn)
         {
             legacyOn = legacy;
-            setUpRecordBuffers();
+            setUpRecordBuffers (true);
         }
 
         engine.setPerGrainStretch (normalised (GSMP) >= 0.5f);
@@ -47,11 +47,11 @@ void SifteronAudioProcessor::updateParameters() noexcept
         applyPendingModulation();
 }
 
-void SifteronAudioProcessor::setUpRecordBuffers() noexcept
+void SifteronAudioProcessor::setUpRecordBuffers (bool inSteps) noexcept
 {
     // Memory for the longest buffer at twice the host rate is reserved in
     // prepareToPlay, so this only re-cuts it.
-    engine.setRecordLength (legacyOn ? legacyRecordMs : SK_GrainEngine::defaultBufferMs);
+    engine.setRecordLength (legacyOn ? legacyRecordMs : SK_GrainEngine::defaultBufferMs, inSteps);
     engine.scheduler.setSampleRate (engine.getSampleRate());
 
     for (auto& pool : engine.pools)
@@ -84,35 +84,25 @@ void SifteronAudioProcessor::reapplyCurrentValues() noexcept
     }
 }
 
-void SifteronAudioProcessor::setUpDryLine (SK_DelayLine& line, double rate) noexcept
+void SifteronAudioProcessor::setEngineSampleRate (double rate, bool hqSwitch) noexcept
 {
-    // The capacity for twice the host rate is reserved in prepareToPlay.
-    line.sampleRate = rate;
-    line.size = juce::jmax (1, (int) (dryLineMs * rate / 1000.0));
-    line.buffer.assign ((size_t) line.size, 0.0f);
-    line.writeIndex = 0;
-    line.lastInput = line.lastOutput = 0.0f;
-    line.smoothCoefficient = (float) std::exp (-juce::MathConstants<double>::twoPi / (0.001 * rate));
-    line.smoothComplement = 1.0f - line.smoothCoefficient;
-    line.smoothedDelay = 0.0f;
-    line.targetDelay = 0.1f;
-}
-
-void SifteronAudioProcessor::setEngineSampleRate (double rate) noexcept
-{
-    const double base = hqOn ? hostSampleRate : rate;
-
-    for (auto& line : dryLines)
-        setUpDryLine (line, rate);
-
-    engine.setSampleRate (rate);
+    // An HQ switch on the audio thread clears the recordings in steps.
+    engine.setSampleRate (rate, hqSwitch);
     engine.setNumGrains (SK_GrainPool::maxSlots);
 
     for (auto& pool : engine.pools)
         pool.setLegacy (legacyOn);
 
-    // The smear, the plate and the chords always run at the host rate, so
-    // switching HQ keeps their lengths and the plate's tail.
+    // The smear, the plate, the chords and the blend and mix glides run at
+    // the host rate: an HQ switch leaves them running, the plate's tail too.
+    if (! hqSwitch)
+        setUpHostRateStages();
+}
+
+void SifteronAudioProcessor::setUpHostRateStages() noexcept
+{
+    const double base = hostSampleRate;
+
     smear.setSampleRate (base);
     smear.clear();
 
@@ -134,6 +124,15 @@ void SifteronAudioProcessor::setEngineSampleRate (double rate) noexcept
 void SifteronAudioProcessor::updatePlayHead (juce::AudioPlayHead* head) noexcept
 {
     const bool hasPosition = readPlayHeadPosition (head);
+
+    // A block without a position leaves the transport as it was.
+    if (hasPosition)
+    {
+        if (positionInfo.isPlaying && ! transportWasPlaying)
+            restartSound (true);
+
+        transportWasPlaying = positionInfo.isPlaying;
+    }
 
     if (hasPosition && positionInfo.ppqPosition == 0.0)
         engine.lfo1.phase = engine.lfo2.phase = 0.0f;

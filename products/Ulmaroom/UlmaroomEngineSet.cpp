@@ -1,4 +1,5 @@
 #include "UlmaroomEngineSet.h"
+#include "simd/SK_InstructionSet.h"
 #include "UlmaroomParameters.h"
 #include "UlmaroomDecayTimes.h"
 #include "UlmaroomDiffuserRun.h"
@@ -28,15 +29,8 @@ using namespace UlmaroomParameters;
 #if ULMAROOM_EIGHT_LANES
 namespace
 {
-// Decided when the library loads (the detection may run before libgcc's
-// own constructor: initialise it first), so the audio thread never waits on a guard.
-bool detectAvx2() noexcept
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2");
-}
-
-const bool hasAvx2 = detectAvx2();
+// Decided when the library loads, so the audio thread never waits on a guard.
+const bool hasAvx2 = sk_simd::activeInstructionSet() == sk_simd::InstructionSet::avx2;
 }
 #endif
 

@@ -277,6 +277,29 @@ protected:
         return -1;
     }
 
+    // Waits for the program's two inputs and two outputs and connects the
+    // probe to them; the ports exist a moment before the client is active.
+    ::testing::AssertionResult connectProbe (JackProbeClient& jack)
+    {
+        const auto& name = GetParam().jackClientName;
+
+        if (! waitFor ([&] { return jack.portsOf (name, true).size() == 2 && jack.portsOf (name, false).size() == 2; }, 20000))
+            return ::testing::AssertionFailure() << "no ports of " << name << "\n" << log.loadFileAsString();
+
+        const auto ins = jack.portsOf (name, true);
+        const auto outs = jack.portsOf (name, false);
+
+        if (ins.size() != 2 || outs.size() != 2)
+            return ::testing::AssertionFailure() << "the ports of " << name << " went away";
+
+        for (int i = 0; i < 2; ++i)
+            if (! waitFor ([&] { return jack.connectOutputTo (i, ins[(size_t) i]); }, 5000)
+                || ! waitFor ([&] { return jack.connectInputFrom (i, outs[(size_t) i]); }, 5000))
+                return ::testing::AssertionFailure() << "cannot connect to " << name;
+
+        return ::testing::AssertionSuccess();
+    }
+
     JackDummyServer server;
     Display* display = nullptr;
     juce::File home, log;
@@ -300,19 +323,7 @@ TEST_P (StandaloneProgram, RunsOnJackQuitsCleanlyAndRestoresItsSettingsOnTheNext
         const auto window = waitForMainWindow (run.getPid());
         ASSERT_NE (window, 0u) << log.loadFileAsString();
 
-        ASSERT_TRUE (waitFor ([&] { return jack.portsOf (app.jackClientName, true).size() == 2
-                                    && jack.portsOf (app.jackClientName, false).size() == 2; }, 20000))
-            << log.loadFileAsString();
-        const auto ins = jack.portsOf (app.jackClientName, true);
-        const auto outs = jack.portsOf (app.jackClientName, false);
-        ASSERT_EQ (outs.size(), 2u);
-
-        // The program's ports exist a moment before its client is active.
-        for (int i = 0; i < 2; ++i)
-        {
-            ASSERT_TRUE (waitFor ([&] { return jack.connectOutputTo (i, ins[(size_t) i]); }, 5000));
-            ASSERT_TRUE (waitFor ([&] { return jack.connectInputFrom (i, outs[(size_t) i]); }, 5000));
-        }
+        ASSERT_TRUE (connectProbe (jack));
 
         // Muted: the sine played into the program does not come back (measured
         // once a circuit's own start-up transient from silence has died away).
@@ -381,17 +392,7 @@ TEST_P (StandaloneProgram, RunsOnJackQuitsCleanlyAndRestoresItsSettingsOnTheNext
         const auto shownAt = [&] { return windowPosition (display, shown (run.getPid(), GetParam().title.c_str())); };
         EXPECT_TRUE (waitFor ([&] { return shownAt() == juce::Point<int> (60, 50); }, 5000)) << shownAt().toString();
 
-        ASSERT_TRUE (waitFor ([&] { return jack.portsOf (app.jackClientName, true).size() == 2
-                                    && jack.portsOf (app.jackClientName, false).size() == 2; }, 20000));
-        const auto ins = jack.portsOf (app.jackClientName, true);
-        const auto outs = jack.portsOf (app.jackClientName, false);
-
-        // The program's ports exist a moment before its client is active.
-        for (int i = 0; i < 2; ++i)
-        {
-            ASSERT_TRUE (waitFor ([&] { return jack.connectOutputTo (i, ins[(size_t) i]); }, 5000));
-            ASSERT_TRUE (waitFor ([&] { return jack.connectInputFrom (i, outs[(size_t) i]); }, 5000));
-        }
+        ASSERT_TRUE (connectProbe (jack));
 
         // Unmuted and no question; the processor's output comes back.
         jack.resetMeasurement();
@@ -428,6 +429,41 @@ TEST_P (StandaloneProgram, RunsOnJackQuitsCleanlyAndRestoresItsSettingsOnTheNext
     {
         EXPECT_EQ (valueOf (*settings, "filterState"), stateToRestore);
     }
+}
+
+// A stored setup asking for 1 Hz (without naming a device, as a hand-written
+// file does): the program opens the device at its own rate and processes.
+TEST_P (StandaloneProgram, AStoredRateOfOneHertzStillOpensTheAudio)
+{
+    const auto& app = GetParam();
+    JackProbeClient jack;
+    ASSERT_TRUE (jack.isOpen());
+
+    {
+        juce::PropertiesFile props (settingsFile(), juce::PropertiesFile::Options());
+        props.setValue ("shouldMuteInput", false);
+        props.setValue ("audioSetup", "<DEVICESETUP deviceType=\"JACK\" audioDeviceRate=\"1\"/>");
+        ASSERT_TRUE (props.save());
+    }
+
+    {
+        RunningApp run (app.path, home, log);
+        const auto window = waitForMainWindow (run.getPid());
+        ASSERT_NE (window, 0u) << log.loadFileAsString();
+
+        ASSERT_TRUE (connectProbe (jack));
+
+        // The products' output builds up over the first blocks.
+        jack.resetMeasurement();
+        EXPECT_TRUE (waitFor ([&] { return jack.peak.load() > (app.passThrough ? 0.49f : 1.0e-3f); }, 20000))
+            << jack.peak.load() << " after " << jack.blocks.load() << " blocks";
+
+        EXPECT_EQ (closeAndWait (run, window), 0) << log.loadFileAsString();
+    }
+
+    auto settings = readSettings();
+    ASSERT_NE (settings, nullptr);
+    EXPECT_FALSE (valueOf (*settings, "audioSetup").contains ("audioDeviceRate=\"1\"")) << valueOf (*settings, "audioSetup");
 }
 
 TEST_P (StandaloneProgram, InterruptAndTerminateSignalsQuitThroughTheNormalPathAndSaveTheState)

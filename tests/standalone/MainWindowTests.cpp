@@ -120,6 +120,46 @@ TEST_F (MainWindowOnJack, OpensTheJackDeviceAndRunsTheProcessor)
     EXPECT_EQ (probe().getBlockSizes().front(), 512);
 }
 
+// A stored rate the device cannot run, or a stored setup that names no
+// device (a damaged or hand-written file), opens the device at its own rate,
+// as a device that has gone does, and the audio runs.
+TEST_F (MainWindowOnJack, AStoredRateTheDeviceCannotRunFallsBackToTheDevicesOwnRate)
+{
+    const juce::String named ("deviceType=\"JACK\" audioOutputDeviceName=\"system\" audioInputDeviceName=\"system\" ");
+    const juce::String setups[] = {
+        named + "audioDeviceRate=\"1\"",
+        named + "audioDeviceRate=\"0\"",
+        named + "audioDeviceRate=\"-48000\"",
+        named + "audioDeviceRate=\"1e12\"",
+        named + "audioDeviceRate=\"nan\"",
+        named + "audioDeviceRate=\"44100\"",
+        named + "audioDeviceRate=\"1\" audioDeviceBufferSize=\"1\"",
+        named + "audioDeviceRate=\"48000\"",
+        "deviceType=\"JACK\" audioDeviceRate=\"1\"",
+        "deviceType=\"ALSA\" audioDeviceRate=\"1\"",
+        "audioDeviceRate=\"1\"",
+        "deviceType=\"JACK\" audioOutputDeviceName=\"gone\" audioDeviceRate=\"1\"",
+    };
+
+    for (const auto& setup : setups)
+    {
+        SCOPED_TRACE (setup);
+        props->setValue ("audioSetup", "<DEVICESETUP " + setup + "/>");
+        openWindow();
+
+        auto* device = window->getDeviceManager().getCurrentAudioDevice();
+        ASSERT_NE (device, nullptr);
+        EXPECT_EQ (device->getTypeName(), "JACK");
+        EXPECT_TRUE (device->isPlaying());
+        EXPECT_DOUBLE_EQ (device->getCurrentSampleRate(), 48000.0);
+        EXPECT_TRUE (waitForBlocks (10));
+        EXPECT_DOUBLE_EQ (probe().preparedRate.load(), 48000.0);
+
+        window = nullptr;
+        closeSettingsDialogs();
+    }
+}
+
 TEST_F (MainWindowOnJack, JackInputReachesTheProcessorOnlyOnceUnmuted)
 {
     openWindow();

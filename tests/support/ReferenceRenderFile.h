@@ -21,19 +21,30 @@ inline bool writing()
     return flag != nullptr && std::string (flag) == "1";
 }
 
-// +inf when the file is missing, its length differs or the render is not finite.
-inline double errorDb (const std::vector<float>& render, const std::string& path)
+// The stored render of `frames` samples; empty when the file is missing or
+// its length differs.
+inline std::vector<float> read (const std::string& path, size_t frames)
 {
     std::ifstream in (path, std::ios::binary);
-    std::vector<float> reference (render.size());
+    std::vector<float> reference (frames);
 
     if (! in.read (reinterpret_cast<char*> (reference.data()), (std::streamsize) (reference.size() * sizeof (float)))
         || in.peek() != std::char_traits<char>::eof())
+        return {};
+
+    return reference;
+}
+
+// +inf when the lengths differ or the render is not finite. Samples before
+// `from` are left out (a span whose sound was meant to change).
+inline double errorDb (const std::vector<float>& render, const std::vector<float>& reference, size_t from = 0)
+{
+    if (reference.size() != render.size())
         return HUGE_VAL;
 
     double error = 0.0, energy = 0.0;
 
-    for (size_t i = 0; i < render.size(); ++i)
+    for (size_t i = from; i < render.size(); ++i)
     {
         const double d = (double) render[i] - (double) reference[i];
         error += d * d;
@@ -46,7 +57,13 @@ inline double errorDb (const std::vector<float>& render, const std::string& path
     return error > 0.0 ? 10.0 * std::log10 (error / energy) : -HUGE_VAL;
 }
 
-inline void check (const std::vector<float>& render, const std::string& path, double limitDb)
+// +inf when the file is missing, its length differs or the render is not finite.
+inline double errorDb (const std::vector<float>& render, const std::string& path, size_t from = 0)
+{
+    return errorDb (render, read (path, render.size()), from);
+}
+
+inline void check (const std::vector<float>& render, const std::string& path, double limitDb, size_t from = 0)
 {
     if (writing())
     {
@@ -56,7 +73,7 @@ inline void check (const std::vector<float>& render, const std::string& path, do
         return;
     }
 
-    const double error = errorDb (render, path);
+    const double error = errorDb (render, path, from);
     EXPECT_LE (error, limitDb) << path;
 
     if (std::getenv ("SK_SHOW_REFERENCE_ERROR") != nullptr)

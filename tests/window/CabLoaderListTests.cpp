@@ -121,16 +121,16 @@ TEST_F (CabLoaderFixture, AClickLoadsIntoThatChannelOnly)
     listB = makeList (channelB);
 
     click (*listA, rowOf (*listA, "B Hall.wav"));
-    EXPECT_EQ (channelA.currentImpulseFile, irs.getChildFile ("B Hall.wav").getFullPathName());
-    EXPECT_TRUE (channelB.currentImpulseFile.isEmpty());
+    EXPECT_EQ (channelA.getImpulseFile(), irs.getChildFile ("B Hall.wav").getFullPathName());
+    EXPECT_TRUE (channelB.getImpulseFile().isEmpty());
 
     click (*listB, rowOf (*listB, "C Box.snkIR"));
-    EXPECT_EQ (channelB.currentImpulseFile, irs.getChildFile ("C Box.snkIR").getFullPathName());
-    EXPECT_EQ (channelA.currentImpulseFile, irs.getChildFile ("B Hall.wav").getFullPathName());
+    EXPECT_EQ (channelB.getImpulseFile(), irs.getChildFile ("C Box.snkIR").getFullPathName());
+    EXPECT_EQ (channelA.getImpulseFile(), irs.getChildFile ("B Hall.wav").getFullPathName());
 
     // A folder loads nothing.
     click (*listA, rowOf (*listA, "Sub"));
-    EXPECT_EQ (channelA.currentImpulseFile, irs.getChildFile ("B Hall.wav").getFullPathName());
+    EXPECT_EQ (channelA.getImpulseFile(), irs.getChildFile ("B Hall.wav").getFullPathName());
 }
 
 TEST_F (CabLoaderFixture, ArrowKeysAndButtonsMoveAndLoadOtherKeysPassOn)
@@ -140,24 +140,24 @@ TEST_F (CabLoaderFixture, ArrowKeysAndButtonsMoveAndLoadOtherKeysPassOn)
 
     listA->getFileList()->selectRow (rowOf (*listA, "A Room.wav"));
     EXPECT_TRUE (listA->keyPressed (juce::KeyPress (juce::KeyPress::downKey)));
-    EXPECT_EQ (channelA.currentImpulseFile, irs.getChildFile ("B Hall.wav").getFullPathName());
+    EXPECT_EQ (channelA.getImpulseFile(), irs.getChildFile ("B Hall.wav").getFullPathName());
 
     listA->selectAdjacent (true);
-    EXPECT_EQ (channelA.currentImpulseFile, irs.getChildFile ("C Box.snkIR").getFullPathName());
+    EXPECT_EQ (channelA.getImpulseFile(), irs.getChildFile ("C Box.snkIR").getFullPathName());
 
     listA->selectAdjacent (false);
-    EXPECT_EQ (channelA.currentImpulseFile, irs.getChildFile ("B Hall.wav").getFullPathName());
+    EXPECT_EQ (channelA.getImpulseFile(), irs.getChildFile ("B Hall.wav").getFullPathName());
 
     for (auto key : { juce::KeyPress (juce::KeyPress::leftKey), juce::KeyPress (juce::KeyPress::returnKey),
                       juce::KeyPress ('a'), juce::KeyPress (juce::KeyPress::pageDownKey) })
         EXPECT_FALSE (listA->keyPressed (key)) << key.getTextDescription();
 
-    EXPECT_TRUE (channelB.currentImpulseFile.isEmpty());
+    EXPECT_TRUE (channelB.getImpulseFile().isEmpty());
 
     // A hidden browser ignores the page's buttons.
     listA->setVisible (false);
     listA->selectAdjacent (true);
-    EXPECT_EQ (channelA.currentImpulseFile, irs.getChildFile ("B Hall.wav").getFullPathName());
+    EXPECT_EQ (channelA.getImpulseFile(), irs.getChildFile ("B Hall.wav").getFullPathName());
 }
 
 TEST_F (CabLoaderFixture, FollowsTheChannelAndHomeReturnsToTheImpulseFolder)
@@ -184,8 +184,11 @@ TEST_F (CabLoaderFixture, FollowsTheChannelAndHomeReturnsToTheImpulseFolder)
     EXPECT_FALSE (channelA.impulseChanged);
 
     // A current file that has gone leaves everything as it is.
-    channelA.currentImpulseFile = irs.getChildFile ("Gone.wav").getFullPathName();
-    channelA.impulseChanged = true;
+    const auto gone = irs.getChildFile ("Gone.wav");
+    ASSERT_TRUE (irs.getChildFile ("B Hall.wav").copyFileTo (gone));
+    ASSERT_TRUE (channelA.loadImpulseResponse (gone.getFullPathName()));
+    ASSERT_TRUE (gone.deleteFile());
+    ASSERT_TRUE (channelA.impulseChanged);
     listA->syncToCurrentFile();
     EXPECT_EQ (listA->browser->getRoot(), irs);
     EXPECT_TRUE (channelA.impulseChanged);

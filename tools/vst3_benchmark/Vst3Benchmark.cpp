@@ -4,7 +4,12 @@
 // loads it (JUCE's VST3 hosting).
 //
 //   sk_vst3_benchmark [--plugin=<path to .vst3 bundle>] [--state=<XML file>]
+//                     [--rate=<Hz, 48000>] [--block=<samples>]
 //                     [Google Benchmark flags]
+//
+// --rate runs every mode at that sample rate; --block measures that one block
+// size instead of 64 and 512 (here and in the peer mode), so the fixed cost of
+// a call shows as the ratio of two runs' real-time factors.
 //
 // --state hands the XML (a preset of ours, e.g. one naming impulse files) to
 // the plug-in as its host state before playback starts, in the peer mode too.
@@ -30,6 +35,20 @@
 // signal, rate and block size, alternating for a few rounds, and prints both
 // real-time factors (best round, CPU time of the processing thread) and
 // their ratio.
+//
+// The audio-thread cost of changes (48 kHz stereo unless --rate, blocks of 64
+// unless --block):
+//
+//   sk_vst3_benchmark [--plugin=<bundle>] --switch-cost [--seconds=<5>]
+//                     [--rounds=<5>] [--block=<64>] [--hq] [--state=<XML file>]
+//
+// prints the mean CPU time of a block (processing thread, best of the
+// alternating rounds) when nothing moves, with HQ off and on; when HQ is
+// toggled every block; with every parameter but HQ and bypass held at random
+// values; and when those are randomised anew every block (--hq keeps HQ on
+// there). The difference to the steady blocks is the cost of one HQ switch,
+// or of a block in which every parameter moves, in ms and as a share of the
+// block's duration.
 #include <benchmark/benchmark.h>
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -46,7 +65,8 @@
 
 namespace
 {
-    constexpr double sampleRate = 48000.0;
+    double sampleRate = 48000.0;
+    std::vector<int> blockSizes { 64, 512 };
     constexpr int numChannels = 2;
 
     juce::String bundlePath;
@@ -400,7 +420,7 @@ namespace peer
                   << (hostState != nullptr ? ", the given state)\n" : ")\n")
                   << "peer: " << peerDescription.name << " (" << peerDescription.pluginFormatName << ", "
                   << peerDescription.fileOrIdentifier << ", default settings)\n"
-                  << "signal: plucked notes, " << (int) sampleRate << " Hz, stereo; " << seconds
+                  << "signal: plucked notes, " << sampleRate << " Hz, stereo; " << seconds
                   << " s of audio per run, " << rounds << " alternating rounds; real-time factor of the best round"
                   << " (audio seconds per CPU second)\n\n";
 
@@ -408,7 +428,7 @@ namespace peer
                   << std::setw (14) << "peer x_rt" << std::setw (16) << "ours / peer"
                   << std::setw (18) << "ours out dBFS" << std::setw (18) << "peer out dBFS" << "\n";
 
-        for (const int block : { 64, 512 })
+        for (const int block : blockSizes)
         {
             Runner ours, other;
             juce::String error;
@@ -463,6 +483,222 @@ namespace peer
     }
 }
 
+namespace switchcost
+{
+    using peer::Runner;
+    using peer::threadSeconds;
+
+    // Mean CPU seconds of the blocks measured by one run.
+    struct Run
+    {
+        double seconds = 0.0;
+        int blocks = 0;
+
+        double mean() const { return blocks > 0 ? seconds / blocks : 0.0; }
+    };
+
+    double timedBlock (Runner& runner)
+    {
+        const auto start = threadSeconds();
+        runner.processBlock();
+        return threadSeconds() - start;
+    }
+
+    void setHq (Runner& runner, bool on)
+    {
+        if (auto* hq = findParameter (*runner.instance, "HQ"))
+            hq->setValueNotifyingHost (on ? 1.0f : 0.0f);
+    }
+
+    // Every parameter a user or host moves: all but HQ (measured on its own) and bypass.
+    juce::Array<juce::AudioProcessorParameter*> movingParameters (juce::AudioPluginInstance& instance)
+    {
+        juce::Array<juce::AudioProcessorParameter*> result;
+
+        for (auto* p : instance.getParameters())
+            if (p != instance.getBypassParameter() && p->getName (256) != "HQ")
+                result.add (p);
+
+        return result;
+    }
+
+    void randomise (const juce::Array<juce::AudioProcessorParameter*>& parameters, juce::Random& random)
+    {
+        for (auto* p : parameters)
+            p->setValueNotifyingHost (random.nextFloat());
+    }
+
+    Run steady (Runner& runner, bool hq, int blocks)
+    {
+        setHq (runner, hq);
+
+        for (int i = 0; i < 16; ++i)
+            runner.processBlock();
+
+        Run r;
+        for (int i = 0; i < blocks; ++i)
+            r.seconds += timedBlock (runner);
+
+        r.blocks = blocks;
+        return r;
+    }
+
+    Run toggled (Runner& runner, int blocks)
+    {
+        Run r;
+        bool hq = false;
+
+        for (int i = 0; i < blocks; ++i)
+        {
+            hq = ! hq;
+            setHq (runner, hq);
+            r.seconds += timedBlock (runner);
+        }
+
+        r.blocks = blocks;
+        setHq (runner, false);
+        return r;
+    }
+
+    // Random settings, each held long enough for smoothing and fades to end
+    // before the blocks are timed: what the moving run costs when nothing moves.
+    Run held (Runner& runner, const juce::Array<juce::AudioProcessorParameter*>& parameters, bool hq, int blocks, juce::int64 seed)
+    {
+        juce::Random random (seed);
+        const int settle = (int) (0.25 * sampleRate) / runner.blockSize + 1;
+        const int timedPerSetting = 64;
+        setHq (runner, hq);
+        Run r;
+
+        while (r.blocks < blocks)
+        {
+            randomise (parameters, random);
+
+            for (int i = 0; i < settle; ++i)
+                runner.processBlock();
+
+            for (int i = 0; i < timedPerSetting && r.blocks < blocks; ++i, ++r.blocks)
+                r.seconds += timedBlock (runner);
+        }
+
+        return r;
+    }
+
+    Run moving (Runner& runner, const juce::Array<juce::AudioProcessorParameter*>& parameters, bool hq, int blocks, juce::int64 seed)
+    {
+        juce::Random random (seed);
+        setHq (runner, hq);
+        Run r;
+
+        for (; r.blocks < blocks; ++r.blocks)
+        {
+            randomise (parameters, random);
+            r.seconds += timedBlock (runner);
+        }
+
+        return r;
+    }
+
+    int run (const juce::String& oursPath, double audioSeconds, int rounds, int blockSize, bool hqOn)
+    {
+        juce::AudioPluginFormatManager manager;
+        manager.addFormat (new juce::VST3PluginFormat());
+        juce::PluginDescription d;
+
+        if (! peer::describe (manager, oursPath, d))
+        {
+            std::cerr << "No VST3 plug-in found in " << oursPath << std::endl;
+            return 1;
+        }
+
+        Runner runner;
+        juce::String error;
+
+        if (! runner.load (manager, d, blockSize, error))
+        {
+            std::cerr << "cannot load " << oursPath << ": " << error << std::endl;
+            return 1;
+        }
+
+        applyHostState (*runner.instance);
+
+        if (findParameter (*runner.instance, "HQ") == nullptr)
+        {
+            std::cerr << d.name << " has no HQ parameter" << std::endl;
+            return 1;
+        }
+
+        for (int i = 0; i < 4; ++i)
+            runner.processBlock();
+
+        // The steady runs use these settings (the defaults, or the given state's).
+        const auto parameters = movingParameters (*runner.instance);
+        std::vector<float> settings;
+
+        for (auto* p : parameters)
+            settings.push_back (p->getValue());
+
+        auto restoreSettings = [&]
+        {
+            for (size_t i = 0; i < settings.size(); ++i)
+                parameters[(int) i]->setValueNotifyingHost (settings[i]);
+        };
+
+        const int blocks = std::max (1, (int) (audioSeconds * sampleRate / blockSize));
+        Run best[5];
+
+        auto keepBest = [] (Run& b, const Run& r)
+        {
+            if (b.blocks == 0 || r.mean() < b.mean())
+                b = r;
+        };
+
+        // The same random settings in every round, held and moving alike.
+        for (int r = 0; r < rounds; ++r)
+        {
+            restoreSettings();
+            keepBest (best[0], steady (runner, false, blocks));
+            keepBest (best[1], steady (runner, true, blocks));
+            keepBest (best[2], toggled (runner, blocks));
+            keepBest (best[3], held (runner, parameters, hqOn, blocks, 5678));
+            keepBest (best[4], moving (runner, parameters, hqOn, blocks, 5678));
+        }
+
+        runner.instance->releaseResources();
+
+        const double blockMs = 1000.0 * blockSize / sampleRate;
+        auto ms = [] (const Run& r) { return 1000.0 * r.mean(); };
+        auto line = [&] (const char* what, const Run& r)
+        {
+            std::cout << std::left << std::setw (44) << what << std::right << std::setw (10) << std::setprecision (4) << ms (r)
+                      << std::setw (12) << std::setprecision (2) << blockMs / std::max (ms (r), 1.0e-9) << "\n";
+        };
+        auto extra = [&] (const char* what, double cost)
+        {
+            std::cout << std::left << std::setw (44) << what << std::right << std::setw (10) << std::setprecision (4) << cost
+                      << std::setw (11) << std::setprecision (1) << 100.0 * cost / blockMs << "%\n";
+        };
+
+        std::cout << std::fixed << d.name << ", " << (int) sampleRate << " Hz stereo, blocks of " << blockSize << " ("
+                  << std::setprecision (3) << blockMs << " ms)" << (hostState != nullptr ? ", the given state" : "")
+                  << "; " << audioSeconds << " s of audio per run, best of " << rounds << " rounds; "
+                  << parameters.size() << " parameters move\n\n"
+                  << std::left << std::setw (44) << "block" << std::right << std::setw (10) << "ms" << std::setw (12) << "x_rt" << "\n";
+
+        line ("steady, HQ off", best[0]);
+        line ("steady, HQ on", best[1]);
+        line ("HQ toggled every block", best[2]);
+        line (hqOn ? "random settings held, HQ on" : "random settings held, HQ off", best[3]);
+        line (hqOn ? "every parameter moves each block, HQ on" : "every parameter moves each block, HQ off", best[4]);
+
+        std::cout << "\n" << std::left << std::setw (44) << "cost above the steady block" << std::right << std::setw (10) << "ms"
+                  << std::setw (12) << "of block" << "\n";
+        extra ("one HQ switch", ms (best[2]) - 0.5 * (ms (best[0]) + ms (best[1])));
+        extra ("a block in which every parameter moves", ms (best[4]) - ms (best[3]));
+        return 0;
+    }
+}
+
 int main (int argc, char** argv)
 {
     bundlePath = SK_DEFAULT_VST3_BUNDLE;
@@ -473,6 +709,9 @@ int main (int argc, char** argv)
     bool hqOn = false;
     juce::String renderPath;
     int renderBlock = 512;
+    bool blockGiven = false;
+    bool secondsGiven = false;
+    bool switchCost = false;
 
     for (int i = 0; i < argc; ++i)
     {
@@ -481,7 +720,10 @@ int main (int argc, char** argv)
         else if (std::strncmp (argv[i], "--peer=", 7) == 0)
             peerId = juce::String::fromUTF8 (argv[i] + 7);
         else if (std::strncmp (argv[i], "--seconds=", 10) == 0)
+        {
             seconds = juce::jlimit (0.1, 600.0, juce::String (argv[i] + 10).getDoubleValue());
+            secondsGiven = true;
+        }
         else if (std::strncmp (argv[i], "--rounds=", 9) == 0)
             rounds = juce::jlimit (1, 100, juce::String (argv[i] + 9).getIntValue());
         else if (std::strcmp (argv[i], "--hq") == 0)
@@ -489,7 +731,15 @@ int main (int argc, char** argv)
         else if (std::strncmp (argv[i], "--render=", 9) == 0)
             renderPath = juce::String::fromUTF8 (argv[i] + 9);
         else if (std::strncmp (argv[i], "--block=", 8) == 0)
+        {
             renderBlock = juce::jlimit (1, 8192, juce::String (argv[i] + 8).getIntValue());
+            blockSizes = { renderBlock };
+            blockGiven = true;
+        }
+        else if (std::strncmp (argv[i], "--rate=", 7) == 0)
+            sampleRate = juce::jlimit (8000.0, 384000.0, juce::String (argv[i] + 7).getDoubleValue());
+        else if (std::strcmp (argv[i], "--switch-cost") == 0)
+            switchCost = true;
         else if (std::strncmp (argv[i], "--state=", 8) == 0)
         {
             hostState = juce::parseXML (juce::File (argv[i] + 8));
@@ -508,6 +758,14 @@ int main (int argc, char** argv)
     {
         juce::ScopedJuceInitialiser_GUI juce;
         const auto result = render::run (bundlePath, juce::File::getCurrentWorkingDirectory().getChildFile (renderPath), hqOn, renderBlock);
+        hostState.reset();
+        return result;
+    }
+
+    if (switchCost)
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        const auto result = switchcost::run (bundlePath, secondsGiven ? seconds : 5.0, rounds, blockGiven ? renderBlock : 64, hqOn);
         hostState.reset();
         return result;
     }
@@ -538,7 +796,7 @@ int main (int argc, char** argv)
     description = *found[0];
 
     for (const bool hq : { false, true })
-        for (const int block : { 64, 512 })
+        for (const int block : blockSizes)
         {
             const auto name = description.name + (hq ? "/HQ on" : "/HQ off") + "/block " + juce::String (block);
             benchmark::RegisterBenchmark (name.toRawUTF8(), [hq, block] (benchmark::State& s) { runPlugin (s, hq, block); })

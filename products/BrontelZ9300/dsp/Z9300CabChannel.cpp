@@ -1,6 +1,6 @@
 #include "Z9300CabChannel.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "SK_ImpulseFileReader.h"
 
 #include <cmath>
 
@@ -62,122 +62,79 @@ void Z9300CabChannel::setImpulseFolder (const juce::String& folder)
 
 bool Z9300CabChannel::loadImpulseResponse (const juce::String& path)
 {
+    // What the user picks now outranks a state's file still waiting.
+    {
+        const juce::ScopedLock sl (fileLock);
+        triedNumber = requestNumber;
+    }
+
+    return load (path);
+}
+
+void Z9300CabChannel::requestImpulseResponse (const juce::String& path)
+{
+    const juce::ScopedLock sl (fileLock);
+    requestedImpulseFile = path;
+    ++requestNumber;
+}
+
+Z9300CabChannel::Request Z9300CabChannel::loadRequestedImpulse (juce::String& path)
+{
+    const juce::ScopedLock loading (loadLock);
+    juce::uint32 number;
+
+    {
+        const juce::ScopedLock sl (fileLock);
+
+        if (triedNumber == requestNumber)
+            return Request::none;
+
+        path = requestedImpulseFile;
+        number = requestNumber;
+    }
+
+    const bool loaded = load (path);
+
+    {
+        // A request made meanwhile stays waiting.
+        const juce::ScopedLock sl (fileLock);
+
+        if (triedNumber < number)
+            triedNumber = number;
+    }
+
+    return loaded ? Request::loaded : Request::failed;
+}
+
+juce::String Z9300CabChannel::getImpulseFile() const
+{
+    const juce::ScopedLock sl (fileLock);
+    return triedNumber != requestNumber ? requestedImpulseFile : currentImpulseFile;
+}
+
+bool Z9300CabChannel::load (const juce::String& path)
+{
     // Relative paths are resolved by the caller against the impulse folder;
     // here they would depend on the working directory, so they load nothing.
     if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
         return false;
 
-    if (juce::File (path).getFileExtension() == snkIrExtension)
-        return loadSnkIrImpulse (path);
+    const juce::ScopedLock loading (loadLock);
+    juce::AudioBuffer<float> impulse;
+    double fileRate = 0.0;
+    const SK_ImpulseFileReader::Limits limits { maximumImpulseChannels, maximumImpulseSeconds, minimumFileRate, maximumFileRate };
 
-    return loadWavImpulse (path);
-}
-
-bool Z9300CabChannel::loadWavImpulse (const juce::String& path)
-{
-    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+    if (SK_ImpulseFileReader::read (juce::File (path), limits, impulse, fileRate).failed()
+        || ! postImpulse (impulse, fileRate))
         return false;
 
-    const juce::File file (path);
-
-    if (! file.existsAsFile())
-        return false;
-
-    auto stream = std::make_unique<juce::FileInputStream> (file);
-
-    if (! stream->openedOk())
-        return false;
-
-    if (! readImpulse (std::move (stream)))
-        return false;
-
-    currentImpulseFile = path;
-    impulseChanged = true;
-    return true;
-}
-
-bool Z9300CabChannel::loadSnkIrImpulse (const juce::String& path)
-{
-    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
-        return false;
-
-    const juce::File file (path);
-
-    if (! file.existsAsFile() || file.getFileExtension() != snkIrExtension)
-        return false;
-
-    juce::MemoryBlock text;
-
-    if (! file.loadFileAsData (text))
-        return false;
-
-    // One line of standard Base64 and nothing else: any other character,
-    // a line break included, makes the file unreadable.
-    const auto base64 = juce::String::fromUTF8 (static_cast<const char*> (text.getData()), (int) text.getSize());
-
-    if (base64.isEmpty() || base64.length() % 4 != 0)
-        return false;
-
-    juce::MemoryOutputStream decoded;
-
-    if (! juce::Base64::convertFromBase64 (decoded, base64))
-        return false;
-
-    if (! readImpulse (std::make_unique<juce::MemoryInputStream> (decoded.getData(), decoded.getDataSize(), false)))
-        return false;
-
-    currentImpulseFile = path;
-    impulseChanged = true;
-    return true;
-}
-
-bool Z9300CabChannel::readImpulse (std::unique_ptr<juce::InputStream> stream)
-{
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
-
-    if (reader == nullptr)
-        return false;
-
-    // A header rate far outside any recording would make the resampled
-    // response enormous; the length cap is in seconds of the file's own rate.
-    const double fileRate = reader->sampleRate;
-
-    if (! (fileRate >= minimumFileRate && fileRate <= maximumFileRate))
-        return false;
-
-    const auto maximumLength = (juce::int64) std::llround (maximumImpulseSeconds * fileRate);
-    const auto length = (int) juce::jmin (reader->lengthInSamples, maximumLength);
-    const auto channels = juce::jmin ((int) reader->numChannels, maximumImpulseChannels);
-
-    if (length <= 0 || channels <= 0)
-        return false;
-
-    juce::AudioBuffer<float> impulse (channels, length);
-
-    if (! reader->read (&impulse, 0, length, 0, true, channels > 1))
-        return false;
-
-    bool audible = false;
-
-    for (int c = 0; c < channels; ++c)
     {
-        auto* data = impulse.getWritePointer (c);
-
-        for (int i = 0; i < length; ++i)
-        {
-            data[i] = skFiniteOrZero (data[i]);
-            audible = audible || data[i] != 0.0f;
-        }
+        const juce::ScopedLock sl (fileLock);
+        currentImpulseFile = path;
     }
 
-    // Nothing but zeros, NaN or infinities would silence the cabinet.
-    if (! audible)
-        return false;
-
-    return postImpulse (impulse, fileRate);
+    impulseChanged = true;
+    return true;
 }
 
 bool Z9300CabChannel::postImpulse (const juce::AudioBuffer<float>& impulse, double impulseSampleRate)

@@ -14,8 +14,11 @@
 // followed by the voicing chain (delay all-pass, high-pass, low-pass,
 // resonance, air, power) for up to two audio channels.
 //
-// Impulses are read and prepared for the convolver on the calling thread;
-// the audio thread picks the new response up without waiting.
+// Impulses are read (through SK_ImpulseFileReader) and prepared for the
+// convolver off the audio thread, either at once (loadImpulseResponse) or
+// later by a loader thread (requestImpulseResponse, then
+// loadRequestedImpulse there); the audio thread picks the new response up
+// without waiting.
 class Z9300CabChannel
 {
 public:
@@ -32,13 +35,26 @@ public:
     void setImpulseFolder (const juce::String& folder);
 
     // Reads an impulse file (".snkIR" exactly: Base64 text of an audio file;
-    // anything else: an audio file). A path that is empty, missing, not a
-    // file or unreadable, a rate outside 8 to 384 kHz, or a response without
-    // a finite non-zero sample changes nothing and returns false. Not for
-    // the audio thread.
+    // anything else: an audio file). A path that is empty, relative, missing,
+    // not a regular file, too large, more than 8 channels, a rate outside 8 to
+    // 384 kHz, or a response without a finite non-zero sample changes nothing
+    // and returns false. Replaces any request still waiting. Not for the
+    // audio thread.
     bool loadImpulseResponse (const juce::String& path);
-    bool loadWavImpulse (const juce::String& path);
-    bool loadSnkIrImpulse (const juce::String& path);
+
+    // Leaves a file for loadRequestedImpulse; the latest request wins. Until it
+    // has been tried, getImpulseFile names it, so that a state saved meanwhile
+    // keeps it. Not for the audio thread.
+    void requestImpulseResponse (const juce::String& path);
+
+    enum class Request { none, loaded, failed };
+
+    // Loads the file last requested, if any (`path` names it). A failure keeps
+    // the response and file in use. Not for the audio thread.
+    Request loadRequestedImpulse (juce::String& path);
+
+    // The file requested and not yet tried, or else the file in use.
+    juce::String getImpulseFile() const;
 
     // Hands an impulse to the convolver, which takes it at its next block.
     bool postImpulse (const juce::AudioBuffer<float>& impulse, double impulseSampleRate);
@@ -67,10 +83,8 @@ public:
     // resampling; rates outside this range are refused.
     static constexpr double maximumImpulseSeconds = 0.5;
     static constexpr double minimumFileRate = 8000.0, maximumFileRate = 384000.0;
-    static constexpr const char* snkIrExtension = ".snkIR";
 
     double sampleRate = 44100.0;
-    juce::String currentImpulseFile;
     juce::String impulseFolder;
     std::atomic<bool> impulseChanged { false };
 
@@ -85,7 +99,13 @@ public:
     SK_SvfFilter delay[2];
 
 private:
-    bool readImpulse (std::unique_ptr<juce::InputStream> stream);
+    bool load (const juce::String& path);
+
+    // loadLock keeps one load at a time (a loader thread beside the window);
+    // fileLock guards the names, so that reading them never waits for a load.
+    juce::CriticalSection loadLock, fileLock;
+    juce::String currentImpulseFile, requestedImpulseFile;
+    juce::uint32 requestNumber = 0, triedNumber = 0;
 
     JUCE_DECLARE_NON_COPYABLE (Z9300CabChannel)
 };

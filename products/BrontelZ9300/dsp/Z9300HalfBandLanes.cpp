@@ -1,15 +1,12 @@
 #include "Z9300HalfBandLanes.h"
 
-#include "SK_SimdClones.h"
+#include "simd/SK_Lanes.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace
 {
-using Floats = float __attribute__ ((vector_size (4 * sizeof (float))));
-using Mask = int __attribute__ ((vector_size (4 * sizeof (int))));
-
 // The stage's coefficients as the JUCE stage collects them: every filter of
 // the direct path, then the delayed path's after its pure delay; the first
 // count - count / 2 form the direct chain.
@@ -42,9 +39,10 @@ void snap (Z9300HalfBandLanes::Path& path) noexcept
 // delayed chain; a last direct stage without a delayed partner leaves lanes 2
 // and 3 as they are. Each stage: out = a in + s, s = in - a out, never fused.
 // The stage count is a template argument, so the states stay in registers.
-template <int stages, bool lastUnpaired>
+template <typename Isa, int stages, bool lastUnpaired>
 struct Chains
 {
+    using Floats = sk_simd::SK_Lanes<float, 4, Isa>;
     Floats alpha[(size_t) stages];
     Floats state[(size_t) stages];
 
@@ -57,15 +55,15 @@ struct Chains
             const bool paired = ! (lastUnpaired && k == stages - 1);
             const float d = path.alphas[(size_t) k];
             const float e = paired ? path.alphas[(size_t) (direct + k)] : 0.0f;
-            alpha[k] = Floats { d, d, e, e };
-            std::memcpy (&state[k], path.states.data() + 4 * k, sizeof (Floats));
+            alpha[k] = typename Floats::Native { d, d, e, e };
+            state[k] = Floats::load (path.states.data() + 4 * k);
         }
     }
 
     void store (Z9300HalfBandLanes::Path& path) const noexcept
     {
         for (int k = 0; k < stages; ++k)
-            std::memcpy (path.states.data() + 4 * k, &state[k], sizeof (Floats));
+            state[k].store (path.states.data() + 4 * k);
     }
 
     inline __attribute__ ((always_inline)) Floats run (Floats x) noexcept
@@ -78,9 +76,9 @@ struct Chains
 
             if (lastUnpaired && k == stages - 1)
             {
-                const Mask direct { -1, -1, 0, 0 };
-                state[k] = direct ? s : state[k];
-                x = direct ? y : x;
+                const typename Floats::Mask direct (typename Floats::Mask::Native { -1, -1, 0, 0 });
+                state[k] = sk_simd::select<float> (direct, s, state[k]);
+                x = sk_simd::select<float> (direct, y, x);
             }
             else
             {
@@ -93,16 +91,16 @@ struct Chains
     }
 };
 
-template <int stages, bool lastUnpaired>
-inline __attribute__ ((always_inline))
-void upRun (Z9300HalfBandLanes::Path& path, const float* left, const float* right,
+template <typename Isa, int stages, bool lastUnpaired>
+SK_LANES_INLINE void upRun (Z9300HalfBandLanes::Path& path, const float* left, const float* right,
             float* upLeft, float* upRight, int n) noexcept
 {
-    Chains<stages, lastUnpaired> chains (path);
+    using Floats = sk_simd::SK_Lanes<float, 4, Isa>;
+    Chains<Isa, stages, lastUnpaired> chains (path);
 
     for (int i = 0; i < n; ++i)
     {
-        const Floats y = chains.run (Floats { left[i], right[i], left[i], right[i] });
+        const Floats y = chains.run (typename Floats::Native { left[i], right[i], left[i], right[i] });
         upLeft[2 * i] = y[0];
         upRight[2 * i] = y[1];
         upLeft[2 * i + 1] = y[2];
@@ -112,17 +110,17 @@ void upRun (Z9300HalfBandLanes::Path& path, const float* left, const float* righ
     chains.store (path);
 }
 
-template <int stages, bool lastUnpaired>
-inline __attribute__ ((always_inline))
-void downRun (Z9300HalfBandLanes::Path& path, float* delay, const float* upLeft, const float* upRight,
+template <typename Isa, int stages, bool lastUnpaired>
+SK_LANES_INLINE void downRun (Z9300HalfBandLanes::Path& path, float* delay, const float* upLeft, const float* upRight,
               float* left, float* right, int n) noexcept
 {
-    Chains<stages, lastUnpaired> chains (path);
+    using Floats = sk_simd::SK_Lanes<float, 4, Isa>;
+    Chains<Isa, stages, lastUnpaired> chains (path);
     float delayL = delay[0], delayR = delay[1];
 
     for (int i = 0; i < n; ++i)
     {
-        const Floats y = chains.run (Floats { upLeft[2 * i], upRight[2 * i], upLeft[2 * i + 1], upRight[2 * i + 1] });
+        const Floats y = chains.run (typename Floats::Native { upLeft[2 * i], upRight[2 * i], upLeft[2 * i + 1], upRight[2 * i + 1] });
         left[i] = (delayL + y[0]) * 0.5f;
         right[i] = (delayR + y[1]) * 0.5f;
         delayL = y[2];
@@ -149,23 +147,33 @@ void downRun (Z9300HalfBandLanes::Path& path, float* delay, const float* upLeft,
         default: break;                                                                     \
     }
 
-SK_SIMD_CLONES_EXACT
-void upLanes (Z9300HalfBandLanes::Path& path, const float* left, const float* right,
-              float* upLeft, float* upRight, int n) noexcept
+// Exact kernels (no multiply-add fused): the JUCE stage's bits on every path.
+template <typename Isa>
+struct UpLanes
 {
-   #define SK_UP(stages, unpaired) upRun<stages, unpaired> (path, left, right, upLeft, upRight, n)
-    SK_HALF_BAND_DISPATCH (SK_UP)
-   #undef SK_UP
-}
+    static void run (Z9300HalfBandLanes::Path& path, const float* left, const float* right,
+                     float* upLeft, float* upRight, int n) noexcept
+    {
+       #define SK_UP(stages, unpaired) upRun<Isa, stages, unpaired> (path, left, right, upLeft, upRight, n)
+        SK_HALF_BAND_DISPATCH (SK_UP)
+       #undef SK_UP
+    }
+};
 
-SK_SIMD_CLONES_EXACT
-void downLanes (Z9300HalfBandLanes::Path& path, float* delay, const float* upLeft, const float* upRight,
-                float* left, float* right, int n) noexcept
+template <typename Isa>
+struct DownLanes
 {
-   #define SK_DOWN(stages, unpaired) downRun<stages, unpaired> (path, delay, upLeft, upRight, left, right, n)
-    SK_HALF_BAND_DISPATCH (SK_DOWN)
-   #undef SK_DOWN
-}
+    static void run (Z9300HalfBandLanes::Path& path, float* delay, const float* upLeft, const float* upRight,
+                     float* left, float* right, int n) noexcept
+    {
+       #define SK_DOWN(stages, unpaired) downRun<Isa, stages, unpaired> (path, delay, upLeft, upRight, left, right, n)
+        SK_HALF_BAND_DISPATCH (SK_DOWN)
+       #undef SK_DOWN
+    }
+};
+
+const auto upLanes = sk_simd::dispatch<UpLanes, Z9300HalfBandLanes::Path&, const float*, const float*, float*, float*, int>();
+const auto downLanes = sk_simd::dispatch<DownLanes, Z9300HalfBandLanes::Path&, float*, const float*, const float*, float*, float*, int>();
 }
 
 void Z9300HalfBandLanes::prepare (int maximumBlockSize)

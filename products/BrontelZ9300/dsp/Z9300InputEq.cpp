@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -69,17 +70,31 @@ void Z9300InputEq::prepare (double fs)
     powerSmoother.setTime (0.01f, fs);
     sk_fast::erfTable();   // built here, never first on the audio thread
     powerSmoother.value = 0.0f;
+    historyStale = false;
+    laneCoefficients.stale = true;
+}
+
+bool Z9300InputEq::wake() noexcept
+{
+    return Z9300SvfCascade::wake (bands, numBands, powerSmoother, historyStale, [this]
+    {
+        boost.outputFilter.state = 0.0f;
+        boost.clipper.state = 0.0;
+    });
 }
 
 void Z9300InputEq::setBandGain (int band, double gainDb) noexcept
 {
     if (band >= 0 && band < numBands && std::isfinite (gainDb))
+    {
         bands[band].setGainDb (gainDb);
+        laneCoefficients.stale = true;
+    }
 }
 
 void Z9300InputEq::processChannel (juce::AudioBuffer<float>& buffer, int channel) noexcept
 {
-    if (channel < 0 || channel >= buffer.getNumChannels())
+    if (channel < 0 || channel >= buffer.getNumChannels() || ! wake())
         return;
 
     auto* data = buffer.getWritePointer (channel);
@@ -119,6 +134,17 @@ void Z9300InputEq::processStereo (Z9300InputEq& left, Z9300InputEq& right, juce:
         left.processChannel (buffer, 0);
         return;
     }
+
+    // The two sides share their settings, so they sleep and wake together.
+    const bool leftAwake = left.wake();
+    const bool rightAwake = right.wake();
+
+    if (! leftAwake && ! rightAwake)
+        return;
+
+    // The left side's lanes hold both sides' bands: combined again after a
+    // band of either side moved.
+    left.laneCoefficients.stale |= std::exchange (right.laneCoefficients.stale, false);
 
     auto* dataL = buffer.getWritePointer (0);
     auto* dataR = buffer.getWritePointer (1);

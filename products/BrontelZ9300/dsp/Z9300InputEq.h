@@ -40,6 +40,9 @@ public:
     // Band 0..9, gain in dB; updates that band's coefficients.
     void setBandGain (int band, double gainDb) noexcept;
 
+    // Switched off and faded out, the equaliser passes its input untouched
+    // without running; switched on again it starts from cleared filters, as
+    // freshly prepared, under its power fade.
     void processChannel (juce::AudioBuffer<float>& buffer, int channel) noexcept;
 
     // Channels 0 and 1 of the buffer through left and right at once: the
@@ -54,4 +57,11 @@ public:
     Z9300SvfCascade::LaneCoefficients laneCoefficients;
     SK_OpAmpStage boost;
     SK_SmoothedGain powerSmoother;
+
+private:
+    // Whether the equaliser should run this block: false while asleep;
+    // waking, it first clears what it kept from before.
+    bool wake() noexcept;
+
+    bool historyStale = false;
 };

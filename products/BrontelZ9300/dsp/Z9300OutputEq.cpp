@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 Z9300OutputEq::Z9300OutputEq() = default;
 Z9300OutputEq::~Z9300OutputEq() = default;
@@ -26,17 +27,31 @@ void Z9300OutputEq::prepare (double fs)
         s->setTime (0.01f, fs);
         s->value = 0.0f;
     }
+
+    historyStale = false;
+    laneCoefficients.stale = true;
+}
+
+bool Z9300OutputEq::wake() noexcept
+{
+    return Z9300SvfCascade::wake (bands, numBands, powerSmoother, historyStale, [this]
+    {
+        inputTrim.value = outputTrim.value = 0.0f;
+    });
 }
 
 void Z9300OutputEq::setBandGain (int band, double gainDb) noexcept
 {
     if (band >= 0 && band < numBands && std::isfinite (gainDb))
+    {
         bands[band].setGainDb (gainDb);
+        laneCoefficients.stale = true;
+    }
 }
 
 void Z9300OutputEq::processChannel (juce::AudioBuffer<float>& buffer, int channel) noexcept
 {
-    if (channel < 0 || channel >= buffer.getNumChannels())
+    if (channel < 0 || channel >= buffer.getNumChannels() || ! wake())
         return;
 
     auto* data = buffer.getWritePointer (channel);
@@ -69,6 +84,17 @@ void Z9300OutputEq::processStereo (Z9300OutputEq& left, Z9300OutputEq& right, ju
         left.processChannel (buffer, 0);
         return;
     }
+
+    // The two sides share their settings, so they sleep and wake together.
+    const bool leftAwake = left.wake();
+    const bool rightAwake = right.wake();
+
+    if (! leftAwake && ! rightAwake)
+        return;
+
+    // The left side's lanes hold both sides' bands: combined again after a
+    // band of either side moved.
+    left.laneCoefficients.stale |= std::exchange (right.laneCoefficients.stale, false);
 
     auto* dataL = buffer.getWritePointer (0);
     auto* dataR = buffer.getWritePointer (1);

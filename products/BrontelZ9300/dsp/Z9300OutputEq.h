@@ -32,6 +32,9 @@ public:
 
     void setBandGain (int band, double gainDb) noexcept;
 
+    // Switched off and faded out, the equaliser passes its input untouched
+    // without running; switched on again it starts as freshly prepared
+    // (cleared filters, its trims rising from 0) under its power fade.
     void processChannel (juce::AudioBuffer<float>& buffer, int channel) noexcept;
 
     // Both channels at once, bit for bit as processChannel on each.
@@ -42,4 +45,11 @@ public:
     // The stereo pass's lane coefficients (kept by the left equaliser).
     Z9300SvfCascade::LaneCoefficients laneCoefficients;
     SK_SmoothedGain inputTrim, outputTrim, powerSmoother;
+
+private:
+    // Whether the equaliser should run this block: false while asleep;
+    // waking, it first clears what it kept from before.
+    bool wake() noexcept;
+
+    bool historyStale = false;
 };

@@ -199,27 +199,14 @@ void combine (Coefficients& c, int lane, const SK_SvfFilter& f) noexcept
 using Cache = Z9300SvfCascade::LaneCoefficients;
 static_assert (sizeof (Coefficients) == sizeof (float) * Cache::perOct * Cache::lanes);
 
-// The coefficients of every band, combined again only when one changed.
+// The coefficients of every band, combined again only when marked stale.
 template <int numBands>
 void coefficientsFor (const SK_SvfFilter* leftBands, const SK_SvfFilter* rightBands, Cache& cache,
                       Coefficients (&c)[octsFor<numBands>]) noexcept
 {
     constexpr int numOcts = (int) octsFor<numBands>;
-    bool same = cache.numBands == numBands;
 
-    for (int b = 0; b < 2 * numBands; ++b)
-    {
-        const auto& f = b < numBands ? leftBands[b] : rightBands[b - numBands];
-        const double source[6] = { f.a1, f.a2, f.a3, f.m0, f.m1, f.m2 };
-
-        if (std::memcmp (source, cache.source[b], sizeof (source)) != 0)
-        {
-            same = false;
-            std::memcpy (cache.source[b], source, sizeof (source));
-        }
-    }
-
-    if (! same)
+    if (cache.stale || cache.numBands != numBands)
     {
         // Unused lanes pass their input and stay silent.
         Coefficients fresh[octsFor<numBands>] = {};
@@ -235,6 +222,7 @@ void coefficientsFor (const SK_SvfFilter* leftBands, const SK_SvfFilter* rightBa
 
         std::memcpy (cache.values, fresh, sizeof (fresh));
         cache.numBands = numBands;
+        cache.stale = false;
     }
 
     std::memcpy (c, cache.values, sizeof (c));

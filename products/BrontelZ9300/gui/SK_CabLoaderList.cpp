@@ -148,8 +148,9 @@ void cabLoaderList_LAF::layoutFileBrowserComponent (juce::FileBrowserComponent& 
 SK_CabLoaderList::SK_CabLoaderList (Z9300CabChannel& c)
     : channel (c)
 {
-    const juce::File current (channel.currentImpulseFile);
-    const bool haveCurrent = channel.currentImpulseFile.isNotEmpty() && current.existsAsFile();
+    const auto currentPath = channel.getImpulseFile();
+    const juce::File current (currentPath);
+    const bool haveCurrent = currentPath.isNotEmpty() && current.existsAsFile();
 
     browser = std::make_unique<SK_BoundedFileBrowser> (browserFlags, haveCurrent ? current : juce::File (rootFolder), fileFilter);
     addAndMakeVisible (*browser);
@@ -212,9 +213,10 @@ void SK_CabLoaderList::syncToCurrentFile()
     if (! channel.impulseChanged || ! isVisible())
         return;
 
-    const juce::File current (channel.currentImpulseFile);
+    const auto currentPath = channel.getImpulseFile();
+    const juce::File current (currentPath);
 
-    if (channel.currentImpulseFile.isEmpty() || ! current.existsAsFile())
+    if (currentPath.isEmpty() || ! current.existsAsFile())
         return;
 
     followFile (current);

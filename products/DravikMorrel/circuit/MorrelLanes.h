@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SK_Denormals.h"
+#include "SK_RationalTanh.h"
 
 #include <cfloat>
 #include <cstdint>
@@ -88,34 +89,20 @@ inline D finiteOrZero (D v) noexcept
     return _mm_and_pd (v, _mm_cmple_pd (absolute (v), allD (DBL_MAX)));
 }
 
-// tanh(x) / x as a rational function of x^2 on |x| <= tanhClamp, relative
-// error below 4e-7; beyond the clamp tanh is 1 in single precision.
-constexpr float tanhClamp = 7.90531110763549805f;
+// tanh through the library's rational (sk_tanh), clamped where it reaches 1.
+constexpr float tanhClamp = sk_tanh::rationalTanhClamp;
 
 struct TanhRatio { V p, q; };
 
 inline TanhRatio tanhRatio (V xc) noexcept
 {
-    // Estrin's scheme: the recursion that runs this waits for it.
-    const V z = xc * xc;
-    const V z2 = z * z;
-    const V z4 = z2 * z2;
-    const V p01 = all (4.89352455891786e-03f) + all (6.37261928875436e-04f) * z;
-    const V p23 = all (1.48572235717979e-05f) + all (5.12229709037114e-08f) * z;
-    const V p45 = all (-8.60467152213735e-11f) + all (2.00018790482477e-13f) * z;
-    const V p6 = all (-2.76076847742355e-16f);
-    const V p = (p01 + z2 * p23) + z4 * (p45 + z2 * p6);
-    const V q01 = all (4.89352518554385e-03f) + all (2.26843463243900e-03f) * z;
-    const V q23 = all (1.18534705686654e-04f) + all (1.19825839466702e-06f) * z;
-    const V q = q01 + z2 * q23;
-    return { p, q };
+    const auto r = sk_tanh::rationalRatio (sk_simd::SK_Lanes<float, 4> (xc * xc));
+    return { r.p.v, r.q.v };
 }
 
 inline V tanh (V x) noexcept
 {
-    const V xc = clampHighFirst (x, all (-tanhClamp), all (tanhClamp));
-    const TanhRatio r = tanhRatio (xc);
-    return xc * r.p / r.q;
+    return sk_tanh::rationalTanhOfClamped (sk_simd::SK_Lanes<float, 4> (clampHighFirst (x, all (-tanhClamp), all (tanhClamp)))).v;
 }
 
 inline D flushTinyOrInvalid (D v) noexcept

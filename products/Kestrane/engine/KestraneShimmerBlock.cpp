@@ -1,4 +1,5 @@
 #include "KestraneShimmerBlock.h"
+#include "simd/SK_InstructionSet.h"
 #include "KestraneTableRun.h"
 #include "KestraneDelayLanes.h"
 #include "KestraneFastTanh8.h"
@@ -7,7 +8,6 @@
 #include "SK_Denormals.h"
 #include "SK_ExactTanh.h"
 #include "SK_ExactTanhLanes.h"
-#include "SK_ExactTanhLanes8.h"
 #include "SK_FloorGuard.h"
 #include "SK_QuadratureOsc.h"
 #include "SK_ShimmerPitchShifterBlock.h"
@@ -21,16 +21,10 @@
 namespace
 {
 constexpr int slice = KestraneShimmerBlock::slice;
-constexpr float invalidLimit = -9.94626945e17f;
-
-bool detectAvx2() noexcept
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-}
+constexpr float invalidLimit = skRunawayBoundFloat;
 
 // Decided when the library loads, so the audio thread never waits on a guard.
-const bool hasAvx2 = detectAvx2();
+const bool hasAvx2 = sk_simd::activeInstructionSet() == sk_simd::InstructionSet::avx2;
 
 // The heads' state between frames.
 struct Heads

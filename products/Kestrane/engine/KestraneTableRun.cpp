@@ -1,4 +1,5 @@
 #include "KestraneTableRun.h"
+#include "simd/SK_InstructionSet.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,14 +9,8 @@
 
 namespace
 {
-bool detectAvx2() noexcept
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2");
-}
-
 // Decided when the library loads, so the audio thread never waits on a guard.
-const bool hasAvx2 = detectAvx2();
+const bool hasAvx2 = sk_simd::activeInstructionSet() == sk_simd::InstructionSet::avx2;
 
 // One oscillator's steps: phase[k] is the phase frame k reads at. A step that
 // wraps goes through the oscillator itself (it draws its random values

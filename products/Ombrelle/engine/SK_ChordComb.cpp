@@ -28,6 +28,19 @@ void SK_ChordComb::setSampleRate (double fs)
     setDelayTime (periodMs (60.0));
 }
 
+void SK_ChordComb::restart (bool fromZero) noexcept
+{
+    line.clear();
+    line.writeIndex = 0;
+    lowpass = 0.0f;
+
+    for (auto* s : { &baseSmoother, &offsetSmoother })
+        s->value = fromZero ? 0.0f : s->target;
+
+    delaySmoother.target = fromZero ? 0.0f : baseSmoother.target + offsetSmoother.target;
+    delaySmoother.value = delaySmoother.target;
+}
+
 double SK_ChordComb::periodMs (double note) noexcept
 {
     return 1000.0 / (440.0 * std::pow (2.0, (note - 69.0) / 12.0));
@@ -54,7 +67,7 @@ void SK_ChordComb::setDelayTime (double ms) noexcept
 
 float SK_ChordComb::guardDelay (float d) noexcept
 {
-    return (std::isfinite (d) && (double) d > -9.94626945e17) ? d : 0.0f;
+    return (std::isfinite (d) && (double) d > skRunawayBound) ? d : 0.0f;
 }
 
 float SK_ChordComb::process (float x, float damping) noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SK_DelayLine.h"
+#include "SK_FloorGuard.h"
 #include "SK_SmoothedGain.h"
 
 #include <limits>
@@ -14,6 +15,11 @@ public:
     // Allocates the 160 ms line (longer than the lowest note's period) and
     // tunes to middle C with every smoother at 0.
     void setSampleRate (double fs);
+
+    // A silent line written from index 0 and the glides from 0, as
+    // setSampleRate leaves them (the note kept), or on their targets when
+    // !fromZero: what follows no longer depends on the comb's history.
+    void restart (bool fromZero = true) noexcept;
 
     // Sets the delay for the note's period; the glide starts from where it is.
     void setNote (int note) noexcept;
@@ -38,7 +44,7 @@ public:
     // Period of a MIDI note in ms (A4 = 440 Hz).
     static double periodMs (double note) noexcept;
 
-    // Read positions at or below -9.94626945e17, or not finite, read as 0.
+    // Read positions at or below skRunawayBound, or not finite, read as 0.
     static float guardDelay (float d) noexcept;
 
     static constexpr float fullDamping = 0.999999f;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #if defined(__SSE2__)
  #include <emmintrin.h>
@@ -34,6 +35,7 @@ void SK_ChordResonator::setSampleRate (double fs)
     for (auto& comb : combs)
         comb.setSampleRate (fs);
 
+    retunedRoot = std::numeric_limits<int>::min();
     retune (rootNote, false);
 
     mix.setTime (0.01f, fs);
@@ -44,9 +46,26 @@ void SK_ChordResonator::setSampleRate (double fs)
         s->value = 0.0f;
 }
 
+void SK_ChordResonator::restart (bool fromZero) noexcept
+{
+    for (auto& comb : combs)
+        comb.restart (fromZero);
+
+    for (auto* s : { &decayModulation, &gainModulation, &mixModulation })
+        s->value = fromZero ? 0.0f : s->target;
+}
+
 void SK_ChordResonator::retune (int root, bool clampNotes) noexcept
 {
     const auto& row = chordTable[(size_t) chordType];
+    // Every block retunes for the tune modulation: mostly to the same notes.
+    if (root == retunedRoot && clampNotes == retunedClamped && chordType == retunedType)
+        return;
+
+    retunedRoot = root;
+    retunedClamped = clampNotes;
+    retunedType = chordType;
+
     for (int k = 0; k < maxCombs; ++k)
     {
         int note = root + (k == 0 ? 0 : row.intervals[(size_t) k - 1]);

@@ -4,6 +4,7 @@
 #include "SK_SmoothedGain.h"
 
 #include <array>
+#include <limits>
 
 // A bank of up to five combs tuned to a chord on a root note, summed, scaled
 // by the chord gain and blended with the input. Decay, tune, gain and mix
@@ -41,6 +42,11 @@ public:
 
     // Re-allocates the combs' lines and restarts every smoother from 0.
     void setSampleRate (double fs);
+
+    // Every comb restarted and the modulation glides from 0, as
+    // setSampleRate leaves them (or on their targets when !fromZero: the
+    // chords heard again after a rest); the chord, gain and mix settings stay.
+    void restart (bool fromZero = true) noexcept;
 
     void setRootNote (int note) noexcept;
     void setChordType (int row) noexcept;
@@ -82,6 +88,11 @@ public:
 
 private:
     void retune (int root, bool clampNotes) noexcept;
+
+    // What the combs were last tuned for.
+    int retunedRoot = std::numeric_limits<int>::min();
+    bool retunedClamped = false;
+    int retunedType = -1;
 
     float lastGainModulation = 0.0f;
     float gainModulationTarget = 1.0f;   // gainForDb of 12 x lastGainModulation

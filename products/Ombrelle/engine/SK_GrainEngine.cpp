@@ -171,9 +171,10 @@ SK_GrainEngine::SK_GrainEngine()
 
     setSampleRate (rate);
     setNumGrains (2);
+    setRandomSeeds (restartSeed);
 }
 
-void SK_GrainEngine::setSampleRate (double fs)
+void SK_GrainEngine::setSampleRate (double fs, bool inSteps)
 {
     if (! (fs > 0.0 && std::isfinite (fs)))
         return;
@@ -181,7 +182,7 @@ void SK_GrainEngine::setSampleRate (double fs)
     rate = fs;
 
     for (auto& r : recorders)
-        r.setSampleRate ((float) fs, bufferLengthMs);
+        r.setSampleRate ((float) fs, bufferLengthMs, inSteps);
 
     scheduler.setSampleRate (fs);
 
@@ -209,6 +210,7 @@ void SK_GrainEngine::setSampleRate (double fs)
     lastGrain = {};
     lastFeedbackTerm = {};
     setGrainTiming (grainSize, distance);
+    holdGrainsWhileClearing (false);
 }
 
 void SK_GrainEngine::reserve (double maxRate)
@@ -227,7 +229,7 @@ void SK_GrainEngine::reserve (double maxRate)
         p.setSampleRate (rate);
 }
 
-void SK_GrainEngine::setRecordLength (float ms)
+void SK_GrainEngine::setRecordLength (float ms, bool inSteps)
 {
     if (! (ms > 0.0f && std::isfinite (ms)))
         return;
@@ -235,7 +237,38 @@ void SK_GrainEngine::setRecordLength (float ms)
     bufferLengthMs = ms;
 
     for (auto& r : recorders)
-        r.setSampleRate ((float) rate, bufferLengthMs);
+        r.setSampleRate ((float) rate, bufferLengthMs, inSteps);
+
+    // The grains stop with what they read: none feeds back into the new buffer.
+    lastGrain = {};
+    lastFeedbackTerm = {};
+    holdGrainsWhileClearing (false);
+}
+
+void SK_GrainEngine::holdGrainsWhileClearing (bool always) noexcept
+{
+    const bool clearing = recorders[0].isClearing() || recorders[1].isClearing();
+
+    if (! (clearing || always))
+        return;
+
+    // A grain reads anywhere in its buffer, so none starts (and none plays)
+    // before the old content is gone.
+    const int hold = std::max (1, (int) (rate * clearHoldMs / 1000.0));
+
+    for (size_t c = 0; c < 2; ++c)
+    {
+        clearPerSample[c] = (recorders[c].getClearRemaining() + hold - 1) / hold;
+        pools[c].restart();
+        pools[c].holdStarts (hold);
+    }
+}
+
+void SK_GrainEngine::continueClearing (int numSamples) noexcept
+{
+    for (size_t c = 0; c < 2; ++c)
+        if (recorders[c].isClearing())
+            recorders[c].continueClear (clearPerSample[c] * numSamples);
 }
 
 void SK_GrainEngine::setNumGrains (int n) noexcept
@@ -354,6 +387,41 @@ void SK_GrainEngine::setRandomSeeds (juce::int64 seed) noexcept
     random1.setSeed (seed + 2);
     random2.setSeed (seed + 3);
     scheduler.setSeed (seed + 4);
+}
+
+void SK_GrainEngine::restart (bool inSteps) noexcept
+{
+    for (auto& r : recorders)
+    {
+        r.resetFilter();
+
+        if (inSteps)
+            r.beginClear();
+        else
+            r.clear();
+    }
+
+    for (auto& f : filters)
+        f.clear();
+
+    for (auto& p : pools)
+        p.restart();
+
+    for (auto* lfo : { &lfo1, &lfo2 })
+    {
+        lfo->phase = 0.0f;
+        lfo->value = lfo->heldRandom = lfo->secondRandom = 0.0;
+        lfo->heldRandomFloat = lfo->smoothedRandom = 0.0f;
+    }
+
+    setRandomSeeds (restartSeed);
+
+    cutoffSmoother.value = grainGainSmoother.value = blendSmoother.value = 0.0f;
+    lastGrain = {};
+    lastFeedbackTerm = {};
+
+    if (inSteps)
+        holdGrainsWhileClearing (true);
 }
 
 float SK_GrainEngine::getModulationValue (int destination) const noexcept
@@ -759,6 +827,7 @@ SK_SIMD_CLONES void SK_GrainEngine::processStereoRun (float* left, float* right,
 void SK_GrainEngine::processStereo (float* left, float* right, float blend, int numSamples) noexcept
 {
     blend = sanitise (blend);
+    continueClearing (numSamples);
 
     for (int i = 0; i < numSamples;)
     {
@@ -783,6 +852,7 @@ void SK_GrainEngine::processStereo (float* left, float* right, float blend, int 
 void SK_GrainEngine::processMid (float* left, float* right, float blend, int numSamples) noexcept
 {
     blend = sanitise (blend);
+    continueClearing (numSamples);
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -804,6 +874,7 @@ void SK_GrainEngine::processMid (float* left, float* right, float blend, int num
 void SK_GrainEngine::processSide (float* left, float* right, float blend, int numSamples) noexcept
 {
     blend = sanitise (blend);
+    continueClearing (numSamples);
 
     for (int i = 0; i < numSamples; ++i)
     {

@@ -26,15 +26,19 @@ public:
     SK_GrainEngine();
 
     // The only operation that sizes buffers (record buffers, grain windows).
-    void setSampleRate (double fs);
+    // inSteps (the audio thread): the old recordings are cleared over the
+    // next clearHoldMs while no grain starts, instead of all at once.
+    void setSampleRate (double fs, bool inSteps = false);
+    static constexpr double clearHoldMs = 25.0;
 
     // Sizes the record buffers and grain windows for rates up to maxRate, so
     // later rate changes up to it (HQ, Legacy Mode) allocate nothing.
     void reserve (double maxRate);
 
     // Record length in ms (10000, or 2000 in Legacy Mode): both buffers are
-    // set up again at the engine rate, write position 0, content cleared.
-    void setRecordLength (float ms);
+    // set up again at the engine rate, write position 0, content cleared
+    // (inSteps: as setSampleRate's).
+    void setRecordLength (float ms, bool inSteps = false);
     float getRecordLength() const noexcept { return bufferLengthMs; }
 
     void processStereo (float* left, float* right, float blend, int numSamples) noexcept;
@@ -65,6 +69,15 @@ public:
     // Fixes every random sequence (LFO random shapes, random sources,
     // scheduler), so grain renders repeat exactly.
     void setRandomSeeds (juce::int64 seed) noexcept;
+    static constexpr juce::int64 restartSeed = 1234;
+
+    // Back to what a fresh set-up holds, without allocating: record buffers
+    // empty, no grain playing and the next one due, both LFOs at phase 0,
+    // every random sequence from restartSeed and the modulation glides from
+    // 0. The settings stay. inSteps (the audio thread): the buffers are
+    // cleared over the next clearHoldMs and the first grain starts after it,
+    // whatever there was to clear, so what follows is the same every time.
+    void restart (bool inSteps = false) noexcept;
 
     bool getFreeze() const noexcept { return freeze; }
     float getFeedback() const noexcept { return feedback; }
@@ -91,6 +104,8 @@ private:
     struct Frame { float blend; float gain; };
 
     void startOfInterval (int i) noexcept;
+    void holdGrainsWhileClearing (bool always) noexcept;
+    void continueClearing (int numSamples) noexcept;
     Frame advanceSmoothers (float blend) noexcept;
     Frame frameFor (float gain, float blendOffset, float blend) const noexcept;
     float runChain (int ch, float input, float fb) noexcept;
@@ -113,6 +128,7 @@ private:
     float distanceModulation = 0.0f;
     std::array<float, numBlockModulations> modulationValues {};
     SK_SmoothedGain cutoffSmoother, grainGainSmoother, blendSmoother;
+    std::array<int, 2> clearPerSample {};
     float lastVolumeModulation = 0.0f;
     float volumeModulationGain = 1.0f;   // the gain for lastVolumeModulation
 };

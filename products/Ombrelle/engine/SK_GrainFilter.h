@@ -25,6 +25,9 @@ public:
     // Clears the stages; the filter keeps its type, cutoff and Q.
     void setSampleRate (double fs) noexcept;
 
+    // Clears the stages' states; the design stays as it is.
+    void clear() noexcept { onePole.state = 0.0f; svf.reset(); }
+
     void setType (int t) noexcept;
     void setFrequency (float hz) noexcept;
     void setQ (double q) noexcept;

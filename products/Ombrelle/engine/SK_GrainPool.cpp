@@ -25,6 +25,21 @@ void SK_GrainPool::setSampleRate (double fs)
         v.setSampleRate (fs, longest);
 }
 
+void SK_GrainPool::restart() noexcept
+{
+    for (auto& v : voices)
+        v.restart();
+
+    active = 0;
+    activeMask = 0;
+    nearVoices = 0;
+    numGroups = 0;
+    countdown = 0;
+    stretchPlayheads.fill (0.0f);
+    stretchActive = false;
+    outputGain = 0.0f;
+}
+
 void SK_GrainPool::setNumGrains (int n) noexcept
 {
     slots = juce::jlimit (1, maxSlots, n);

@@ -21,6 +21,15 @@ public:
     // Every voice idle, windows sized for the longest grain at fs.
     void setSampleRate (double fs);
 
+    // Every voice idle, the next grain due at once, the stretch playheads and
+    // the count gain back where a fresh pool starts: what follows no longer
+    // depends on how long the pool ran before.
+    void restart() noexcept;
+
+    // No grain starts for the next `samples` samples (a record buffer still
+    // being cleared).
+    void holdStarts (int samples) noexcept          { countdown = std::max (countdown, samples); }
+
     // Slots in use (1..32) and the gain table 1 / sqrt(k).
     void setNumGrains (int n) noexcept;
 

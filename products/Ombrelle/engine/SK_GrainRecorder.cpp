@@ -9,16 +9,22 @@ SK_GrainRecorder::SK_GrainRecorder()
     setSampleRate (44100.0f, 10.0f);
 }
 
-void SK_GrainRecorder::setSampleRate (float rate, float ms)
+void SK_GrainRecorder::setSampleRate (float rate, float ms, bool inSteps)
 {
     if (! (rate > 0.0f && std::isfinite (rate) && ms > 0.0f && std::isfinite (ms)))
         return;
 
     // Two samples at least, so the interpolating read has a neighbour.
     length = std::max (2, (int) (unsigned) (rate * ms / 1000.0f));
-    samples.assign ((size_t) length, 0.0f);   // keeps a larger allocation
-    bufferIsClear = true;
-    writeIndex = 0;
+
+    // The old content is cleared from the start, wherever it lies in memory.
+    beginClear();
+
+    if (samples.size() < (size_t) length)
+        samples.resize ((size_t) length, 0.0f);   // only without a reserve() large enough
+
+    if (! inSteps)
+        continueClear (std::numeric_limits<int>::max());
 
     dcBlocker.sampleRate = rate;
     dcBlocker.state = 0.0f;
@@ -34,11 +40,47 @@ void SK_GrainRecorder::setSampleRate (float rate, float ms)
     fading = false;
 }
 
-void SK_GrainRecorder::clear() noexcept
+void SK_GrainRecorder::reserve (size_t n)
+{
+    if (samples.size() < n)
+        samples.resize (n, 0.0f);
+}
+
+void SK_GrainRecorder::beginClear() noexcept
+{
+    // Writes run from 0 after a clear: beyond the farthest write (or the
+    // length, once they went round) everything is still 0.
+    clearFrom = 0;
+    clearTo = std::min ((int) samples.size(), std::max (dirtyEnd, writeIndex));
+    dirtyEnd = clearTo;
+    writeIndex = 0;
+    wrappedWhileClearing = false;
+    bufferIsClear = true;
+}
+
+void SK_GrainRecorder::continueClear (int count) noexcept
+{
+    if (clearFrom >= clearTo)
+        return;
+
+    const int from = std::max (clearFrom, writeIndex);
+    const int to = from + std::min (count, std::max (0, clearTo - from));
+
+    if (to > from)
+        std::fill (samples.begin() + from, samples.begin() + to, 0.0f);
+
+    clearFrom = std::max (from, to);
+
+    // Done: only what was written since holds anything.
+    if (clearFrom >= clearTo)
+        dirtyEnd = wrappedWhileClearing ? length : 0;
+}
+
+void SK_GrainRecorder::wrapAround() noexcept
 {
     writeIndex = 0;
-    std::fill (samples.begin(), samples.end(), 0.0f);
-    bufferIsClear = true;
+    dirtyEnd = std::max (dirtyEnd, length);
+    wrappedWhileClearing = wrappedWhileClearing || isClearing();
 }
 
 void SK_GrainRecorder::write (float x, bool freeze) noexcept
@@ -79,7 +121,7 @@ void SK_GrainRecorder::write (float x, bool freeze) noexcept
     bufferIsClear = false;
 
     if (++writeIndex >= length)
-        writeIndex = 0;
+        wrapAround();
 
     lastFreeze = freeze;
 }

@@ -3,6 +3,8 @@
 #include "SK_OnePoleFilter.h"
 #include "SK_SmoothedGain.h"
 
+#include <algorithm>
+#include <limits>
 #include <vector>
 
 // Circular record buffer of one grain channel. The input is DC-blocked at
@@ -14,11 +16,13 @@ public:
     SK_GrainRecorder();
 
     // The only place that sizes the buffer: length = rate * ms / 1000 samples.
-    // Memory already large enough is kept; the content is cleared.
-    void setSampleRate (float rate, float ms);
+    // Memory already large enough is kept; the content is cleared (in steps
+    // when inSteps, see beginClear).
+    void setSampleRate (float rate, float ms, bool inSteps = false);
 
-    // Capacity for a later setSampleRate up to this many samples.
-    void reserve (size_t n)              { samples.reserve (n); }
+    // Memory for a later setSampleRate up to this many samples, zeroed now,
+    // so that no later length change allocates or fills on the audio thread.
+    void reserve (size_t n);
 
     void write (float x, bool freeze) noexcept;
 
@@ -34,14 +38,28 @@ public:
         bufferIsClear = false;
 
         if (++writeIndex >= length)
-            writeIndex = 0;
+            wrapAround();
 
         return y;
     }
 
-    // Write index 0 and the content zeroed.
-    void clear() noexcept;
-    void fadeOutAndReset() noexcept { clear(); }
+    // Write index 0 and the content zeroed (only as far as it was written).
+    void clear() noexcept               { beginClear(); continueClear (std::numeric_limits<int>::max()); }
+    void fadeOutAndReset() noexcept     { clear(); }
+
+    // clear() spread over time: the write index goes to 0 at once and each
+    // continueClear zeroes up to `count` more of the old content, always
+    // from the write index on, so new writes are never cleared. Until
+    // isClearing() turns false a reader may meet old samples.
+    void beginClear() noexcept;
+    void continueClear (int count) noexcept;
+    bool isClearing() const noexcept     { return clearFrom < clearTo; }
+    int getClearRemaining() const noexcept { return std::max (0, clearTo - clearFrom); }
+
+    // The DC blocker's state dropped, for a restart (the content is the
+    // caller's: clear or beginClear); the freeze fade stays where the
+    // recording stands.
+    void resetFilter() noexcept          { dcBlocker.state = 0.0f; }
 
     int getLength() const noexcept       { return length; }
     int getWriteIndex() const noexcept   { return writeIndex; }
@@ -50,9 +68,14 @@ public:
     bool isRecording() const noexcept    { return recording; }
 
 private:
-    std::vector<float> samples;
+    void wrapAround() noexcept;
+
+    std::vector<float> samples;   // at least length; every sample from dirtyEnd and the write index on is 0
     bool bufferIsClear = true;
     int writeIndex = 0;
+    int dirtyEnd = 0;
+    bool wrappedWhileClearing = false;
+    int clearFrom = 0, clearTo = 0;
     int length = 441;
     SK_OnePoleFilter dcBlocker;
     int fadeLength = 44;

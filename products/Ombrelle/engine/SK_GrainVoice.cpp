@@ -12,11 +12,21 @@ SK_GrainVoice::SK_GrainVoice()
 void SK_GrainVoice::setSampleRate (double fs, int longestGrain)
 {
     longestLength = std::max (idleLength, longestGrain);
-    rise.resize ((size_t) (longestLength / 4 + 2));   // keeps a larger allocation
+
+    // The table only grows, so a lower rate keeps it (and the window built in
+    // it, which depends on the grain's length alone) and a rate switch fills
+    // nothing.
+    const auto riseNeeded = (size_t) (longestLength / 4 + 2);
+
+    if (rise.size() < riseNeeded)
+    {
+        rise.resize (riseNeeded);
+        windowPoints = 0;
+    }
+
     stretchSmoother.setTime (0.001f, fs);
     offsetSmoother.setTime (0.001f, fs);
     stretchSmoother.value = offsetSmoother.value = 0.0f;
-    windowPoints = 0;
     reset();
 }
 
@@ -28,6 +38,12 @@ void SK_GrainVoice::reset() noexcept
     startOffset = 0;
     length = idleLength;
     step = 4096.0f / (float) idleLength;
+}
+
+void SK_GrainVoice::restart() noexcept
+{
+    stretchSmoother.value = offsetSmoother.value = 0.0f;
+    reset();
 }
 
 void SK_GrainVoice::setLength (int n) noexcept

@@ -24,6 +24,9 @@ public:
     // Inactive, age 0, read position 0, start offset 0, length 10.
     void reset() noexcept;
 
+    // reset() with the placement glides back at 0, as a fresh set-up leaves them.
+    void restart() noexcept;
+
     // Takes n (at most the longest grain) when n > 0 and it differs.
     void setLength (int n) noexcept;
 

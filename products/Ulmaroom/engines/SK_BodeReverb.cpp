@@ -371,11 +371,7 @@ struct SlowTableReadLanes
 // (double) v <= limit exactly when v <= floorLimit(), the float at or below it.
 float floorLimit() noexcept
 {
-    constexpr double limit = -9.94626945e17;
-    float f = (float) limit;
-    if ((double) f > limit)
-        f = std::nextafter (f, -HUGE_VALF);
-    return f;
+    return skRunawayBoundFloat;
 }
 
 [[gnu::always_inline]] inline LaneVector floorGuardLanes (LaneVector v, float limit) noexcept

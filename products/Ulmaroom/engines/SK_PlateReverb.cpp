@@ -436,6 +436,36 @@ void SK_PlateReverb::reset() noexcept
     }
 }
 
+void SK_PlateReverb::restart() noexcept
+{
+    for (auto& ap : inputAllpasses)
+        ap.clear();
+
+    inputAllpasses[0].smoothedDelay = (float) inputSamples[0];
+
+    for (auto* group : { &leftTankAllpasses, &rightTankAllpasses })
+        for (auto& ap : *group)
+            ap.clear();
+
+    for (auto* line : { &lineL, &lineR })
+    {
+        line->clear();
+        line->writeIndex = 0;
+        line->smoothedDelay = 0.0f;
+    }
+
+    for (auto* f : { &lowCut, &dampR, &dampL })
+        f->state = 0.0f;
+
+    midL.reset();
+    midR.reset();
+
+    for (auto* lfo : { &lfo1, &lfo2 })
+        lfo->phase = 0.0f;
+
+    decayModulation.value = mixModulation.value = 0.0f;
+}
+
 float SK_PlateReverb::decayGainForTime (float ms) noexcept
 {
     return std::pow (10.0f, -3.0f * loopMs / ms);

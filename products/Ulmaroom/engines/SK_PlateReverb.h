@@ -53,6 +53,12 @@ public:
     // Clears the audio history; write positions, filters and oscillators carry on.
     void reset() noexcept;
 
+    // The tank as setSampleRate leaves it, without allocating: lines and
+    // all-passes silent and written from index 0, filter states, line glides,
+    // oscillator phases and modulation offsets at their start. Settings stay.
+    // What follows then no longer depends on how long the plate ran.
+    void restart() noexcept;
+
     void processSample (float* left, float* right, float wet, int index) noexcept;
     void processBlock (float* left, float* right, float wet, int count) noexcept;
 

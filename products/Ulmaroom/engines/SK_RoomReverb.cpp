@@ -1,4 +1,5 @@
 #include "SK_RoomReverb.h"
+#include "SK_FloorGuard.h"
 #include "SK_AllpassBlock.h"
 #include "SK_FastSaturatingOnePoleLanes.h"
 
@@ -178,11 +179,11 @@ void SK_RoomReverb::process (float* left, float* right, float wet, int count) no
 #if defined(__SSE2__)
 namespace
 {
-// skFloorGuard as a float compare: (double) v <= -9.94626945e17 exactly when
+// skFloorGuard as a float compare: (double) v <= skRunawayBound exactly when
 // v <= this float.
 inline __m128 floorGuard4 (__m128 v) noexcept
 {
-    return _mm_andnot_ps (_mm_cmple_ps (v, _mm_set1_ps (-0x1.b9b3fep+59f)), v);
+    return _mm_andnot_ps (_mm_cmple_ps (v, _mm_set1_ps (skRunawayBoundFloat)), v);
 }
 
 inline __m128 flushTinyOrInvalid4 (__m128 v) noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SK_DelayLine.h"
+#include "simd/SK_InstructionSet.h"
 
 #if defined(__SSE2__)
  #include <emmintrin.h>
@@ -131,11 +132,7 @@ struct SK_SettledAllpassBlock
 
    #if defined(SK_SETTLED_ALLPASS_AVX2)
     // looked up once when the library loads
-    static inline const bool hasAvx2 = []
-    {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx2") != 0;
-    }();
+    static inline const bool hasAvx2 = sk_simd::activeInstructionSet() == sk_simd::InstructionSet::avx2;
 
     // The four-sample step on eight samples at a time (the same operations per
     // sample, no fused multiply-add); returns how many samples it did and

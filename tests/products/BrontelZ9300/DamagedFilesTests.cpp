@@ -142,6 +142,7 @@ TEST_F (DamagedFiles, RestoredStateWithABrokenImpulseKeepsTheCabinetInUse)
     // Restored twice, as hosts do: one warning.
     processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
     processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    processor.loadRequestedCabinets();   // the loader thread's work, here and now
 
     EXPECT_EQ (processor.getCabinetFile (0), good.getFullPathName());
     EXPECT_EQ (SK_PluginProcessor::getRaisedWarnings(), juce::StringArray ("impulse:" + broken.getFullPathName()));

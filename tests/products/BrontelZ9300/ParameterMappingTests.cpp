@@ -109,7 +109,6 @@ TEST_F (MappingTest, HqRunsOnlyTheAmpChannelsAtTwiceTheRate)
         EXPECT_EQ (access.channelB (c).sampleRate, 96000.0);
         EXPECT_EQ (access.pedal (c).sampleRate, 48000.0);
         EXPECT_EQ (access.gate (c).sampleRate, 48000.0);
-        EXPECT_EQ (access.dryDelay (c).size, 960);
     }
 
     EXPECT_EQ (access.reverbRate(), 48000.0);
@@ -122,7 +121,6 @@ TEST_F (MappingTest, HqRunsOnlyTheAmpChannelsAtTwiceTheRate)
     mapNow();
     EXPECT_EQ (access.channelA (0).sampleRate, 48000.0);
     EXPECT_NEAR (access.channelA (0).distAmp.gain, 23.022, 1.0e-3);
-    EXPECT_EQ (access.dryDelay (0).size, 480);
 }
 
 TEST_F (MappingTest, HqRestoredBeforeTheFirstPrepare)

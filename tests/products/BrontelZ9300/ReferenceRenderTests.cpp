@@ -45,6 +45,13 @@ std::vector<float> renderOneSecond (bool hq)
     EXPECT_TRUE (p->getDualCab().cabA.loadImpulseResponse (fileA.getFullPathName()));
     EXPECT_TRUE (p->getDualCab().cabB.loadImpulseResponse (fileB.getFullPathName()));
 
+    // The renders were stored when stages that were off still ran, so they
+    // came in with the recent signal in their state. Held a hair above 0 they
+    // run now too (an off stage starts cleared when switched on), so the
+    // renders keep measuring the arithmetic.
+    for (const auto index : { TEQPOW, EQFPOW, REVERB })
+        param (*p, index)->setValue (1.0e-30f);
+
     constexpr int total = 48000;
     const int lengths[] = { 512, 64, 333, 512, 17, 256, 480 };
     std::vector<float> render;
@@ -108,6 +115,10 @@ TEST (Z9300ReferenceRender, CabinetOnMatchesTheStoredRender)
     {
         const auto render = renderOneSecond (hq);
         ASSERT_EQ (render.size(), 96000u);
-        skreference::check (render, std::string (SK_Z9300_REFERENCE_DIR) + (hq ? "/cab-on-hq.f32" : "/cab-on.f32"), -100.0);
+        // HQ's fade-in at the start lets the dry signal through, delayed now
+        // by the whole-sample latency the host is told where the render
+        // holds the oversampler's fractional one: compared after the fade.
+        const size_t fadeIn = hq ? 2 * 4800 : 0;
+        skreference::check (render, std::string (SK_Z9300_REFERENCE_DIR) + (hq ? "/cab-on-hq.f32" : "/cab-on.f32"), -100.0, fadeIn);
     }
 }

@@ -98,7 +98,7 @@ TEST (Z9300SignalChain, PowerOffGivesMinusATenthOfTheInput)
 
             for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
                 for (int i = 0; i < 200; ++i)
-                    ASSERT_NEAR (buffer.getSample (ch, i), -0.1f * input.getSample (ch, i), 1.0e-6f)
+                    ASSERT_EQ (buffer.getSample (ch, i), -0.1f * input.getSample (ch, i))
                         << "channel " << ch << " sample " << i;
         }
     }
@@ -152,31 +152,53 @@ TEST (Z9300SignalChain, HqReportsTheOversamplerLatencyThenZero)
     EXPECT_FALSE (p->isHqActive());
 }
 
-TEST (Z9300SignalChain, HqPowerOffIsTheDelayedDry)
+// With HQ the dry path is the input delayed by exactly the latency the host
+// is told, whole samples, so a compensated parallel track lines up with it bit
+// for bit; host blocks of any length.
+TEST (Z9300SignalChain, HqPowerOffIsTheInputShiftedByTheReportedLatency)
 {
-    auto p = makeProcessor (false, 48000.0, 256);
-    param (*p, HQ)->setValue (1.0f);
-    param (*p, POWER)->setValue (0.0f);
-    z9300test::settle (*p, 2, 256);
+    for (const bool mono : { false, true })
+        for (const double rate : { 44100.0, 96000.0 })
+        {
+            SCOPED_TRACE (juce::String (mono ? "mono " : "stereo ") + juce::String (rate));
+            const int channels = mono ? 1 : 2;
+            auto p = makeProcessor (mono, rate, 256);
+            param (*p, HQ)->setValue (1.0f);
+            param (*p, POWER)->setValue (0.0f);
+            z9300test::settle (*p, channels, 256);
+            p->applyRequestedLatency();
+            const int latency = p->getLatencySamples();
+            ASSERT_GT (latency, 0);
 
-    juce::AudioBuffer<float> buffer (2, 256);
-    juce::MidiBuffer midi;
-    buffer.clear();
-    buffer.setSample (0, 10, 1.0f);
-    p->processBlock (buffer, midi);
-    p->applyRequestedLatency();
+            const int lengths[] = { 256, 17, 100, 1, 203 };
+            std::vector<float> input[2], output[2];
+            juce::AudioBuffer<float> storage (channels, 256);
+            juce::MidiBuffer midi;
 
-    // The impulse arrives once, inverted and at a tenth, delayed by about the
-    // reported latency (the dry copy follows the unrounded latency).
-    const auto peak = buffer.getMagnitude (0, 0, 256);
-    EXPECT_NEAR (peak, 0.1f, 0.06f);
-    int peakIndex = 0;
-    for (int i = 0; i < 256; ++i)
-        if (std::abs (buffer.getSample (0, i)) == peak)
-            peakIndex = i;
+            for (int b = 0, position = 0; b < 40; ++b)
+            {
+                const int n = lengths[b % (int) std::size (lengths)];
+                juce::AudioBuffer<float> buffer (storage.getArrayOfWritePointers(), channels, n);
+                z9300test::fillGuitarLike (buffer, rate, position);
 
-    EXPECT_NEAR (peakIndex - 10, p->getLatencySamples(), 2);
-    EXPECT_EQ (buffer.getMagnitude (1, 0, 256), 0.0f);
+                for (int ch = 0; ch < channels; ++ch)
+                    input[ch].insert (input[ch].end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + n);
+
+                p->processBlock (buffer, midi);
+
+                for (int ch = 0; ch < channels; ++ch)
+                    output[ch].insert (output[ch].end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + n);
+
+                position += n;
+            }
+
+            for (int ch = 0; ch < channels; ++ch)
+                for (size_t i = 0; i < output[ch].size(); ++i)
+                {
+                    const float expected = i < (size_t) latency ? 0.0f : -0.1f * input[ch][i - (size_t) latency];
+                    ASSERT_EQ (output[ch][i], expected) << "channel " << ch << " sample " << i;
+                }
+        }
 }
 
 TEST (Z9300SignalChain, OversizedBlocksAreProcessedInSlices)
@@ -342,7 +364,9 @@ TEST (Z9300SignalChain, DrySignalOfThePowerBlend)
 
 namespace
 {
-    // A stage switched off, played through for seconds, then switched on again.
+    // A stage on for a second, switched off for seconds of playing, then on
+    // again. With the power off (a setup row) only the dry path is heard,
+    // the input equaliser's output in the stereo path.
     struct SwitchCase
     {
         const char* name;
@@ -350,18 +374,18 @@ namespace
         float onValue;
         std::vector<std::pair<int, float>> setup;        // before the first block
         std::vector<std::pair<int, float>> whileOff;     // changed while switched off
-        bool silenceWhileOff;                            // the input stops soon after
+        bool heardInMono;                                // mono's dry path is taken before it
     };
 
     const SwitchCase switchCases[] = {
-        { "reverb, silence while at 0", REVERB, 0.5f, { { GAIN_N, 0.6f } }, {}, true },
-        { "reverb, playing while at 0", REVERB, 0.5f, { { GAIN_N, 0.6f } }, {}, false },
+        { "reverb return", REVERB, 0.5f, { { GAIN_N, 0.6f } }, {}, true },
+        { "reverb, power", POWER, 1.0f, { { GAIN_N, 0.6f }, { REVERB, 0.5f } }, {}, true },
         { "input equaliser", TEQPOW, 1.0f,
-          { { TEQ1, 1.0f }, { TEQ2, 0.0f }, { TEQ5, 0.9f }, { TEQ10, 0.2f }, { TEQBST, 0.7f } },
+          { { POWER, 0.0f }, { TEQ1, 1.0f }, { TEQ2, 0.0f }, { TEQ5, 0.9f }, { TEQ10, 0.2f }, { TEQBST, 0.7f } },
           { { TEQ3, 0.9f } }, false },
         { "output equaliser", EQFPOW, 1.0f,
           { { EQF1, 1.0f }, { EQF3, 0.1f }, { EQF5, 0.9f }, { EQFIN, 0.8f } },
-          { { EQFIN, 0.3f }, { EQFOUT, 0.7f } }, false },
+          { { EQFIN, 0.3f }, { EQFOUT, 0.7f } }, true },
     };
 
     constexpr double switchRate = 48000.0;
@@ -369,27 +393,27 @@ namespace
     constexpr int onBlocks = 188;       // about 1 s
     constexpr int offBlocks = 863;      // about 4.6 s
 
-    // Renders on, off (as `offValue`), on again; `endsOn` false keeps it off.
-    std::vector<float> renderSwitch (const SwitchCase& c, bool mono, float offValue, bool endsOn)
+    // The output from the block the stage is switched on again (endsOn) or
+    // would be, for about a second; `startsOn` false keeps it off before.
+    std::vector<float> renderSwitch (const SwitchCase& c, bool mono, bool startsOn, bool endsOn)
     {
         auto p = makeProcessor (mono, switchRate, switchBlock);
 
         for (const auto& [index, value] : c.setup)
             param (*p, index)->setValue (value);
 
-        param (*p, c.switchParameter)->setValue (c.onValue);
+        param (*p, c.switchParameter)->setValue (startsOn ? c.onValue : 0.0f);
 
         const int channels = mono ? 1 : 2;
         juce::AudioBuffer<float> buffer (channels, switchBlock);
         juce::MidiBuffer midi;
         std::vector<float> output;
-        const int silentFrom = onBlocks + 100;
 
         for (int b = 0; b < 2 * onBlocks + offBlocks; ++b)
         {
             if (b == onBlocks)
             {
-                param (*p, c.switchParameter)->setValue (offValue);
+                param (*p, c.switchParameter)->setValue (0.0f);
 
                 for (const auto& [index, value] : c.whileOff)
                     param (*p, index)->setValue (value);
@@ -398,15 +422,12 @@ namespace
             if (b == onBlocks + offBlocks && endsOn)
                 param (*p, c.switchParameter)->setValue (c.onValue);
 
-            if (c.silenceWhileOff && b >= silentFrom)
-                buffer.clear();
-            else
-                z9300test::fillGuitarLike (buffer, switchRate, (juce::int64) b * switchBlock);
-
+            z9300test::fillGuitarLike (buffer, switchRate, (juce::int64) b * switchBlock);
             p->processBlock (buffer, midi);
 
-            for (int ch = 0; ch < channels; ++ch)
-                output.insert (output.end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + switchBlock);
+            if (b >= onBlocks + offBlocks)
+                for (int ch = 0; ch < channels; ++ch)
+                    output.insert (output.end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + switchBlock);
         }
 
         return output;
@@ -423,33 +444,27 @@ namespace
     }
 }
 
-// Switching a stage (reverb return, equaliser) on after seconds off sounds as
-// if it had run all along: the reference is held a hair above 0, so that no
-// work is ever skipped in it.
-TEST (Z9300SignalChain, AStageSwitchedOnAgainMatchesOneThatNeverStopped)
+// A stage that is off does not run, and switched on after seconds off it
+// starts as freshly prepared: from that block on the output is the one of a
+// processor in which the stage was never on, with nothing kept from before.
+TEST (Z9300SignalChain, AStageSwitchedOnAgainStartsAsFreshlyPrepared)
 {
     for (const auto& c : switchCases)
         for (const bool mono : { false, true })
         {
+            if (mono && ! c.heardInMono)
+                continue;
+
             SCOPED_TRACE (juce::String (c.name) + (mono ? ", mono" : ", stereo"));
-            const auto switched = renderSwitch (c, mono, 0.0f, true);
-            const auto reference = renderSwitch (c, mono, 1.0e-30f, true);
+            const auto switched = renderSwitch (c, mono, true, true);
+            const auto fresh = renderSwitch (c, mono, false, true);
+            ASSERT_EQ (switched.size(), fresh.size());
 
-            EXPECT_LT (largestDifference (switched, reference), 1.0e-6f);     // -120 dB
+            for (size_t i = 0; i < switched.size(); ++i)
+                ASSERT_EQ (switched[i], fresh[i]) << "sample " << i;
 
-            if (c.silenceWhileOff)
-            {
-                // After seconds of silence the tail has died away: raising the
-                // return brings back nothing from before.
-                const auto lastOn = (size_t) (onBlocks * switchBlock * (mono ? 1 : 2));
-                const std::vector<float> end (switched.end() - (std::ptrdiff_t) lastOn, switched.end());
-                EXPECT_LT (largestDifference (end, std::vector<float> (lastOn, 0.0f)), 1.0e-5f);
-            }
-            else
-            {
-                // The switched stage is heard at the end, or the test shows nothing.
-                EXPECT_GT (largestDifference (switched, renderSwitch (c, mono, 0.0f, false)), 1.0e-3f);
-            }
+            // The switched stage is heard at the end, or the test shows nothing.
+            EXPECT_GT (largestDifference (switched, renderSwitch (c, mono, true, false)), 1.0e-3f);
         }
 }
 

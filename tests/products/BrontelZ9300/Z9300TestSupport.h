@@ -27,7 +27,6 @@ public:
     Z9300InputEq& inputEq (int c)               { return processor.inputEq[c]; }
     Z9300OutputEq& outputEq (int c)             { return processor.outputEq[c]; }
     Z9300DualCab& dualCab()                     { return processor.dualCab; }
-    SK_DelayLine& dryDelay (int c)              { return processor.dryDelay[c]; }
     double reverbRate() const                   { return processor.reverb.sampleRate; }
 
 private:

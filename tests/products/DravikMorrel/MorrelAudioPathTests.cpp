@@ -67,9 +67,8 @@ TEST (MorrelAudioPath, PowerAndCabinetOffGiveTheInputBitForBitWithNoLatency)
     EXPECT_EQ (p.getLatencySamples(), 0);
 }
 
-// In HQ the dry path is the input delayed sample for sample: by the
-// reported latency (whole samples) and the one sample its delay line reads
-// ahead of this sample's write.
+// In HQ the dry path is the input delayed sample for sample by exactly the
+// reported latency, so it lines up with a host's compensated parallel track.
 TEST (MorrelAudioPath, PowerAndCabinetOffInHqGiveTheDelayedInputBitForBit)
 {
     MorrelAudioProcessor p;
@@ -100,8 +99,75 @@ TEST (MorrelAudioPath, PowerAndCabinetOffInHqGiveTheDelayedInputBitForBit)
     ASSERT_GT (latency, 0u);
 
     for (int ch = 0; ch < 2; ++ch)
-        for (size_t i = latency + 1; i < output[ch].size(); ++i)   // from the first sample with an input behind it
-            ASSERT_EQ (output[ch][i], input[ch][i - latency - 1]) << "channel " << ch << " sample " << i;
+    {
+        for (size_t i = 0; i < latency; ++i)
+            ASSERT_EQ (output[ch][i], 0.0f) << "channel " << ch << " sample " << i;
+
+        for (size_t i = latency; i < output[ch].size(); ++i)
+            ASSERT_EQ (output[ch][i], input[ch][i - latency]) << "channel " << ch << " sample " << i;
+    }
+}
+
+// The post EQ does not run while it is off; switched on after seconds off
+// it starts as freshly prepared: from that block on the output is the one of
+// a processor in which it was never on, with nothing kept from before.
+TEST (MorrelAudioPath, PostEqSwitchedOnAgainStartsAsFreshlyPrepared)
+{
+    constexpr int onBlocks = 94, offBlocks = 300;   // about 1 s and 3.2 s
+
+    // The output from the block it is switched on again (or would be).
+    const auto render = [] (bool startsOn, bool endsOn)
+    {
+        MorrelAudioProcessor p;
+        p.prepareToPlay (rate, block);
+        setPlain (p, CABPOW, 0.0f);
+
+        for (const auto index : { EQF1, EQF3, EQF5 })
+            param (p, index)->setValue (0.8f);
+
+        param (p, EQFIN)->setValue (0.7f);
+        param (p, EQFPOW)->setValue (startsOn ? 1.0f : 0.0f);
+
+        juce::AudioBuffer<float> buffer (4, block);
+        juce::MidiBuffer midi;
+        std::vector<float> output;
+
+        for (int b = 0; b < 2 * onBlocks + offBlocks; ++b)
+        {
+            if (b == onBlocks)
+            {
+                param (p, EQFPOW)->setValue (0.0f);
+                param (p, EQFOUT)->setValue (0.3f);
+            }
+
+            if (b == onBlocks + offBlocks && endsOn)
+                param (p, EQFPOW)->setValue (1.0f);
+
+            buffer.clear();
+            fillGuitarLike (buffer, 2, rate, (juce::int64) b * block);
+            p.processBlock (buffer, midi);
+
+            if (b >= onBlocks + offBlocks)
+                for (int ch = 0; ch < 2; ++ch)
+                    output.insert (output.end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + block);
+        }
+
+        return output;
+    };
+
+    const auto switched = render (true, true);
+    const auto fresh = render (false, true);
+    const auto stayedOff = render (true, false);
+    ASSERT_EQ (switched.size(), fresh.size());
+    float heard = 0.0f;
+
+    for (size_t i = 0; i < switched.size(); ++i)
+    {
+        ASSERT_EQ (switched[i], fresh[i]) << "sample " << i;
+        heard = std::max (heard, std::abs (switched[i] - stayedOff[i]));
+    }
+
+    EXPECT_GT (heard, 1.0e-3f);
 }
 
 TEST (MorrelAudioPath, HqReportsTheOversamplersLatencyFromTheMessageThread)

@@ -7,6 +7,13 @@
 
 using namespace morreltest;
 
+namespace
+{
+    // Blocks of 512 at 48 kHz until the power fade-in that follows the HQ
+    // switch has passed (its dry share below -200 dB).
+    constexpr int hqFadeInBlocks = 14;
+}
+
 // The processor, stereo at 48 kHz, normal and HQ, cabinet off (its convolver
 // loads in the background), on a guitar-like signal with a control move.
 TEST (MorrelReferenceRender, ProcessorMatchesTheKeptRender)
@@ -44,7 +51,10 @@ TEST (MorrelReferenceRender, ProcessorMatchesTheKeptRender)
                     render.push_back (buffer.getSample (ch, i));
         }
 
-        morrelreference::check (render, hq ? "processor_48k_hq" : "processor_48k");
+        // HQ's power fade-in lets the dry signal through, delayed now by the
+        // reported latency where the render holds one sample more: compared
+        // after the fade.
+        morrelreference::check (render, hq ? "processor_48k_hq" : "processor_48k", -100.0, hq ? hqFadeInBlocks * 2 * block : 0);
     }
 }
 
@@ -102,7 +112,8 @@ TEST (MorrelReferenceRender, OneSecondWithMovingControlsStaysWithinTolerance)
 
         for (int ch = 0; ch < 2; ++ch)
             morrelreference::checkFile (render[ch], std::string (SK_MORREL_DATA_DIR) + (hq ? "/processor_1s_hq_" : "/processor_1s_")
-                                                        + (ch == 0 ? "left" : "right") + ".f32", -100.0);
+                                                        + (ch == 0 ? "left" : "right") + ".f32", -100.0,
+                                        hq ? (size_t) (hqFadeInBlocks * block) : 0);
     }
 }
 

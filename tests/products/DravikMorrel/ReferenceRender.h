@@ -21,14 +21,15 @@ inline double errorDb (const std::vector<float>& render, const std::string& name
     return skreference::errorDb (render, pathOf (name));
 }
 
-inline void check (const std::vector<float>& render, const std::string& name, double limitDb = -100.0)
+// Samples before `from` are left out (a span whose sound was meant to change).
+inline void check (const std::vector<float>& render, const std::string& name, double limitDb = -100.0, size_t from = 0)
 {
-    skreference::check (render, pathOf (name), limitDb);
+    skreference::check (render, pathOf (name), limitDb, from);
 }
 
 // A kept file given by its path.
-inline void checkFile (const std::vector<float>& render, const std::string& path, double limitDb)
+inline void checkFile (const std::vector<float>& render, const std::string& path, double limitDb, size_t from = 0)
 {
-    skreference::check (render, path, limitDb);
+    skreference::check (render, path, limitDb, from);
 }
 }

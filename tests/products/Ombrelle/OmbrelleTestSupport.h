@@ -35,6 +35,29 @@ namespace ombrelletest
                                                                   + 0.3 * ch));
     }
 
+    // Plucked notes every 125 ms with a little seeded noise, different per channel.
+    inline void fillPlucks (juce::AudioBuffer<float>& buffer, double rate, juce::int64 offset, uint32_t& noise)
+    {
+        constexpr double notes[] = { 196.0, 293.66, 246.94, 392.0, 164.81, 329.63, 220.0, 440.0 };
+
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const juce::int64 n = offset + i;
+            const juce::int64 period = (juce::int64) (rate * 0.125);
+            const double t = (double) (n % period) / rate;
+            const double hz = notes[(size_t) ((n / period) % 8)];
+            const double env = std::exp (-t * 18.0);
+
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            {
+                noise = noise * 1664525u + 1013904223u;
+                const double white = ((double) (noise >> 8) / 8388608.0 - 1.0) * 0.02;
+                const double phase = juce::MathConstants<double>::twoPi * hz * (1.0 + 0.003 * ch) * t;
+                buffer.setSample (ch, i, (float) (env * (0.45 * std::sin (phase) + 0.15 * std::sin (2.0 * phase)) + white));
+            }
+        }
+    }
+
     // Runs `blocks` blocks of a sine (or silence) through the processor.
     inline void run (SifteronAudioProcessor& p, int blocks, int block = 512, bool silent = false, int channels = 2)
     {
@@ -62,6 +85,30 @@ namespace ombrelletest
         return peak;
     }
 
+    // Where the output chain's stages stand: how far each has written.
+    struct OmbrelleChainPositions
+    {
+        int smear, chords, plate;
+    };
+}
+
+class OmbrelleProcessorTestAccess
+{
+public:
+    explicit OmbrelleProcessorTestAccess (SifteronAudioProcessor& p) : processor (p) {}
+
+    ombrelletest::OmbrelleChainPositions positions() const
+    {
+        return { processor.smear.leftStages[0].writeIndex, processor.chords[0].combs[0].line.writeIndex,
+                 processor.plate.lineL.writeIndex };
+    }
+
+private:
+    SifteronAudioProcessor& processor;
+};
+
+namespace ombrelletest
+{
     // A transport a test moves by hand.
     class TestPlayHead : public juce::AudioPlayHead
     {

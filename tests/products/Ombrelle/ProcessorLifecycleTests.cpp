@@ -2,6 +2,8 @@
 
 #include "AllocationCounter.h"
 
+#include <vector>
+
 using namespace ombrelletest;
 
 namespace
@@ -319,5 +321,61 @@ TEST (OmbrelleProcessor, OutputStaysFiniteOnHostileInput)
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < 256; ++i)
                 ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+    }
+}
+
+// With HQ on and Mix at 0 the output is the input shifted by the latency the
+// host compensates, bit for bit: the dry share is delayed by whole samples,
+// in either layout and at block sizes the oversampler is not aligned to.
+TEST (OmbrelleProcessor, HqMixZeroIsTheInputDelayedByTheReportedLatency)
+{
+    struct Case { int channels; int block; };
+    const Case cases[] = { { 2, 512 }, { 2, 64 }, { 2, 37 }, { 1, 512 }, { 1, 37 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.channels) + " channel(s), blocks of " + juce::String (c.block));
+
+        SifteronAudioProcessor p;
+        const auto set = c.channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (set);
+        layout.outputBuses.add (set);
+        ASSERT_TRUE (p.setBusesLayout (layout));
+
+        param (p, HQ).setValue (1.0f);
+        param (p, MIX).setValue (0.0f);
+        setPlain (p, RMIX, 100.0f);     // a wet path that would show through
+        setPlain (p, CHMIX, 100.0f);
+        p.prepareToPlay (48000.0, c.block);
+
+        const int latency = p.getLatencySamples();
+        ASSERT_EQ (latency, oversamplerLatency());
+        ASSERT_GT (latency, 0);
+
+        juce::AudioBuffer<float> buffer (c.channels, c.block);
+        juce::MidiBuffer midi;
+        uint32_t noise = 99u;
+        std::vector<std::vector<float>> in ((size_t) c.channels), out ((size_t) c.channels);
+
+        for (int done = 0; done < 24000; done += c.block)
+        {
+            fillPlucks (buffer, 48000.0, done, noise);
+
+            for (int ch = 0; ch < c.channels; ++ch)
+                in[(size_t) ch].insert (in[(size_t) ch].end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + c.block);
+
+            p.processBlock (buffer, midi);
+
+            for (int ch = 0; ch < c.channels; ++ch)
+                out[(size_t) ch].insert (out[(size_t) ch].end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + c.block);
+        }
+
+        for (int ch = 0; ch < c.channels; ++ch)
+        {
+            std::vector<float> expected ((size_t) latency, 0.0f);
+            expected.insert (expected.end(), in[(size_t) ch].begin(), in[(size_t) ch].end() - latency);
+            EXPECT_TRUE (expected == out[(size_t) ch]) << "channel " << ch;
+        }
     }
 }

@@ -7,29 +7,6 @@ using namespace ombrelletest;
 
 namespace
 {
-// Plucked notes every 125 ms with a little seeded noise, different per channel.
-void fillPlucks (juce::AudioBuffer<float>& buffer, double rate, juce::int64 offset, uint32_t& noise)
-{
-    constexpr double notes[] = { 196.0, 293.66, 246.94, 392.0, 164.81, 329.63, 220.0, 440.0 };
-
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
-    {
-        const juce::int64 n = offset + i;
-        const juce::int64 period = (juce::int64) (rate * 0.125);
-        const double t = (double) (n % period) / rate;
-        const double hz = notes[(size_t) ((n / period) % 8)];
-        const double env = std::exp (-t * 18.0);
-
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        {
-            noise = noise * 1664525u + 1013904223u;
-            const double white = ((double) (noise >> 8) / 8388608.0 - 1.0) * 0.02;
-            const double phase = juce::MathConstants<double>::twoPi * hz * (1.0 + 0.003 * ch) * t;
-            buffer.setSample (ch, i, (float) (env * (0.45 * std::sin (phase) + 0.15 * std::sin (2.0 * phase)) + white));
-        }
-    }
-}
-
 // The benchmark's "grains, chords and reverb" settings (normalised), an LFO on
 // the grain size, then moves: pitch, position, filter, smear on; stretch,
 // a 12 dB filter, saturation and feedback.

@@ -148,7 +148,7 @@ TEST (CabinetImpulseFiles, WavAndSnkIrAreCutToHalfASecondOfTheirOwnRate)
         EXPECT_EQ (loadedLength (cab), 24000) << file.getFileName();
         EXPECT_EQ (cab.convolution.getLoadedSampleRate(), 48000.0);
         EXPECT_EQ (cab.convolution.getLoadedChannels(), 1);
-        EXPECT_EQ (cab.currentImpulseFile, file.getFullPathName());
+        EXPECT_EQ (cab.getImpulseFile(), file.getFullPathName());
         EXPECT_TRUE (cab.impulseChanged.load());
     }
 
@@ -195,7 +195,7 @@ TEST (CabinetImpulseFiles, ExtensionDecidesTheReaderThroughTheFileName)
         Z9300CabChannel cab;
         EXPECT_EQ (cab.loadImpulseResponse (file.getFullPathName()), c.loads) << c.name;
         EXPECT_EQ (loadedLength (cab), c.loads ? 1000 : -1) << c.name;
-        EXPECT_EQ (cab.currentImpulseFile, c.loads ? file.getFullPathName() : juce::String()) << c.name;
+        EXPECT_EQ (cab.getImpulseFile(), c.loads ? file.getFullPathName() : juce::String()) << c.name;
     }
 }
 
@@ -252,7 +252,7 @@ TEST (CabinetImpulseFiles, UnreadableFilesKeepThePreviousResponseAndName)
 
         EXPECT_EQ (loadedLength (cab), 2000) << path;
         EXPECT_FALSE (cab.impulseChanged.load()) << path;
-        EXPECT_EQ (cab.currentImpulseFile, good.getFullPathName()) << path;
+        EXPECT_EQ (cab.getImpulseFile(), good.getFullPathName()) << path;
     }
 
     // Refused before anything is resampled: memory stays bounded.
@@ -272,7 +272,7 @@ TEST (CabinetHandOver, NewResponseTakesOverAtTheNextBlockWithoutWaiting)
     const auto wav = writeWav ("handover.wav", 44100.0, 3000);
     EXPECT_EQ (f.cab.cabA.convolution.getCurrentIRSize(), 0);
     ASSERT_TRUE (f.cab.cabA.loadImpulseResponse (wav.getFullPathName()));
-    EXPECT_EQ (f.cab.cabA.currentImpulseFile, wav.getFullPathName());
+    EXPECT_EQ (f.cab.cabA.getImpulseFile(), wav.getFullPathName());
 
     juce::AudioBuffer<float> b (2, 64);
     b.clear();

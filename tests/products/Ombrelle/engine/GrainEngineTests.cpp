@@ -431,3 +431,56 @@ TEST (OmbrelleGrainEngine, OnePolesInsideTheFeedbackLoopKeepTheirBits)
             ASSERT_EQ (std::memcmp (r.data(), r2.data(), r.size() * sizeof (float)), 0) << type << " " << block;
         }
 }
+
+// A rate or record-length change, or a restart, on the audio thread clears
+// the recordings over clearHoldMs instead of in one block: no grain starts
+// until then, so nothing of the old recording is heard, and afterwards the
+// buffers hold nothing of it and the grains play the new input.
+TEST (OmbrelleGrainEngine, ClearsRecordingsInStepsWhileNoGrainPlays)
+{
+    struct Case { const char* name; void (*change) (SK_GrainEngine&); };
+    const Case cases[] = {
+        { "HQ rate", [] (SK_GrainEngine& e) { e.setSampleRate (96000.0, true); } },
+        { "record length", [] (SK_GrainEngine& e) { e.setRecordLength (2000.0f, true); } },
+        { "restart", [] (SK_GrainEngine& e) { e.restart (true); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SK_GrainEngine engine;
+        setUp (engine, 48000.0);
+        engine.reserve (96000.0);
+        engine.setFeedbackBase (0.5f);
+        engine.setPosition (0.3f);     // grains read well back into the buffer
+
+        // Eleven seconds of loud noise: both buffers written all the way round.
+        auto l = noise (48000 * 11, 1u), r = noise (48000 * 11, 2u);
+        process (engine, Mode::stereo, l, r, 1.0f, 64);
+
+        c.change (engine);
+        const int hold = (int) (engine.getSampleRate() * SK_GrainEngine::clearHoldMs / 1000.0);
+
+        std::vector<float> quietL ((size_t) hold, 0.0f), quietR ((size_t) hold, 0.0f);
+        process (engine, Mode::stereo, quietL, quietR, 1.0f, 64);
+
+        for (size_t i = 0; i < quietL.size(); ++i)
+            ASSERT_TRUE (quietL[i] == 0.0f && quietR[i] == 0.0f) << "old recording heard at " << i;
+
+        // Behind the write index only what was written since (the input's
+        // filter tail here); beyond it nothing.
+        for (const auto& rec : engine.recorders)
+        {
+            ASSERT_LE (rec.getWriteIndex(), hold);
+
+            for (int i = rec.getWriteIndex(); i < rec.getLength(); ++i)
+                ASSERT_EQ (rec.getData()[i], 0.0f) << "left at " << i;
+        }
+
+        // Position 0 again: grains at the write head play the new input.
+        engine.setPosition (0.0f);
+        auto sl = sine (440.0, engine.getSampleRate(), 24000, 0.5f), sr = sl;
+        process (engine, Mode::stereo, sl, sr, 1.0f, 64);
+        EXPECT_GT (rms (sl, 12000), 0.05);
+    }
+}

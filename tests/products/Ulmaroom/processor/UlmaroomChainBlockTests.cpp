@@ -1,5 +1,6 @@
 #include "UlmaroomTestSupport.h"
 #include "UlmaroomDiffuserRun.h"
+#include "simd/SK_InstructionSet.h"
 
 #include <cmath>
 #include <cstring>
@@ -107,7 +108,7 @@ TEST (UlmaroomChainBlocks, DiffuserRunGivesTheStageByStageBits)
 // silence in which the states decay to 0.
 TEST (UlmaroomChainBlocks, EightLaneClipAndDcBlockersGiveTheFourLaneBits)
 {
-    if (! __builtin_cpu_supports ("avx2"))
+    if (! sk_simd::cpuHasAvx2Fma())
         GTEST_SKIP() << "no AVX2";
 
     for (const double rate : { 44100.0, 96000.0 })

@@ -1,0 +1,7 @@
+#include "MorrelAudioProcessor.h"
+#include "HugeInputBurst.h"
+
+TEST (MorrelHugeInput, ABurstNearTheFloatLimitLeavesTheOutputFiniteAndPlaying)
+{
+    hugeburst::runAll<MorrelAudioProcessor>();
+}
