@@ -156,6 +156,11 @@ bool SK_PluginProcessor::readPlayHeadPosition (juce::AudioPlayHead* head)
         }
     }
 
+    // A block without a position leaves the transport as it was.
+    transportStarted = hasPosition && positionInfo.isPlaying && ! transportWasPlaying;
+    if (hasPosition)
+        transportWasPlaying = positionInfo.isPlaying;
+
     return hasPosition;
 }
 

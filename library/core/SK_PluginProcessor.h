@@ -62,7 +62,9 @@ public:
     void updatePlayHeadInfo (juce::AudioPlayHead* head);
 
     // Fills positionInfo from the head (defaults where it tells nothing);
-    // false when there is no head or it gives no position.
+    // false when there is no head or it gives no position. Sets
+    // transportStarted for the block in which the host's transport went from
+    // stopped to playing, where free-running modulation restarts.
     bool readPlayHeadPosition (juce::AudioPlayHead* head);
 
     // How a value set by the processor reaches the host. What the user does in
@@ -165,6 +167,8 @@ public:
     const bool runningInReason;
 
     juce::AudioPlayHead::CurrentPositionInfo positionInfo;
+    bool transportStarted = false;
+    bool transportWasPlaying = false;
     int tempo = 120;
     int timeSigNumerator = 4;
     int timeSigDenominator = 4;

@@ -119,3 +119,9 @@ void SK_BiquadFilter::updateCoefficients() noexcept
     a0 = c0; a1 = c1; a2 = c2;
     b1 = d1; b2 = d2;
 }
+
+double SK_BiquadFilter::magnitudeAt (double normalisedFrequency) const noexcept
+{
+    const double w = 2.0 * 3.141592653589793 * normalisedFrequency;
+    return std::sqrt (squaredMagnitude (std::cos (w), std::sin (w), std::cos (2.0 * w), std::sin (2.0 * w)));
+}

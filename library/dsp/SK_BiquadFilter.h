@@ -33,6 +33,18 @@ public:
 
     void reset() noexcept { z1 = z2 = 0.0; }
 
+    // |H| of the current coefficients at a normalised frequency.
+    double magnitudeAt (double normalisedFrequency) const noexcept;
+
+    // |H|^2 at the angle w given as cos w, sin w, cos 2w and sin 2w (a caller
+    // that evaluates many filters on one grid takes the cosines once).
+    double squaredMagnitude (double c1, double s1, double c2, double s2) const noexcept
+    {
+        const double nr = a0 + a1 * c1 + a2 * c2, ni = a1 * s1 + a2 * s2;
+        const double dr = 1.0 + b1 * c1 + b2 * c2, di = b1 * s1 + b2 * s2;
+        return (nr * nr + ni * ni) / (dr * dr + di * di);
+    }
+
     int32_t type = 0;
     double a0 = 1.0, a1 = 0.0, a2 = 0.0;
     double b1 = 0.0, b2 = 0.0;

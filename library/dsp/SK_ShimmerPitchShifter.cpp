@@ -86,6 +86,18 @@ void SK_ShimmerPitchShifter::reset() noexcept
     headSum = smoothedSum = output = 0.0f;
 }
 
+void SK_ShimmerPitchShifter::restartHeads() noexcept
+{
+    headPosition1 = semitones != 0.0f ? 12.0f : (float) (margin + halfRange);
+    headPosition2 = (float) (window / 2);
+
+    for (auto& lfo : lfos)
+    {
+        lfo.phase = 0.0f;
+        lfo.smoothedRandom = 0.0f;
+    }
+}
+
 float SK_ShimmerPitchShifter::processSample (float x) noexcept
 {
     // the block form on one sample: one piece of arithmetic for both

@@ -27,6 +27,11 @@ public:
     // Clears the audio history; pitch, heads and write positions are kept.
     void reset() noexcept;
 
+    // The heads and their wobble back to where set-up puts them (a restart of
+    // the modulation, so that runs from the same point are the same); the
+    // audio history stays.
+    void restartHeads() noexcept;
+
     float processSample (float x) noexcept;   // skShimmerProcessBlock (SK_ShimmerPitchShifterBlock.h) runs blocks
 
     std::array<SK_DelayLine, 2> lines;

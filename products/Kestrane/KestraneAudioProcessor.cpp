@@ -90,6 +90,16 @@ void KestraneAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockS
     preparedBlockSize = juce::jmax (1, maximumBlockSize);
     oversampler->initProcessing ((size_t) preparedBlockSize);
 
+    dryLatency = juce::roundToInt (oversampler->getLatencyInSamples());
+    jassert (dryLatency <= SK_WholeSampleDelay::maxDelay);
+    dryScratch.setSize (2, preparedBlockSize);
+
+    for (auto& line : dryDelays)
+        line.reset();
+
+    hostRateDry.setTime (0.010f, sampleRate);
+    hostRateDry.value = 0.0f;
+
     const bool rateChanged = sampleRate != lastSampleRate;
     lastSampleRate = sampleRate;
     hqActive = (int) normalised (hq) != 0;
@@ -109,14 +119,19 @@ void KestraneAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockS
     {
         // The values stand as they are (the host's, a state, "00 - INIT"):
         // they are mapped into the new set-up, never sent back to the host.
+        // (a set-up starts every modulator afresh itself)
         setEngineSampleRate (internalRate);
         routeAll();
-        reset();
+        oversampler->reset();
         lastEchoMode = echoMode.load();
         firstPreparePending = false;
     }
+    else
+    {
+        reset();
+    }
 
-    requestLatencySamples (hqActive ? juce::roundToInt (oversampler->getLatencyInSamples()) : 0);
+    requestLatencySamples (hqActive ? dryLatency : 0);
     applyRequestedLatency();
 }
 
@@ -129,6 +144,10 @@ void KestraneAudioProcessor::releaseResources()
 void KestraneAudioProcessor::reset()
 {
     oversampler->reset();
+    engine.restartModulation();
+
+    for (auto& line : dryDelays)
+        line.reset();
 }
 
 double KestraneAudioProcessor::getTailLengthSeconds() const
@@ -224,23 +243,64 @@ void KestraneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
 void KestraneAudioProcessor::processEngine (juce::dsp::AudioBlock<float> block) noexcept
 {
-    requestLatencySamples (hqActive ? juce::roundToInt (oversampler->getLatencyInSamples()) : 0);
+    requestLatencySamples (hqActive ? dryLatency : 0);
 
-    auto work = hqActive ? oversampler->processSamplesUp (block) : block;
-
-    if (work.getNumChannels() >= 2)
-    {
-        const float inputLevel = normalised (input);
-        const float feedbackAmount = juce::jmin (normalised (feedback), SK_KestraneEngine::feedbackLimit);
-        auto* left = work.getChannelPointer (0);
-        auto* right = work.getChannelPointer (1);
-        const auto length = (int) work.getNumSamples();
-
-        engine.processBlock (left, right, inputLevel, feedbackAmount, length);
-    }
+    const bool stereo = block.getNumChannels() >= 2;
 
     if (hqActive)
-        oversampler->processSamplesDown (block);
+        delayDry (block);
+
+    // A mono layout runs no engine: the output is the (aligned) input.
+    if (! stereo)
+    {
+        if (hqActive)
+            std::copy_n (dryScratch.getReadPointer (0), block.getNumSamples(), block.getChannelPointer (0));
+        return;
+    }
+
+    engine.setDryInEngine (! hqActive);
+    auto work = hqActive ? oversampler->processSamplesUp (block) : block;
+
+    const float inputLevel = normalised (input);
+    const float feedbackAmount = juce::jmin (normalised (feedback), SK_KestraneEngine::feedbackLimit);
+    engine.processBlock (work.getChannelPointer (0), work.getChannelPointer (1), inputLevel, feedbackAmount,
+                         (int) work.getNumSamples());
+
+    if (! hqActive)
+        return;
+
+    oversampler->processSamplesDown (block);
+
+    // The dry share as the engine forms it (level times the input scaled by
+    // Input), from the whole-sample delayed input.
+    hostRateDry.target = engine.dryLevel.load (std::memory_order_relaxed);
+    auto* left = block.getChannelPointer (0);
+    auto* right = block.getChannelPointer (1);
+    const auto* dryLeft = dryScratch.getReadPointer (0);
+    const auto* dryRight = dryScratch.getReadPointer (1);
+
+    for (size_t i = 0; i < block.getNumSamples(); ++i)
+    {
+        const float gain = hostRateDry.tick();
+        left[i] += gain * (inputLevel * dryLeft[i]);
+        right[i] += gain * (inputLevel * dryRight[i]);
+    }
+
+    // A glide ends on its target exactly, so that Wet 0 gives the input's own bits.
+    if (std::abs (hostRateDry.value - hostRateDry.target) < 1.0e-4f)
+        hostRateDry.value = hostRateDry.target;
+}
+
+void KestraneAudioProcessor::delayDry (juce::dsp::AudioBlock<float> block) noexcept
+{
+    const auto n = (int) block.getNumSamples();
+
+    for (size_t ch = 0; ch < juce::jmin (block.getNumChannels(), (size_t) 2); ++ch)
+    {
+        auto* out = dryScratch.getWritePointer ((int) ch);
+        std::copy_n (block.getChannelPointer (ch), n, out);
+        dryDelays[ch].process (out, n, dryLatency);
+    }
 }
 
 void KestraneAudioProcessor::updateParameters() noexcept
@@ -253,6 +313,11 @@ void KestraneAudioProcessor::updateParameters() noexcept
         // The engine's memory was sized for the HQ rate in prepareToPlay.
         hqActive = wantHq;
         oversampler->reset();
+        hostRateDry.value = 0.0f;   // as the engine's own dry glide starts after a set-up
+
+        for (auto& line : dryDelays)
+            line.reset();
+
         setEngineSampleRate (lastSampleRate * (hqActive ? 2.0 : 1.0));
         routeAll();
     }
@@ -271,26 +336,16 @@ void KestraneAudioProcessor::updateParameters() noexcept
 
 void KestraneAudioProcessor::updatePlayHead (juce::AudioPlayHead* head) noexcept
 {
-    double bpm = 120.0;
-    int numerator = 4, denominator = 4;
+    readPlayHeadPosition (head);
 
-    if (head != nullptr)
-    {
-        if (const auto position = head->getPosition())
-        {
-            if (const auto b = position->getBpm())
-                bpm = *b;
+    // A bounce starts the modulation where a fresh instance would, whatever
+    // ran while the transport stood.
+    if (transportStarted)
+        engine.restartModulation();
 
-            if (const auto signature = position->getTimeSignature())
-            {
-                numerator = signature->numerator;
-                denominator = signature->denominator;
-            }
-        }
-    }
-
-    timeSignatureNumerator = numerator;
-    timeSignatureDenominator = denominator;
+    const double bpm = positionInfo.bpm;
+    timeSignatureNumerator = positionInfo.timeSigNumerator;
+    timeSignatureDenominator = positionInfo.timeSigDenominator;
 
     // Below 1 beat per minute a synced echo would be infinitely long: the
     // last tempo (and with it the echo time and modulation rate) stays.

@@ -5,6 +5,8 @@
 
 #include "KestraneParameters.h"
 #include "SK_KestraneEngine.h"
+#include "SK_SmoothedGain.h"
+#include "SK_WholeSampleDelay.h"
 #include "SK_NewFloatParameter.h"
 #include "SK_NewsfeedProcessor.h"
 #include "SK_PluginProcessor.h"
@@ -129,6 +131,7 @@ private:
     void updatePlayHead (juce::AudioPlayHead* head) noexcept;
     void updateParameters() noexcept;
     void processEngine (juce::dsp::AudioBlock<float> block) noexcept;
+    void delayDry (juce::dsp::AudioBlock<float> block) noexcept;
     void setEngineSampleRate (double rate);
     void routeAll() noexcept;
 
@@ -149,6 +152,14 @@ private:
     SK_TempoNoteTables tables;
     SK_KestraneEngine engine;
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+
+    // With HQ on the dry share never passes the oversampler: the input is
+    // delayed by the reported latency in whole samples (written, then read)
+    // and mixed at the host rate with its own level glide.
+    std::array<SK_WholeSampleDelay, 2> dryDelays;
+    juce::AudioBuffer<float> dryScratch;
+    SK_SmoothedGain hostRateDry;
+    int dryLatency = 0;
     std::array<SK_NewFloatParameter*, KestraneParameters::count> params {};
     std::array<int, KestraneParameters::count> rowAtIndex {};
 

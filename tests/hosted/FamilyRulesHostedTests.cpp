@@ -3,7 +3,6 @@
 #include "HostedPlugin.h"
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -11,11 +10,6 @@
 
 namespace
 {
-// Products whose fixes for these rules are still on other branches. Their
-// rows run and say what they find, but skip instead of failing; take a
-// product off this list once its fixes have merged.
-const char* const awaitingFixes[] = { "Kestrane" };
-
 struct ProductRow
 {
     const char* name;
@@ -34,17 +28,12 @@ const ProductRow products[] = {
     { "Brontel Z9300", SK_BRONTELZ9300_VST3_BUNDLE, { { "Power", 0.0f } }, -0.1f, {} },
     { "Dravik Morrel", SK_DRAVIKMORREL_VST3_BUNDLE, { { "Power", 0.0f }, { "Cab Power", 0.0f } }, 1.0f, { { "Cab Power", 0.0f } } },
     { "Ulmaroom", SK_ULMAROOM_VST3_BUNDLE, { { "Mix", 0.0f } }, 1.0f, {} },
-    { "Kestrane", SK_KESTRANE_VST3_BUNDLE, { { "Wet", 0.0f } }, 1.0f, {} },
+    // Kestrane's dry share is scaled by Input, as its wet input is.
+    { "Kestrane", SK_KESTRANE_VST3_BUNDLE, { { "Wet", 0.0f }, { "Input", 1.0f } }, 1.0f, {} },
     { "Ombrelle", SK_OMBRELLE_VST3_BUNDLE, { { "Mix", 0.0f } }, 1.0f, {} },
 };
 
 void PrintTo (const ProductRow& row, std::ostream* os) { *os << row.name; }
-
-bool isAwaitingFixes (const ProductRow& row)
-{
-    return std::any_of (std::begin (awaitingFixes), std::end (awaitingFixes),
-                        [&] (const char* name) { return std::strcmp (name, row.name) == 0; });
-}
 
 constexpr double rate = 48000.0;
 constexpr int block = 441;   // no power of two: runs split where a product's own slices do not
@@ -91,14 +80,8 @@ class FamilyRules : public sktest::HostedPlugin, public ::testing::WithParamInte
 protected:
     FamilyRules() : HostedPlugin (GetParam().bundle) {}
 
-    // Passes a product that keeps the rule; one still awaiting its fixes is
-    // skipped with what was found.
     void report (const std::optional<std::string>& failure)
     {
-        if (isAwaitingFixes (GetParam()))
-            GTEST_SKIP() << GetParam().name << (failure.has_value() ? " does not keep the rule yet: " + *failure
-                                                                    : std::string (" keeps the rule now: take it off awaitingFixes"));
-
         if (failure.has_value())
             ADD_FAILURE() << *failure;
     }

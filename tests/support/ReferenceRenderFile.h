@@ -21,15 +21,25 @@ inline bool writing()
     return flag != nullptr && std::string (flag) == "1";
 }
 
-// +inf when the file is missing, its length differs or the render is not finite.
-// Samples before `from` are left out (a span whose sound was meant to change).
-inline double errorDb (const std::vector<float>& render, const std::string& path, size_t from = 0)
+// The stored render of `frames` samples; empty when the file is missing or
+// its length differs.
+inline std::vector<float> read (const std::string& path, size_t frames)
 {
     std::ifstream in (path, std::ios::binary);
-    std::vector<float> reference (render.size());
+    std::vector<float> reference (frames);
 
     if (! in.read (reinterpret_cast<char*> (reference.data()), (std::streamsize) (reference.size() * sizeof (float)))
         || in.peek() != std::char_traits<char>::eof())
+        return {};
+
+    return reference;
+}
+
+// +inf when the lengths differ or the render is not finite. Samples before
+// `from` are left out (a span whose sound was meant to change).
+inline double errorDb (const std::vector<float>& render, const std::vector<float>& reference, size_t from = 0)
+{
+    if (reference.size() != render.size())
         return HUGE_VAL;
 
     double error = 0.0, energy = 0.0;
@@ -45,6 +55,12 @@ inline double errorDb (const std::vector<float>& render, const std::string& path
         return HUGE_VAL;
 
     return error > 0.0 ? 10.0 * std::log10 (error / energy) : -HUGE_VAL;
+}
+
+// +inf when the file is missing, its length differs or the render is not finite.
+inline double errorDb (const std::vector<float>& render, const std::string& path, size_t from = 0)
+{
+    return errorDb (render, read (path, render.size()), from);
 }
 
 inline void check (const std::vector<float>& render, const std::string& path, double limitDb, size_t from = 0)

@@ -4,7 +4,12 @@
 // loads it (JUCE's VST3 hosting).
 //
 //   sk_vst3_benchmark [--plugin=<path to .vst3 bundle>] [--state=<XML file>]
+//                     [--rate=<Hz, 48000>] [--block=<samples>]
 //                     [Google Benchmark flags]
+//
+// --rate runs every mode at that sample rate; --block measures that one block
+// size instead of 64 and 512 (here and in the peer mode), so the fixed cost of
+// a call shows as the ratio of two runs' real-time factors.
 //
 // --state hands the XML (a preset of ours, e.g. one naming impulse files) to
 // the plug-in as its host state before playback starts, in the peer mode too.
@@ -31,7 +36,8 @@
 // real-time factors (best round, CPU time of the processing thread) and
 // their ratio.
 //
-// The audio-thread cost of changes (48 kHz stereo, blocks of 64 unless --block):
+// The audio-thread cost of changes (48 kHz stereo unless --rate, blocks of 64
+// unless --block):
 //
 //   sk_vst3_benchmark [--plugin=<bundle>] --switch-cost [--seconds=<5>]
 //                     [--rounds=<5>] [--block=<64>] [--hq] [--state=<XML file>]
@@ -59,7 +65,8 @@
 
 namespace
 {
-    constexpr double sampleRate = 48000.0;
+    double sampleRate = 48000.0;
+    std::vector<int> blockSizes { 64, 512 };
     constexpr int numChannels = 2;
 
     juce::String bundlePath;
@@ -413,7 +420,7 @@ namespace peer
                   << (hostState != nullptr ? ", the given state)\n" : ")\n")
                   << "peer: " << peerDescription.name << " (" << peerDescription.pluginFormatName << ", "
                   << peerDescription.fileOrIdentifier << ", default settings)\n"
-                  << "signal: plucked notes, " << (int) sampleRate << " Hz, stereo; " << seconds
+                  << "signal: plucked notes, " << sampleRate << " Hz, stereo; " << seconds
                   << " s of audio per run, " << rounds << " alternating rounds; real-time factor of the best round"
                   << " (audio seconds per CPU second)\n\n";
 
@@ -421,7 +428,7 @@ namespace peer
                   << std::setw (14) << "peer x_rt" << std::setw (16) << "ours / peer"
                   << std::setw (18) << "ours out dBFS" << std::setw (18) << "peer out dBFS" << "\n";
 
-        for (const int block : { 64, 512 })
+        for (const int block : blockSizes)
         {
             Runner ours, other;
             juce::String error;
@@ -726,8 +733,11 @@ int main (int argc, char** argv)
         else if (std::strncmp (argv[i], "--block=", 8) == 0)
         {
             renderBlock = juce::jlimit (1, 8192, juce::String (argv[i] + 8).getIntValue());
+            blockSizes = { renderBlock };
             blockGiven = true;
         }
+        else if (std::strncmp (argv[i], "--rate=", 7) == 0)
+            sampleRate = juce::jlimit (8000.0, 384000.0, juce::String (argv[i] + 7).getDoubleValue());
         else if (std::strcmp (argv[i], "--switch-cost") == 0)
             switchCost = true;
         else if (std::strncmp (argv[i], "--state=", 8) == 0)
@@ -786,7 +796,7 @@ int main (int argc, char** argv)
     description = *found[0];
 
     for (const bool hq : { false, true })
-        for (const int block : { 64, 512 })
+        for (const int block : blockSizes)
         {
             const auto name = description.name + (hq ? "/HQ on" : "/HQ off") + "/block " + juce::String (block);
             benchmark::RegisterBenchmark (name.toRawUTF8(), [hq, block] (benchmark::State& s) { runPlugin (s, hq, block); })

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace
 {
@@ -39,18 +40,29 @@ SK_KestraneEngine::SK_KestraneEngine()
         diffuserSwitches[(size_t) i].store (1, std::memory_order_relaxed);
     }
 
+    constexpr double lowest = 1.0e-4, highest = 0.49;
+    for (int i = 0; i < eqGridPoints; ++i)
+    {
+        const double w = 2.0 * 3.141592653589793 * lowest * std::pow (highest / lowest, (double) i / (eqGridPoints - 1));
+        eqGrid[(size_t) i] = { std::cos (w), std::sin (w), std::cos (2.0 * w), std::sin (2.0 * w) };
+    }
+
     preDelayLine.sampleRate = 44100.0;
-    prepareOscillator (modOscillator, 44100.0);
-    prepareOscillator (panOscillator, 44100.0);
+    prepareOscillator (modOscillator, 44100.0, modulationSeed);
+    prepareOscillator (panOscillator, 44100.0, panSeed);
 }
 
-void SK_KestraneEngine::prepareOscillator (sonderik::SK_QuadratureOsc& osc, double fs) noexcept
+void SK_KestraneEngine::prepareOscillator (sonderik::SK_QuadratureOsc& osc, double fs, juce::int64 seed) noexcept
 {
     osc.sampleRate = fs;
     osc.smoothCoefficient = std::exp (-twoPi / (float) fs);
     osc.smoothComplement = 1.0f - osc.smoothCoefficient;
     osc.smoothedRandom = 0.0f;
     osc.phase = 0.0f;
+    osc.value = 0.0;
+    osc.setRandomSeed (seed);
+    osc.heldRandom = osc.secondRandom = 0.0;
+    osc.heldRandomFloat = 0.0f;
 }
 
 //==============================================================================
@@ -86,8 +98,13 @@ void SK_KestraneEngine::setSampleRate (double rate, float maxDelayMs)
     for (size_t i = 0; i < modulators.size(); ++i)
         modulators[i].prepare (rate, modulatorPeriods[i]);
 
-    prepareOscillator (modOscillator, rate);
-    prepareOscillator (panOscillator, rate);
+    prepareOscillator (modOscillator, rate, modulationSeed);
+    prepareOscillator (panOscillator, rate, panSeed);
+    decimatorPhase = 0.0f;
+    shifter.restartHeads();
+    silentFrames = capacity;
+    loopGuard = 1.0f;
+    quietFrames = 0;
 
     preDelaySmoother.setTime (0.050f, rate);
     preDelaySmoother.value = 0.0f;
@@ -136,13 +153,136 @@ void SK_KestraneEngine::clear() noexcept
     preDelayLine.clear();
 }
 
+void SK_KestraneEngine::restartModulation() noexcept
+{
+    if (capacity <= 0)
+        return;
+
+    constexpr auto relaxed = std::memory_order_relaxed;
+    const double fs = sampleRate.load (relaxed);
+
+    diffuserLanes.live = false;
+    for (size_t i = 0; i < modulators.size(); ++i)
+        modulators[i].prepare (fs, modulatorPeriods[i]);
+
+    // The restarted triangles stand at 0: each tap at its own time.
+    for (size_t j = 0; j < (size_t) numDiffusers; ++j)
+    {
+        const float ms = std::max (diffuserTimesMs[j].load (relaxed), msPerSample);
+        auto& s = diffuserTimeSmoothers[j];
+        s.target = s.value = (float) ((double) ms * fs * 0.001);
+    }
+
+    prepareOscillator (modOscillator, fs, modulationSeed);
+    prepareOscillator (panOscillator, fs, panSeed);
+    echoSmoother.value = (float) ((double) echoTimeMs.load (relaxed) * fs * 0.001);
+    decimatorPhase = 0.0f;
+    shifter.restartHeads();
+
+    if (silentFrames >= capacity)
+    {
+        // Nothing but zeros in the memories (the long one needs no clearing):
+        // they start where set-up starts them. Same sizes: no allocation.
+        writeIndex = 0;
+        currentSample = 0.0f;
+        preDelayLine.prepare();
+        shifter.setSampleRate (fs);
+        shifter.setPitch (12.0f, 1.0f);
+        shifter.reset();
+        shifter.restartHeads();
+        for (auto* f : { &lowCut, &highCut, &feedbackHighPass, &eqLow, &eqMid, &eqHigh })
+            f->reset();
+        decimatorHeld = decimatorOutput = 0.0f;
+        swellFollower.value = swellRectified = 0.0f;
+        eqInput = 0.0f;
+    }
+}
+
+void SK_KestraneEngine::countSilence (const float* inL, const float* inR, const double* written, int count) noexcept
+{
+    // The bits with the signs shifted out: 0 for +0 and -0 alone (an OR the
+    // compiler runs on lanes).
+    typedef std::uint32_t FloatBits __attribute__ ((may_alias));
+    typedef std::uint64_t DoubleBits __attribute__ ((may_alias));
+    const auto* l = reinterpret_cast<const FloatBits*> (inL);
+    const auto* r = reinterpret_cast<const FloatBits*> (inR);
+    const auto* w = reinterpret_cast<const DoubleBits*> (written);
+    std::uint32_t in = 0;
+    std::uint64_t out = 0;
+
+    for (int k = 0; k < count; ++k)
+    {
+        in |= (l[k] | r[k]) << 1;
+        out |= w[k] << 1;
+    }
+
+    silentFrames = (in | out) == 0 ? std::min (silentFrames + count, capacity) : 0;
+}
+
 void SK_KestraneEngine::applyFilterChanges (double fs) noexcept
 {
     lowCutControl.applyTo (lowCut, fs);
     highCutControl.applyTo (highCut, fs);
-    eqLowControl.applyTo (eqLow, fs);
-    eqMidControl.applyTo (eqMid, fs);
-    eqHighControl.applyTo (eqHigh, fs);
+
+    // (every band takes its change, so no short-circuit)
+    if (eqLowControl.applyTo (eqLow, fs) | eqMidControl.applyTo (eqMid, fs) | eqHighControl.applyTo (eqHigh, fs))
+    {
+        // The bands are shelves and one peak: a log grid with their own
+        // corners finds the cascade's peak closely enough for a ceiling.
+        auto gainAt = [this] (double nf)
+        {
+            return eqLow.magnitudeAt (nf) * eqMid.magnitudeAt (nf) * eqHigh.magnitudeAt (nf);
+        };
+
+        double peak = std::max ({ gainAt (eqLow.frequency), gainAt (eqMid.frequency), gainAt (eqHigh.frequency) });
+        double squaredPeak = 0.0;
+
+        for (const auto& [c1, s1, c2, s2] : eqGrid)
+            squaredPeak = std::max (squaredPeak, eqLow.squaredMagnitude (c1, s1, c2, s2) * eqMid.squaredMagnitude (c1, s1, c2, s2)
+                                                     * eqHigh.squaredMagnitude (c1, s1, c2, s2));
+
+        peak = std::max (peak, std::sqrt (squaredPeak));
+        eqPeakGain = std::isfinite (peak) ? peak : 1.0;
+    }
+}
+
+float SK_KestraneEngine::loopCeiling (float feedback, float eqFactor) const noexcept
+{
+    // (a flat loop's own rounding of 1 leaves it alone)
+    const double gain = (double) feedback * (double) eqFactor * eqPeakGain;
+    return gain > (double) feedbackLimit * (1.0 + 1.0e-6) ? (float) ((double) feedbackLimit / gain) : 1.0f;
+}
+
+bool SK_KestraneEngine::runLoopGuard (const float* x, float* writeGains, int count, float ceiling, float eqFactor) noexcept
+{
+    const double fs = sampleRate.load (std::memory_order_relaxed);
+    const int hold = (int) (quietHoldSeconds * fs);
+
+    // Normal use: the guard at rest at 1 with nothing to hold it back; only
+    // the quiet count moves.
+    if (loopGuard == 1.0f && ceiling == 1.0f)
+    {
+        // (from the end: with input present the first look finds it)
+        int lastLoud = count - 1;
+        while (lastLoud >= 0 && std::abs (x[lastLoud]) < quietInputLevel)
+            --lastLoud;
+
+        quietFrames = lastLoud < 0 ? std::min (quietFrames + count, hold) : std::min (count - 1 - lastLoud, hold);
+        writeGains[0] = eqFactor;
+        return true;
+    }
+
+    const float step = (float) (1.0 / (guardRampSeconds * fs));
+
+    for (int k = 0; k < count; ++k)
+    {
+        quietFrames = std::abs (x[k]) >= quietInputLevel ? 0 : std::min (quietFrames + 1, hold);
+        const float target = quietFrames >= hold ? ceiling : 1.0f;
+        loopGuard = loopGuard < target ? std::min (loopGuard + step, target) : std::max (loopGuard - step, target);
+        writeGains[k] = eqFactor * loopGuard;
+    }
+
+    return false;
 }
 
 //==============================================================================
@@ -311,12 +451,16 @@ void SK_KestraneEngine::processSample (float* left, float* right, float inputLev
 
     if (writeIndex >= capacity || writeIndex < 0)
         writeIndex = skWrapIndex (writeIndex, capacity);
-    buffer[(size_t) writeIndex] = eqOutputFactor.load (relaxed) * (float) eq;
+    const float eqFactor = eqOutputFactor.load (relaxed);
+    float writeGain = eqFactor;
+    runLoopGuard (&x, &writeGain, 1, loopCeiling (f, eqFactor), eqFactor);
+    buffer[(size_t) writeIndex] = writeGain * (float) eq;
     ++writeIndex;
+    countSilence (&inL, &inR, &eq, 1);
 
     // 17. Output
     const float w = width.load (relaxed);
-    drySmoother.target = dryLevel.load (relaxed);
+    drySmoother.target = dryInEngine ? dryLevel.load (relaxed) : 0.0f;
     wetSmoother.target = wetLevel.load (relaxed);
 
     float wet = wetSmoother.tick();

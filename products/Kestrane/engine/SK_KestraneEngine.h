@@ -35,6 +35,9 @@ public:
     static constexpr float diffuserDepthMs = 8.0f;
     static constexpr float feedbackLimit = 0.89f;
 
+    // Fixed seeds of the random modulation, restarted with it.
+    static constexpr juce::int64 modulationSeed = 7, panSeed = 11;
+
     static constexpr std::array<float, numErTaps> defaultErTimesMs { 60.0f, 77.0f, 137.0f, 112.0f, 175.0f, 160.0f, 190.0f, 212.0f };
     static constexpr std::array<float, numDiffusers> defaultDiffuserTimesMs { 47.0f, 120.0f, 134.0f, 146.0f, 158.0f, 169.0f, 180.0f, 190.0f,
                                                                               200.0f, 209.0f, 217.0f, 225.0f, 233.0f, 240.0f, 244.0f, 247.0f };
@@ -52,6 +55,16 @@ public:
 
     // Zeroes the audio memory; settings, smoothers, filters and phases remain.
     void clear() noexcept;
+
+    // Every free-running modulator back to its set-up phase and seed (the
+    // diffusion triangles, the echo and pan oscillators with their random
+    // sequences, the sample-rate reduction's clock, the shimmer's heads), so
+    // that two runs from the same point are the same. The taps move at once
+    // to the restarted times. When only silence has been written for a whole
+    // memory length, the memories' write positions and the filters restart
+    // too (nothing audible moves, and a render no longer depends on how long
+    // the engine idled). Audio thread; no allocation.
+    void restartModulation() noexcept;
 
     // Frame k of the two channels, in place. inputLevel and feedback are the
     // normalised "Input" and "Feedback" values (the caller limits feedback).
@@ -113,6 +126,11 @@ public:
 
     // Output and equaliser
     void setDryLevel (float level) noexcept;
+
+    // false: the output is the wet share alone (the caller mixes the dry
+    // one, e.g. at another rate). Audio thread.
+    void setDryInEngine (bool included) noexcept                    { dryInEngine = included; }
+
     void setWetLevel (float level) noexcept;
     void setEqLow (float hz, float gainDb) noexcept;
     void setEqMid (float hz, float q, float gainDb) noexcept;
@@ -225,6 +243,22 @@ public:
     SK_BiquadFilter eqLow, eqMid, eqHigh;
     std::atomic<float> eqOutputFactor { 1.0f };
 
+    // The loop's guard against an equaliser that lifts it past unity: once
+    // the input has been quiet for a while, what is written back is scaled so
+    // that Feedback times the equaliser's peak gain stays at feedbackLimit (a
+    // flat loop at the highest Feedback, which dies away). While the loop
+    // gain stays below that, or while there is input, nothing changes.
+    static constexpr float quietInputLevel = 1.0e-3f;   // -60 dB
+    static constexpr double quietHoldSeconds = 0.2, guardRampSeconds = 0.2;
+    double eqPeakGain = 1.0;   // of the three bands at their current designs
+
+    // The log grid the peak is sought on (normalised frequencies, so the
+    // same at every rate): cos w, sin w, cos 2w, sin 2w of each point.
+    static constexpr int eqGridPoints = 64;
+    std::array<std::array<double, 4>, eqGridPoints> eqGrid {};
+    float loopGuard = 1.0f;
+    int quietFrames = 0;
+
     // On AVX2/FMA machines the block path's limiters use a fast tanh (within a
     // few units in the last place), its biquad cascades fused steps, the
     // loop's arctangent of small values a short series, and the diffusion and
@@ -236,6 +270,7 @@ public:
     std::atomic<float> dryLevel { 1.0f };
     std::atomic<float> wetLevel { 0.25f };
     SK_SmoothedGain drySmoother, wetSmoother;
+    bool dryInEngine = true;
 
 private:
     static constexpr int maxSubBlock = 128;
@@ -281,7 +316,14 @@ private:
     void readTap (const float* delays, float* values, int at, int k0, int k1) const noexcept;
     void processSubBlock (float* left, float* right, float inputLevel, float feedback, int count) noexcept;
     void applyFilterChanges (double fs) noexcept;
-    static void prepareOscillator (sonderik::SK_QuadratureOsc& osc, double fs) noexcept;
+    static void prepareOscillator (sonderik::SK_QuadratureOsc& osc, double fs, juce::int64 seed) noexcept;
+    void countSilence (const float* inL, const float* inR, const double* written, int count) noexcept;
+    float loopCeiling (float feedback, float eqFactor) const noexcept;
+    bool runLoopGuard (const float* x, float* writeGains, int count, float ceiling, float eqFactor) noexcept;
+
+    // Frames in a row whose input and memory write were both exactly 0
+    // (held at the memory's length once reached).
+    int silentFrames = 0;
 
     static_assert (std::atomic<double>::is_always_lock_free && std::atomic<float>::is_always_lock_free,
                    "the setters' values must reach the audio thread without a lock");

@@ -1605,17 +1605,19 @@ inline void readAndSumTapsAvx2 (const float* const* newer, const float* whole, u
     }
 }
 
-// The reflections read and summed in one pass, 32 frames at a time (AVX2/FMA
-// machines): each tap that is on holds its delay, so it reads consecutive
-// samples from newer[n] with one fraction; its blend is one fused step, and
-// the sums take sumReflections' adds in its order.
+// The reflections read and summed in one pass, up to 32 frames at a time
+// (AVX2/FMA machines; count a multiple of 8): each tap that is on holds its
+// delay, so it reads consecutive samples from newer[n] with one fraction; its
+// blend is one fused step, and the sums take sumReflections' adds in its
+// order. A frame's bits do not depend on how many go together.
 template <bool steadyMix>
 __attribute__ ((target ("avx2,fma"), optimize ("fp-contract=off"), always_inline))
 inline void readAndSumReflectionsTaps (const float* const* newer, const float* frac, const bool* on, const float* gain,
                                        const float* mix, float* __restrict outL, float* __restrict outR, int count) noexcept
 {
-    for (int k0 = 0; k0 + 32 <= count; k0 += 32)
+    for (int k0 = 0; k0 + 8 <= count; k0 += 32)
     {
+        const int groups = std::min (4, (count - k0) / 8);
         __m256 sum[2][4];
         for (auto& side : sum)
             for (auto& v : side)
@@ -1630,7 +1632,7 @@ inline void readAndSumReflectionsTaps (const float* const* newer, const float* f
             const __m256 f = _mm256_set1_ps (frac[n]), g = _mm256_set1_ps (gain[n]);
             __m256* out = sum[n & 1];
 
-            for (int i = 0; i < 4; ++i)
+            for (int i = 0; i < groups; ++i)
             {
                 const __m256 o = _mm256_loadu_ps (p + 8 * i - 1), x = _mm256_loadu_ps (p + 8 * i);
                 const __m256 v = _mm256_fmadd_ps (f, _mm256_sub_ps (o, x), x);
@@ -1639,7 +1641,7 @@ inline void readAndSumReflectionsTaps (const float* const* newer, const float* f
             }
         }
 
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < groups; ++i)
         {
             _mm256_storeu_ps (outL + k0 + 8 * i, sum[0][i]);
             _mm256_storeu_ps (outR + k0 + 8 * i, sum[1][i]);
@@ -2211,13 +2213,14 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
     for (size_t j = 0; j < (size_t) numDiffusers; ++j)
         on[j] = (float) diffuserSwitches[j].load (relaxed);
 
-    drySmoother.target = dryLevel.load (relaxed);
+    drySmoother.target = dryInEngine ? dryLevel.load (relaxed) : 0.0f;
     wetSmoother.target = wetLevel.load (relaxed);
     const bool steadyWet = tickOrHold (wetSmoother, s.wet, 2 * count);
     const bool steadyDry = tickOrHold (drySmoother, s.dry, 2 * count);
 
     const float shimmerAmount = shimmer.load (relaxed);
     const float eqFactor = eqOutputFactor.load (relaxed);
+    const float ceiling = loopCeiling (f, eqFactor);
     const float w = width.load (relaxed);
 
     // The shortest whole delay any tap reads at each frame (0 for a delay
@@ -2357,7 +2360,7 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
     // Likewise the reflections, where every one that is on holds its delay
     const float* erNewer[numErTaps] {};
     float erFrac[numErTaps] {};
-    bool fusedReflections = hasAvx2 && ! exactBits && oneRun && count % 32 == 0;
+    bool fusedReflections = hasAvx2 && ! exactBits && oneRun && count % 8 == 0;
 
     for (int n = 0; n < numErTaps && fusedReflections; ++n)
     {
@@ -2371,6 +2374,8 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
         erNewer[n] = memory + newer;
         erFrac[n] = s.erDelay[n][0] - (float) whole;
     }
+
+    alignas (32) double equalised[maxSubBlock];
 
     for (int k0 = 0; k0 < count;)
     {
@@ -2506,7 +2511,7 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
 
         // 16. Limit (in single precision, on lanes), equalise and write
         {
-            alignas (32) double limited[maxSubBlock], equalised[maxSubBlock];
+            alignas (32) double limited[maxSubBlock];
 
             if (hasAvx2 && exactBits)
                 limitLoopExactAvx2 (s.loop, limited, k0, k1);
@@ -2527,10 +2532,22 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
             const int split = std::clamp (room, k0, k1);
             float* const upper = memory + at;
 
-            for (int k = k0; k < split; ++k)
-                upper[k] = eqFactor * (float) equalised[k];
-            for (int k = split; k < k1; ++k)
-                memory[k - room] = eqFactor * (float) equalised[k];
+            alignas (32) float writeGains[maxSubBlock];
+
+            if (runLoopGuard (s.x + k0, writeGains, k1 - k0, ceiling, eqFactor))
+            {
+                for (int k = k0; k < split; ++k)
+                    upper[k] = eqFactor * (float) equalised[k];
+                for (int k = split; k < k1; ++k)
+                    memory[k - room] = eqFactor * (float) equalised[k];
+            }
+            else
+            {
+                for (int k = k0; k < split; ++k)
+                    upper[k] = writeGains[k - k0] * (float) equalised[k];
+                for (int k = split; k < k1; ++k)
+                    memory[k - room] = writeGains[k - k0] * (float) equalised[k];
+            }
         }
 
         k0 = k1;
@@ -2538,4 +2555,5 @@ void SK_KestraneEngine::processSubBlock (float* left, float* right, float inputL
 
     const int last = at + count - 1;
     writeIndex = (last >= capacity ? last - capacity : last) + 1;
+    countSilence (s.inL, s.inR, equalised, count);
 }

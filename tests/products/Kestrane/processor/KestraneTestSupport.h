@@ -49,11 +49,13 @@ namespace kestranetest
             PositionInfo info;
             info.setBpm (bpm);
             info.setTimeSignature (TimeSignature { 3, 4 });
+            info.setIsPlaying (playing);
             return info;
         }
 
         double bpm = 120.0;
         bool hasPosition = true;
+        bool playing = false;
     };
 
     inline void fillNoise (juce::AudioBuffer<float>& buffer, juce::Random& random, float level = 0.3f)

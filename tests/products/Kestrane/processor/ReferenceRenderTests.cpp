@@ -3,6 +3,13 @@
 // them), odd block sizes, normal and HQ. Arithmetic may move, the sound not:
 // the difference stays below -100 dB of the reference.
 //
+// With HQ on the dry share used to pass the oversampler with the wet one; it
+// is now the input delayed by the latency in whole samples. So in HQ the wet
+// shares are compared: the stored render less the old dry share (the input
+// at the Input level through an oversampler of the same design) against the
+// render less the delayed input at that level, once both dry glides have
+// arrived. (Rewriting leaves the HQ files alone.)
+//
 // SK_WRITE_REFERENCE=1 rewrites the stored renders instead of
 // comparing (only after a change that is meant to move the sound).
 #include "KestraneTestSupport.h"
@@ -10,6 +17,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <vector>
 
 using namespace kestranetest;
@@ -61,7 +69,16 @@ namespace
                    .getChildFile (juce::String ("every-section-") + (hq ? "hq-" : "normal-") + (channel == 0 ? "left" : "right") + ".f32");
     }
 
-    std::vector<std::vector<float>> render (bool hq)
+    using Channels = std::vector<std::vector<float>>;
+
+    struct Render
+    {
+        Channels out, in;
+        float inputLevel = 0.0f;
+        int latency = 0;
+    };
+
+    Render render (bool hq)
     {
         juce::ScopedNoDenormals noDenormals;
         KestraneAudioProcessor p;
@@ -82,7 +99,7 @@ namespace
 
         param (p, KestraneParameters::hq).setValue (hq ? 1.0f : 0.0f);
 
-        std::vector<std::vector<float>> out (2, std::vector<float> ((size_t) renderFrames));
+        Channels out (2, std::vector<float> ((size_t) renderFrames)), in = out;
         juce::AudioBuffer<float> buffer (2, 512);
         juce::MidiBuffer midi;
         juce::Random random (1234);
@@ -111,12 +128,43 @@ namespace
                 buffer.setSample (1, i, 0.8f * tone + (burst ? 0.4f * (2.0f * random.nextFloat() - 1.0f) : 0.0f));
             }
 
+            for (int ch = 0; ch < 2; ++ch)
+                std::copy (buffer.getReadPointer (ch), buffer.getReadPointer (ch) + n, in[(size_t) ch].begin() + position);
+
             p.processBlock (buffer, midi);
 
             for (int ch = 0; ch < 2; ++ch)
                 std::copy (buffer.getReadPointer (ch), buffer.getReadPointer (ch) + n, out[(size_t) ch].begin() + position);
 
             position += n;
+        }
+
+        p.applyRequestedLatency();   // what the message thread's timer reports to the host
+        return { out, in, param (p, KestraneParameters::input).getValue(), p.getLatencySamples() };
+    }
+
+    // The input at the given level, up and down through the HQ oversampler's design.
+    Channels throughOversampler (const Channels& in, float level)
+    {
+        juce::dsp::Oversampling<float> oversampler (2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, false, false);
+        oversampler.initProcessing (512);
+        Channels out = in;
+        juce::AudioBuffer<float> buffer (2, 512);
+
+        for (int position = 0; position < renderFrames; position += 512)
+        {
+            const int n = std::min (512, renderFrames - position);
+            juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), 2, (size_t) n);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < n; ++i)
+                    buffer.setSample (ch, i, level * in[(size_t) ch][(size_t) (position + i)]);
+
+            oversampler.processSamplesUp (block);
+            oversampler.processSamplesDown (block);
+
+            for (int ch = 0; ch < 2; ++ch)
+                std::copy (buffer.getReadPointer (ch), buffer.getReadPointer (ch) + n, out[(size_t) ch].begin() + position);
         }
 
         return out;
@@ -128,19 +176,52 @@ class KestraneReferenceRender : public ::testing::TestWithParam<bool> {};
 TEST_P (KestraneReferenceRender, StaysWithinMinus100DbOfTheStoredRender)
 {
     const bool hq = GetParam();
-    const auto out = render (hq);
+    const auto r = render (hq);
+    const auto oldDry = hq ? throughOversampler (r.in, r.inputLevel) : Channels {};
+
+    if (hq)
+        ASSERT_GT (r.latency, 0);
 
     for (int ch = 0; ch < 2; ++ch)
     {
+        const auto& out = r.out[(size_t) ch];
         double rms = 0.0;
-        for (auto v : out[(size_t) ch])
+        for (auto v : out)
         {
             ASSERT_TRUE (std::isfinite (v));
             rms += (double) v * v;
         }
         EXPECT_GT (std::sqrt (rms / renderFrames), 0.01);   // a render that says something
 
-        skreference::check (out[(size_t) ch], referenceFile (hq, ch).getFullPathName().toStdString(), -100.0);
+        const auto path = referenceFile (hq, ch).getFullPathName().toStdString();
+
+        if (! hq)
+        {
+            skreference::check (out, path, -100.0);
+            continue;
+        }
+
+        if (skreference::writing())
+            continue;
+
+        const auto stored = skreference::read (path, (size_t) renderFrames);
+        ASSERT_FALSE (stored.empty()) << path;
+
+        constexpr int glidesArrived = 4800;
+        std::vector<float> wet ((size_t) renderFrames), storedWet ((size_t) renderFrames);
+
+        for (int t = glidesArrived; t < renderFrames; ++t)
+        {
+            const auto i = (size_t) t;
+            wet[i] = out[i] - r.inputLevel * r.in[(size_t) ch][(size_t) (t - r.latency)];
+            storedWet[i] = stored[i] - oldDry[(size_t) ch][i];
+        }
+
+        const double error = skreference::errorDb (wet, storedWet);
+        EXPECT_LE (error, -100.0) << path << " (wet share)";
+
+        if (std::getenv ("SK_SHOW_REFERENCE_ERROR") != nullptr)
+            std::cout << path << " (wet share): error " << error << " dB" << std::endl;
     }
 }
 
