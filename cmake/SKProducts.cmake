@@ -39,6 +39,8 @@
 # Sets SK_<FOLDER>_VST3_BUNDLE (the built bundle) and appends <Folder> to the
 # global property SK_VST3_PRODUCTS (every product validated by pluginval).
 
+include("${CMAKE_CURRENT_LIST_DIR}/SKJuceVst3Patch.cmake")
+
 set(SK_FACTORY_DIR "${PROJECT_BINARY_DIR}/factory")
 
 function(sk_add_product folder)
@@ -70,6 +72,8 @@ function(sk_add_product folder)
     if(NOT SK_BUILD_PLUGINS)
         return()
     endif()
+
+    sk_use_patched_juce_vst3_wrapper()
 
     juce_add_plugin(${folder}
         PRODUCT_NAME "${ARG_NAME}"

@@ -62,3 +62,11 @@ inline double skFiniteOrZero (double v) noexcept
 {
     return std::abs (v) <= DBL_MAX ? v : 0.0;
 }
+
+// NaN or Inf becomes 0 and a finite value is held within ±limit: for an input
+// that no stage may take as it comes, however large a finite value a host sends.
+inline float skFiniteAndLimited (float v, float limit) noexcept
+{
+    const float f = skFiniteOrZero (v);
+    return f > limit ? limit : (f < -limit ? -limit : f);
+}

@@ -4,6 +4,7 @@
 #include "SK_Denormals.h"
 #include "SK_SmoothedGainRun.h"
 #include "SK_SimdClones.h"
+#include "Z9300AmpStages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,7 @@ using namespace Z9300Parameters;
 namespace
 {
     constexpr double twoPi = juce::MathConstants<double>::twoPi;
+    constexpr auto circuitSupply = (float) z9300amp::supplyVolts;
 
     float decibelsToGain (float dB) noexcept
     {
@@ -31,11 +33,15 @@ namespace
         return (float) ((std::pow (32.11111, (double) n) - 1.0) * 0.03214286);
     }
 
+    // ±1e4 is 80 dB above full scale: far beyond any signal, and small
+    // enough that no gain on the dry path or in the circuit overflows.
+    constexpr float inputLimit = 1.0e4f;
+
     SK_SIMD_CLONES_EXACT
     void finiteAndScaled (float* samples, int n, float scale) noexcept
     {
         for (int i = 0; i < n; ++i)
-            samples[i] = skFiniteOrZero (samples[i]) * scale;
+            samples[i] = skFiniteAndLimited (samples[i], inputLimit) * scale;
     }
 
     // skSmootherRun for the chain's gains, which end on their targets: a
@@ -103,7 +109,8 @@ void Z9300AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
     }
 
-    // A host's NaN or Inf would otherwise reach the output through the dry path.
+    // A host's NaN or Inf, or a finite value near the float limit, would
+    // otherwise reach the output through the dry path.
     for (int ch = 0; ch < numChannels; ++ch)
         finiteAndScaled (buffer.getWritePointer (ch), numSamples, inputScale);
 
@@ -159,6 +166,12 @@ void Z9300AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) noexce
     };
 
     applyGain (inputGain);
+
+    // No node of the circuit swings beyond its supply. A larger input would
+    // keep the gate's detector charged for seconds after it ends.
+    for (int c = 0; c < processed; ++c)
+        for (int i = 0; i < n; ++i)
+            out[c][i] = juce::jlimit (-circuitSupply, circuitSupply, out[c][i]);
 
     if (normalised (NGATEPOW) != 0.0f)
         for (int c = 0; c < processed; ++c)

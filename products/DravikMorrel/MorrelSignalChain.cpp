@@ -64,7 +64,7 @@ void MorrelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         auto* samples = buffer.getWritePointer (ch);
 
         for (int i = 0; i < n; ++i)
-            samples[i] = juce::jlimit (-inputLimit, inputLimit, skFiniteOrZero (samples[i]));
+            samples[i] = skFiniteAndLimited (samples[i], inputLimit);
     }
 
     // A host may exceed the announced block size: such a block runs in slices,

@@ -4,6 +4,7 @@
 #include "TestProcessor.h"
 
 #include <atomic>
+#include <limits>
 #include <thread>
 
 namespace
@@ -91,6 +92,24 @@ TEST (ProcessorMembers, HostileChunksChangeNothingButStampTheTime)
     TestProcessor p;
     p.setStateInformation (nullptr, 100);
     EXPECT_EQ (p.readCount, 0);
+}
+
+TEST (ProcessorMembers, ASizeThatWrappedBelowZeroReadsNothing)
+{
+    // What a wrapper that subtracts a damaged trailer size from the chunk
+    // length hands on: a valid chunk with a negative size.
+    const auto good = chunk (validXml, validXml.length() + 1);
+
+    for (const auto size : { -1, -100, -3 * 1024 * 1024, std::numeric_limits<int>::min() })
+    {
+        SCOPED_TRACE (size);
+        TestProcessor p;
+        p.setCurrentPresetName ("Before");
+        p.setStateInformation (good.getData(), size);
+
+        EXPECT_EQ (p.readCount, 0);
+        EXPECT_EQ (p.getCurrentPresetName(), "Before");
+    }
 }
 
 TEST (ProcessorMembers, LengthBeyondDataUsesTheBytesPresent)

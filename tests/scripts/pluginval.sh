@@ -2,16 +2,26 @@
 # Validates one VST3 bundle with pluginval at strictness 10, the editor tests
 # included, in a fresh HOME so no real user's files are touched.
 #
-#   tests/scripts/pluginval.sh <pluginval> <bundle>
+#   tests/scripts/pluginval.sh <pluginval found at configure time, or ""> <bundle>
 #
-# Exits 77 (CTest: skipped) when pluginval is not there, e.g. in a clone
-# without ../shared/tools; any failure of the validation fails.
+# Without an executable at the path given, the PLUGINVAL environment variable
+# and then the PATH are tried. Exits 77 (CTest: skipped) when none has it,
+# e.g. in a clone without ../shared/tools; any failure of the validation fails.
 set -euo pipefail
 pluginval="$1"
 bundle="$2"
 
 if [ ! -x "$pluginval" ]; then
-    echo "pluginval not found at $pluginval: validation of $(basename "$bundle") skipped"
+    if [ -n "${PLUGINVAL:-}" ] && [ -x "$PLUGINVAL" ]; then
+        pluginval="$PLUGINVAL"
+    else
+        pluginval="$(command -v pluginval || true)"
+    fi
+fi
+
+if [ -z "$pluginval" ] || [ ! -x "$pluginval" ]; then
+    echo "pluginval not found (set PLUGINVAL, put it at ../shared/tools/pluginval or on the PATH):" \
+         "validation of $(basename "$bundle") skipped"
     exit 77
 fi
 

@@ -42,7 +42,9 @@ void Z9300BoostChannel::prepare (double fs)
 
 float Z9300BoostChannel::processSample (float x) noexcept
 {
-    x = skFiniteOrZero (x);
+    // Held within the supply: the input reaches the bias envelope directly,
+    // and a larger one would hold the bias for seconds after it ends.
+    x = skFiniteAndLimited (x, (float) z9300amp::supplyVolts);
 
     const float h = inputHighpass.processHighpass (x);
     const float a = boostInputAmp.processSample (h, 1);

@@ -327,3 +327,41 @@ TEST (Z9300AmpChannels, PairedChannelsClearDamagedStatesByTheBlockEnd)
             EXPECT_GT (energy, 1.0e-6) << crunch;   // the second block sounds
         }
 }
+
+// The bias envelope follows the channel's input. After an input far beyond
+// the supply (up to the float limit) the channel sounds again as it does
+// without it once the envelope has had a few of its 150 ms time constants.
+TEST (Z9300AmpChannels, BoostChannelSoundsAsBeforeSoonAfterAnInputFarBeyondItsSupply)
+{
+    struct Case { double fs; double distGain; float burst; };
+    constexpr Case cases[] = {
+        { 44100.0, 20.0, 100.0f }, { 44100.0, 20.0, 1.6e4f }, { 44100.0, 400.0, 3.0e38f },
+        { 88200.0, 1.0, 1.0e3f }, { 88200.0, 40.0, 3.0e38f },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto hit = boostChannel (c.fs, c.distGain);
+        auto control = boostChannel (c.fs, c.distGain);
+        const int burst = (int) (0.25 * c.fs), after = (int) (1.25 * c.fs), from = (int) (0.75 * c.fs);
+        double hitSquares = 0.0, controlSquares = 0.0;
+
+        for (int i = 0; i < burst + after; ++i)
+        {
+            const auto x = (float) (0.2 * std::sin (2 * pi * 220.0 * i / c.fs));
+            const float huge = (i % 2 == 0 ? 1.0f : -1.0f) * c.burst;
+            const float y = hit.processSample (i < burst ? huge : x);
+            const float z = control.processSample (x);
+            ASSERT_TRUE (std::isfinite (y));
+
+            if (i >= burst + from)
+            {
+                hitSquares += (double) y * y;
+                controlSquares += (double) z * z;
+            }
+        }
+
+        EXPECT_NEAR (10.0 * std::log10 (hitSquares / controlSquares), 0.0, 0.5)
+            << c.fs << " Hz, gain " << c.distGain << ", burst " << c.burst;
+    }
+}

@@ -12,6 +12,7 @@
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 
 #include "MessagePump.h"
+#include "Vst3Component.h"
 
 #include <atomic>
 #include <cmath>
@@ -67,17 +68,8 @@ namespace
     public:
         explicit DirectProcess (juce::AudioPluginInstance& instance)
         {
-            struct FindComponent : juce::ExtensionsVisitor
-            {
-                void visitVST3Client (const VST3Client& client) override   { component = client.getIComponentPtr(); }
-                vst::IComponent* component = nullptr;
-            };
-
-            FindComponent visitor;
-            instance.getExtensions (visitor);
-
-            if (visitor.component != nullptr)
-                visitor.component->queryInterface (vst::IAudioProcessor::iid, (void**) &processor);
+            if (auto* component = sktest::vst3ComponentOf (instance))
+                component->queryInterface (vst::IAudioProcessor::iid, (void**) &processor);
         }
 
         ~DirectProcess()
