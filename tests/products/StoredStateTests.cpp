@@ -35,6 +35,8 @@ namespace
         void (*prepare) (juce::AudioProcessor&);
     };
 
+    void PrintTo (const Recipe& r, std::ostream* os) { *os << r.name; }
+
     constexpr Recipe recipes[] = {
         { "default", [] (juce::AudioProcessor&) {} },
         { "every-parameter-moved", moveEveryParameter },

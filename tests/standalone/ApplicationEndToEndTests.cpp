@@ -197,6 +197,9 @@ struct AppUnderTest
     std::string stateTag = "Z9300_Preset";                                // root element of its state
 };
 
+// CTest lists a case by its product, not by a dump of the row's bytes.
+void PrintTo (const AppUnderTest& app, std::ostream* os) { *os << app.title; }
+
 class StandaloneProgram : public ::testing::TestWithParam<AppUnderTest>
 {
 protected:

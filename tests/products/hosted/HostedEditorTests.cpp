@@ -16,6 +16,8 @@ namespace
         int openingTolerance;   // where the host's window and the aspect ratio round
     };
 
+    void PrintTo (const EditorCase& c, std::ostream* os) { *os << c.product; }
+
     const std::vector<EditorCase> editorCases {
         { "BrontelZ9300", SK_BRONTELZ9300_VST3_BUNDLE, 960, 540, {
             { 1280, 720, 1280, 720 },
