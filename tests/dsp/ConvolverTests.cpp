@@ -232,7 +232,12 @@ TEST (Convolver, SwapsResponsesWithoutAllocatingOrWaitingOnTheAudioThread)
     size_t allocations = 0;
     bool finite = true;
 
-    for (int i = 0; i < 3000; ++i)
+    // Blocks run until the loader has swapped enough responses in, however
+    // slowly a loaded machine lets it plan (a bound keeps a stuck loader from
+    // hanging the test; it then fails on the load count).
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+
+    for (int i = 0; i < 3000 || (loads.load() <= 10 && std::chrono::steady_clock::now() < giveUp); ++i)
     {
         buffer.makeCopyOf (input, true);
         {
